@@ -1,0 +1,57 @@
+import path from "node:path";
+import { describe, expect, it } from "vitest";
+import { loadPublicEnv, publicEnvFromConfig } from "./build-config";
+
+const configDir = path.join(__dirname, "..", "..", "config");
+
+const complete = {
+  api_base: "http://127.0.0.1:39880",
+  alert_origin: "http://127.0.0.1:39881",
+  web_origin: "https://tarvine.example",
+  web_origin_dev: "http://localhost:39880",
+  auth_base: "http://127.0.0.1:39880/api/auth",
+  update_manifest: "not used by the pages",
+};
+
+describe("publicEnvFromConfig", () => {
+  it("maps each address to its own page variable", () => {
+    expect(publicEnvFromConfig(complete)).toEqual({
+      NEXT_PUBLIC_TARVINE_API_BASE: "http://127.0.0.1:39880",
+      NEXT_PUBLIC_TARVINE_ALERT_ORIGIN: "http://127.0.0.1:39881",
+      NEXT_PUBLIC_TARVINE_WEB_ORIGIN: "https://tarvine.example",
+      NEXT_PUBLIC_TARVINE_WEB_ORIGIN_DEV: "http://localhost:39880",
+      NEXT_PUBLIC_TARVINE_AUTH_BASE: "http://127.0.0.1:39880/api/auth",
+    });
+  });
+
+  it.each([
+    ["a missing address", { ...complete, auth_base: undefined }, /"auth_base" is missing/],
+    ["an empty address", { ...complete, api_base: "" }, /"api_base" is missing/],
+    ["a number", { ...complete, alert_origin: 39881 }, /"alert_origin" is missing or not a text/],
+    ["a relative address", { ...complete, web_origin: "/app" }, /"web_origin" is not an absolute address/],
+    ["another scheme", { ...complete, web_origin_dev: "ftp://localhost" }, /"web_origin_dev" must be an http or https/],
+    ["an array", [complete], /expected a JSON object/],
+    ["null", null, /expected a JSON object/],
+  ])("rejects %s", (_label, config, message) => {
+    expect(() => publicEnvFromConfig(config)).toThrow(message);
+  });
+});
+
+describe("loadPublicEnv", () => {
+  // The committed configurations are what every build uses; a typo in one
+  // of them should fail here rather than in a shipped bundle.
+  it.each(["default", "release"])("accepts the committed %s configuration", (name) => {
+    const env = loadPublicEnv(configDir, name);
+    expect(Object.keys(env)).toHaveLength(5);
+  });
+
+  it("puts the release build on https only", () => {
+    for (const value of Object.values(loadPublicEnv(configDir, "release"))) {
+      expect(new URL(value).protocol).toBe("https:");
+    }
+  });
+
+  it.each(["../config/default", "default.json", "Release", ""])("refuses the name %j", (name) => {
+    expect(() => loadPublicEnv(configDir, name)).toThrow(/TARVINE_CONFIG/);
+  });
+});
