@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Installs the Debian packages and npm packages the build, the tests and the benchmarks need.
+# Idempotent: it asks apt only for packages that are missing and runs `npm ci` only when a
+# project's node_modules is older than its lock file.
+#
+#   scripts/install-deps.sh [build|test|bench|run]   (default: test)
+set -euo pipefail
+
+profile=${1:-test}
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+build_pkgs=(
+  build-essential cmake ninja-build pkg-config clang clang-format clang-tidy libclang-rt-14-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libdbus-1-dev
+  libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libbrotli-dev
+  libgtest-dev libgmock-dev
+  nodejs npm-is-bundled-placeholder
+)
+runtime_pkgs=(
+  libayatana-appindicator3-1 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  lsof xdg-utils desktop-file-utils ca-certificates
+)
+test_pkgs=(
+  xvfb xauth dbus dbus-x11 chromium python3-dbusmock minisign imagemagick
+)
+bench_pkgs=(nginx-light wrk hyperfine)
+
+# npm ships with the nodejs package on this image; the placeholder only keeps the list readable.
+build_pkgs=("${build_pkgs[@]/npm-is-bundled-placeholder}")
+
+wanted=("${build_pkgs[@]}" "${runtime_pkgs[@]}")
+case "$profile" in
+  build) ;;
+  run) wanted+=(dbus xvfb xauth) ;;
+  test) wanted+=("${test_pkgs[@]}") ;;
+  bench) wanted+=("${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
+  *) echo "install-deps: unknown profile '$profile' (build, test, bench or run)" >&2; exit 2 ;;
+esac
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  [ -n "$pkg" ] || continue
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$pkg")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "install-deps: installing ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+if [ "$node_major" -lt 20 ]; then
+  echo "install-deps: Node.js 20 or newer is required (found ${node_major}); install it and run again" >&2
+  exit 1
+fi
+
+# npm projects: install from the committed lock file when node_modules is missing or stale.
+for dir in web service e2e; do
+  [ -f "$root/$dir/package-lock.json" ] || continue
+  stamp="$root/$dir/node_modules/.package-lock.json"
+  if [ ! -f "$stamp" ] || [ "$root/$dir/package-lock.json" -nt "$stamp" ]; then
+    echo "install-deps: npm ci in $dir"
+    (cd "$root/$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+done

@@ -1,0 +1,13 @@
+# Compiler warnings and sanitizers shared by every target of the shell.
+add_library(tarvine_warnings INTERFACE)
+target_compile_options(tarvine_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+  -Wunused -Woverloaded-virtual -Wconversion -Wsign-conversion -Wnull-dereference
+  -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+if(TARVINE_WERROR)
+  target_compile_options(tarvine_warnings INTERFACE -Werror)
+endif()
+if(TARVINE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

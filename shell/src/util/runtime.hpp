@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+namespace tarvine {
+
+// The asynchronous runtime: one io_context run by a pool of worker threads. It serves the local
+// server and every background task. The programs keep theirs until exit; tests stop theirs.
+class Runtime {
+public:
+    explicit Runtime(std::size_t threads = default_thread_count());
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    boost::asio::io_context& context() { return m_context; }
+
+    // True on one of this runtime's worker threads, where blocking on the runtime would deadlock.
+    bool on_worker_thread() const;
+
+    static std::size_t default_thread_count();
+
+private:
+    boost::asio::io_context m_context;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_work;
+    std::vector<std::thread> m_threads;
+};
+
+}  // namespace tarvine
