@@ -13,6 +13,8 @@ Runtime::Runtime(std::size_t threads)
 }
 
 Runtime::~Runtime() {
+    m_blocking.stop();
+    m_blocking.join();
     m_work.reset();
     m_context.stop();
     for (auto& thread : m_threads) {
