@@ -37,7 +37,7 @@ LocalServerOptions fixture_options() {
 
 // One server on an ephemeral port for the request tests; its log lines are not checked here.
 class ServedBundle : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         s_runtime = new Runtime(2);
         testing::internal::CaptureStderr();
@@ -83,7 +83,8 @@ TEST_F(ServedBundle, AnswersTheResolutionExamplesOverHttp) {
         {"POST", "/_image/abc", false, 405, "", "", ""},
         {"PUT", "/unfurl/abc", false, 405, "", "", ""},
         {"GET", "/_image/abc", false, 502, "", "", ""},  // no relay installed in this server
-        {"GET", "/favicon.ico", false, 200, "<!doctype html><title>start</title>", "image/x-icon", ""},
+        {"GET", "/favicon.ico", false, 200, "<!doctype html><title>start</title>", "image/x-icon",
+         ""},
     };
     for (const auto& c : cases) {
         test::Headers headers;
@@ -226,10 +227,12 @@ TEST(StartLocalServer, ReclaimsThePortFromAnEarlierInstance) {
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(bound.ok()) << bound.error() << "\n" << log;
     EXPECT_EQ(bound.value(), stale.port);
-    EXPECT_EQ(log.rfind("port " + std::to_string(stale.port) +
-                            " in use (Address already in use (os error 98)); reclaiming from stale instance\n",
-                        0),
-              0U)
+    EXPECT_EQ(
+        log.rfind(
+            "port " + std::to_string(stale.port) +
+                " in use (Address already in use (os error 98)); reclaiming from stale instance\n",
+            0),
+        0U)
         << log;
 
     int status = 0;

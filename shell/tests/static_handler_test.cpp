@@ -91,9 +91,12 @@ TEST(HandleStatic, WritesOneDiagnosticBlockPerRequest) {
         std::string log;
     };
     const Case cases[] = {
-        {"/inbox", Flight::No, "handle_static: /inbox (flight=false)\n  -> text/html; charset=utf-8\n"},
-        {"/feeds.txt", Flight::No, "handle_static: /feeds.txt (flight=false)\n  -> 301 -> /feeds\n"},
-        {"/x.txt", Flight::Yes, "handle_static: /x.txt (flight=true)\n  -> text/x-component; charset=utf-8\n"},
+        {"/inbox", Flight::No,
+         "handle_static: /inbox (flight=false)\n  -> text/html; charset=utf-8\n"},
+        {"/feeds.txt", Flight::No,
+         "handle_static: /feeds.txt (flight=false)\n  -> 301 -> /feeds\n"},
+        {"/x.txt", Flight::Yes,
+         "handle_static: /x.txt (flight=true)\n  -> text/x-component; charset=utf-8\n"},
         {"", Flight::No, "handle_static: / (flight=false)\n  -> text/html; charset=utf-8\n"},
     };
     for (const auto& c : cases) {
@@ -106,7 +109,8 @@ TEST(HandleStatic, WritesOneDiagnosticBlockPerRequest) {
 TEST(HandleStatic, AnswersNotFoundWhenNoSourceHasTheStartPage) {
     const AssetCache empty;
     testing::internal::CaptureStderr();
-    const StaticResponse response = handle_static(StaticSources{&empty, {}, std::nullopt}, "/x", Flight::No);
+    const StaticResponse response =
+        handle_static(StaticSources{&empty, {}, std::nullopt}, "/x", Flight::No);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "handle_static: /x (flight=false)\n  -> 404\n");
     EXPECT_EQ(response.status, 404U);
@@ -115,7 +119,7 @@ TEST(HandleStatic, AnswersNotFoundWhenNoSourceHasTheStartPage) {
 }
 
 class DiskSources : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_root = fs::temp_directory_path() / ("tarvine-disk-" + std::to_string(::getpid()));
         fs::create_directories(m_root / "out" / "only");
@@ -146,8 +150,9 @@ TEST_F(DiskSources, CacheWinsThenBuildOutputThenResources) {
 
 TEST_F(DiskSources, NamesNeverLeaveTheirDirectory) {
     const StaticSources s = sources();
-    for (const std::string& name : std::vector<std::string>{"../secret.html", "only/../../secret.html", "./../secret.html",
-                                   (m_root / "secret.html").string()}) {
+    for (const std::string& name :
+         std::vector<std::string>{"../secret.html", "only/../../secret.html", "./../secret.html",
+                                  (m_root / "secret.html").string()}) {
         EXPECT_FALSE(load_asset(s, name).has_value()) << name;
     }
     // Through the handler, an encoded ".." is decoded before splitting and still refused.

@@ -20,18 +20,18 @@ TEST(PercentDecodePath, DecodesLikeAnUnsignedIntegerParser) {
         {"/feeds/42", "/feeds/42"},
         {"/a%2Fb", "/a/b"},
         {"/%41%62", "/Ab"},
-        {"/%e2%82%ac", "/\xE2\x82\xAC"},      // a whole UTF-8 sequence
-        {"/%+F", "/\x0F"},                   // "+" is an accepted sign
-        {"/%zz", "/%zz"},                    // not hex: kept
-        {"/%4", "/%4"},                      // fewer than two bytes after "%"
+        {"/%e2%82%ac", "/\xE2\x82\xAC"},  // a whole UTF-8 sequence
+        {"/%+F", "/\x0F"},                // "+" is an accepted sign
+        {"/%zz", "/%zz"},                 // not hex: kept
+        {"/%4", "/%4"},                   // fewer than two bytes after "%"
         {"/%", "/%"},
         {"%41", "A"},
-        {"/a+b", "/a+b"},                    // "+" is not a space
-        {"/%%41", "/%A"},                    // "%%4" is no escape, the second "%" starts one
-        {"/%-1", "/%-1"},                    // a minus sign is not accepted
+        {"/a+b", "/a+b"},  // "+" is not a space
+        {"/%%41", "/%A"},  // "%%4" is no escape, the second "%" starts one
+        {"/%-1", "/%-1"},  // a minus sign is not accepted
         {"/%++1", "/%++1"},
-        {"/%ff", "/\xEF\xBF\xBD"},           // invalid UTF-8 after decoding is replaced
-        {"/%c3", "/\xEF\xBF\xBD"},           // truncated sequence
+        {"/%ff", "/\xEF\xBF\xBD"},  // invalid UTF-8 after decoding is replaced
+        {"/%c3", "/\xEF\xBF\xBD"},  // truncated sequence
         {"/%c3%a9", "/\xC3\xA9"},
         {"/%00x", std::string("/\0x", 3)},
     };
@@ -49,12 +49,16 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
     const Case cases[] = {
         {"plain", "plain"},
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {"a\x80" "b", "a" + r + "b"},
-        {"\xF0\x9F\x98", r},                   // truncated 4-byte sequence: one replacement
-        {"\xF0\x9F\x98" "a", r + "a"},
-        {"\xC0\xAF", r + r},                   // overlong lead bytes are never valid
-        {"\xED\xA0\x80", r + r + r},           // surrogate: E D is valid only up to 9F
-        {"\xF4\x90\x80\x80", r + r + r + r},   // above U+10FFFF
+        {"a\x80"
+         "b",
+         "a" + r + "b"},
+        {"\xF0\x9F\x98", r},  // truncated 4-byte sequence: one replacement
+        {"\xF0\x9F\x98"
+         "a",
+         r + "a"},
+        {"\xC0\xAF", r + r},                  // overlong lead bytes are never valid
+        {"\xED\xA0\x80", r + r + r},          // surrogate: E D is valid only up to 9F
+        {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
         {"\xE2\x82", r},
         {"\xE2\x82\xE2\x82\xAC", r + "\xE2\x82\xAC"},
     };
@@ -85,8 +89,8 @@ TEST(ContentTypeFor, FollowsTheTextAfterTheLastDot) {
         {"/robots.txt", "text/plain; charset=utf-8"},
         {"/", "text/html; charset=utf-8"},
         {"/inbox", "text/html; charset=utf-8"},
-        {"/i.PNG", "text/html; charset=utf-8"},       // case-sensitive
-        {"/v1.2/page", "text/html; charset=utf-8"},   // a dot in a directory counts
+        {"/i.PNG", "text/html; charset=utf-8"},      // case-sensitive
+        {"/v1.2/page", "text/html; charset=utf-8"},  // a dot in a directory counts
         {"/v1.css/page", "text/html; charset=utf-8"},
         {"/file.", "text/html; charset=utf-8"},
     };
@@ -102,15 +106,11 @@ TEST(Routes, RelayPatternsTakeExactlyOneNonEmptySegment) {
         std::string param;
     };
     const Case cases[] = {
-        {"/_image/abc", RouteKind::Image, "abc"},
-        {"/unfurl/abc", RouteKind::Unfurl, "abc"},
+        {"/_image/abc", RouteKind::Image, "abc"},   {"/unfurl/abc", RouteKind::Unfurl, "abc"},
         {"/_image/a%2Fb", RouteKind::Image, "a/b"},  // decoded after matching
-        {"/_image/", RouteKind::Static, ""},
-        {"/_image", RouteKind::Static, ""},
-        {"/unfurl/a/b", RouteKind::Static, ""},
-        {"/_image/abc/", RouteKind::Static, ""},
-        {"//_image/abc", RouteKind::Static, ""},
-        {"/index.html", RouteKind::Static, ""},
+        {"/_image/", RouteKind::Static, ""},        {"/_image", RouteKind::Static, ""},
+        {"/unfurl/a/b", RouteKind::Static, ""},     {"/_image/abc/", RouteKind::Static, ""},
+        {"//_image/abc", RouteKind::Static, ""},    {"/index.html", RouteKind::Static, ""},
     };
     for (const auto& c : cases) {
         const RouteMatch match = match_route(c.path);

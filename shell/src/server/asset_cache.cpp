@@ -23,8 +23,7 @@ AssetCache build_asset_cache(const EmbeddedAssetStore& store) {
     // Decompression dominates start-up, so it is spread over the cores; insertion stays in store
     // order so that a duplicate name keeps the last entry's contents.
     std::vector<std::optional<std::string>> contents(entries.size());
-    const std::size_t workers =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
     {
         std::vector<std::jthread> threads;
         for (std::size_t w = 1; w < workers; ++w) {

@@ -25,9 +25,9 @@ std::optional<std::string> EmbeddedAssetStore::decompress(const EmbeddedAsset& e
     }
     std::string out(entry.size, '\0');
     std::size_t decoded_size = out.size();
-    const BrotliDecoderResult result = BrotliDecoderDecompress(
-        stored.size(), reinterpret_cast<const std::uint8_t*>(stored.data()), &decoded_size,
-        reinterpret_cast<std::uint8_t*>(out.data()));
+    const BrotliDecoderResult result =
+        BrotliDecoderDecompress(stored.size(), reinterpret_cast<const std::uint8_t*>(stored.data()),
+                                &decoded_size, reinterpret_cast<std::uint8_t*>(out.data()));
     if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != entry.size) {
         return std::nullopt;
     }
@@ -35,9 +35,10 @@ std::optional<std::string> EmbeddedAssetStore::decompress(const EmbeddedAsset& e
 }
 
 std::optional<std::string> EmbeddedAssetStore::resolve(std::string_view key) const {
-    const auto it = std::lower_bound(
-        m_entries.begin(), m_entries.end(), key,
-        [](const EmbeddedAsset& entry, std::string_view k) { return std::string_view(entry.key) < k; });
+    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                                     [](const EmbeddedAsset& entry, std::string_view k) {
+                                         return std::string_view(entry.key) < k;
+                                     });
     if (it == m_entries.end() || std::string_view(it->key) != key) {
         return std::nullopt;
     }

@@ -21,7 +21,7 @@ struct EmbeddedAsset {
 // A bundle packed into the executable at build time by tarvine-pack-assets. Entries are sorted
 // by key. The store is immutable and lives as long as the program.
 class EmbeddedAssetStore {
-public:
+  public:
     EmbeddedAssetStore(std::span<const EmbeddedAsset> entries, const unsigned char* blob,
                        std::size_t blob_size);
 
@@ -37,7 +37,7 @@ public:
     // Decompresses one entry; nothing when the stored bytes are damaged.
     std::optional<std::string> decompress(const EmbeddedAsset& entry) const;
 
-private:
+  private:
     std::span<const EmbeddedAsset> m_entries;
     const unsigned char* m_blob;
     std::size_t m_blob_size;

@@ -37,8 +37,7 @@ net::awaitable<bool> send(beast::tcp_stream& stream, Response& response) {
 
 // A response with no body: an error status, or the 301 of the static handler.
 net::awaitable<bool> send_bare(beast::tcp_stream& stream, const HttpRequest& request,
-                               http::status status, bool keep_alive,
-                               std::string_view allow = {}) {
+                               http::status status, bool keep_alive, std::string_view allow = {}) {
     http::response<http::empty_body> response{status, request.version()};
     if (!allow.empty()) {
         response.set(http::field::allow, allow);

@@ -118,8 +118,7 @@ Result<unsigned short> start_local_server(Runtime& runtime, unsigned short port,
     }
     std::promise<Result<unsigned short>> done;
     auto result = done.get_future();
-    net::co_spawn(runtime.context(), bind_and_serve(port, std::move(options), done),
-                  net::detached);
+    net::co_spawn(runtime.context(), bind_and_serve(port, std::move(options), done), net::detached);
     return result.get();
 }
 

@@ -75,7 +75,9 @@ std::vector<std::string> split_segments(std::string_view path) {
     return segments;
 }
 
-bool ends_with_txt(std::string_view path) { return path.ends_with(".txt"); }
+bool ends_with_txt(std::string_view path) {
+    return path.ends_with(".txt");
+}
 
 }  // namespace
 

@@ -26,7 +26,7 @@ StaticSources default_static_sources();
 // File contents: a view into the immortal asset cache (served without copying) or bytes read
 // from disk.
 class AssetBytes {
-public:
+  public:
     static AssetBytes borrowed(std::string_view bytes) { return AssetBytes(bytes); }
     static AssetBytes owned(std::string bytes) { return AssetBytes(std::move(bytes)); }
     AssetBytes() = default;
@@ -35,7 +35,7 @@ public:
         return std::visit([](const auto& b) { return std::string_view(b); }, m_bytes);
     }
 
-private:
+  private:
     explicit AssetBytes(std::string_view bytes) : m_bytes(bytes) {}
     explicit AssetBytes(std::string bytes) : m_bytes(std::move(bytes)) {}
     std::variant<std::string_view, std::string> m_bytes;

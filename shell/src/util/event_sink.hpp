@@ -10,7 +10,7 @@ namespace tarvine {
 // ("network-status", "deep-link://new-url"). The platform layer implements it; emit may be called
 // from any thread and delivers on the main thread. Tests record the events instead.
 class EventSink {
-public:
+  public:
     virtual ~EventSink() = default;
     virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
 };

@@ -14,8 +14,9 @@ struct Error {
 // A value or an Error. The project's one error convention (std::expected arrives with C++23).
 template <class T>
 class [[nodiscard]] Result {
-public:
-    Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  public:
+    Result(T value)
+        : m_state(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
     Result(Error error) : m_state(std::in_place_index<1>, std::move(error)) {}  // NOLINT
 
     bool ok() const { return m_state.index() == 0; }
@@ -26,7 +27,7 @@ public:
     T&& value() && { return std::get<0>(std::move(m_state)); }
     const std::string& error() const { return std::get<1>(m_state).message; }
 
-private:
+  private:
     std::variant<T, Error> m_state;
 };
 

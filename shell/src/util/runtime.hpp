@@ -15,7 +15,7 @@ namespace tarvine {
 // transfers, DNS look-ups, file writes, long-lived streams) so that such work never starves the
 // server. The programs keep theirs until exit; tests stop theirs.
 class Runtime {
-public:
+  public:
     explicit Runtime(std::size_t threads = default_thread_count());
     ~Runtime();
     Runtime(const Runtime&) = delete;
@@ -32,7 +32,7 @@ public:
     static std::size_t default_thread_count();
     static constexpr std::size_t kBlockingThreads = 16;
 
-private:
+  private:
     boost::asio::io_context m_context;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_work;
     std::vector<std::thread> m_threads;

@@ -18,6 +18,8 @@ inline const AssetCache& fixture_cache() {
 }
 
 // Serves the fixture bundle from memory only, as an installed program does.
-inline StaticSources fixture_sources() { return StaticSources{&fixture_cache(), {}, std::nullopt}; }
+inline StaticSources fixture_sources() {
+    return StaticSources{&fixture_cache(), {}, std::nullopt};
+}
 
 }  // namespace tarvine::test

@@ -22,12 +22,12 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 
 // A blocking HTTP/1.1 client on one kept-alive connection to 127.0.0.1:port, for tests.
 class HttpClient {
-public:
+  public:
     explicit HttpClient(unsigned short port);
     HttpReply request(const std::string& method, const std::string& target,
                       const Headers& headers = {});
 
-private:
+  private:
     boost::asio::io_context m_context;
     boost::asio::ip::tcp::socket m_socket;
     boost::beast::flat_buffer m_buffer;

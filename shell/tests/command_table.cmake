@@ -1,0 +1,3 @@
+add_executable(tarvine_command_table_tests command_table_test.cpp)
+target_link_libraries(tarvine_command_table_tests PRIVATE tarvine_command_table GTest::gtest_main)
+gtest_discover_tests(tarvine_command_table_tests DISCOVERY_MODE PRE_TEST)
