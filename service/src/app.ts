@@ -1,0 +1,59 @@
+import { Hono } from "hono";
+import { bodyLimit } from "hono/body-limit";
+import { cors } from "hono/cors";
+import type { AppEnv, Services } from "./lib/context.js";
+import { ApiError, errorBody, handleError } from "./lib/errors.js";
+import { authRoutes } from "./routes/auth/auth.routes.js";
+import { devRoutes } from "./routes/dev/dev.routes.js";
+import { notificationRoutes } from "./routes/notifications/notifications.routes.js";
+import { v1Routes } from "./routes/v1.js";
+
+/** Builds the HTTP application; tests call `app.request()` on it directly. */
+export function buildApp(services: Services) {
+  const { settings } = services;
+  const app = new Hono<AppEnv>();
+
+  app.onError(handleError);
+  app.notFound((c) => c.json(errorBody("NOT_FOUND", `No route for ${c.req.method} ${c.req.path}`), 404));
+
+  app.use(
+    "*",
+    cors({
+      origin: settings.corsOrigins,
+      credentials: true,
+      allowMethods: ["GET", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"],
+      allowHeaders: [
+        "Content-Type",
+        "Authorization",
+        "X-Session-ID",
+        "x-captcha-response",
+        "x-two-factor-ticket",
+        "x-api-key",
+        "Accept-Language",
+      ],
+      exposeHeaders: ["set-auth-token", "retry-after", "x-retry-after", "content-disposition"],
+      maxAge: 600,
+    }),
+  );
+  app.use(
+    "*",
+    bodyLimit({
+      maxSize: settings.maxBodyBytes,
+      onError: () => {
+        throw new ApiError(413, "PAYLOAD_TOO_LARGE", `Request body exceeds ${settings.maxBodyBytes} bytes`);
+      },
+    }),
+  );
+
+  app.get("/health", (c) => c.json({ status: "ok", time: new Date().toISOString() }));
+
+  // Authentication first, so no catch-all below can shadow it.
+  app.route("/api/auth", authRoutes(services));
+  app.route("/dev", devRoutes(services));
+  app.route("/notifications", notificationRoutes(services));
+  app.route("/v1", v1Routes(services));
+
+  return app;
+}
+
+export type App = ReturnType<typeof buildApp>;

@@ -1,0 +1,75 @@
+import { apiKey } from "@better-auth/api-key";
+import { passkey } from "@better-auth/passkey";
+import { betterAuth } from "better-auth";
+import { getMigrations } from "better-auth/db/migration";
+import { bearer, emailOTP, twoFactor } from "better-auth/plugins";
+import type { Kysely } from "kysely";
+import type { Settings } from "../env.js";
+import type { Mailbox } from "./mailbox.js";
+
+export function authOptions(settings: Settings, db: Kysely<any>, mailbox: Mailbox) {
+  const origin = new URL(settings.publicOrigin);
+  return {
+    appName: "Tarvine",
+    baseURL: settings.publicOrigin,
+    basePath: "/api/auth",
+    secret: settings.authSecret,
+    database: { db, type: "sqlite" as const },
+    trustedOrigins: [...settings.corsOrigins, "tarvine://"],
+    emailAndPassword: {
+      enabled: true,
+      requireEmailVerification: true,
+      minPasswordLength: 8,
+    },
+    emailVerification: { autoSignInAfterVerification: true },
+    session: {
+      // The desktop page re-queries the session every 45 s; refresh the expiry at most daily.
+      expiresIn: 60 * 60 * 24 * 30,
+      updateAge: 60 * 60 * 24,
+    },
+    rateLimit: {
+      enabled: settings.rateLimit.enabled,
+      window: settings.rateLimit.window,
+      max: settings.rateLimit.max,
+      storage: "memory" as const,
+      customRules: {
+        "/sign-in/email": { window: settings.rateLimit.window, max: settings.rateLimit.signInMax },
+        "/sign-up/email": { window: settings.rateLimit.window, max: settings.rateLimit.signInMax },
+        "/email-otp/send-verification-otp": { window: settings.rateLimit.window, max: settings.rateLimit.signInMax },
+      },
+    },
+    advanced: {
+      // Every client is on loopback; without this all would share one rate-limit bucket keyed on a
+      // missing forwarded address, which is what we want locally anyway.
+      ipAddress: { ipAddressHeaders: ["x-forwarded-for"] },
+    },
+    plugins: [
+      bearer(),
+      emailOTP({
+        otpLength: 6,
+        expiresIn: 600,
+        sendVerificationOnSignUp: true,
+        overrideDefaultEmailVerification: true,
+        rateLimit: { window: settings.rateLimit.window, max: settings.rateLimit.signInMax },
+        async sendVerificationOTP({ email, otp, type }) {
+          mailbox.deliver(email, type, otp);
+        },
+      }),
+      twoFactor({ issuer: "Tarvine" }),
+      passkey({ rpID: origin.hostname, rpName: "Tarvine", origin: [settings.publicOrigin, ...settings.corsOrigins] }),
+      apiKey({ enableSessionForAPIKeys: true, defaultPrefix: "tvk_" }),
+    ],
+  };
+}
+
+export function createAuth(settings: Settings, db: Kysely<any>, mailbox: Mailbox) {
+  return betterAuth(authOptions(settings, db, mailbox));
+}
+
+export type Auth = ReturnType<typeof createAuth>;
+
+/** Creates or updates Better Auth's own tables. */
+export async function migrateAuthTables(settings: Settings, db: Kysely<any>, mailbox: Mailbox) {
+  const { runMigrations } = await getMigrations(authOptions(settings, db, mailbox) as any);
+  await runMigrations();
+}

@@ -1,0 +1,186 @@
+import { type Kysely, type Migration, type MigrationProvider, Migrator } from "kysely";
+
+/**
+ * The reading tables, written with Kysely's schema builder only (no SQLite-specific SQL) so that the
+ * same migrations run against PostgreSQL. Better Auth migrates its own tables separately.
+ */
+const migrations: Record<string, Migration> = {
+  "0001_reading": {
+    async up(db: Kysely<any>) {
+      await db.schema
+        .createTable("feeds")
+        .addColumn("id", "text", (c) => c.primaryKey())
+        .addColumn("url", "text", (c) => c.notNull().unique())
+        .addColumn("title", "text", (c) => c.notNull())
+        .addColumn("website", "text")
+        .addColumn("description", "text")
+        .addColumn("source_type", "text", (c) => c.notNull())
+        .addColumn("avatar_url", "text")
+        .addColumn("artist", "text")
+        .addColumn("language", "text")
+        .addColumn("etag", "text")
+        .addColumn("last_modified", "text")
+        .addColumn("last_fetched_at", "text")
+        .addColumn("last_update", "text")
+        .addColumn("error_count", "integer", (c) => c.notNull().defaultTo(0))
+        .addColumn("last_error", "text")
+        .addColumn("history_capped", "integer", (c) => c.notNull().defaultTo(0))
+        .addColumn("created_at", "text", (c) => c.notNull())
+        .execute();
+
+      await db.schema
+        .createTable("items")
+        .addColumn("id", "text", (c) => c.primaryKey())
+        .addColumn("feed_id", "text", (c) => c.notNull().references("feeds.id").onDelete("cascade"))
+        .addColumn("guid", "text", (c) => c.notNull())
+        .addColumn("item_type", "text", (c) => c.notNull())
+        .addColumn("title", "text", (c) => c.notNull())
+        .addColumn("canonical_url", "text")
+        .addColumn("author", "text")
+        .addColumn("published_at", "text", (c) => c.notNull())
+        .addColumn("summary", "text")
+        .addColumn("content", "text")
+        .addColumn("media_url", "text")
+        .addColumn("audio_url", "text")
+        .addColumn("media_mime", "text")
+        .addColumn("artwork_url", "text")
+        .addColumn("duration_seconds", "integer")
+        .addColumn("language", "text")
+        .addColumn("created_at", "text", (c) => c.notNull())
+        .addUniqueConstraint("items_feed_guid", ["feed_id", "guid"])
+        .execute();
+
+      await db.schema
+        .createTable("folders")
+        .addColumn("id", "text", (c) => c.primaryKey())
+        .addColumn("user_id", "text", (c) => c.notNull())
+        .addColumn("name", "text", (c) => c.notNull())
+        .addColumn("parent_id", "text", (c) => c.references("folders.id").onDelete("set null"))
+        .addColumn("depth", "integer", (c) => c.notNull().defaultTo(0))
+        .addColumn("is_pinned", "integer", (c) => c.notNull().defaultTo(0))
+        .addColumn("created_at", "text", (c) => c.notNull())
+        .execute();
+      await db.schema.createIndex("folders_user").on("folders").columns(["user_id", "name"]).execute();
+
+      await db.schema
+        .createTable("subscriptions")
+        .addColumn("id", "text", (c) => c.primaryKey())
+        .addColumn("user_id", "text", (c) => c.notNull())
+        .addColumn("feed_id", "text", (c) => c.notNull().references("feeds.id").onDelete("cascade"))
+        .addColumn("title", "text")
+        .addColumn("folder_id", "text", (c) => c.references("folders.id").onDelete("set null"))
+        .addColumn("is_pinned", "integer", (c) => c.notNull().defaultTo(0))
+        .addColumn("is_active", "integer", (c) => c.notNull().defaultTo(1))
+        .addColumn("notify_on_new", "integer", (c) => c.notNull().defaultTo(0))
+        .addColumn("playback_speed", "real")
+        .addColumn("newsletter_address", "text")
+        .addColumn("created_at", "text", (c) => c.notNull())
+        .addUniqueConstraint("subscriptions_user_feed", ["user_id", "feed_id"])
+        .execute();
+      await db.schema.createIndex("subscriptions_feed").on("subscriptions").column("feed_id").execute();
+
+      await db.schema
+        .createTable("user_items")
+        .addColumn("user_id", "text", (c) => c.notNull())
+        .addColumn("item_id", "text", (c) => c.notNull().references("items.id").onDelete("cascade"))
+        .addColumn("feed_id", "text", (c) => c.notNull())
+        .addColumn("item_type", "text", (c) => c.notNull())
+        .addColumn("published_at", "text", (c) => c.notNull())
+        .addColumn("is_read", "integer", (c) => c.notNull().defaultTo(0))
+        .addColumn("is_saved", "integer", (c) => c.notNull().defaultTo(0))
+        .addColumn("saved_at", "text")
+        .addColumn("notes", "text")
+        .addColumn("prefers_full_content", "integer", (c) => c.notNull().defaultTo(0))
+        .addColumn("playback_position", "integer")
+        .addColumn("last_played_at", "text")
+        .addPrimaryKeyConstraint("user_items_pk", ["user_id", "item_id"])
+        .execute();
+      // Newest-first lists page on (published_at, item_id); unread counts group by feed.
+      await db.schema
+        .createIndex("user_items_list")
+        .on("user_items")
+        .columns(["user_id", "item_type", "published_at", "item_id"])
+        .execute();
+      await db.schema
+        .createIndex("user_items_feed")
+        .on("user_items")
+        .columns(["user_id", "feed_id", "is_read"])
+        .execute();
+
+      await db.schema
+        .createTable("tags")
+        .addColumn("id", "text", (c) => c.primaryKey())
+        .addColumn("user_id", "text", (c) => c.notNull())
+        .addColumn("name", "text", (c) => c.notNull())
+        .addColumn("created_at", "text", (c) => c.notNull())
+        .addUniqueConstraint("tags_user_name", ["user_id", "name"])
+        .execute();
+
+      await db.schema
+        .createTable("item_tags")
+        .addColumn("user_id", "text", (c) => c.notNull())
+        .addColumn("item_id", "text", (c) => c.notNull().references("items.id").onDelete("cascade"))
+        .addColumn("tag_id", "text", (c) => c.notNull().references("tags.id").onDelete("cascade"))
+        .addPrimaryKeyConstraint("item_tags_pk", ["user_id", "item_id", "tag_id"])
+        .execute();
+      await db.schema.createIndex("item_tags_tag").on("item_tags").columns(["tag_id", "item_id"]).execute();
+
+      await db.schema
+        .createTable("preferences")
+        .addColumn("user_id", "text", (c) => c.primaryKey())
+        .addColumn("data", "text", (c) => c.notNull())
+        .addColumn("updated_at", "text", (c) => c.notNull())
+        .execute();
+
+      await db.schema
+        .createTable("saved_searches")
+        .addColumn("id", "text", (c) => c.primaryKey())
+        .addColumn("user_id", "text", (c) => c.notNull())
+        .addColumn("name", "text", (c) => c.notNull())
+        .addColumn("query_data", "text", (c) => c.notNull())
+        .addColumn("created_at", "text", (c) => c.notNull())
+        .addColumn("updated_at", "text", (c) => c.notNull())
+        .execute();
+
+      await db.schema
+        .createTable("playback_queue")
+        .addColumn("user_id", "text", (c) => c.notNull())
+        .addColumn("item_id", "text", (c) => c.notNull().references("items.id").onDelete("cascade"))
+        .addColumn("position", "integer", (c) => c.notNull())
+        .addColumn("added_at", "text", (c) => c.notNull())
+        .addPrimaryKeyConstraint("playback_queue_pk", ["user_id", "item_id"])
+        .execute();
+    },
+    async down(db: Kysely<any>) {
+      for (const t of [
+        "playback_queue",
+        "saved_searches",
+        "preferences",
+        "item_tags",
+        "tags",
+        "user_items",
+        "subscriptions",
+        "folders",
+        "items",
+        "feeds",
+      ]) {
+        await db.schema.dropTable(t).ifExists().execute();
+      }
+    },
+  },
+};
+
+class InlineProvider implements MigrationProvider {
+  async getMigrations() {
+    return migrations;
+  }
+}
+
+export async function migrateReadingTables(db: Kysely<any>): Promise<void> {
+  const migrator = new Migrator({ db, provider: new InlineProvider() });
+  const { error, results } = await migrator.migrateToLatest();
+  if (error) {
+    const failed = results?.find((r) => r.status === "Error");
+    throw new Error(`migration ${failed?.migrationName ?? "?"} failed: ${String(error)}`);
+  }
+}

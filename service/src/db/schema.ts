@@ -1,0 +1,134 @@
+/**
+ * Row types of the reading tables. Flags are integers (0/1) and times are ISO-8601 text so that the
+ * same schema works on SQLite and PostgreSQL without dialect-specific types.
+ */
+export interface FeedRow {
+  id: string;
+  url: string;
+  title: string;
+  website: string | null;
+  description: string | null;
+  source_type: string;
+  avatar_url: string | null;
+  artist: string | null;
+  language: string | null;
+  etag: string | null;
+  last_modified: string | null;
+  last_fetched_at: string | null;
+  last_update: string | null;
+  error_count: number;
+  last_error: string | null;
+  history_capped: number;
+  created_at: string;
+}
+
+export interface ItemRow {
+  id: string;
+  feed_id: string;
+  guid: string;
+  item_type: string;
+  title: string;
+  canonical_url: string | null;
+  author: string | null;
+  published_at: string;
+  summary: string | null;
+  content: string | null;
+  media_url: string | null;
+  audio_url: string | null;
+  media_mime: string | null;
+  artwork_url: string | null;
+  duration_seconds: number | null;
+  language: string | null;
+  created_at: string;
+}
+
+export interface SubscriptionRow {
+  id: string;
+  user_id: string;
+  feed_id: string;
+  title: string | null;
+  folder_id: string | null;
+  is_pinned: number;
+  is_active: number;
+  notify_on_new: number;
+  playback_speed: number | null;
+  newsletter_address: string | null;
+  created_at: string;
+}
+
+/**
+ * One row per (user, item) of the user's subscriptions: read, saved and playback state, with the
+ * item's feed, type and date copied in so that lists and unread counts are answered from one index.
+ */
+export interface UserItemRow {
+  user_id: string;
+  item_id: string;
+  feed_id: string;
+  item_type: string;
+  published_at: string;
+  is_read: number;
+  is_saved: number;
+  saved_at: string | null;
+  notes: string | null;
+  prefers_full_content: number;
+  playback_position: number | null;
+  last_played_at: string | null;
+}
+
+export interface FolderRow {
+  id: string;
+  user_id: string;
+  name: string;
+  parent_id: string | null;
+  depth: number;
+  is_pinned: number;
+  created_at: string;
+}
+
+export interface TagRow {
+  id: string;
+  user_id: string;
+  name: string;
+  created_at: string;
+}
+
+export interface ItemTagRow {
+  user_id: string;
+  item_id: string;
+  tag_id: string;
+}
+
+export interface PreferencesRow {
+  user_id: string;
+  data: string;
+  updated_at: string;
+}
+
+export interface SavedSearchRow {
+  id: string;
+  user_id: string;
+  name: string;
+  query_data: string;
+  created_at: string;
+  updated_at: string;
+}
+
+export interface QueueRow {
+  user_id: string;
+  item_id: string;
+  position: number;
+  added_at: string;
+}
+
+export interface Tables {
+  feeds: FeedRow;
+  items: ItemRow;
+  subscriptions: SubscriptionRow;
+  user_items: UserItemRow;
+  folders: FolderRow;
+  tags: TagRow;
+  item_tags: ItemTagRow;
+  preferences: PreferencesRow;
+  saved_searches: SavedSearchRow;
+  playback_queue: QueueRow;
+}

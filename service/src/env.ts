@@ -1,0 +1,100 @@
+import { readFileSync } from "node:fs";
+import { homedir } from "node:os";
+import { dirname, isAbsolute, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { z } from "zod";
+
+/** The repository root, found from this file's place in `service/src`. */
+export const REPO_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
+
+/**
+ * The build configuration that the desktop program compiles in. The service reads the same file so
+ * that the address it listens on can never drift from the one the program talks to.
+ */
+const BuildConfig = z.object({
+  api_base: z.string().url(),
+  alert_origin: z.string().url(),
+  web_origin: z.string().url(),
+  web_origin_dev: z.string().url().optional(),
+  auth_base: z.string().url(),
+  update_manifest: z.string().url(),
+});
+export type BuildConfig = z.infer<typeof BuildConfig>;
+
+export function readBuildConfig(path = join(REPO_ROOT, "config", "default.json")): BuildConfig {
+  const raw = JSON.parse(readFileSync(path, "utf8"));
+  return BuildConfig.parse(raw);
+}
+
+/** Origins the desktop page is served from; the local server binds 127.0.0.1 but the page calls itself localhost. */
+export const DESKTOP_PAGE_ORIGINS = ["http://localhost:39871", "http://127.0.0.1:39871"];
+
+export interface Settings {
+  host: string;
+  port: number;
+  /** The origin the service is reached at; also the origin of its demo feeds. */
+  publicOrigin: string;
+  /** Origins allowed to call the service from a browser, with credentials. */
+  corsOrigins: string[];
+  dataDir: string;
+  databasePath: string;
+  /** Secret for signing sessions; generated once and kept in the data directory. */
+  authSecret: string;
+  /** Authentication rate limit: requests per window (seconds). Lowered by tests that check 429. */
+  rateLimit: { enabled: boolean; window: number; max: number; signInMax: number };
+  /** Extra origins the feed fetcher may reach even though they are on a private network (tests). */
+  fetchAllowOrigins: string[];
+  /** Minutes between scheduled refreshes; 0 turns the scheduler off. */
+  refreshMinutes: number;
+  maxBodyBytes: number;
+  /** Create the demo account and its library at start. */
+  seedDemo: boolean;
+  /** Directory of the exported web bundle, served in browser mode when it exists. */
+  webOut: string;
+}
+
+/** The user's data directory: $XDG_DATA_HOME when it is absolute, else ~/.local/share. */
+export function userDataDir(env: NodeJS.ProcessEnv = process.env): string {
+  const xdg = env.XDG_DATA_HOME;
+  const base = xdg && isAbsolute(xdg) ? xdg : join(homedir(), ".local", "share");
+  return join(base, "tarvine-service");
+}
+
+const EnvSchema = z.object({
+  TARVINE_SERVICE_DATA_DIR: z.string().min(1).optional(),
+  TARVINE_SERVICE_PORT: z.coerce.number().int().min(0).max(65535).optional(),
+  TARVINE_SERVICE_REFRESH_MINUTES: z.coerce.number().min(0).optional(),
+  TARVINE_SERVICE_SEED_DEMO: z.enum(["0", "1"]).optional(),
+});
+
+/**
+ * Builds the settings from the build configuration, the environment and explicit overrides (tests
+ * pass a temporary data directory and their own limits).
+ */
+export function loadSettings(overrides: Partial<Settings> = {}, env: NodeJS.ProcessEnv = process.env): Settings {
+  const cfg = readBuildConfig();
+  const e = EnvSchema.parse(env);
+  const api = new URL(cfg.api_base);
+  const port = e.TARVINE_SERVICE_PORT ?? Number(api.port || (api.protocol === "https:" ? 443 : 80));
+  const dataDir = overrides.dataDir ?? e.TARVINE_SERVICE_DATA_DIR ?? userDataDir(env);
+  const corsOrigins = [...DESKTOP_PAGE_ORIGINS, api.origin];
+  if (cfg.web_origin_dev) corsOrigins.push(new URL(cfg.web_origin_dev).origin);
+  const base: Settings = {
+    host: api.hostname,
+    port,
+    publicOrigin: api.origin,
+    corsOrigins: [...new Set(corsOrigins)],
+    dataDir,
+    databasePath: join(dataDir, "service.sqlite"),
+    authSecret: "",
+    rateLimit: { enabled: true, window: 60, max: 300, signInMax: 10 },
+    fetchAllowOrigins: [],
+    refreshMinutes: e.TARVINE_SERVICE_REFRESH_MINUTES ?? 15,
+    maxBodyBytes: 1024 * 1024,
+    seedDemo: (e.TARVINE_SERVICE_SEED_DEMO ?? "1") === "1",
+    webOut: join(REPO_ROOT, "web", "out"),
+  };
+  const merged = { ...base, ...overrides };
+  if (overrides.dataDir && !overrides.databasePath) merged.databasePath = join(overrides.dataDir, "service.sqlite");
+  return merged;
+}

@@ -1,0 +1,194 @@
+import { lookup } from "node:dns/promises";
+import { BlockList, isIP } from "node:net";
+
+/** Refusals of the fetcher; the message is what discovery and the feed error state show. */
+export class FetchError extends Error {
+  constructor(
+    message: string,
+    readonly status?: number,
+  ) {
+    super(message);
+  }
+}
+
+export interface FetchResult {
+  status: number;
+  url: string;
+  contentType: string;
+  body: string;
+  etag: string | null;
+  lastModified: string | null;
+}
+
+export interface FetchOptions {
+  etag?: string | null;
+  lastModified?: string | null;
+}
+
+/** Hands a request for one of the service's own addresses to the app itself, without a socket. */
+export type LocalHandler = (req: Request) => Promise<Response>;
+
+const PRIVATE = new BlockList();
+for (const [net, bits] of [
+  ["0.0.0.0", 8],
+  ["10.0.0.0", 8],
+  ["100.64.0.0", 10],
+  ["127.0.0.0", 8],
+  ["169.254.0.0", 16],
+  ["172.16.0.0", 12],
+  ["192.0.0.0", 24],
+  ["192.168.0.0", 16],
+  ["198.18.0.0", 15],
+  ["224.0.0.0", 4],
+  ["240.0.0.0", 4],
+] as const) {
+  PRIVATE.addSubnet(net, bits, "ipv4");
+}
+for (const [net, bits] of [
+  ["::", 128],
+  ["::1", 128],
+  ["fc00::", 7],
+  ["fe80::", 10],
+  ["ff00::", 8],
+] as const) {
+  PRIVATE.addSubnet(net, bits, "ipv6");
+}
+
+export function isPrivateAddress(address: string): boolean {
+  const family = isIP(address);
+  if (family === 0) return true;
+  if (family === 6) {
+    const mapped = /^::ffff:(\d+\.\d+\.\d+\.\d+)$/i.exec(address);
+    if (mapped) return PRIVATE.check(mapped[1], "ipv4");
+    return PRIVATE.check(address, "ipv6");
+  }
+  return PRIVATE.check(address, "ipv4");
+}
+
+const MAX_BYTES = 5 * 1024 * 1024;
+const MAX_REDIRECTS = 5;
+const TIMEOUT_MS = 15000;
+
+/**
+ * Fetches feeds and pages for discovery and the refresher. It refuses addresses that resolve to a
+ * private, loopback or link-local network (so a user cannot make the service probe its own host),
+ * except the service's own origin, whose demo feeds are answered in process, and origins explicitly
+ * allowed by the settings.
+ */
+export class FeedFetcher {
+  constructor(
+    private readonly ownOrigins: string[],
+    private readonly allowOrigins: string[],
+    private local: LocalHandler | null,
+    private readonly resolve: (host: string) => Promise<string[]> = async (host) =>
+      (await lookup(host, { all: true })).map((a) => a.address),
+  ) {}
+
+  setLocal(local: LocalHandler) {
+    this.local = local;
+  }
+
+  isOwn(url: URL) {
+    return this.ownOrigins.includes(url.origin);
+  }
+
+  async fetch(address: string, opts: FetchOptions = {}): Promise<FetchResult> {
+    let url = parseHttpUrl(address);
+    for (let hop = 0; hop <= MAX_REDIRECTS; hop++) {
+      const headers = new Headers({
+        "user-agent": "TarvineService/0.1 (+feed refresher)",
+        accept: "application/rss+xml, application/atom+xml, application/feed+json, application/json, text/html;q=0.8, */*;q=0.5",
+      });
+      if (opts.etag) headers.set("if-none-match", opts.etag);
+      if (opts.lastModified) headers.set("if-modified-since", opts.lastModified);
+      const res = await this.send(url, headers);
+      if (res.status >= 300 && res.status < 400 && res.status !== 304) {
+        const loc = res.headers.get("location");
+        await res.body?.cancel();
+        if (!loc) throw new FetchError(`Redirect without location (status ${res.status})`, res.status);
+        url = parseHttpUrl(new URL(loc, url).toString());
+        continue;
+      }
+      const body = res.status === 304 ? "" : await readLimited(res);
+      return {
+        status: res.status,
+        url: url.toString(),
+        contentType: res.headers.get("content-type") ?? "",
+        body,
+        etag: res.headers.get("etag"),
+        lastModified: res.headers.get("last-modified"),
+      };
+    }
+    throw new FetchError("TooManyRedirects");
+  }
+
+  private async send(url: URL, headers: Headers): Promise<Response> {
+    const signal = AbortSignal.timeout(TIMEOUT_MS);
+    if (this.isOwn(url)) {
+      if (!this.local) throw new FetchError("Service unavailable");
+      return this.local(new Request(url, { headers, signal }));
+    }
+    if (!this.allowOrigins.includes(url.origin)) await this.guard(url);
+    try {
+      return await fetch(url, { headers, redirect: "manual", signal });
+    } catch (err) {
+      const cause = (err as { cause?: { code?: string } }).cause?.code;
+      if ((err as Error).name === "TimeoutError") throw new FetchError("request timeout");
+      throw new FetchError(cause === "ECONNREFUSED" ? "connection refused" : `All connection attempts failed`);
+    }
+  }
+
+  private async guard(url: URL) {
+    const host = url.hostname.replace(/^\[|\]$/g, "");
+    if (host === "localhost" || host.endsWith(".localhost")) throw new FetchError("URL not allowed: localhost");
+    let addresses: string[];
+    if (isIP(host)) addresses = [host];
+    else {
+      try {
+        addresses = await this.resolve(host);
+      } catch {
+        throw new FetchError("DNS lookup failed");
+      }
+    }
+    if (addresses.length === 0 || addresses.some(isPrivateAddress)) {
+      throw new FetchError("URL not allowed: private IP address");
+    }
+  }
+}
+
+export function parseHttpUrl(address: string): URL {
+  let url: URL;
+  try {
+    url = new URL(address);
+  } catch {
+    throw new FetchError("Invalid URL format");
+  }
+  if (url.protocol !== "http:" && url.protocol !== "https:") {
+    throw new FetchError("Only HTTP and HTTPS URLs are supported");
+  }
+  if (url.username || url.password) throw new FetchError("Invalid URL format");
+  return url;
+}
+
+async function readLimited(res: Response): Promise<string> {
+  const declared = Number(res.headers.get("content-length") ?? "0");
+  if (declared > MAX_BYTES) {
+    await res.body?.cancel();
+    throw new FetchError("Feed too large");
+  }
+  if (!res.body) return "";
+  const reader = res.body.getReader();
+  const chunks: Uint8Array[] = [];
+  let total = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    total += value.byteLength;
+    if (total > MAX_BYTES) {
+      await reader.cancel();
+      throw new FetchError("Feed too large");
+    }
+    chunks.push(value);
+  }
+  return Buffer.concat(chunks).toString("utf8");
+}

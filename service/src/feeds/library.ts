@@ -1,0 +1,191 @@
+import type { DB } from "../db/database.js";
+import type { FeedRow, ItemRow, SubscriptionRow } from "../db/schema.js";
+import { newId, nowIso } from "../lib/validate.js";
+import type { ParsedFeed, ParsedItem } from "./parse.js";
+
+/** Creates the feed record for an address, or refreshes its descriptive fields. */
+export async function upsertFeed(db: DB, url: string, parsed: ParsedFeed, sourceType = parsed.source_type): Promise<FeedRow> {
+  const existing = await db.selectFrom("feeds").selectAll().where("url", "=", url).executeTakeFirst();
+  if (existing) {
+    await db
+      .updateTable("feeds")
+      .set({
+        title: parsed.title,
+        website: parsed.website,
+        description: parsed.description,
+        avatar_url: parsed.avatar_url,
+        artist: parsed.artist,
+        language: parsed.language,
+      })
+      .where("id", "=", existing.id)
+      .execute();
+    return { ...existing, title: parsed.title, website: parsed.website };
+  }
+  const row: FeedRow = {
+    id: newId(),
+    url,
+    title: parsed.title,
+    website: parsed.website,
+    description: parsed.description,
+    source_type: sourceType,
+    avatar_url: parsed.avatar_url,
+    artist: parsed.artist,
+    language: parsed.language,
+    etag: null,
+    last_modified: null,
+    last_fetched_at: null,
+    last_update: null,
+    error_count: 0,
+    last_error: null,
+    history_capped: 0,
+    created_at: nowIso(),
+  };
+  await db.insertInto("feeds").values(row).onConflict((oc) => oc.column("url").doNothing()).execute();
+  return (await db.selectFrom("feeds").selectAll().where("url", "=", url).executeTakeFirstOrThrow()) as FeedRow;
+}
+
+/** Stores the items not seen before (by guid) and gives them to every subscriber. */
+export async function storeItems(db: DB, feed: FeedRow, parsed: ParsedItem[]): Promise<ItemRow[]> {
+  if (parsed.length === 0) return [];
+  const guids = parsed.map((p) => p.guid);
+  const known = new Set<string>();
+  for (let i = 0; i < guids.length; i += 500) {
+    const rows = await db
+      .selectFrom("items")
+      .select("guid")
+      .where("feed_id", "=", feed.id)
+      .where("guid", "in", guids.slice(i, i + 500))
+      .execute();
+    for (const r of rows) known.add(r.guid);
+  }
+  const now = nowIso();
+  const fresh: ItemRow[] = [];
+  const seen = new Set<string>();
+  for (const p of parsed) {
+    if (known.has(p.guid) || seen.has(p.guid)) continue;
+    seen.add(p.guid);
+    fresh.push({
+      id: newId(),
+      feed_id: feed.id,
+      guid: p.guid,
+      item_type: p.item_type,
+      title: p.title,
+      canonical_url: p.canonical_url,
+      author: p.author,
+      published_at: p.published_at ?? now,
+      summary: p.summary,
+      content: p.content,
+      media_url: p.media_url,
+      audio_url: p.audio_url,
+      media_mime: p.media_mime,
+      artwork_url: p.artwork_url,
+      duration_seconds: p.duration_seconds,
+      language: null,
+      created_at: now,
+    });
+  }
+  if (fresh.length === 0) return [];
+  await db.transaction().execute(async (tx) => {
+    for (let i = 0; i < fresh.length; i += 100) {
+      await tx.insertInto("items").values(fresh.slice(i, i + 100)).execute();
+    }
+    const subs = await tx.selectFrom("subscriptions").select("user_id").where("feed_id", "=", feed.id).execute();
+    for (const s of subs) await insertUserItems(tx as unknown as DB, s.user_id, fresh);
+    const latest = fresh.reduce((a, b) => (a.published_at > b.published_at ? a : b)).published_at;
+    if (!feed.last_update || latest > feed.last_update) {
+      await tx.updateTable("feeds").set({ last_update: latest }).where("id", "=", feed.id).execute();
+    }
+  });
+  return fresh;
+}
+
+async function insertUserItems(db: DB, userId: string, items: ItemRow[]) {
+  for (let i = 0; i < items.length; i += 100) {
+    await db
+      .insertInto("user_items")
+      .values(
+        items.slice(i, i + 100).map((it) => ({
+          user_id: userId,
+          item_id: it.id,
+          feed_id: it.feed_id,
+          item_type: it.item_type,
+          published_at: it.published_at,
+          is_read: 0,
+          is_saved: 0,
+          saved_at: null,
+          notes: null,
+          prefers_full_content: 0,
+          playback_position: null,
+          last_played_at: null,
+        })),
+      )
+      .onConflict((oc) => oc.columns(["user_id", "item_id"]).doNothing())
+      .execute();
+  }
+}
+
+/**
+ * Subscribes a user to a stored feed and gives them its existing items. Answers the subscription
+ * and whether it was new.
+ */
+export async function subscribe(
+  db: DB,
+  userId: string,
+  feed: FeedRow,
+  folderId: string | null,
+  extra: Partial<SubscriptionRow> = {},
+): Promise<{ subscription: SubscriptionRow; created: boolean }> {
+  const existing = await db
+    .selectFrom("subscriptions")
+    .selectAll()
+    .where("user_id", "=", userId)
+    .where("feed_id", "=", feed.id)
+    .executeTakeFirst();
+  if (existing) return { subscription: existing, created: false };
+  const sub: SubscriptionRow = {
+    id: newId(),
+    user_id: userId,
+    feed_id: feed.id,
+    title: null,
+    folder_id: folderId,
+    is_pinned: 0,
+    is_active: 1,
+    notify_on_new: 0,
+    playback_speed: null,
+    newsletter_address: null,
+    created_at: nowIso(),
+    ...extra,
+  };
+  await db.transaction().execute(async (tx) => {
+    await tx.insertInto("subscriptions").values(sub).execute();
+    const items = await tx.selectFrom("items").selectAll().where("feed_id", "=", feed.id).execute();
+    await insertUserItems(tx as unknown as DB, userId, items as ItemRow[]);
+  });
+  return { subscription: sub, created: true };
+}
+
+/** Removes subscriptions and the per-user item state that came with them. */
+export async function unsubscribe(db: DB, userId: string, subscriptionIds: string[]): Promise<number> {
+  if (subscriptionIds.length === 0) return 0;
+  return db.transaction().execute(async (tx) => {
+    const subs = await tx
+      .selectFrom("subscriptions")
+      .select(["id", "feed_id"])
+      .where("user_id", "=", userId)
+      .where("id", "in", subscriptionIds)
+      .execute();
+    if (subs.length === 0) return 0;
+    const feedIds = subs.map((s) => s.feed_id);
+    await tx.deleteFrom("user_items").where("user_id", "=", userId).where("feed_id", "in", feedIds).execute();
+    await tx
+      .deleteFrom("subscriptions")
+      .where("user_id", "=", userId)
+      .where(
+        "id",
+        "in",
+        subs.map((s) => s.id),
+      )
+      .execute();
+    return subs.length;
+  });
+}

@@ -1,0 +1,28 @@
+import { serve } from "@hono/node-server";
+import { createService } from "./service.js";
+
+const service = await createService();
+const { host, port, databasePath } = service.settings;
+
+const server = serve({ fetch: service.app.fetch, hostname: host, port }, (info) => {
+  console.log(`tarvine-service listening on http://${info.address}:${info.port} (database ${databasePath})`);
+});
+
+server.on("error", (err) => {
+  console.error(`tarvine-service: cannot listen on ${host}:${port}: ${err.message}`);
+  process.exit(1);
+});
+
+let stopping = false;
+function stop(signal: string) {
+  if (stopping) return;
+  stopping = true;
+  console.log(`tarvine-service: ${signal}, shutting down`);
+  server.close();
+  // Open event streams would keep close() waiting; give them a moment, then leave.
+  setTimeout(() => {
+    void service.close().finally(() => process.exit(0));
+  }, 200).unref();
+}
+process.on("SIGINT", () => stop("SIGINT"));
+process.on("SIGTERM", () => stop("SIGTERM"));

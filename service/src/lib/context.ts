@@ -1,0 +1,22 @@
+import type { Auth } from "../auth/auth.js";
+import type { Mailbox } from "../auth/mailbox.js";
+import type { DB } from "../db/database.js";
+import type { Settings } from "../env.js";
+import type { EventHub } from "../events/hub.js";
+import type { FeedFetcher } from "../feeds/fetcher.js";
+
+/** Everything a request handler may need; built once per service instance. */
+export interface Services {
+  settings: Settings;
+  db: DB;
+  auth: Auth;
+  mailbox: Mailbox;
+  hub: EventHub;
+  fetcher: FeedFetcher;
+}
+
+export type AppEnv = {
+  Variables: {
+    userId: string;
+  };
+};

@@ -1,0 +1,358 @@
+import { type ExpressionBuilder, type SelectQueryBuilder, sql } from "kysely";
+import { z } from "zod";
+import type { DB } from "../db/database.js";
+import type { ItemRow, Tables, UserItemRow } from "../db/schema.js";
+import { ApiError } from "../lib/errors.js";
+import { bool, idList, queryBool } from "../lib/validate.js";
+import { folderSubtree } from "./records.js";
+
+/** Which of a user's items a list or a bulk change applies to. */
+export interface ItemFilter {
+  itemType?: string;
+  read?: boolean;
+  saved?: boolean;
+  subscriptionIds?: string[];
+  folderIds?: string[];
+  tagIds?: string[];
+  sourceTypes?: string[];
+  q?: string;
+  includeBody?: boolean;
+  fromDate?: string;
+  toDate?: string;
+  inProgress?: boolean;
+  itemIds?: string[];
+}
+
+const readState = z
+  .union([z.boolean(), z.enum(["read", "unread", "all", "true", "false"])])
+  .transform((v) => (v === "all" ? undefined : v === true || v === "read" || v === "true"));
+const savedState = z
+  .union([z.boolean(), z.enum(["true", "false", "all", "saved", "unsaved"])])
+  .transform((v) => (v === "all" ? undefined : v === true || v === "true" || v === "saved"));
+const dateParam = z
+  .string()
+  .max(40)
+  .refine((s) => !Number.isNaN(new Date(s).getTime()), "not a date");
+
+/** Filter keys shared by the list query and the bulk mark-all body. */
+export const filterFields = {
+  item_type: z.enum(["article", "episode"]).optional(),
+  is_saved: savedState.optional(),
+  subscription_ids: idList.optional(),
+  folder_ids: idList.optional(),
+  tag_ids: idList.optional(),
+  source_types: idList.optional(),
+  q: z.string().max(500).optional(),
+  include_body: queryBool.optional(),
+  include_global: queryBool.optional(),
+  include_content: queryBool.optional(),
+  from_date: dateParam.optional(),
+  to_date: dateParam.optional(),
+};
+
+export const ListQuery = z.object({
+  ...filterFields,
+  is_read: readState.optional(),
+  in_progress: queryBool.optional(),
+  order_by: z.enum(["newest", "oldest", "recently_played", "saved"]).default("newest"),
+  limit: z.coerce.number().int().min(1).max(200).default(24),
+  cursor: z.string().max(500).optional(),
+});
+export type ListQuery = z.infer<typeof ListQuery>;
+
+export function filterFrom(q: Omit<Partial<ListQuery>, "is_read"> & { is_read?: boolean }): ItemFilter {
+  return {
+    itemType: q.item_type,
+    read: q.is_read,
+    saved: q.is_saved,
+    subscriptionIds: q.subscription_ids,
+    folderIds: q.folder_ids,
+    tagIds: q.tag_ids,
+    sourceTypes: q.source_types,
+    q: q.q?.trim() || undefined,
+    includeBody: q.include_body,
+    fromDate: q.from_date ? startOf(q.from_date) : undefined,
+    toDate: q.to_date ? endOf(q.to_date) : undefined,
+    inProgress: q.in_progress,
+  };
+}
+
+const DATE_ONLY = /^\d{4}-\d{2}-\d{2}$/;
+const startOf = (s: string) => new Date(DATE_ONLY.test(s) ? `${s}T00:00:00.000Z` : s).toISOString();
+const endOf = (s: string) => new Date(DATE_ONLY.test(s) ? `${s}T23:59:59.999Z` : s).toISOString();
+
+/**
+ * Turns the subscription, folder and source-type constraints into the set of feed ids they allow,
+ * or undefined when none is given.
+ */
+async function allowedFeeds(db: DB, userId: string, f: ItemFilter): Promise<string[] | undefined> {
+  if (!f.subscriptionIds && !f.folderIds && !f.sourceTypes) return undefined;
+  const subs = await db
+    .selectFrom("subscriptions as s")
+    .innerJoin("feeds as f", "f.id", "s.feed_id")
+    .select(["s.id", "s.feed_id", "s.folder_id", "f.source_type"])
+    .where("s.user_id", "=", userId)
+    .execute();
+  let allowed = subs;
+  if (f.subscriptionIds) {
+    const ids = new Set(f.subscriptionIds);
+    allowed = allowed.filter((s) => ids.has(s.id));
+  }
+  if (f.folderIds) {
+    const folders = await db.selectFrom("folders").select(["id", "parent_id"]).where("user_id", "=", userId).execute();
+    const tree = folderSubtree(folders, f.folderIds);
+    allowed = allowed.filter((s) => s.folder_id && tree.has(s.folder_id));
+  }
+  if (f.sourceTypes) {
+    const types = new Set(f.sourceTypes);
+    allowed = allowed.filter(
+      (s) => types.has(s.source_type) || (types.has("feed") && s.source_type !== "podcast" && s.source_type !== "newsletter"),
+    );
+  }
+  return allowed.map((s) => s.feed_id);
+}
+
+type UI = { ui: UserItemRow };
+
+function escapeLike(s: string) {
+  return s.replace(/[\\%_]/g, (m) => `\\${m}`);
+}
+
+/** Applies a filter to a query over `user_items as ui`. */
+async function whereFilter<QB extends SelectQueryBuilder<Tables & UI, "ui" | any, any>>(
+  db: DB,
+  qb: QB,
+  userId: string,
+  f: ItemFilter,
+): Promise<QB> {
+  let q = qb.where("ui.user_id", "=", userId) as QB;
+  if (f.itemType) q = q.where("ui.item_type", "=", f.itemType) as QB;
+  if (f.read !== undefined) q = q.where("ui.is_read", "=", f.read ? 1 : 0) as QB;
+  if (f.saved !== undefined) q = q.where("ui.is_saved", "=", f.saved ? 1 : 0) as QB;
+  if (f.inProgress) q = q.where("ui.playback_position", ">", 0).where("ui.is_read", "=", 0) as QB;
+  if (f.fromDate) q = q.where("ui.published_at", ">=", f.fromDate) as QB;
+  if (f.toDate) q = q.where("ui.published_at", "<=", f.toDate) as QB;
+  if (f.itemIds) q = q.where("ui.item_id", "in", f.itemIds.length ? f.itemIds : [""]) as QB;
+  const feeds = await allowedFeeds(db, userId, f);
+  if (feeds) q = q.where("ui.feed_id", "in", feeds.length ? feeds : [""]) as QB;
+  if (f.tagIds) {
+    const tagIds = f.tagIds.length ? f.tagIds : [""];
+    q = q.where((eb: ExpressionBuilder<any, any>) =>
+      eb(
+        "ui.item_id",
+        "in",
+        eb.selectFrom("item_tags").select("item_id").where("user_id", "=", userId).where("tag_id", "in", tagIds),
+      ),
+    ) as QB;
+  }
+  if (f.q) {
+    const like = `%${escapeLike(f.q)}%`;
+    q = q.where((eb: ExpressionBuilder<any, any>) =>
+      eb(
+        "ui.item_id",
+        "in",
+        eb
+          .selectFrom("items")
+          .select("id")
+          .where((e2) => {
+            const terms = [
+              sql<boolean>`title like ${like} escape '\\'`,
+              sql<boolean>`summary like ${like} escape '\\'`,
+              sql<boolean>`author like ${like} escape '\\'`,
+            ];
+            if (f.includeBody) terms.push(sql<boolean>`content like ${like} escape '\\'`);
+            return e2.or(terms);
+          }),
+      ),
+    ) as QB;
+  }
+  return q;
+}
+
+const ORDER = {
+  newest: { key: "ui.published_at", dir: "desc" },
+  oldest: { key: "ui.published_at", dir: "asc" },
+  saved: { key: "ui.saved_at", dir: "desc" },
+  recently_played: { key: "ui.last_played_at", dir: "desc" },
+} as const;
+
+function encodeCursor(key: string, id: string) {
+  return Buffer.from(JSON.stringify([key, id])).toString("base64url");
+}
+
+function decodeCursor(cursor: string): [string, string] {
+  try {
+    const v = JSON.parse(Buffer.from(cursor, "base64url").toString("utf8"));
+    if (Array.isArray(v) && v.length === 2 && typeof v[0] === "string" && typeof v[1] === "string") return [v[0], v[1]];
+  } catch {
+    // fall through
+  }
+  throw new ApiError(400, "INVALID_CURSOR", "Invalid cursor");
+}
+
+export type JoinedItem = ItemRow & UserItemRow;
+
+/** One page of a user's items, newest first by default, paged by an opaque keyset cursor. */
+export async function listItems(db: DB, userId: string, query: ListQuery) {
+  const filter = filterFrom(query);
+  const order = ORDER[query.order_by];
+  // Sorting by saved or played time only makes sense over items that have one.
+  if (query.order_by === "saved") filter.saved ??= true;
+  const base = db.selectFrom("user_items as ui") as unknown as SelectQueryBuilder<Tables & UI, "ui", {}>;
+  let page = await whereFilter(db, base, userId, filter);
+  if (query.order_by === "recently_played") page = page.where("ui.last_played_at", "is not", null);
+  const countQuery = page.select(sql<number>`count(*)`.as("n"));
+
+  if (query.cursor) {
+    const [key, id] = decodeCursor(query.cursor);
+    const cmp = order.dir === "desc" ? "<" : ">";
+    page = page.where((eb) =>
+      eb.or([eb(order.key, cmp, key), eb.and([eb(order.key, "=", key), eb("ui.item_id", cmp, id)])]),
+    );
+  }
+  const rows = (await page
+    .innerJoin("items as i", "i.id", "ui.item_id")
+    .selectAll("i")
+    .select([
+      "ui.is_read",
+      "ui.is_saved",
+      "ui.saved_at",
+      "ui.notes",
+      "ui.prefers_full_content",
+      "ui.playback_position",
+      "ui.last_played_at",
+    ])
+    .orderBy(order.key, order.dir)
+    .orderBy("ui.item_id", order.dir)
+    .limit(query.limit + 1)
+    .execute()) as unknown as JoinedItem[];
+
+  const hasMore = rows.length > query.limit;
+  const data = rows.slice(0, query.limit);
+  const last = data[data.length - 1];
+  const lastKey = last ? (sortValue(last, query.order_by) ?? "") : "";
+  const total = Number((await countQuery.executeTakeFirst())?.n ?? 0);
+  return {
+    rows: data,
+    pagination: { has_more: hasMore, next_cursor: hasMore && last ? encodeCursor(lastKey, last.id) : null, total },
+  };
+}
+
+function sortValue(row: JoinedItem, orderBy: ListQuery["order_by"]): string | null {
+  if (orderBy === "saved") return row.saved_at;
+  if (orderBy === "recently_played") return row.last_played_at;
+  return row.published_at;
+}
+
+/** The item ids of a user's items matching a filter (for bulk changes). */
+export async function matchingItemIds(db: DB, userId: string, filter: ItemFilter): Promise<string[]> {
+  const base = db.selectFrom("user_items as ui") as unknown as SelectQueryBuilder<Tables & UI, "ui", {}>;
+  const q = await whereFilter(db, base, userId, filter);
+  const rows = await q.select("ui.item_id").execute();
+  return rows.map((r: { item_id: string }) => r.item_id);
+}
+
+/** Sets read state for every item matching the filter, in one statement. */
+export async function setReadWhere(db: DB, userId: string, filter: ItemFilter, read: boolean): Promise<number> {
+  const base = db.selectFrom("user_items as ui") as unknown as SelectQueryBuilder<Tables & UI, "ui", {}>;
+  const sub = (await whereFilter(db, base, userId, { ...filter, read: !read })).select("ui.item_id");
+  const res = await db
+    .updateTable("user_items")
+    .set({ is_read: read ? 1 : 0 })
+    .where("user_id", "=", userId)
+    .where("item_id", "in", sub as any)
+    .executeTakeFirst();
+  return Number(res.numUpdatedRows);
+}
+
+export async function getJoinedItem(db: DB, userId: string, itemId: string): Promise<JoinedItem | null> {
+  const row = await db
+    .selectFrom("user_items as ui")
+    .innerJoin("items as i", "i.id", "ui.item_id")
+    .selectAll("i")
+    .select([
+      "ui.is_read",
+      "ui.is_saved",
+      "ui.saved_at",
+      "ui.notes",
+      "ui.prefers_full_content",
+      "ui.playback_position",
+      "ui.last_played_at",
+    ])
+    .where("ui.user_id", "=", userId)
+    .where("ui.item_id", "=", itemId)
+    .executeTakeFirst();
+  return (row as unknown as JoinedItem) ?? null;
+}
+
+/** Item records as the screens read them: feed, tags and per-user state attached. */
+export async function toItemRecords(db: DB, userId: string, rows: JoinedItem[], opts: { content?: boolean } = {}) {
+  if (rows.length === 0) return [];
+  const feedIds = [...new Set(rows.map((r) => r.feed_id))];
+  const itemIds = rows.map((r) => r.id);
+  const [subs, tags] = await Promise.all([
+    db
+      .selectFrom("feeds as f")
+      .leftJoin("subscriptions as s", (j) => j.onRef("s.feed_id", "=", "f.id").on("s.user_id", "=", userId))
+      .select(["f.id as feed_id", "s.id as sub_id", "s.title as custom_title", "f.title", "f.source_type", "f.avatar_url", "f.website"])
+      .where("f.id", "in", feedIds)
+      .execute(),
+    db
+      .selectFrom("item_tags as it")
+      .innerJoin("tags as t", "t.id", "it.tag_id")
+      .select(["it.item_id", "t.id", "t.name"])
+      .where("it.user_id", "=", userId)
+      .where("it.item_id", "in", itemIds)
+      .execute(),
+  ]);
+  const feedOf = new Map(subs.map((s) => [s.feed_id, s]));
+  const tagsOf = new Map<string, { id: string; name: string }[]>();
+  for (const t of tags) {
+    const list = tagsOf.get(t.item_id) ?? [];
+    list.push({ id: t.id, name: t.name });
+    tagsOf.set(t.item_id, list);
+  }
+  return rows.map((r) => {
+    const f = feedOf.get(r.feed_id);
+    const feed = f
+      ? {
+          id: f.sub_id ?? f.feed_id,
+          feed_id: f.feed_id,
+          title: f.custom_title ?? f.title,
+          source_type: f.source_type,
+          avatar_url: f.avatar_url,
+          website: f.website,
+        }
+      : null;
+    const rec: Record<string, unknown> = {
+      id: r.id,
+      item_type: r.item_type,
+      title: r.title,
+      canonical_url: r.canonical_url,
+      author: r.author,
+      published_at: r.published_at,
+      is_read: bool(r.is_read),
+      is_saved: bool(r.is_saved),
+      saved_at: r.saved_at,
+      is_global: false,
+      subscription_id: f?.sub_id ?? null,
+      feeds: feed ? [feed] : [],
+      ai_summary: null,
+      summary: r.summary,
+      media_url: r.media_url,
+      audio_url: r.audio_url,
+      media_mime: r.media_mime,
+      artwork_url: r.artwork_url,
+      duration_seconds: r.duration_seconds,
+      playback_position: r.playback_position ?? 0,
+      last_played_at: r.last_played_at,
+      platform_metadata: null,
+      prefers_full_content: bool(r.prefers_full_content),
+      notes: r.notes,
+      tags: tagsOf.get(r.id) ?? [],
+      language: r.language,
+    };
+    if (opts.content) rec.content = r.content;
+    return rec;
+  });
+}

@@ -1,0 +1,153 @@
+import { Hono } from "hono";
+import { z } from "zod";
+import type { Services } from "../../lib/context.js";
+import { ApiError, codeFor } from "../../lib/errors.js";
+import { jsonBody } from "../../lib/validate.js";
+import { remoteAddress } from "../dev/dev.routes.js";
+
+const TWO_FACTOR_COOKIE = /(?:^|,\s*)([^=;,\s]*two_factor)=([^;]*)/;
+const SESSION_COOKIE = "better-auth.session_token";
+
+/**
+ * The authentication service: Better Auth under /api/auth, wrapped so that clients without cookies
+ * (the desktop shell) can finish a second-factor sign-in with a ticket, plus the few account
+ * endpoints the pages call that Better Auth has no exact equivalent for.
+ */
+export function authRoutes({ auth, settings }: Services) {
+  const app = new Hono();
+
+  async function sessionOf(headers: Headers) {
+    const s = await auth.api.getSession({ headers }).catch(() => null);
+    if (!s?.user) throw new ApiError(401, "UNAUTHORIZED", "Authentication required");
+    return s;
+  }
+
+  // Finishes a social sign-in started from the desktop program: the system browser lands here with
+  // the session cookie and is sent on to the program's own link with the token (or the error).
+  app.get("/native-redirect", async (c) => {
+    const destination = c.req.query("destination") ?? "";
+    if (!isAllowedDestination(destination, settings.corsOrigins)) {
+      throw new ApiError(400, "INVALID_DESTINATION", "Destination not allowed");
+    }
+    const target = new URL(destination);
+    const err = c.req.query("error");
+    const session = err ? null : await auth.api.getSession({ headers: c.req.raw.headers }).catch(() => null);
+    const token = session ? readCookie(c.req.header("cookie") ?? "", SESSION_COOKIE) : null;
+    if (token) target.searchParams.set("token", token);
+    else target.searchParams.set("error", err ?? "unable_to_create_session");
+    return c.redirect(target.toString(), 302);
+  });
+
+  app.post("/verify-identity", async (c) => {
+    const { password } = await jsonBody(c, z.object({ password: z.string().max(1024) }));
+    await sessionOf(c.req.raw.headers);
+    if (!password) return c.json({ error: "Please enter your password" }, 400);
+    try {
+      await auth.api.verifyPassword({ headers: c.req.raw.headers, body: { password } });
+    } catch {
+      return c.json({ error: "Invalid password", message: "Invalid password", detail: "Invalid password" }, 400);
+    }
+    return c.json({ status: true });
+  });
+
+  app.get("/my-sessions", async (c) => {
+    const current = await sessionOf(c.req.raw.headers);
+    const sessions = await auth.api.listSessions({ headers: c.req.raw.headers });
+    return c.json(
+      sessions.map((s) => ({
+        id: s.id,
+        isCurrent: s.id === current.session.id,
+        updatedAt: s.updatedAt,
+        createdAt: s.createdAt,
+        userAgent: s.userAgent ?? null,
+        ipAddress: s.ipAddress ?? null,
+      })),
+    );
+  });
+
+  app.post("/revoke-my-session", async (c) => {
+    const { id } = await jsonBody(c, z.object({ id: z.string().min(1).max(200) }));
+    const current = await sessionOf(c.req.raw.headers);
+    if (id === current.session.id) throw new ApiError(400, "BAD_REQUEST", "Use sign-out to end the current session");
+    const sessions = await auth.api.listSessions({ headers: c.req.raw.headers });
+    const target = sessions.find((s) => s.id === id);
+    if (!target) throw new ApiError(404, "NOT_FOUND", "Session not found");
+    await auth.api.revokeSession({ headers: c.req.raw.headers, body: { token: target.token } });
+    return c.json({ status: true });
+  });
+
+  app.post("/my-api-key/create", async (c) => {
+    const { name } = await jsonBody(c, z.object({ name: z.string().trim().min(1).max(32) }));
+    const s = await sessionOf(c.req.raw.headers);
+    const key = await auth.api.createApiKey({ body: { name, userId: s.user.id } });
+    return c.json(key);
+  });
+
+  app.on(["GET", "POST"], "/*", async (c) => {
+    const headers = new Headers(c.req.raw.headers);
+    // Rate limits are kept per client address: take it from the socket, never from the client.
+    headers.set("x-forwarded-for", remoteAddress(c));
+    const ticket = headers.get("x-two-factor-ticket");
+    if (ticket && /^[A-Za-z0-9%._\-~+/=]+$/.test(ticket)) {
+      const cookie = headers.get("cookie");
+      const add = `better-auth.two_factor=${ticket}`;
+      headers.set("cookie", cookie ? `${cookie}; ${add}` : add);
+    }
+    return adaptResponse(await auth.handler(new Request(c.req.raw, { headers })));
+  });
+
+  return app;
+}
+
+/**
+ * Adds the fields the pages read to Better Auth's answers: `twoFactorTicket` next to
+ * `twoFactorRedirect` (the value of the second-factor cookie, which a cookie-less client sends back
+ * as `x-two-factor-ticket`), and the `error`/`detail` fields of the service's error body.
+ */
+async function adaptResponse(res: Response): Promise<Response> {
+  const type = res.headers.get("content-type") ?? "";
+  if (!type.includes("application/json")) return res;
+  const needsTicket = res.status < 300 && TWO_FACTOR_COOKIE.test(res.headers.get("set-cookie") ?? "");
+  if (res.status < 400 && !needsTicket) return res;
+  const text = await res.text();
+  let body: unknown;
+  try {
+    body = JSON.parse(text);
+  } catch {
+    return new Response(text, { status: res.status, headers: res.headers });
+  }
+  if (body && typeof body === "object" && !Array.isArray(body)) {
+    const o = body as Record<string, unknown>;
+    if (res.status >= 400) {
+      o.error ??= typeof o.code === "string" ? o.code : codeFor(res.status);
+      o.message ??= "Request failed";
+      o.detail ??= o.message;
+    } else if (o.twoFactorRedirect) {
+      const m = TWO_FACTOR_COOKIE.exec(res.headers.get("set-cookie") ?? "");
+      if (m) o.twoFactorTicket = m[2];
+    }
+  }
+  const headers = new Headers(res.headers);
+  headers.delete("content-length");
+  return new Response(JSON.stringify(body), { status: res.status, headers });
+}
+
+function readCookie(header: string, name: string): string | null {
+  for (const part of header.split(";")) {
+    const [k, ...v] = part.trim().split("=");
+    if (k === name || k === `__Secure-${name}`) return v.join("=");
+  }
+  return null;
+}
+
+/** Only the program's own link scheme and the service's known origins may receive a token. */
+export function isAllowedDestination(destination: string, origins: string[]): boolean {
+  let url: URL;
+  try {
+    url = new URL(destination);
+  } catch {
+    return false;
+  }
+  if (url.protocol === "tarvine:") return true;
+  return origins.includes(url.origin);
+}

@@ -1,0 +1,154 @@
+import { Hono } from "hono";
+import { z } from "zod";
+import type { AppEnv, Services } from "../../lib/context.js";
+import { ApiError, notFound } from "../../lib/errors.js";
+import { idList, jsonBody, nowIso, queryOf } from "../../lib/validate.js";
+import {
+  type ItemFilter,
+  ListQuery,
+  filterFields,
+  filterFrom,
+  getJoinedItem,
+  listItems,
+  setReadWhere,
+  toItemRecords,
+} from "../../reading/items.js";
+
+const BulkAction = z.object({
+  action: z.enum(["mark_read", "mark_unread", "save", "unsave"]),
+  item_ids: idList.pipe(z.array(z.string()).min(1)),
+});
+
+const MarkAll = z.object({
+  is_read: z.boolean(),
+  ...filterFields,
+  is_read_filter: z
+    .union([z.boolean(), z.enum(["read", "unread", "all"])])
+    .transform((v) => (v === "all" ? undefined : v === true || v === "read"))
+    .optional(),
+});
+
+const ItemPatch = z
+  .object({
+    is_read: z.boolean().optional(),
+    is_saved: z.boolean().optional(),
+    notes: z.string().max(800, "Notes must be 800 characters or less").nullable().optional(),
+    tag_ids: z.array(z.string().max(200)).max(100).optional(),
+    prefers_full_content: z.boolean().optional(),
+  })
+  .strict();
+
+const Progress = z.object({
+  position_seconds: z.number().min(0).max(1e7),
+  duration_seconds: z.number().min(0).max(1e7).optional(),
+  client_timestamp: z.string().max(40).optional(),
+});
+
+export function itemRoutes({ db }: Services) {
+  const app = new Hono<AppEnv>();
+
+  app.get("/", async (c) => {
+    const query = queryOf(c, ListQuery);
+    const userId = c.get("userId");
+    const { rows, pagination } = await listItems(db, userId, query);
+    const data = await toItemRecords(db, userId, rows, { content: query.include_content });
+    return c.json({ data, pagination });
+  });
+
+  app.patch("/", async (c) => {
+    const { action, item_ids } = await jsonBody(c, BulkAction);
+    const userId = c.get("userId");
+    const set =
+      action === "mark_read" || action === "mark_unread"
+        ? { is_read: action === "mark_read" ? 1 : 0 }
+        : { is_saved: action === "save" ? 1 : 0, saved_at: action === "save" ? nowIso() : null };
+    const res = await db
+      .updateTable("user_items")
+      .set(set)
+      .where("user_id", "=", userId)
+      .where("item_id", "in", item_ids)
+      .executeTakeFirst();
+    const n = Number(res.numUpdatedRows);
+    return c.json({ message: `${n} item${n === 1 ? "" : "s"} updated`, updated: n });
+  });
+
+  app.put("/", async (c) => {
+    const body = await jsonBody(c, MarkAll);
+    const userId = c.get("userId");
+    const filter: ItemFilter = filterFrom({ ...body, is_read: body.is_read_filter });
+    const n = await setReadWhere(db, userId, filter, body.is_read);
+    return c.json({ message: `Marked ${n} item${n === 1 ? "" : "s"} as ${body.is_read ? "read" : "unread"}`, updated: n });
+  });
+
+  app.get("/:id", async (c) => {
+    const userId = c.get("userId");
+    const id = c.req.param("id");
+    let row = await getJoinedItem(db, userId, id);
+    if (!row) throw notFound("Item");
+    // Opening an item is reading it: the pages send no separate request for that.
+    if (row.is_read === 0 && c.req.query("mark_read") !== "false") {
+      await db.updateTable("user_items").set({ is_read: 1 }).where("user_id", "=", userId).where("item_id", "=", id).execute();
+      row = { ...row, is_read: 1 };
+    }
+    const [rec] = await toItemRecords(db, userId, [row], { content: true });
+    return c.json(rec);
+  });
+
+  app.patch("/:id", async (c) => {
+    const userId = c.get("userId");
+    const id = c.req.param("id");
+    const patch = await jsonBody(c, ItemPatch);
+    const row = await getJoinedItem(db, userId, id);
+    if (!row) throw notFound("Item");
+    const set: Record<string, unknown> = {};
+    if (patch.is_read !== undefined) set.is_read = patch.is_read ? 1 : 0;
+    if (patch.is_saved !== undefined) {
+      set.is_saved = patch.is_saved ? 1 : 0;
+      set.saved_at = patch.is_saved ? (row.saved_at ?? nowIso()) : null;
+    }
+    if (patch.notes !== undefined) set.notes = patch.notes?.trim() ? patch.notes : null;
+    if (patch.prefers_full_content !== undefined) set.prefers_full_content = patch.prefers_full_content ? 1 : 0;
+    await db.transaction().execute(async (tx) => {
+      if (Object.keys(set).length) {
+        await tx.updateTable("user_items").set(set).where("user_id", "=", userId).where("item_id", "=", id).execute();
+      }
+      if (patch.tag_ids) {
+        const tagIds = [...new Set(patch.tag_ids)];
+        if (tagIds.length) {
+          const owned = await tx.selectFrom("tags").select("id").where("user_id", "=", userId).where("id", "in", tagIds).execute();
+          if (owned.length !== tagIds.length) throw new ApiError(400, "UNKNOWN_TAG", "Unknown tag id");
+        }
+        await tx.deleteFrom("item_tags").where("user_id", "=", userId).where("item_id", "=", id).execute();
+        if (tagIds.length) {
+          await tx.insertInto("item_tags").values(tagIds.map((tag_id) => ({ user_id: userId, item_id: id, tag_id }))).execute();
+        }
+      }
+    });
+    const [rec] = await toItemRecords(db, userId, [(await getJoinedItem(db, userId, id))!], { content: true });
+    return c.json(rec);
+  });
+
+  app.post("/:id/playback-progress", async (c) => {
+    const userId = c.get("userId");
+    const id = c.req.param("id");
+    const body = await jsonBody(c, Progress);
+    const row = await getJoinedItem(db, userId, id);
+    if (!row) throw notFound("Item");
+    const position = Math.round(body.position_seconds);
+    const duration = body.duration_seconds !== undefined ? Math.round(body.duration_seconds) : row.duration_seconds;
+    // Reaching the last few seconds counts as having played the episode.
+    const finished = duration != null && duration > 0 && position >= duration - 5;
+    await db
+      .updateTable("user_items")
+      .set({ playback_position: position, last_played_at: nowIso(), ...(finished ? { is_read: 1 } : {}) })
+      .where("user_id", "=", userId)
+      .where("item_id", "=", id)
+      .execute();
+    if (body.duration_seconds !== undefined && !row.duration_seconds) {
+      await db.updateTable("items").set({ duration_seconds: duration }).where("id", "=", id).execute();
+    }
+    return c.json({ item_id: id, playback_position: position, duration_seconds: duration, is_read: finished || row.is_read === 1 });
+  });
+
+  return app;
+}

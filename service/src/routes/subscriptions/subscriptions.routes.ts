@@ -1,0 +1,162 @@
+import { Hono } from "hono";
+import { z } from "zod";
+import type { DB } from "../../db/database.js";
+import type { AppEnv, Services } from "../../lib/context.js";
+import { ApiError, notFound } from "../../lib/errors.js";
+import { idList, jsonBody, limitParam, newId, offsetParam, queryBool, queryOf } from "../../lib/validate.js";
+import { subscribe, unsubscribe, upsertFeed } from "../../feeds/library.js";
+import { getSubscription, listSubscriptions, type SubscriptionRecord } from "../../reading/records.js";
+
+const SPEEDS = [0.5, 0.75, 1, 1.25, 1.5, 1.75, 2];
+
+const fields = {
+  folder_id: z.string().max(200).nullable().optional(),
+  is_active: z.boolean().optional(),
+  is_pinned: z.boolean().optional(),
+  notify_on_new: z.boolean().optional(),
+};
+
+const SubscriptionPatch = z
+  .object({
+    ...fields,
+    title: z.string().trim().min(1).max(200).optional(),
+    playback_speed: z
+      .number()
+      .refine((v) => SPEEDS.includes(v), "unsupported speed")
+      .nullable()
+      .optional(),
+  })
+  .strict();
+
+const BulkPatch = z.object({ subscription_ids: idList.pipe(z.array(z.string()).min(1)), ...fields }).strict();
+const BulkDelete = z.object({ subscription_ids: idList.pipe(z.array(z.string()).min(1)) });
+
+const ListParams = z.object({
+  all: queryBool.optional(),
+  limit: limitParam(50, 1000),
+  offset: offsetParam,
+  source_type: z.enum(["feed", "podcast", "newsletter", "web", "social"]).optional(),
+});
+
+export function matchesSourceType(s: Pick<SubscriptionRecord, "source_type">, type?: string) {
+  if (!type) return true;
+  if (type === "feed") return s.source_type !== "podcast" && s.source_type !== "newsletter";
+  return s.source_type === type;
+}
+
+export async function assertFolder(db: DB, userId: string, folderId: string | null | undefined) {
+  if (!folderId) return;
+  const f = await db.selectFrom("folders").select("id").where("user_id", "=", userId).where("id", "=", folderId).executeTakeFirst();
+  if (!f) throw new ApiError(400, "UNKNOWN_FOLDER", "Folder not found");
+}
+
+function toColumns(p: { folder_id?: string | null; is_active?: boolean; is_pinned?: boolean; notify_on_new?: boolean }) {
+  const set: Record<string, unknown> = {};
+  if (p.folder_id !== undefined) set.folder_id = p.folder_id;
+  if (p.is_active !== undefined) set.is_active = p.is_active ? 1 : 0;
+  if (p.is_pinned !== undefined) set.is_pinned = p.is_pinned ? 1 : 0;
+  if (p.notify_on_new !== undefined) set.notify_on_new = p.notify_on_new ? 1 : 0;
+  return set;
+}
+
+export function subscriptionRoutes({ db, settings }: Services) {
+  const app = new Hono<AppEnv>();
+
+  app.get("/", async (c) => {
+    const q = queryOf(c, ListParams);
+    const all = (await listSubscriptions(db, c.get("userId"))).filter((s) => matchesSourceType(s, q.source_type));
+    all.sort((a, b) => a.title.localeCompare(b.title));
+    const data = all.slice(q.offset, q.offset + q.limit);
+    return c.json({
+      data,
+      pagination: { total: all.length, limit: q.limit, offset: q.offset, has_more: q.offset + data.length < all.length },
+    });
+  });
+
+  app.get("/check", async (c) => {
+    const subs = await listSubscriptions(db, c.get("userId"));
+    return c.json({
+      feed: subs.some((s) => s.source_type !== "podcast"),
+      podcast: subs.some((s) => s.source_type === "podcast"),
+    });
+  });
+
+  app.post("/newsletters", async (c) => {
+    const body = await jsonBody(c, z.object({ title: z.string().trim().min(1).max(200), folder_id: z.string().max(200).nullable().optional() }));
+    const userId = c.get("userId");
+    await assertFolder(db, userId, body.folder_id);
+    const token = newId().replace(/-/g, "").slice(0, 16);
+    const address = `${slug(body.title)}-${token}@newsletters.${new URL(settings.publicOrigin).hostname}`;
+    const feed = await upsertFeed(
+      db,
+      `newsletter:${token}`,
+      { format: "newsletter", title: body.title, website: null, description: null, avatar_url: null, artist: null, language: null, source_type: "newsletter", items: [] },
+      "newsletter",
+    );
+    const { subscription } = await subscribe(db, userId, feed, body.folder_id ?? null, { newsletter_address: address });
+    return c.json(await getSubscription(db, userId, subscription.id), 201);
+  });
+
+  app.patch("/", async (c) => {
+    const { subscription_ids, ...rest } = await jsonBody(c, BulkPatch);
+    const userId = c.get("userId");
+    await assertFolder(db, userId, rest.folder_id);
+    const set = toColumns(rest);
+    if (Object.keys(set).length === 0) throw new ApiError(400, "BAD_REQUEST", "Nothing to change");
+    const res = await db
+      .updateTable("subscriptions")
+      .set(set)
+      .where("user_id", "=", userId)
+      .where("id", "in", subscription_ids)
+      .executeTakeFirst();
+    const n = Number(res.numUpdatedRows);
+    return c.json({ message: `${n} subscription${n === 1 ? "" : "s"} updated`, updated: n });
+  });
+
+  app.delete("/", async (c) => {
+    const { subscription_ids } = await jsonBody(c, BulkDelete);
+    const n = await unsubscribe(db, c.get("userId"), subscription_ids);
+    return c.json({ message: `Unsubscribed from ${n} feed${n === 1 ? "" : "s"}`, deleted: n });
+  });
+
+  app.get("/:id", async (c) => {
+    const sub = await getSubscription(db, c.get("userId"), c.req.param("id"));
+    if (!sub) throw notFound("Subscription");
+    return c.json(sub);
+  });
+
+  app.patch("/:id", async (c) => {
+    const userId = c.get("userId");
+    const id = c.req.param("id");
+    const patch = await jsonBody(c, SubscriptionPatch);
+    if (!(await getSubscription(db, userId, id))) throw notFound("Subscription");
+    await assertFolder(db, userId, patch.folder_id);
+    const set = toColumns(patch);
+    if (patch.title !== undefined) set.title = patch.title;
+    if (patch.playback_speed !== undefined) set.playback_speed = patch.playback_speed;
+    if (Object.keys(set).length) {
+      await db.updateTable("subscriptions").set(set).where("user_id", "=", userId).where("id", "=", id).execute();
+    }
+    return c.json(await getSubscription(db, userId, id));
+  });
+
+  app.delete("/:id", async (c) => {
+    const n = await unsubscribe(db, c.get("userId"), [c.req.param("id")]);
+    if (n === 0) throw notFound("Subscription");
+    return c.json({ message: "Unsubscribed" });
+  });
+
+  return app;
+}
+
+function slug(s: string) {
+  return (
+    s
+      .toLowerCase()
+      .normalize("NFKD")
+      .replace(/[^a-z0-9]+/g, "-")
+      .replace(/^-+|-+$/g, "")
+      .slice(0, 24) || "newsletter"
+  );
+}
+

@@ -1,0 +1,22 @@
+import { Hono } from "hono";
+import type { AppEnv, Services } from "../lib/context.js";
+import { requireUser } from "../lib/session.js";
+import { folderRoutes } from "./folders/folders.routes.js";
+import { itemRoutes } from "./items/items.routes.js";
+import { preferenceRoutes } from "./preferences/preferences.routes.js";
+import { sidebarRoutes } from "./sidebar/sidebar.routes.js";
+import { subscriptionRoutes } from "./subscriptions/subscriptions.routes.js";
+import { tagRoutes } from "./tags/tags.routes.js";
+
+/** The reading API; every route needs a signed-in user. */
+export function v1Routes(services: Services) {
+  const app = new Hono<AppEnv>();
+  app.use("*", requireUser(services.auth));
+  app.route("/sidebar", sidebarRoutes(services));
+  app.route("/items", itemRoutes(services));
+  app.route("/subscriptions", subscriptionRoutes(services));
+  app.route("/folders", folderRoutes(services));
+  app.route("/tags", tagRoutes(services));
+  app.route("/user/preferences", preferenceRoutes(services));
+  return app;
+}

@@ -1,0 +1,60 @@
+import { randomBytes } from "node:crypto";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { buildApp } from "./app.js";
+import { createAuth, migrateAuthTables } from "./auth/auth.js";
+import { Mailbox } from "./auth/mailbox.js";
+import { openDatabase } from "./db/database.js";
+import { migrateReadingTables } from "./db/migrations.js";
+import { loadSettings, type Settings } from "./env.js";
+import { EventHub } from "./events/hub.js";
+import { FeedFetcher } from "./feeds/fetcher.js";
+import type { Services } from "./lib/context.js";
+
+/** The signing secret lives beside the database so sessions survive restarts. */
+function loadSecret(dataDir: string): string {
+  const path = join(dataDir, "auth-secret");
+  if (existsSync(path)) {
+    const s = readFileSync(path, "utf8").trim();
+    if (s.length >= 32) return s;
+  }
+  const s = randomBytes(32).toString("base64url");
+  writeFileSync(path, `${s}\n`, { mode: 0o600 });
+  return s;
+}
+
+export interface ServiceOptions {
+  settings?: Partial<Settings>;
+  /** Where mailbox lines go; tests keep them quiet. */
+  log?: (line: string) => void;
+}
+
+/** Opens the database, applies migrations and wires every part of the service together. */
+export async function createService(opts: ServiceOptions = {}) {
+  const settings = loadSettings(opts.settings);
+  mkdirSync(settings.dataDir, { recursive: true });
+  if (!settings.authSecret) settings.authSecret = loadSecret(settings.dataDir);
+
+  const { db, close } = openDatabase(settings.databasePath);
+  await migrateReadingTables(db);
+  const mailbox = new Mailbox(opts.log);
+  await migrateAuthTables(settings, db, mailbox);
+  const auth = createAuth(settings, db, mailbox);
+  const hub = new EventHub();
+  const ownOrigins = [settings.publicOrigin, settings.publicOrigin.replace("127.0.0.1", "localhost")];
+  const fetcher = new FeedFetcher(ownOrigins, settings.fetchAllowOrigins, null);
+
+  const services: Services = { settings, db, auth, mailbox, hub, fetcher };
+  const app = buildApp(services);
+  fetcher.setLocal(async (req) => app.fetch(req));
+
+  return {
+    ...services,
+    app,
+    async close() {
+      await close();
+    },
+  };
+}
+
+export type Service = Awaited<ReturnType<typeof createService>>;
