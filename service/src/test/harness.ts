@@ -69,3 +69,54 @@ export async function signedInUser(svc: TestService, email = `reader${++counter}
   const me = await svc.json("GET", "/api/auth/get-session", { token });
   return { email, password, token, userId: me.body.user.id as string };
 }
+
+/**
+ * Stores a feed with `count` items (one hour apart, newest first) and subscribes the user to it,
+ * through the same code the refresher and discovery use.
+ */
+export async function seedFeed(
+  svc: TestService,
+  userId: string,
+  opts: { title: string; count: number; sourceType?: string; itemType?: "article" | "episode"; folderId?: string | null; start?: Date },
+) {
+  const { upsertFeed, storeItems, subscribe } = await import("../feeds/library.js");
+  const start = (opts.start ?? new Date("2026-01-01T12:00:00Z")).getTime();
+  const slug = opts.title.toLowerCase().replace(/[^a-z0-9]+/g, "-");
+  const feed = await upsertFeed(
+    svc.db,
+    `https://feeds.example.test/${slug}.xml`,
+    {
+      format: "rss",
+      title: opts.title,
+      website: `https://${slug}.example.test/`,
+      description: null,
+      avatar_url: null,
+      artist: null,
+      language: "en",
+      source_type: opts.sourceType ?? "web",
+      items: [],
+    },
+    opts.sourceType ?? "web",
+  );
+  const { subscription } = await subscribe(svc.db, userId, feed, opts.folderId ?? null);
+  const items = await storeItems(
+    svc.db,
+    feed,
+    Array.from({ length: opts.count }, (_, i) => ({
+      guid: `${slug}-${i}`,
+      item_type: opts.itemType ?? "article",
+      title: `${opts.title} item ${i}`,
+      canonical_url: `https://${slug}.example.test/${i}`,
+      author: null,
+      published_at: new Date(start - i * 3600_000).toISOString(),
+      summary: `Summary ${i} of ${opts.title}`,
+      content: `<p>Body ${i}</p>`,
+      media_url: null,
+      audio_url: opts.itemType === "episode" ? `https://${slug}.example.test/${i}.mp3` : null,
+      media_mime: opts.itemType === "episode" ? "audio/mpeg" : null,
+      artwork_url: null,
+      duration_seconds: opts.itemType === "episode" ? 600 : null,
+    })),
+  );
+  return { feed, subscription, items };
+}

@@ -1,0 +1,193 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { seedFeed, signedInUser, startTestService, type TestService } from "../../test/harness.js";
+
+let svc: TestService;
+beforeAll(async () => {
+  svc = await startTestService();
+});
+afterAll(async () => {
+  await svc?.dispose();
+});
+
+async function pageThrough(token: string, query: string, limit: number) {
+  const ids: string[] = [];
+  let cursor: string | null = null;
+  let pages = 0;
+  let last: any;
+  do {
+    const q = `${query}&limit=${limit}${cursor ? `&cursor=${encodeURIComponent(cursor)}` : ""}`;
+    const res = await svc.json("GET", `/v1/items?${q}`, { token });
+    expect(res.status).toBe(200);
+    last = res.body;
+    ids.push(...res.body.data.map((i: any) => i.id));
+    cursor = res.body.pagination.next_cursor;
+    pages++;
+    expect(res.body.pagination.has_more).toBe(cursor !== null);
+  } while (cursor && pages < 50);
+  return { ids, pages, last };
+}
+
+describe("item lists", () => {
+  it("pages by cursor without duplicates or gaps, newest first, with a stable total", async () => {
+    const u = await signedInUser(svc);
+    // Two feeds whose items share publication times, so ordering must break ties by id.
+    const a = await seedFeed(svc, u.userId, { title: "Alpha", count: 30 });
+    const b = await seedFeed(svc, u.userId, { title: "Beta", count: 23 });
+    const { ids, pages, last } = await pageThrough(u.token, "item_type=article", 10);
+    expect(pages).toBe(6);
+    expect(ids).toHaveLength(53);
+    expect(new Set(ids).size).toBe(53);
+    expect(new Set(ids)).toEqual(new Set([...a.items, ...b.items].map((i) => i.id)));
+    expect(last.pagination).toEqual({ has_more: false, next_cursor: null, total: 53 });
+
+    const first = await svc.json("GET", "/v1/items?limit=53", { token: u.token });
+    const dates = first.body.data.map((i: any) => i.published_at);
+    expect([...dates].sort().reverse()).toEqual(dates);
+
+    const oldest = await pageThrough(u.token, "order_by=oldest", 7);
+    // Ties are broken by id in the same direction, so oldest-first is exactly the reverse.
+    expect(oldest.ids).toEqual([...ids].reverse());
+  });
+
+  it("carries the record fields the screens read", async () => {
+    const u = await signedInUser(svc);
+    const { subscription } = await seedFeed(svc, u.userId, { title: "Fields", count: 1 });
+    const res = await svc.json("GET", "/v1/items", { token: u.token });
+    const item = res.body.data[0];
+    expect(item).toMatchObject({
+      item_type: "article",
+      title: "Fields item 0",
+      canonical_url: "https://fields.example.test/0",
+      is_read: false,
+      is_saved: false,
+      is_global: false,
+      feeds: [{ id: subscription.id, title: "Fields", source_type: "web" }],
+      tags: [],
+      prefers_full_content: false,
+    });
+    for (const key of ["author", "published_at", "ai_summary", "media_url", "audio_url", "duration_seconds", "playback_position", "platform_metadata", "notes"]) {
+      expect(item).toHaveProperty(key);
+    }
+  });
+
+  it("filters by read state, saved, subscription, folder, tag, source type, text and dates", async () => {
+    const u = await signedInUser(svc);
+    const folder = await svc.json("POST", "/v1/folders", { token: u.token, body: { name: "News" } });
+    const child = await svc.json("POST", "/v1/folders", { token: u.token, body: { name: "Local", parent_id: folder.body.id } });
+    const web = await seedFeed(svc, u.userId, { title: "Web One", count: 4, folderId: child.body.id });
+    const letters = await seedFeed(svc, u.userId, { title: "Letters", count: 3, sourceType: "newsletter" });
+    const pod = await seedFeed(svc, u.userId, { title: "Pod", count: 2, sourceType: "podcast", itemType: "episode" });
+    const tag = await svc.json("POST", "/v1/tags", { token: u.token, body: { name: "keep" } });
+    await svc.json("PATCH", `/v1/items/${web.items[1].id}`, { token: u.token, body: { tag_ids: [tag.body.id], is_saved: true } });
+    await svc.json("PATCH", "/v1/items", { token: u.token, body: { action: "mark_read", item_ids: [web.items[0].id, letters.items[0].id] } });
+
+    const cases: [string, string[]][] = [
+      ["is_read=read", [web.items[0].id, letters.items[0].id]],
+      ["is_read=unread&item_type=article", [...web.items.slice(1), ...letters.items.slice(1)].map((i) => i.id)],
+      ["is_saved=true", [web.items[1].id]],
+      [`subscription_ids=${letters.subscription.id}`, letters.items.map((i) => i.id)],
+      // A folder's list includes its subfolders.
+      [`folder_ids=${folder.body.id}`, web.items.map((i) => i.id)],
+      [`tag_ids=${tag.body.id}`, [web.items[1].id]],
+      ["source_types=newsletter", letters.items.map((i) => i.id)],
+      ["item_type=episode", pod.items.map((i) => i.id)],
+      ["q=Letters%20item%202", [letters.items[2].id]],
+      ["q=Body%203", []],
+      ["q=Body%203&include_body=true", [web.items[3].id]],
+      // Items are an hour apart from 2026-01-01T12:00Z backwards.
+      ["from_date=2026-01-01T10:30:00Z&item_type=article", [web.items[0], web.items[1], letters.items[0], letters.items[1]].map((i) => i.id)],
+      ["to_date=2025-12-31", []],
+      [`subscription_ids=${web.subscription.id}&subscription_ids=${pod.subscription.id}&is_read=unread`, [...web.items.slice(1), ...pod.items].map((i) => i.id)],
+      ["subscription_ids=00000000-0000-0000-0000-000000000000", []],
+    ];
+    for (const [query, expected] of cases) {
+      const res = await svc.json("GET", `/v1/items?limit=100&${query}`, { token: u.token });
+      expect(res.status, query).toBe(200);
+      expect(new Set(res.body.data.map((i: any) => i.id)), query).toEqual(new Set(expected));
+      expect(res.body.pagination.total, query).toBe(expected.length);
+    }
+  });
+
+  it("never shows another user's items", async () => {
+    const owner = await signedInUser(svc);
+    const other = await signedInUser(svc);
+    const { items } = await seedFeed(svc, owner.userId, { title: "Private", count: 2 });
+    expect((await svc.json("GET", "/v1/items", { token: other.token })).body.data).toEqual([]);
+    expect((await svc.json("GET", `/v1/items/${items[0].id}`, { token: other.token })).status).toBe(404);
+    const patch = await svc.json("PATCH", "/v1/items", { token: other.token, body: { action: "mark_read", item_ids: [items[0].id] } });
+    expect(patch.body.updated).toBe(0);
+    expect((await svc.json("GET", `/v1/items/${items[0].id}?mark_read=false`, { token: owner.token })).body.is_read).toBe(false);
+  });
+});
+
+describe("read state and unread counts", () => {
+  async function unread(token: string) {
+    const s = await svc.json("GET", "/v1/sidebar", { token });
+    return {
+      total: s.body.total_unread as number,
+      bySub: Object.fromEntries(s.body.subscriptions.map((x: any) => [x.id, x.unread_count])),
+      byFolder: Object.fromEntries(s.body.folders.map((x: any) => [x.id, x.unread_count])),
+    };
+  }
+
+  it("bulk marks read and unread and the sidebar counts follow", async () => {
+    const u = await signedInUser(svc);
+    const a = await seedFeed(svc, u.userId, { title: "Counts A", count: 5 });
+    const b = await seedFeed(svc, u.userId, { title: "Counts B", count: 3 });
+    expect(await unread(u.token)).toMatchObject({ total: 8, bySub: { [a.subscription.id]: 5, [b.subscription.id]: 3 } });
+
+    const r = await svc.json("PATCH", "/v1/items", {
+      token: u.token,
+      body: { action: "mark_read", item_ids: [a.items[0].id, a.items[1].id, b.items[0].id] },
+    });
+    expect(r.status).toBe(200);
+    expect(r.body.message).toEqual(expect.any(String));
+    expect(await unread(u.token)).toMatchObject({ total: 5, bySub: { [a.subscription.id]: 3, [b.subscription.id]: 2 } });
+
+    await svc.json("PATCH", "/v1/items", { token: u.token, body: { action: "mark_unread", item_ids: [a.items[0].id] } });
+    expect((await unread(u.token)).bySub[a.subscription.id]).toBe(4);
+
+    // Mark everything of one feed read, then all unread again.
+    const all = await svc.json("PUT", "/v1/items", { token: u.token, body: { is_read: true, subscription_ids: [a.subscription.id] } });
+    expect(all.body.updated).toBe(4);
+    expect(await unread(u.token)).toMatchObject({ total: 2, bySub: { [a.subscription.id]: 0, [b.subscription.id]: 2 } });
+    await svc.json("PUT", "/v1/items", { token: u.token, body: { is_read: false, item_type: "article" } });
+    expect((await unread(u.token)).total).toBe(8);
+
+    // A read-state filter restricts what "mark all" touches.
+    await svc.json("PATCH", "/v1/items", { token: u.token, body: { action: "save", item_ids: [b.items[2].id] } });
+    await svc.json("PUT", "/v1/items", { token: u.token, body: { is_read: true, is_saved: "true" } });
+    expect((await unread(u.token)).total).toBe(7);
+  });
+
+  it("keeps podcasts out of the reading total and folder totals include subfolders", async () => {
+    const u = await signedInUser(svc);
+    const top = (await svc.json("POST", "/v1/folders", { token: u.token, body: { name: "Top" } })).body;
+    const sub = (await svc.json("POST", "/v1/folders", { token: u.token, body: { name: "Sub", parent_id: top.id } })).body;
+    await seedFeed(svc, u.userId, { title: "In Sub", count: 4, folderId: sub.id });
+    await seedFeed(svc, u.userId, { title: "In Top", count: 1, folderId: top.id });
+    await seedFeed(svc, u.userId, { title: "Show", count: 6, sourceType: "podcast", itemType: "episode", folderId: top.id });
+    const c = await unread(u.token);
+    expect(c.total).toBe(5);
+    expect(c.byFolder).toEqual({ [top.id]: 5, [sub.id]: 4 });
+    const check = await svc.json("GET", "/v1/subscriptions/check", { token: u.token });
+    expect(check.body).toEqual({ feed: true, podcast: true });
+  });
+
+  it("opening an item marks it read and PATCH changes one item's state", async () => {
+    const u = await signedInUser(svc);
+    const { items, subscription } = await seedFeed(svc, u.userId, { title: "Open", count: 2 });
+    const open = await svc.json("GET", `/v1/items/${items[0].id}`, { token: u.token });
+    expect(open.body).toMatchObject({ id: items[0].id, is_read: true, content: "<p>Body 0</p>" });
+    expect((await unread(u.token)).bySub[subscription.id]).toBe(1);
+
+    const notes = await svc.json("PATCH", `/v1/items/${items[1].id}`, {
+      token: u.token,
+      body: { notes: "x".repeat(800), is_saved: true, prefers_full_content: true },
+    });
+    expect(notes.body).toMatchObject({ notes: "x".repeat(800), is_saved: true, prefers_full_content: true, is_read: false });
+    const tooLong = await svc.json("PATCH", `/v1/items/${items[1].id}`, { token: u.token, body: { notes: "x".repeat(801) } });
+    expect(tooLong.status).toBe(400);
+    expect(tooLong.body.detail).toContain("Notes must be 800 characters or less");
+  });
+});
