@@ -13,20 +13,16 @@ build_pkgs=(
   build-essential cmake ninja-build pkg-config clang clang-format clang-tidy libclang-rt-14-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libdbus-1-dev
   libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libbrotli-dev
-  libgtest-dev libgmock-dev
-  nodejs npm-is-bundled-placeholder
+  libgtest-dev libgmock-dev curl
 )
 runtime_pkgs=(
   libayatana-appindicator3-1 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   lsof xdg-utils desktop-file-utils ca-certificates
 )
 test_pkgs=(
-  xvfb xauth dbus dbus-x11 chromium python3-dbusmock minisign imagemagick
+  python3 xvfb xauth dbus dbus-x11 chromium python3-dbusmock minisign imagemagick
 )
 bench_pkgs=(nginx-light wrk hyperfine)
-
-# npm ships with the nodejs package on this image; the placeholder only keeps the list readable.
-build_pkgs=("${build_pkgs[@]/npm-is-bundled-placeholder}")
 
 wanted=("${build_pkgs[@]}" "${runtime_pkgs[@]}")
 case "$profile" in
@@ -39,7 +35,6 @@ esac
 
 missing=()
 for pkg in "${wanted[@]}"; do
-  [ -n "$pkg" ] || continue
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$pkg")
   fi

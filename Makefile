@@ -1,0 +1,75 @@
+# Tarvine's front door. Every target installs what it is missing first, so on a fresh Debian 12
+# machine `make run` and `make test` are the only commands a newcomer needs.
+#
+#   make run      build everything, start the reference service and the desktop program
+#   make test     build everything and run every test level
+#   make build    build everything, start nothing
+#   make bench    build for release and run the benchmarks
+#   make format   reformat the C++ sources
+
+SHELL := /bin/bash
+.DEFAULT_GOAL := build
+
+# Build configuration (config/<name>.json): the service addresses compiled into the shell and the
+# web bundle. "default" talks to the reference service on loopback.
+CONFIG ?= default
+export TARVINE_CONFIG := $(CONFIG)
+export NEXT_TELEMETRY_DISABLED := 1
+
+DEBUG_DIR := build/debug
+RELEASE_DIR := build/release
+WEB_SOURCES := $(shell find web/app web/components web/lib web/public -type f 2>/dev/null) \
+               web/next.config.ts web/package-lock.json $(wildcard config/*.json)
+
+.PHONY: run test build bench format format-check deps-build deps-test deps-bench deps-run \
+        web shell-debug shell-release test-shell test-web test-service clean
+
+deps-build deps-test deps-bench deps-run: deps-%:
+	@scripts/install-deps.sh $*
+
+# The web bundle is rebuilt only when its sources or the configuration change.
+web/out/index.html: $(WEB_SOURCES)
+	cd web && npm run build
+	@touch $@
+web: web/out/index.html
+
+shell-debug: web
+	cmake --preset debug -DTARVINE_CONFIG=$(CONFIG) >/dev/null
+	cmake --build --preset debug
+
+shell-release: web
+	cmake --preset release -DTARVINE_CONFIG=$(CONFIG) >/dev/null
+	cmake --build --preset release
+
+build: deps-build
+	@$(MAKE) --no-print-directory shell-debug
+
+run: deps-run
+	@$(MAKE) --no-print-directory shell-release
+	scripts/run.sh $(RELEASE_DIR)
+
+test: deps-test
+	@$(MAKE) --no-print-directory shell-debug
+	@$(MAKE) --no-print-directory format-check test-shell test-web test-service
+
+test-shell:
+	ctest --preset debug --timeout 300
+
+test-web:
+	cd web && npm test
+
+test-service:
+	@if [ -f service/package.json ]; then cd service && npm test; else echo "service: not present yet"; fi
+
+bench: deps-bench
+	@$(MAKE) --no-print-directory shell-release
+	bench/run.sh $(RELEASE_DIR)
+
+CXX_SOURCES = $(shell git ls-files 'shell/*.cpp' 'shell/*.hpp')
+format:
+	clang-format -i $(CXX_SOURCES)
+format-check:
+	clang-format --dry-run --Werror $(CXX_SOURCES)
+
+clean:
+	rm -rf build web/out web/.next
