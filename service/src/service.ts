@@ -9,6 +9,7 @@ import { migrateReadingTables } from "./db/migrations.js";
 import { loadSettings, type Settings } from "./env.js";
 import { EventHub } from "./events/hub.js";
 import { FeedFetcher } from "./feeds/fetcher.js";
+import { Refresher } from "./feeds/refresher.js";
 import type { Services } from "./lib/context.js";
 
 /** The signing secret lives beside the database so sessions survive restarts. */
@@ -44,14 +45,18 @@ export async function createService(opts: ServiceOptions = {}) {
   const ownOrigins = [settings.publicOrigin, settings.publicOrigin.replace("127.0.0.1", "localhost")];
   const fetcher = new FeedFetcher(ownOrigins, settings.fetchAllowOrigins, null);
 
-  const services: Services = { settings, db, auth, mailbox, hub, fetcher };
+  const refresher = new Refresher(db, fetcher, hub);
+
+  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher };
   const app = buildApp(services);
   fetcher.setLocal(async (req) => app.fetch(req));
+  refresher.start(settings.refreshMinutes);
 
   return {
     ...services,
     app,
     async close() {
+      refresher.stop();
       await close();
     },
   };

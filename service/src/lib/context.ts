@@ -4,6 +4,7 @@ import type { DB } from "../db/database.js";
 import type { Settings } from "../env.js";
 import type { EventHub } from "../events/hub.js";
 import type { FeedFetcher } from "../feeds/fetcher.js";
+import type { Refresher } from "../feeds/refresher.js";
 
 /** Everything a request handler may need; built once per service instance. */
 export interface Services {
@@ -13,6 +14,7 @@ export interface Services {
   mailbox: Mailbox;
   hub: EventHub;
   fetcher: FeedFetcher;
+  refresher: Refresher;
 }
 
 export type AppEnv = {

@@ -1,6 +1,7 @@
 import { Hono } from "hono";
 import type { AppEnv, Services } from "../lib/context.js";
 import { requireUser } from "../lib/session.js";
+import { catalogRoutes, discoveryRoutes } from "./discovery/discovery.routes.js";
 import { folderRoutes } from "./folders/folders.routes.js";
 import { itemRoutes } from "./items/items.routes.js";
 import { preferenceRoutes } from "./preferences/preferences.routes.js";
@@ -18,5 +19,7 @@ export function v1Routes(services: Services) {
   app.route("/folders", folderRoutes(services));
   app.route("/tags", tagRoutes(services));
   app.route("/user/preferences", preferenceRoutes(services));
+  app.route("/discovery", discoveryRoutes(services));
+  app.route("/catalog", catalogRoutes(services));
   return app;
 }

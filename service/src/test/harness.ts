@@ -120,3 +120,47 @@ export async function seedFeed(
   );
   return { feed, subscription, items };
 }
+
+/**
+ * A small HTTP server on a loopback ephemeral port whose answers the test changes as it goes;
+ * it records the conditional headers it was sent.
+ */
+export async function startFixtureServer() {
+  const { createServer } = await import("node:http");
+  const routes = new Map<string, { type: string; body: string; etag?: string }>();
+  const requests: { path: string; ifNoneMatch: string | null }[] = [];
+  const server = createServer((req, res) => {
+    const path = req.url ?? "/";
+    const inm = (req.headers["if-none-match"] as string | undefined) ?? null;
+    requests.push({ path, ifNoneMatch: inm });
+    const r = routes.get(path);
+    if (!r) {
+      res.writeHead(404).end("not found");
+      return;
+    }
+    if (r.etag && inm === r.etag) {
+      res.writeHead(304).end();
+      return;
+    }
+    res.writeHead(200, { "content-type": r.type, ...(r.etag ? { etag: r.etag } : {}) }).end(r.body);
+  });
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const port = (server.address() as { port: number }).port;
+  const origin = `http://127.0.0.1:${port}`;
+  return {
+    origin,
+    routes,
+    requests,
+    set(path: string, type: string, body: string, etag?: string) {
+      routes.set(path, { type, body, etag });
+    },
+    close: () => new Promise<void>((resolve) => server.close(() => resolve())),
+  };
+}
+
+export function rss(title: string, items: { guid: string; title: string; date: string }[], extra = "") {
+  return `<?xml version="1.0" encoding="UTF-8"?>
+<rss version="2.0"><channel><title>${title}</title><link>https://example.test/</link><description>Fixture</description>${extra}
+${items.map((i) => `<item><title>${i.title}</title><guid>${i.guid}</guid><link>https://example.test/${i.guid}</link><pubDate>${new Date(i.date).toUTCString()}</pubDate><description>About ${i.title}</description></item>`).join("\n")}
+</channel></rss>`;
+}

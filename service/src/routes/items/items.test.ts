@@ -15,8 +15,8 @@ async function pageThrough(token: string, query: string, limit: number) {
   let pages = 0;
   let last: any;
   do {
-    const q = `${query}&limit=${limit}${cursor ? `&cursor=${encodeURIComponent(cursor)}` : ""}`;
-    const res = await svc.json("GET", `/v1/items?${q}`, { token });
+    const q: string = `${query}&limit=${limit}${cursor ? `&cursor=${encodeURIComponent(cursor)}` : ""}`;
+    const res: { status: number; body: any } = await svc.json("GET", `/v1/items?${q}`, { token });
     expect(res.status).toBe(200);
     last = res.body;
     ids.push(...res.body.data.map((i: any) => i.id));

@@ -1,0 +1,114 @@
+import type { DB } from "../db/database.js";
+import type { EventHub } from "../events/hub.js";
+import { FetchError, type FeedFetcher } from "./fetcher.js";
+import { storeItems, subscribe, upsertFeed } from "./library.js";
+import { findFeedLinks, parseFeedText } from "./parse.js";
+
+export interface Candidate {
+  url: string;
+  title: string | null;
+  source_type: string | null;
+}
+
+export interface DiscoveryResult {
+  status: "subscribed" | "existing" | "moved" | "pending" | "failed";
+  message: string;
+  feeds: Candidate[];
+  subscription_id?: string;
+}
+
+/** Accepts what people paste: a bare host gets https:// in front. */
+export function normaliseAddress(input: string): string {
+  const t = input.trim();
+  return /^[a-z][a-z0-9+.-]*:\/\//i.test(t) ? t : `https://${t}`;
+}
+
+/**
+ * Subscribe by address: the address may be a feed, or a page that advertises feeds. One feed is
+ * subscribed at once; several are offered as candidates.
+ */
+export async function discover(
+  deps: { db: DB; fetcher: FeedFetcher; hub: EventHub },
+  userId: string,
+  input: string,
+  folderId: string | null,
+  opts: { feedOnly?: boolean } = {},
+): Promise<DiscoveryResult> {
+  const address = normaliseAddress(input);
+  const result = await discoverInner(deps, userId, address, folderId, opts.feedOnly ?? false);
+  const { hub } = deps;
+  if (result.status === "failed") {
+    const noFeeds = result.message === NO_FEEDS;
+    hub.publish(userId, noFeeds ? "discovery_no_feeds" : "discovery_subscription_failed", { message: result.message, feed_url: address });
+  }
+  return result;
+}
+
+const NO_FEEDS = "No feeds found at this URL";
+
+async function discoverInner(
+  deps: { db: DB; fetcher: FeedFetcher; hub: EventHub },
+  userId: string,
+  address: string,
+  folderId: string | null,
+  feedOnly: boolean,
+): Promise<DiscoveryResult> {
+  let res;
+  try {
+    res = await deps.fetcher.fetch(address);
+  } catch (err) {
+    return failed(err instanceof FetchError ? err.message : "Failed to fetch the address");
+  }
+  if (res.status >= 400) return failed(`Client error '${res.status}' for url '${address}' (status ${res.status})`);
+  try {
+    const parsed = parseFeedText(res.body, res.url);
+    return await subscribeParsed(deps, userId, address, parsed, folderId, { etag: res.etag, last_modified: res.lastModified });
+  } catch (err) {
+    if (!(err instanceof Error) || !err.message.includes("valid RSS/Atom")) throw err;
+  }
+  if (feedOnly) return failed("does not appear to be a valid RSS/Atom feed");
+  const links = findFeedLinks(res.body, res.url);
+  if (links.length === 0) return failed(NO_FEEDS);
+  if (links.length === 1) return discoverInner(deps, userId, links[0].url, folderId, true);
+  return {
+    status: "pending",
+    message: `Found ${links.length} feeds. Choose one to subscribe.`,
+    feeds: links.map((l) => ({ url: l.url, title: l.title, source_type: null })),
+  };
+}
+
+async function subscribeParsed(
+  deps: { db: DB; hub: EventHub },
+  userId: string,
+  url: string,
+  parsed: ReturnType<typeof parseFeedText>,
+  folderId: string | null,
+  validators: { etag: string | null; last_modified: string | null },
+): Promise<DiscoveryResult> {
+  const { db, hub } = deps;
+  const feed = await upsertFeed(db, url, parsed);
+  await storeItems(db, feed, parsed.items);
+  // Keep the validators so the refresher's first request can already be conditional.
+  await db
+    .updateTable("feeds")
+    .set({ ...validators, last_fetched_at: new Date().toISOString(), error_count: 0, last_error: null })
+    .where("id", "=", feed.id)
+    .execute();
+  const candidate = { url, title: feed.title, source_type: feed.source_type };
+  const { subscription, created } = await subscribe(db, userId, feed, folderId);
+  if (created) {
+    hub.publish(userId, "discovery_subscription_success", { feed_title: feed.title, feed_url: url, subscription_id: subscription.id });
+    return { status: "subscribed", message: `Subscribed to ${feed.title}`, feeds: [candidate], subscription_id: subscription.id };
+  }
+  if (folderId !== null && folderId !== subscription.folder_id) {
+    await db.updateTable("subscriptions").set({ folder_id: folderId }).where("id", "=", subscription.id).execute();
+    hub.publish(userId, "discovery_already_subscribed", { action: "moved", feed_title: feed.title, feed_url: url });
+    return { status: "moved", message: `${feed.title} moved to folder`, feeds: [candidate], subscription_id: subscription.id };
+  }
+  hub.publish(userId, "discovery_already_subscribed", { action: "existing", feed_title: feed.title, feed_url: url });
+  return { status: "existing", message: `Already subscribed to ${feed.title}`, feeds: [candidate], subscription_id: subscription.id };
+}
+
+function failed(message: string): DiscoveryResult {
+  return { status: "failed", message, feeds: [] };
+}

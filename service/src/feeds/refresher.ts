@@ -1,0 +1,128 @@
+import type { DB } from "../db/database.js";
+import type { FeedRow, ItemRow } from "../db/schema.js";
+import type { EventHub } from "../events/hub.js";
+import { nowIso } from "../lib/validate.js";
+import { FetchError, type FeedFetcher } from "./fetcher.js";
+import { storeItems, upsertFeed } from "./library.js";
+import { parseFeedText } from "./parse.js";
+
+export interface RefreshSummary {
+  feeds: number;
+  newItems: number;
+  failed: number;
+}
+
+/**
+ * Fetches subscribed feeds on a schedule with conditional requests, stores new items for every
+ * subscriber and tells connected clients what arrived. A failing feed keeps its error text and a
+ * failure count; the next success clears them.
+ */
+export class Refresher {
+  private timer: NodeJS.Timeout | null = null;
+  private running: Promise<RefreshSummary> | null = null;
+
+  constructor(
+    private readonly db: DB,
+    private readonly fetcher: FeedFetcher,
+    private readonly hub: EventHub,
+  ) {}
+
+  start(minutes: number) {
+    if (minutes <= 0 || this.timer) return;
+    this.timer = setInterval(() => void this.refreshAll().catch((e) => console.error("refresh failed:", e)), minutes * 60_000);
+    this.timer.unref();
+  }
+
+  stop() {
+    if (this.timer) clearInterval(this.timer);
+    this.timer = null;
+  }
+
+  /** Refreshes every feed that has a subscriber; concurrent calls share one run. */
+  refreshAll(): Promise<RefreshSummary> {
+    this.running ??= this.runAll().finally(() => {
+      this.running = null;
+    });
+    return this.running;
+  }
+
+  private async runAll(): Promise<RefreshSummary> {
+    const feeds = (await this.db
+      .selectFrom("feeds")
+      .selectAll()
+      .where("id", "in", this.db.selectFrom("subscriptions").select("feed_id"))
+      .where("source_type", "!=", "newsletter")
+      .execute()) as FeedRow[];
+    const summary: RefreshSummary = { feeds: feeds.length, newItems: 0, failed: 0 };
+    const arrived: { feed: FeedRow; items: ItemRow[] }[] = [];
+    // A few at a time: enough to be quick, few enough not to hammer anyone.
+    const queue = [...feeds];
+    const worker = async () => {
+      for (let feed = queue.shift(); feed; feed = queue.shift()) {
+        try {
+          const items = await this.refreshFeed(feed);
+          if (items.length) arrived.push({ feed, items });
+          summary.newItems += items.length;
+        } catch {
+          summary.failed++;
+        }
+      }
+    };
+    await Promise.all(Array.from({ length: 4 }, worker));
+    await this.announce(arrived);
+    return summary;
+  }
+
+  /** Fetches one feed; answers the items that were new. Records the error state on failure. */
+  async refreshFeed(feed: FeedRow): Promise<ItemRow[]> {
+    try {
+      const res = await this.fetcher.fetch(feed.url, { etag: feed.etag, lastModified: feed.last_modified });
+      if (res.status === 304) {
+        await this.db.updateTable("feeds").set({ last_fetched_at: nowIso(), error_count: 0, last_error: null }).where("id", "=", feed.id).execute();
+        return [];
+      }
+      if (res.status >= 400) throw new FetchError(`status ${res.status}`, res.status);
+      const parsed = parseFeedText(res.body, res.url);
+      const stored = await upsertFeed(this.db, feed.url, parsed);
+      const items = await storeItems(this.db, stored, parsed.items);
+      await this.db
+        .updateTable("feeds")
+        .set({ etag: res.etag, last_modified: res.lastModified, last_fetched_at: nowIso(), error_count: 0, last_error: null })
+        .where("id", "=", feed.id)
+        .execute();
+      return items;
+    } catch (err) {
+      await this.db
+        .updateTable("feeds")
+        .set({ last_fetched_at: nowIso(), error_count: feed.error_count + 1, last_error: (err as Error).message })
+        .where("id", "=", feed.id)
+        .execute();
+      throw err;
+    }
+  }
+
+  /** One `new_articles` event per user, keyed by subscription, and a push for feeds with alerts on. */
+  async announce(arrived: { feed: FeedRow; items: ItemRow[] }[]) {
+    if (arrived.length === 0) return;
+    const byFeed = new Map(arrived.map((a) => [a.feed.id, a]));
+    const subs = await this.db
+      .selectFrom("subscriptions")
+      .select(["id", "user_id", "feed_id", "notify_on_new", "title"])
+      .where("feed_id", "in", [...byFeed.keys()])
+      .execute();
+    const perUser = new Map<string, Record<string, { count: number; last_update: string }>>();
+    for (const s of subs) {
+      const a = byFeed.get(s.feed_id)!;
+      const last = a.items.reduce((m, i) => (i.published_at > m ? i.published_at : m), "");
+      const entry = perUser.get(s.user_id) ?? {};
+      entry[s.id] = { count: a.items.length, last_update: last };
+      perUser.set(s.user_id, entry);
+      if (s.notify_on_new) {
+        const title = s.title ?? a.feed.title;
+        const body = a.items.length === 1 ? a.items[0].title : `${a.items.length} new items`;
+        this.hub.publish(s.user_id, "push_notification", { title, body, subscription_id: s.id });
+      }
+    }
+    for (const [userId, payload] of perUser) this.hub.publish(userId, "new_articles", payload);
+  }
+}

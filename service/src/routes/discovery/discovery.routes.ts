@@ -1,0 +1,50 @@
+import { Hono } from "hono";
+import { z } from "zod";
+import { discover } from "../../feeds/discovery.js";
+import { subscribe } from "../../feeds/library.js";
+import type { AppEnv, Services } from "../../lib/context.js";
+import { ApiError } from "../../lib/errors.js";
+import { jsonBody } from "../../lib/validate.js";
+import { assertFolder } from "../subscriptions/subscriptions.routes.js";
+
+const Discover = z.object({
+  url: z.string().trim().min(1).max(2048),
+  folder_id: z.string().max(200).nullable().optional(),
+});
+
+export function discoveryRoutes(services: Services) {
+  const app = new Hono<AppEnv>();
+  app.post("/", async (c) => {
+    const body = await jsonBody(c, Discover);
+    const userId = c.get("userId");
+    await assertFolder(services.db, userId, body.folder_id);
+    return c.json(await discover(services, userId, body.url, body.folder_id ?? null));
+  });
+  return app;
+}
+
+const CatalogSubscribe = z.union([
+  z.object({ url: z.string().trim().min(1).max(2048), folder_id: z.string().max(200).nullable().optional() }),
+  z.object({ outlet_feed_id: z.string().min(1).max(200), folder_id: z.string().max(200).nullable().optional() }),
+]);
+
+/** Subscribing to one chosen candidate (or to the feed an item came from). */
+export function catalogRoutes(services: Services) {
+  const { db } = services;
+  const app = new Hono<AppEnv>();
+  app.post("/subscribe", async (c) => {
+    const body = await jsonBody(c, CatalogSubscribe);
+    const userId = c.get("userId");
+    await assertFolder(db, userId, body.folder_id);
+    if ("outlet_feed_id" in body) {
+      const feed = await db.selectFrom("feeds").selectAll().where("id", "=", body.outlet_feed_id).executeTakeFirst();
+      if (!feed) throw new ApiError(404, "NOT_FOUND", "Feed not found");
+      const { created } = await subscribe(db, userId, feed, body.folder_id ?? null);
+      return c.json({ status: "subscribed", message: created ? `Subscribed to ${feed.title}` : `Already subscribed to ${feed.title}` });
+    }
+    const r = await discover(services, userId, body.url, body.folder_id ?? null, { feedOnly: true });
+    const status = r.status === "failed" ? "failed" : r.status === "pending" ? "pending" : "subscribed";
+    return c.json({ status, message: r.message, subscription_id: r.subscription_id ?? null });
+  });
+  return app;
+}

@@ -1,0 +1,115 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { isPrivateAddress } from "../../feeds/fetcher.js";
+import { rss, signedInUser, startFixtureServer, startTestService, type TestService } from "../../test/harness.js";
+
+let svc: TestService;
+let fixture: Awaited<ReturnType<typeof startFixtureServer>>;
+beforeAll(async () => {
+  fixture = await startFixtureServer();
+  svc = await startTestService({ fetchAllowOrigins: [fixture.origin] });
+  fixture.set("/blog/feed.xml", "application/rss+xml", rss("Fixture Blog", [
+    { guid: "a", title: "First post", date: "2026-02-01T10:00:00Z" },
+    { guid: "b", title: "Second post", date: "2026-02-02T10:00:00Z" },
+  ]));
+  fixture.set("/atom.xml", "application/atom+xml", `<?xml version="1.0"?><feed xmlns="http://www.w3.org/2005/Atom"><title>Atom Side</title><id>urn:x</id><updated>2026-02-01T00:00:00Z</updated><entry><title>Atom entry</title><id>urn:e1</id><updated>2026-02-01T00:00:00Z</updated><link href="https://example.test/e1"/><content type="html">&lt;p&gt;Hello&lt;/p&gt;</content></entry></feed>`);
+  fixture.set("/feed.json", "application/feed+json", JSON.stringify({
+    version: "https://jsonfeed.org/version/1.1",
+    title: "Json Side",
+    items: [{ id: "j1", title: "Json entry", content_html: "<p>Hi</p>", date_published: "2026-02-03T00:00:00Z", attachments: [{ url: "https://example.test/j1.mp3", mime_type: "audio/mpeg", duration_in_seconds: 61 }] }],
+  }));
+  fixture.set("/blog/", "text/html", `<html><head><link rel="alternate" type="application/rss+xml" title="Blog feed" href="/blog/feed.xml"></head><body>hi</body></html>`);
+  fixture.set("/multi", "text/html", `<html><head>
+    <link rel="alternate" type="application/atom+xml" href="/atom.xml" title="Atom">
+    <link rel="alternate" type="application/feed+json" href="/feed.json" title="JSON">
+  </head></html>`);
+  fixture.set("/plain", "text/html", "<html><head><title>No feeds</title></head></html>");
+});
+afterAll(async () => {
+  await svc?.dispose();
+  await fixture?.close();
+});
+
+describe("subscribe by address", () => {
+  it("follows the feed link of a page, subscribes, and answers existing and moved afterwards", async () => {
+    const { token } = await signedInUser(svc);
+    const res = await svc.json("POST", "/v1/discovery", { token, body: { url: `${fixture.origin}/blog/` } });
+    expect(res.body).toMatchObject({ status: "subscribed", feeds: [{ url: `${fixture.origin}/blog/feed.xml`, title: "Fixture Blog" }] });
+    const side = await svc.json("GET", "/v1/sidebar", { token });
+    expect(side.body.subscriptions).toEqual([expect.objectContaining({ title: "Fixture Blog", unread_count: 2, source_type: "web" })]);
+    const items = await svc.json("GET", "/v1/items", { token });
+    expect(items.body.data.map((i: any) => i.title)).toEqual(["Second post", "First post"]);
+
+    const again = await svc.json("POST", "/v1/discovery", { token, body: { url: `${fixture.origin}/blog/feed.xml` } });
+    expect(again.body.status).toBe("existing");
+    const folder = await svc.json("POST", "/v1/folders", { token, body: { name: "Blogs" } });
+    const moved = await svc.json("POST", "/v1/discovery", { token, body: { url: `${fixture.origin}/blog/feed.xml`, folder_id: folder.body.id } });
+    expect(moved.body.status).toBe("moved");
+    expect((await svc.json("GET", "/v1/sidebar", { token })).body.subscriptions[0].folder_id).toBe(folder.body.id);
+  });
+
+  it("offers candidates when a page has several feeds, then subscribes to the chosen one", async () => {
+    const { token } = await signedInUser(svc);
+    const res = await svc.json("POST", "/v1/discovery", { token, body: { url: `${fixture.origin}/multi` } });
+    expect(res.body.status).toBe("pending");
+    expect(res.body.feeds.map((f: any) => f.url)).toEqual([`${fixture.origin}/atom.xml`, `${fixture.origin}/feed.json`]);
+
+    const chosen = await svc.json("POST", "/v1/catalog/subscribe", { token, body: { url: `${fixture.origin}/feed.json`, folder_id: null } });
+    expect(chosen.body.status).toBe("subscribed");
+    const sub = (await svc.json("GET", "/v1/sidebar", { token })).body.subscriptions[0];
+    // A JSON feed whose items carry audio is a podcast.
+    expect(sub).toMatchObject({ title: "Json Side", source_type: "podcast" });
+    const ep = (await svc.json("GET", "/v1/items?item_type=episode", { token })).body.data[0];
+    expect(ep).toMatchObject({ title: "Json entry", audio_url: "https://example.test/j1.mp3", duration_seconds: 61 });
+
+    const atom = await svc.json("POST", "/v1/catalog/subscribe", { token, body: { url: `${fixture.origin}/atom.xml` } });
+    expect(atom.body.status).toBe("subscribed");
+    const entry = (await svc.json("GET", "/v1/items?q=Atom", { token })).body.data[0];
+    expect(entry).toMatchObject({ title: "Atom entry", canonical_url: "https://example.test/e1" });
+  });
+
+  it.each([
+    ["a page without feeds", "/plain", "No feeds found at this URL"],
+    ["a missing page", "/missing", "404"],
+  ])("fails cleanly for %s", async (_n, path, text) => {
+    const { token } = await signedInUser(svc);
+    const res = await svc.json("POST", "/v1/discovery", { token, body: { url: `${fixture.origin}${path}` } });
+    expect(res.status).toBe(200);
+    expect(res.body.status).toBe("failed");
+    expect(res.body.message).toContain(text);
+  });
+
+  it.each([
+    ["http://127.0.0.1:9/feed", "not allowed"],
+    ["http://10.1.2.3/feed", "not allowed"],
+    ["http://[::1]:9/feed", "not allowed"],
+    ["http://localhost:9/feed", "not allowed"],
+    ["file:///etc/passwd", "Only HTTP and HTTPS"],
+  ])("refuses %s", async (url, text) => {
+    const { token } = await signedInUser(svc);
+    const res = await svc.json("POST", "/v1/discovery", { token, body: { url } });
+    expect(res.body.status).toBe("failed");
+    expect(res.body.message).toContain(text);
+  });
+});
+
+describe("private address check", () => {
+  it.each([
+    ["127.0.0.1", true],
+    ["10.0.0.8", true],
+    ["172.16.5.4", true],
+    ["172.32.0.1", false],
+    ["192.168.1.1", true],
+    ["169.254.169.254", true],
+    ["100.64.0.1", true],
+    ["0.0.0.0", true],
+    ["::1", true],
+    ["fd00::1", true],
+    ["fe80::1", true],
+    ["::ffff:127.0.0.1", true],
+    ["::ffff:8.8.8.8", false],
+    ["8.8.8.8", false],
+    ["2606:4700::1111", false],
+  ])("%s private=%s", (addr, expected) => {
+    expect(isPrivateAddress(addr)).toBe(expected);
+  });
+});
