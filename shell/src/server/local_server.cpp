@@ -10,7 +10,6 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -57,12 +56,13 @@ Result<tcp::acceptor> bind_listener(const net::any_io_executor& executor, unsign
     return acceptor;
 }
 
-net::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<const ServerState> state) {
+net::awaitable<void> accept_loop(Runtime& runtime, tcp::acceptor acceptor,
+                                 std::shared_ptr<const ServerState> state) {
     const auto executor = co_await net::this_coro::executor;
     for (;;) {
-        // Each connection gets its own strand: its socket and its deadline timer never run
-        // handlers concurrently.
-        auto [ec, socket] = co_await acceptor.async_accept(net::make_strand(executor), kTuple);
+        // Connections are spread over the runtime's lanes; a lane runs on one thread, so a
+        // connection's socket and deadline timer never run handlers concurrently.
+        auto [ec, socket] = co_await acceptor.async_accept(runtime.next_lane(), kTuple);
         if (ec == net::error::operation_aborted) {
             co_return;
         }
@@ -79,7 +79,8 @@ net::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<const S
     }
 }
 
-net::awaitable<void> bind_and_serve(unsigned short port, LocalServerOptions options,
+net::awaitable<void> bind_and_serve(Runtime& runtime, unsigned short port,
+                                    LocalServerOptions options,
                                     std::promise<Result<unsigned short>>& done) {
     const auto executor = co_await net::this_coro::executor;
     Result<tcp::acceptor> bound = bind_listener(executor, port);
@@ -105,7 +106,8 @@ net::awaitable<void> bind_and_serve(unsigned short port, LocalServerOptions opti
 
     auto state = std::make_shared<const ServerState>(
         ServerState{std::move(options.sources), std::move(options.relays)});
-    net::co_spawn(executor, accept_loop(std::move(acceptor), std::move(state)), net::detached);
+    net::co_spawn(executor, accept_loop(runtime, std::move(acceptor), std::move(state)),
+                  net::detached);
     done.set_value(bound_port);
 }
 
@@ -118,7 +120,8 @@ Result<unsigned short> start_local_server(Runtime& runtime, unsigned short port,
     }
     std::promise<Result<unsigned short>> done;
     auto result = done.get_future();
-    net::co_spawn(runtime.context(), bind_and_serve(port, std::move(options), done), net::detached);
+    net::co_spawn(runtime.context(), bind_and_serve(runtime, port, std::move(options), done),
+                  net::detached);
     return result.get();
 }
 

@@ -4,22 +4,31 @@
 
 namespace tarvine {
 
-Runtime::Runtime(std::size_t threads)
-    : m_context(static_cast<int>(threads)), m_work(boost::asio::make_work_guard(m_context)) {
-    m_threads.reserve(threads);
+Runtime::Runtime(std::size_t threads) {
+    threads = std::max<std::size_t>(threads, 1);
     for (std::size_t i = 0; i < threads; ++i) {
-        m_threads.emplace_back([this] { m_context.run(); });
+        m_lanes.push_back(std::make_unique<boost::asio::io_context>(1));
+        m_work.push_back(boost::asio::make_work_guard(*m_lanes.back()));
+    }
+    for (auto& lane : m_lanes) {
+        m_threads.emplace_back([context = lane.get()] { context->run(); });
     }
 }
 
 Runtime::~Runtime() {
     m_blocking.stop();
     m_blocking.join();
-    m_work.reset();
-    m_context.stop();
+    m_work.clear();
+    for (auto& lane : m_lanes) {
+        lane->stop();
+    }
     for (auto& thread : m_threads) {
         thread.join();
     }
+}
+
+boost::asio::io_context& Runtime::next_lane() {
+    return *m_lanes[m_next_lane.fetch_add(1, std::memory_order_relaxed) % m_lanes.size()];
 }
 
 bool Runtime::on_worker_thread() const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -10,10 +12,11 @@
 
 namespace tarvine {
 
-// The asynchronous runtime: one io_context run by a pool of worker threads, which serves the
-// local server and every non-blocking task, and a separate pool for blocking work (libcurl
-// transfers, DNS look-ups, file writes, long-lived streams) so that such work never starves the
-// server. The programs keep theirs until exit; tests stop theirs.
+// The asynchronous runtime. Its worker threads each run their own io_context (a "lane"): work on
+// one lane never contends for another lane's locks, and everything on a lane runs on one thread,
+// so a connection placed on a lane needs no strand. Blocking work (libcurl transfers, DNS
+// look-ups, file writes, long-lived streams) goes to a separate pool so that it never starves
+// the lanes. The programs keep their runtime until exit; tests stop theirs.
 class Runtime {
   public:
     explicit Runtime(std::size_t threads = default_thread_count());
@@ -21,21 +24,27 @@ class Runtime {
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    boost::asio::io_context& context() { return m_context; }
+    // The lane for general tasks (timers, background loops, the listener).
+    boost::asio::io_context& context() { return *m_lanes.front(); }
+
+    // The lanes in turn, to spread connections over the worker threads.
+    boost::asio::io_context& next_lane();
 
     // Where blocking work runs. Every task may block one of its threads for as long as it needs.
     boost::asio::thread_pool& blocking() { return m_blocking; }
 
-    // True on one of this runtime's worker threads, where blocking on the runtime would deadlock.
+    // True on one of this runtime's lane threads, where blocking on the runtime would deadlock.
     bool on_worker_thread() const;
 
     static std::size_t default_thread_count();
     static constexpr std::size_t kBlockingThreads = 16;
 
   private:
-    boost::asio::io_context m_context;
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_work;
+    using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
+    std::vector<std::unique_ptr<boost::asio::io_context>> m_lanes;
+    std::vector<WorkGuard> m_work;
     std::vector<std::thread> m_threads;
+    std::atomic<std::size_t> m_next_lane{0};
     boost::asio::thread_pool m_blocking{kBlockingThreads};
 };
 
