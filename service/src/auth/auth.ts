@@ -6,6 +6,7 @@ import { bearer, emailOTP, twoFactor } from "better-auth/plugins";
 import type { Kysely } from "kysely";
 import type { Settings } from "../env.js";
 import type { Mailbox } from "./mailbox.js";
+import { memoryRateLimitStore } from "./rate-limit.js";
 
 export function authOptions(settings: Settings, db: Kysely<any>, mailbox: Mailbox) {
   const origin = new URL(settings.publicOrigin);
@@ -31,7 +32,7 @@ export function authOptions(settings: Settings, db: Kysely<any>, mailbox: Mailbo
       enabled: settings.rateLimit.enabled,
       window: settings.rateLimit.window,
       max: settings.rateLimit.max,
-      storage: "memory" as const,
+      customStorage: memoryRateLimitStore(),
       customRules: {
         "/sign-in/email": { window: settings.rateLimit.window, max: settings.rateLimit.signInMax },
         "/sign-up/email": { window: settings.rateLimit.window, max: settings.rateLimit.signInMax },

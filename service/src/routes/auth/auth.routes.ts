@@ -128,6 +128,8 @@ async function adaptResponse(res: Response): Promise<Response> {
     }
   }
   const headers = new Headers(res.headers);
+  // Until the second factor is given there is no session, so no token may leave.
+  if ((body as { twoFactorRedirect?: boolean })?.twoFactorRedirect) headers.delete("set-auth-token");
   headers.delete("content-length");
   return new Response(JSON.stringify(body), { status: res.status, headers });
 }

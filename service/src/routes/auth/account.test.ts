@@ -1,0 +1,176 @@
+import { createHmac } from "node:crypto";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { signedInUser, startTestService, type TestService } from "../../test/harness.js";
+
+let svc: TestService;
+beforeAll(async () => {
+  svc = await startTestService();
+});
+afterAll(async () => {
+  await svc?.dispose();
+});
+
+/** RFC 6238 code for a base32 secret, computed here so the test does not trust the server's maths. */
+function totp(secretB32: string, at = Date.now()) {
+  const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+  let bits = "";
+  for (const ch of secretB32.replace(/=+$/, "").toUpperCase()) bits += alphabet.indexOf(ch).toString(2).padStart(5, "0");
+  const key = Buffer.from(bits.match(/.{8}/g)!.map((b) => parseInt(b, 2)));
+  const counter = Buffer.alloc(8);
+  counter.writeBigUInt64BE(BigInt(Math.floor(at / 1000 / 30)));
+  const h = createHmac("sha1", key).update(counter).digest();
+  const o = h[h.length - 1] & 15;
+  return String((h.readUInt32BE(o) & 0x7fffffff) % 1_000_000).padStart(6, "0");
+}
+
+describe("second factor without cookies", () => {
+  it("enables TOTP, then a sign-in needs the code sent with the ticket header", async () => {
+    const u = await signedInUser(svc);
+    const enable = await svc.json("POST", "/api/auth/two-factor/enable", { token: u.token, body: { password: u.password } });
+    expect(enable.status).toBe(200);
+    expect(enable.body.backupCodes.length).toBeGreaterThan(0);
+    const secret = new URL(enable.body.totpURI).searchParams.get("secret")!;
+    const confirm = await svc.json("POST", "/api/auth/two-factor/verify-totp", { token: u.token, body: { code: totp(secret) } });
+    expect(confirm.status).toBe(200);
+
+    const signIn = await svc.json("POST", "/api/auth/sign-in/email", { body: { email: u.email, password: u.password } });
+    expect(signIn.body.twoFactorRedirect).toBe(true);
+    expect(signIn.body.twoFactorTicket).toEqual(expect.any(String));
+    expect(signIn.res.headers.get("set-auth-token")).toBeNull();
+
+    const noTicket = await svc.json("POST", "/api/auth/two-factor/verify-totp", { body: { code: totp(secret), trustDevice: true } });
+    expect(noTicket.status).toBe(401);
+
+    const ok = await svc.json("POST", "/api/auth/two-factor/verify-totp", {
+      body: { code: totp(secret), trustDevice: true },
+      headers: { "x-two-factor-ticket": signIn.body.twoFactorTicket },
+    });
+    expect(ok.status).toBe(200);
+    const token = ok.res.headers.get("set-auth-token");
+    expect(token).toBeTruthy();
+    expect((await svc.call("GET", "/v1/sidebar", { token: token! })).status).toBe(200);
+
+    // A backup code works once in place of the authenticator code.
+    const again = await svc.json("POST", "/api/auth/sign-in/email", { body: { email: u.email, password: u.password } });
+    const backup = enable.body.backupCodes[0];
+    const viaBackup = await svc.json("POST", "/api/auth/two-factor/verify-backup-code", {
+      body: { code: backup, trustDevice: true },
+      headers: { "x-two-factor-ticket": again.body.twoFactorTicket },
+    });
+    expect(viaBackup.status).toBe(200);
+    expect(viaBackup.res.headers.get("set-auth-token")).toBeTruthy();
+  });
+});
+
+describe("account endpoints the pages call", () => {
+  it("lists own sessions without tokens and revokes another one", async () => {
+    const u = await signedInUser(svc);
+    const before = (await svc.json("GET", "/api/auth/my-sessions", { token: u.token })).body.length;
+    const second = await svc.call("POST", "/api/auth/sign-in/email", {
+      body: { email: u.email, password: u.password },
+      headers: { "user-agent": "Tarvine/0.17.1 (Linux)" },
+    });
+    const token2 = second.headers.get("set-auth-token")!;
+    const list = await svc.json("GET", "/api/auth/my-sessions", { token: u.token });
+    expect(list.status).toBe(200);
+    expect(list.body).toHaveLength(before + 1);
+    expect(list.body.filter((s: any) => s.isCurrent)).toHaveLength(1);
+    for (const s of list.body) expect(Object.keys(s).sort()).toEqual(["createdAt", "id", "ipAddress", "isCurrent", "updatedAt", "userAgent"]);
+    const other = list.body.find((s: any) => s.userAgent === "Tarvine/0.17.1 (Linux)");
+    expect(other.isCurrent).toBe(false);
+    expect(JSON.stringify(list.body)).not.toContain(token2.split(".")[0]);
+
+    expect((await svc.json("POST", "/api/auth/revoke-my-session", { token: u.token, body: { id: "nope" } })).status).toBe(404);
+    expect((await svc.json("POST", "/api/auth/revoke-my-session", { token: u.token, body: { id: other.id } })).status).toBe(200);
+    expect((await svc.call("GET", "/v1/sidebar", { token: token2 })).status).toBe(401);
+    expect((await svc.call("GET", "/v1/sidebar", { token: u.token })).status).toBe(200);
+    // Another user cannot revoke my session.
+    const stranger = await signedInUser(svc);
+    const mine = (await svc.json("GET", "/api/auth/my-sessions", { token: u.token })).body[0];
+    expect((await svc.json("POST", "/api/auth/revoke-my-session", { token: stranger.token, body: { id: mine.id } })).status).toBe(404);
+  });
+
+  it("verifies identity by password", async () => {
+    const u = await signedInUser(svc);
+    const good = await svc.json("POST", "/api/auth/verify-identity", { token: u.token, body: { password: u.password } });
+    expect(good.status).toBe(200);
+    const bad = await svc.json("POST", "/api/auth/verify-identity", { token: u.token, body: { password: "wrong one" } });
+    expect(bad.status).toBe(400);
+    expect(bad.body.error).toBe("Invalid password");
+    expect((await svc.json("POST", "/api/auth/verify-identity", { body: { password: u.password } })).status).toBe(401);
+  });
+
+  it("creates an API key shown once, which then opens the API", async () => {
+    const u = await signedInUser(svc);
+    const created = await svc.json("POST", "/api/auth/my-api-key/create", { token: u.token, body: { name: "scripts" } });
+    expect(created.status).toBe(200);
+    expect(created.body.key).toMatch(/^tvk_/);
+    const list = await svc.json("GET", "/api/auth/api-key/list", { token: u.token });
+    const keys = Array.isArray(list.body) ? list.body : list.body.apiKeys;
+    expect(keys).toHaveLength(1);
+    expect(JSON.stringify(keys)).not.toContain(created.body.key);
+    const viaKey = await svc.call("GET", "/v1/sidebar", { headers: { "x-api-key": created.body.key } });
+    expect(viaKey.status).toBe(200);
+    const tooLong = await svc.json("POST", "/api/auth/my-api-key/create", { token: u.token, body: { name: "x".repeat(33) } });
+    expect(tooLong.status).toBe(400);
+    const del = await svc.json("POST", "/api/auth/api-key/delete", { token: u.token, body: { keyId: created.body.id } });
+    expect(del.status).toBe(200);
+    expect((await svc.call("GET", "/v1/sidebar", { headers: { "x-api-key": created.body.key } })).status).toBe(401);
+  });
+
+  it.each([
+    ["tarvine://auth/callback", true],
+    ["http://localhost:39871/sso", true],
+    ["https://evil.example/steal", false],
+    ["javascript:alert(1)", false],
+  ])("native redirect to %s allowed=%s", async (destination, allowed) => {
+    const res = await svc.call("GET", `/api/auth/native-redirect?destination=${encodeURIComponent(destination)}`);
+    if (!allowed) {
+      expect(res.status).toBe(400);
+      return;
+    }
+    expect(res.status).toBe(302);
+    const loc = new URL(res.headers.get("location")!);
+    expect(loc.toString().startsWith(destination)).toBe(true);
+    // No browser session here, so the link carries an error, never a token.
+    expect(loc.searchParams.get("error")).toBe("unable_to_create_session");
+    expect(loc.searchParams.get("token")).toBeNull();
+  });
+
+  it("resets a password with an e-mail code", async () => {
+    const u = await signedInUser(svc);
+    const req = await svc.call("POST", "/api/auth/email-otp/send-verification-otp", { body: { email: u.email, type: "forget-password" } });
+    expect(req.status).toBe(200);
+    const code = svc.mailbox.for(u.email).find((m) => m.kind === "forget-password")!.code;
+    const reset = await svc.call("POST", "/api/auth/email-otp/reset-password", { body: { email: u.email, otp: code, password: "a brand new password" } });
+    expect(reset.status).toBe(200);
+    const signIn = await svc.call("POST", "/api/auth/sign-in/email", { body: { email: u.email, password: "a brand new password" } });
+    expect(signIn.headers.get("set-auth-token")).toBeTruthy();
+  });
+});
+
+describe("rate limits and the mailbox", () => {
+  it("answers 429 with X-Retry-After once the sign-in limit is used up", async () => {
+    const limited = await startTestService({ rateLimit: { enabled: true, window: 60, max: 1000, signInMax: 2 } });
+    try {
+      const statuses: number[] = [];
+      let last: Response | null = null;
+      for (let i = 0; i < 3; i++) {
+        last = await limited.call("POST", "/api/auth/sign-in/email", { body: { email: "x@example.test", password: "whatever pass" } });
+        statuses.push(last.status);
+      }
+      expect(statuses.slice(0, 2).every((s) => s !== 429)).toBe(true);
+      expect(statuses[2]).toBe(429);
+      expect(Number(last!.headers.get("x-retry-after"))).toBeGreaterThan(0);
+      expect(await last!.json()).toMatchObject({ error: "TOO_MANY_REQUESTS", message: expect.any(String), detail: expect.any(String) });
+    } finally {
+      await limited.dispose();
+    }
+  });
+
+  it("needs an address and never shows someone else's mail", async () => {
+    expect((await svc.call("GET", "/dev/mailbox")).status).toBe(400);
+    const res = await svc.json("GET", "/dev/mailbox?email=nobody@example.test");
+    expect(res.body.messages).toEqual([]);
+  });
+});
