@@ -7,11 +7,13 @@ import { authRoutes } from "./routes/auth/auth.routes.js";
 import { devRoutes } from "./routes/dev/dev.routes.js";
 import { notificationRoutes } from "./routes/notifications/notifications.routes.js";
 import { v1Routes } from "./routes/v1.js";
+import { demoRoutes } from "./demo/demo.routes.js";
 
 /** Builds the HTTP application; tests call `app.request()` on it directly. */
 export function buildApp(services: Services) {
   const { settings } = services;
-  const app = new Hono<AppEnv>();
+  // Not strict about a trailing slash: "/demo/" and "/demo" are the same page.
+  const app = new Hono<AppEnv>({ strict: false });
 
   app.onError(handleError);
   app.notFound((c) => c.json(errorBody("NOT_FOUND", `No route for ${c.req.method} ${c.req.path}`), 404));
@@ -52,6 +54,7 @@ export function buildApp(services: Services) {
   app.route("/dev", devRoutes(services));
   app.route("/notifications", notificationRoutes(services));
   app.route("/v1", v1Routes(services));
+  app.route("/demo", demoRoutes(services));
 
   return app;
 }

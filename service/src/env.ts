@@ -77,12 +77,14 @@ export function loadSettings(overrides: Partial<Settings> = {}, env: NodeJS.Proc
   const api = new URL(cfg.api_base);
   const port = e.TARVINE_SERVICE_PORT ?? Number(api.port || (api.protocol === "https:" ? 443 : 80));
   const dataDir = overrides.dataDir ?? e.TARVINE_SERVICE_DATA_DIR ?? userDataDir(env);
-  const corsOrigins = [...DESKTOP_PAGE_ORIGINS, api.origin];
+  const corsOrigins = [...DESKTOP_PAGE_ORIGINS, api.origin, new URL(cfg.web_origin).origin];
   if (cfg.web_origin_dev) corsOrigins.push(new URL(cfg.web_origin_dev).origin);
+  // A port chosen in the environment moves the public origin with it (demo feed and audio links).
+  const publicOrigin = e.TARVINE_SERVICE_PORT ? `${api.protocol}//${api.hostname}:${port}` : api.origin;
   const base: Settings = {
     host: api.hostname,
     port,
-    publicOrigin: api.origin,
+    publicOrigin,
     corsOrigins: [...new Set(corsOrigins)],
     dataDir,
     databasePath: join(dataDir, "service.sqlite"),

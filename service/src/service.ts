@@ -11,6 +11,7 @@ import { EventHub } from "./events/hub.js";
 import { FeedFetcher } from "./feeds/fetcher.js";
 import { Refresher } from "./feeds/refresher.js";
 import type { Services } from "./lib/context.js";
+import { seedDemo } from "./demo/seed.js";
 
 /** The signing secret lives beside the database so sessions survive restarts. */
 function loadSecret(dataDir: string): string {
@@ -51,6 +52,7 @@ export async function createService(opts: ServiceOptions = {}) {
   const app = buildApp(services);
   fetcher.setLocal(async (req) => app.fetch(req));
   refresher.start(settings.refreshMinutes);
+  if (settings.seedDemo) await seedDemo(services, opts.log);
 
   return {
     ...services,

@@ -1,0 +1,85 @@
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { sql } from "kysely";
+import { discover } from "../feeds/discovery.js";
+import { storeItems, subscribe, upsertFeed } from "../feeds/library.js";
+import type { Services } from "../lib/context.js";
+import { newId, nowIso } from "../lib/validate.js";
+import { DEMO_ACCOUNT, DEMO_FEEDS, DEMO_NEWSLETTER, DEMO_PODCAST } from "./content.js";
+import { feedPath } from "./render.js";
+
+export const DEMO_TOKEN_FILE = "demo-session-token";
+
+/**
+ * Makes sure the demo account exists with its library, and writes a fresh session token for it to
+ * the data directory so a launcher can sign the desktop program straight in. Safe to run at every
+ * start: what exists is left alone.
+ */
+export async function seedDemo(services: Services, log: (line: string) => void = console.log): Promise<{ userId: string; token: string }> {
+  const { auth, db, settings } = services;
+  const userTable = db as unknown as import("kysely").Kysely<any>;
+  let user = await userTable.selectFrom("user").select("id").where("email", "=", DEMO_ACCOUNT.email).executeTakeFirst();
+  const fresh = !user;
+  if (!user) {
+    await auth.api.signUpEmail({ body: { email: DEMO_ACCOUNT.email, password: DEMO_ACCOUNT.password, name: DEMO_ACCOUNT.name } });
+    user = await userTable.selectFrom("user").select("id").where("email", "=", DEMO_ACCOUNT.email).executeTakeFirstOrThrow();
+  }
+  const userId = user.id as string;
+  await userTable.updateTable("user").set({ emailVerified: sql`1` }).where("id", "=", userId).execute();
+
+  if (fresh) {
+    const folders = new Map<string, string>();
+    for (const name of new Set(DEMO_FEEDS.map((f) => f.folder).filter((f): f is string => !!f))) {
+      const id = newId();
+      await db.insertInto("folders").values({ id, user_id: userId, name, parent_id: null, depth: 0, is_pinned: 0, created_at: nowIso() }).execute();
+      folders.set(name, id);
+    }
+    for (const f of DEMO_FEEDS) {
+      await discover(services, userId, `${settings.publicOrigin}${feedPath(f)}`, f.folder ? (folders.get(f.folder) ?? null) : null);
+    }
+    await discover(services, userId, `${settings.publicOrigin}/demo/feeds/${DEMO_PODCAST.name}.xml`, null);
+    await seedNewsletter(services, userId);
+  }
+
+  const res = await auth.api.signInEmail({
+    body: { email: DEMO_ACCOUNT.email, password: DEMO_ACCOUNT.password },
+    headers: new Headers({ "user-agent": "tarvine-service demo seed" }),
+    returnHeaders: true,
+  });
+  const token = res.headers.get("set-auth-token");
+  if (!token) throw new Error("demo sign-in gave no token");
+  writeFileSync(join(settings.dataDir, DEMO_TOKEN_FILE), token, { mode: 0o600 });
+  log(`demo account ready: ${DEMO_ACCOUNT.email} / ${DEMO_ACCOUNT.password} (session token in ${join(settings.dataDir, DEMO_TOKEN_FILE)})`);
+  return { userId, token };
+}
+
+async function seedNewsletter(services: Services, userId: string) {
+  const { db, settings } = services;
+  const feed = await upsertFeed(
+    db,
+    "newsletter:demo-quiet-inbox",
+    { format: "newsletter", title: DEMO_NEWSLETTER.title, website: null, description: null, avatar_url: null, artist: null, language: "en", source_type: "newsletter", items: [] },
+    "newsletter",
+  );
+  await subscribe(db, userId, feed, null, { newsletter_address: `quiet-inbox@newsletters.${new URL(settings.publicOrigin).hostname}` });
+  const hour = Math.floor(Date.now() / 3600_000) * 3600_000;
+  await storeItems(
+    db,
+    feed,
+    DEMO_NEWSLETTER.articles.map((a) => ({
+      guid: a.slug,
+      item_type: "article" as const,
+      title: a.title,
+      canonical_url: null,
+      author: a.author,
+      published_at: new Date(hour - a.hoursAgo * 3600_000).toISOString(),
+      summary: a.html.replace(/<[^>]+>/g, " ").replace(/\s+/g, " ").trim().slice(0, 200),
+      content: a.html,
+      media_url: null,
+      audio_url: null,
+      media_mime: null,
+      artwork_url: null,
+      duration_seconds: null,
+    })),
+  );
+}
