@@ -2,6 +2,9 @@ import { Hono } from "hono";
 import type { AppEnv, Services } from "../lib/context.js";
 import { requireUser } from "../lib/session.js";
 import { catalogRoutes, discoveryRoutes } from "./discovery/discovery.routes.js";
+import { playbackQueueRoutes } from "./playback/playback.routes.js";
+import { savedSearchRoutes } from "./saved-searches/saved-searches.routes.js";
+import { searchRoutes } from "./search/search.routes.js";
 import { folderRoutes } from "./folders/folders.routes.js";
 import { itemRoutes } from "./items/items.routes.js";
 import { preferenceRoutes } from "./preferences/preferences.routes.js";
@@ -21,5 +24,8 @@ export function v1Routes(services: Services) {
   app.route("/user/preferences", preferenceRoutes(services));
   app.route("/discovery", discoveryRoutes(services));
   app.route("/catalog", catalogRoutes(services));
+  app.route("/search", searchRoutes(services));
+  app.route("/saved-searches", savedSearchRoutes(services));
+  app.route("/playback-queue", playbackQueueRoutes(services));
   return app;
 }

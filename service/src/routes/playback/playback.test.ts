@@ -1,0 +1,57 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { seedFeed, signedInUser, startTestService, type TestService } from "../../test/harness.js";
+
+let svc: TestService;
+beforeAll(async () => {
+  svc = await startTestService();
+});
+afterAll(async () => {
+  await svc?.dispose();
+});
+
+describe("playback", () => {
+  it("keeps an ordered queue and refuses duplicates, partial reorders and foreign items", async () => {
+    const u = await signedInUser(svc);
+    const { items } = await seedFeed(svc, u.userId, { title: "Show", count: 3, sourceType: "podcast", itemType: "episode" });
+    const [e0, e1, e2] = items.map((i) => i.id);
+    for (const id of [e0, e1, e2]) expect((await svc.json("POST", "/v1/playback-queue", { token: u.token, body: { item_id: id } })).status).toBe(200);
+    expect((await svc.json("POST", "/v1/playback-queue", { token: u.token, body: { item_id: e0 } })).status).toBe(409);
+    const stranger = await signedInUser(svc);
+    expect((await svc.json("POST", "/v1/playback-queue", { token: stranger.token, body: { item_id: e0 } })).status).toBe(404);
+
+    const order = async () => (await svc.json("GET", "/v1/playback-queue", { token: u.token })).body.data.map((e: any) => e.item_id);
+    expect(await order()).toEqual([e0, e1, e2]);
+    expect((await svc.json("PATCH", "/v1/playback-queue", { token: u.token, body: { item_ids: [e2, e0] } })).status).toBe(400);
+    await svc.json("PATCH", "/v1/playback-queue", { token: u.token, body: { item_ids: [e2, e0, e1] } });
+    expect(await order()).toEqual([e2, e0, e1]);
+
+    const entry = (await svc.json("GET", "/v1/playback-queue", { token: u.token })).body.data[0];
+    expect(entry).toMatchObject({ item_id: e2, item_type: "episode", subscription_title: "Show", duration_seconds: 600, audio_url: expect.stringContaining(".mp3") });
+
+    await svc.json("POST", `/v1/playback-queue/${e2}/play`, { token: u.token });
+    await svc.json("DELETE", `/v1/playback-queue/${e1}`, { token: u.token });
+    expect(await order()).toEqual([e0]);
+    await svc.json("DELETE", "/v1/playback-queue", { token: u.token });
+    expect(await order()).toEqual([]);
+  });
+
+  it("records progress, lists in-progress episodes by recent play, and counts the end as played", async () => {
+    const u = await signedInUser(svc);
+    const { items } = await seedFeed(svc, u.userId, { title: "Talks", count: 3, sourceType: "podcast", itemType: "episode" });
+    const post = (id: string, body: unknown) => svc.json("POST", `/v1/items/${id}/playback-progress`, { token: u.token, body });
+    const first = await post(items[2].id, { position_seconds: 120.4, duration_seconds: 600, client_timestamp: new Date().toISOString() });
+    expect(first.body.playback_position).toBe(120);
+    await new Promise((r) => setTimeout(r, 5));
+    await post(items[0].id, { position_seconds: 30 });
+
+    const progress = await svc.json("GET", "/v1/items?item_type=episode&in_progress=true&order_by=recently_played&limit=5", { token: u.token });
+    expect(progress.body.data.map((i: any) => [i.id, i.playback_position])).toEqual([
+      [items[0].id, 30],
+      [items[2].id, 120],
+    ]);
+
+    const done = await post(items[0].id, { position_seconds: 598, duration_seconds: 600 });
+    expect(done.body.is_read).toBe(true);
+    expect((await svc.json("POST", `/v1/items/${items[0].id}/playback-progress`, { token: u.token, body: { position_seconds: -1 } })).status).toBe(400);
+  });
+});

@@ -1,0 +1,81 @@
+import { Hono } from "hono";
+import { sql } from "kysely";
+import { z } from "zod";
+import type { DB } from "../../db/database.js";
+import type { SavedSearchRow } from "../../db/schema.js";
+import type { AppEnv, Services } from "../../lib/context.js";
+import { notFound } from "../../lib/errors.js";
+import { idList, jsonBody, limitParam, newId, nowIso, offsetParam, queryOf } from "../../lib/validate.js";
+
+const name = z.string().trim().min(1).max(64);
+/** The filter a search was saved with; kept as the page sent it, within reason. */
+const queryData = z.record(z.string(), z.unknown()).refine((v) => JSON.stringify(v).length <= 16_000, "query_data too large");
+
+export function toSavedSearch(r: SavedSearchRow) {
+  return { id: r.id, name: r.name, query_data: JSON.parse(r.query_data), created_at: r.created_at, updated_at: r.updated_at };
+}
+
+export async function findSavedSearches(db: DB, userId: string, q: string | undefined, limit: number, offset: number) {
+  let base = db.selectFrom("saved_searches").where("user_id", "=", userId);
+  if (q) base = base.where(sql<boolean>`lower(name) like ${`%${q.toLowerCase()}%`}`);
+  const rows = await base.selectAll().orderBy("updated_at", "desc").orderBy("id").limit(limit).offset(offset).execute();
+  const total = Number((await base.select(sql<number>`count(*)`.as("n")).executeTakeFirst())?.n ?? 0);
+  return { data: rows.map(toSavedSearch), pagination: { total, limit, offset, has_more: offset + rows.length < total } };
+}
+
+export function savedSearchRoutes({ db }: Services) {
+  const app = new Hono<AppEnv>();
+  const one = async (userId: string, id: string) => {
+    const r = await db.selectFrom("saved_searches").selectAll().where("user_id", "=", userId).where("id", "=", id).executeTakeFirst();
+    if (!r) throw notFound("Saved search");
+    return r;
+  };
+
+  app.get("/", async (c) => {
+    const q = queryOf(c, z.object({ limit: limitParam(50, 500), offset: offsetParam }));
+    return c.json(await findSavedSearches(db, c.get("userId"), undefined, q.limit, q.offset));
+  });
+
+  app.post("/", async (c) => {
+    const body = await jsonBody(c, z.object({ name, query_data: queryData }));
+    const row: SavedSearchRow = {
+      id: newId(),
+      user_id: c.get("userId"),
+      name: body.name,
+      query_data: JSON.stringify(body.query_data),
+      created_at: nowIso(),
+      updated_at: nowIso(),
+    };
+    await db.insertInto("saved_searches").values(row).execute();
+    return c.json(toSavedSearch(row), 201);
+  });
+
+  app.delete("/", async (c) => {
+    const { search_ids } = await jsonBody(c, z.object({ search_ids: idList.pipe(z.array(z.string()).min(1)) }));
+    const res = await db.deleteFrom("saved_searches").where("user_id", "=", c.get("userId")).where("id", "in", search_ids).executeTakeFirst();
+    const n = Number(res.numDeletedRows);
+    return c.json({ message: `Deleted ${n} saved search${n === 1 ? "" : "es"}`, deleted: n });
+  });
+
+  app.get("/:id", async (c) => c.json(toSavedSearch(await one(c.get("userId"), c.req.param("id")))));
+
+  app.patch("/:id", async (c) => {
+    const userId = c.get("userId");
+    const id = c.req.param("id");
+    const body = await jsonBody(c, z.object({ name: name.optional(), query_data: queryData.optional() }).strict());
+    await one(userId, id);
+    const set: Partial<SavedSearchRow> = { updated_at: nowIso() };
+    if (body.name !== undefined) set.name = body.name;
+    if (body.query_data !== undefined) set.query_data = JSON.stringify(body.query_data);
+    await db.updateTable("saved_searches").set(set).where("user_id", "=", userId).where("id", "=", id).execute();
+    return c.json(toSavedSearch(await one(userId, id)));
+  });
+
+  app.delete("/:id", async (c) => {
+    const res = await db.deleteFrom("saved_searches").where("user_id", "=", c.get("userId")).where("id", "=", c.req.param("id")).executeTakeFirst();
+    if (Number(res.numDeletedRows) === 0) throw notFound("Saved search");
+    return c.json({ message: "Saved search deleted" });
+  });
+
+  return app;
+}

@@ -1,0 +1,53 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { seedFeed, signedInUser, startTestService, type TestService } from "../../test/harness.js";
+
+let svc: TestService;
+beforeAll(async () => {
+  svc = await startTestService();
+});
+afterAll(async () => {
+  await svc?.dispose();
+});
+
+describe("subscriptions", () => {
+  it("patches one, edits many, and unsubscribes with the items gone from lists", async () => {
+    const u = await signedInUser(svc);
+    const folder = (await svc.json("POST", "/v1/folders", { token: u.token, body: { name: "F" } })).body;
+    const a = await seedFeed(svc, u.userId, { title: "A", count: 2 });
+    const b = await seedFeed(svc, u.userId, { title: "B", count: 2 });
+    const pod = await seedFeed(svc, u.userId, { title: "P", count: 1, sourceType: "podcast", itemType: "episode" });
+
+    const one = await svc.json("PATCH", `/v1/subscriptions/${a.subscription.id}`, {
+      token: u.token,
+      body: { title: "  Renamed  ", is_pinned: true, notify_on_new: true, folder_id: folder.id },
+    });
+    expect(one.body).toMatchObject({ title: "Renamed", is_pinned: true, notify_on_new: true, folder_id: folder.id, unread_count: 2 });
+    expect((await svc.json("PATCH", `/v1/subscriptions/${a.subscription.id}`, { token: u.token, body: { folder_id: "nope" } })).status).toBe(400);
+    expect((await svc.json("PATCH", `/v1/subscriptions/${pod.subscription.id}`, { token: u.token, body: { playback_speed: 1.5 } })).body.playback_speed).toBe(1.5);
+    expect((await svc.json("PATCH", `/v1/subscriptions/${pod.subscription.id}`, { token: u.token, body: { playback_speed: 9 } })).status).toBe(400);
+
+    const bulk = await svc.json("PATCH", "/v1/subscriptions", { token: u.token, body: { subscription_ids: [a.subscription.id, b.subscription.id], is_active: false } });
+    expect(bulk.body.updated).toBe(2);
+
+    const list = await svc.json("GET", "/v1/subscriptions?all=true&limit=1&offset=0&source_type=feed", { token: u.token });
+    expect(list.body.pagination).toMatchObject({ total: 2, has_more: true });
+    expect(list.body.data[0]).toMatchObject({ title: "B", is_active: false });
+    const pods = await svc.json("GET", "/v1/subscriptions?source_type=podcast", { token: u.token });
+    expect(pods.body.data.map((s: any) => s.title)).toEqual(["P"]);
+
+    const del = await svc.json("DELETE", "/v1/subscriptions", { token: u.token, body: { subscription_ids: [a.subscription.id, pod.subscription.id] } });
+    expect(del.body.message).toEqual(expect.any(String));
+    const items = await svc.json("GET", "/v1/items?limit=100", { token: u.token });
+    expect(new Set(items.body.data.map((i: any) => i.feeds[0].title))).toEqual(new Set(["B"]));
+    expect((await svc.json("GET", `/v1/subscriptions/${a.subscription.id}`, { token: u.token })).status).toBe(404);
+  });
+
+  it("creates a newsletter with its own address", async () => {
+    const { token } = await signedInUser(svc);
+    const res = await svc.json("POST", "/v1/subscriptions/newsletters", { token, body: { title: "Morning Letter" } });
+    expect(res.status).toBe(201);
+    expect(res.body).toMatchObject({ title: "Morning Letter", source_type: "newsletter", newsletter_address: expect.stringMatching(/^morning-letter-[0-9a-f]+@/) });
+    const check = await svc.json("GET", "/v1/subscriptions/check", { token });
+    expect(check.body).toEqual({ feed: true, podcast: false });
+  });
+});
