@@ -8,6 +8,7 @@ import { devRoutes } from "./routes/dev/dev.routes.js";
 import { notificationRoutes } from "./routes/notifications/notifications.routes.js";
 import { v1Routes } from "./routes/v1.js";
 import { demoRoutes } from "./demo/demo.routes.js";
+import { unfurlRoutes } from "./routes/unfurl/unfurl.routes.js";
 
 /** Builds the HTTP application; tests call `app.request()` on it directly. */
 export function buildApp(services: Services) {
@@ -55,6 +56,7 @@ export function buildApp(services: Services) {
   app.route("/notifications", notificationRoutes(services));
   app.route("/v1", v1Routes(services));
   app.route("/demo", demoRoutes(services));
+  app.route("/unfurl", unfurlRoutes(services));
 
   return app;
 }
