@@ -9,6 +9,7 @@ import { notificationRoutes } from "./routes/notifications/notifications.routes.
 import { v1Routes } from "./routes/v1.js";
 import { demoRoutes } from "./demo/demo.routes.js";
 import { unfurlRoutes } from "./routes/unfurl/unfurl.routes.js";
+import { webRoutes } from "./routes/web/web.routes.js";
 
 /** Builds the HTTP application; tests call `app.request()` on it directly. */
 export function buildApp(services: Services) {
@@ -57,6 +58,8 @@ export function buildApp(services: Services) {
   app.route("/v1", v1Routes(services));
   app.route("/demo", demoRoutes(services));
   app.route("/unfurl", unfurlRoutes(services));
+  // Last: everything else is a page of the web app (browser mode).
+  app.route("/", webRoutes(services));
 
   return app;
 }

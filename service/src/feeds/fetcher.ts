@@ -16,6 +16,7 @@ export interface FetchResult {
   url: string;
   contentType: string;
   body: string;
+  bytes: Buffer;
   etag: string | null;
   lastModified: string | null;
 }
@@ -109,12 +110,13 @@ export class FeedFetcher {
         url = parseHttpUrl(new URL(loc, url).toString());
         continue;
       }
-      const body = res.status === 304 ? "" : await readLimited(res);
+      const bytes = res.status === 304 ? Buffer.alloc(0) : await readLimited(res);
       return {
         status: res.status,
         url: url.toString(),
         contentType: res.headers.get("content-type") ?? "",
-        body,
+        body: bytes.toString("utf8"),
+        bytes,
         etag: res.headers.get("etag"),
         lastModified: res.headers.get("last-modified"),
       };
@@ -170,13 +172,13 @@ export function parseHttpUrl(address: string): URL {
   return url;
 }
 
-async function readLimited(res: Response): Promise<string> {
+async function readLimited(res: Response): Promise<Buffer> {
   const declared = Number(res.headers.get("content-length") ?? "0");
   if (declared > MAX_BYTES) {
     await res.body?.cancel();
     throw new FetchError("Feed too large");
   }
-  if (!res.body) return "";
+  if (!res.body) return Buffer.alloc(0);
   const reader = res.body.getReader();
   const chunks: Uint8Array[] = [];
   let total = 0;
@@ -190,5 +192,5 @@ async function readLimited(res: Response): Promise<string> {
     }
     chunks.push(value);
   }
-  return Buffer.concat(chunks).toString("utf8");
+  return Buffer.concat(chunks);
 }
