@@ -1,12 +1,12 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { seedFeed, signedInUser, startTestService, type TestService } from "./test/harness.js";
+import { seedFeed, quickUser, startTestService, type TestService } from "./test/harness.js";
 
 let svc: TestService;
 let token: string;
 let itemId: string;
 beforeAll(async () => {
   svc = await startTestService({ maxBodyBytes: 64 * 1024 });
-  const u = await signedInUser(svc);
+  const u = await quickUser(svc);
   token = u.token;
   itemId = (await seedFeed(svc, u.userId, { title: "Input", count: 1 })).items[0].id;
 });

@@ -164,3 +164,18 @@ export function rss(title: string, items: { guid: string; title: string; date: s
 ${items.map((i) => `<item><title>${i.title}</title><guid>${i.guid}</guid><link>https://example.test/${i.guid}</link><pubDate>${new Date(i.date).toUTCString()}</pubDate><description>About ${i.title}</description></item>`).join("\n")}
 </channel></rss>`;
 }
+
+let quick = 0;
+
+/**
+ * A verified user with a session, made directly through Better Auth's own adapter: it skips the
+ * password hashing of a real sign-up, which the authentication tests cover, so that tests of the
+ * reading API stay fast. The raw session token is a valid bearer token.
+ */
+export async function quickUser(svc: TestService) {
+  const ctx = await svc.auth.$context;
+  const email = `quick${++quick}-${process.pid}-${Date.now()}@example.test`;
+  const user = await ctx.internalAdapter.createUser({ email, name: "", emailVerified: true }, { method: "admin" });
+  const session = await ctx.internalAdapter.createSession(user.id);
+  return { email, token: session.token, userId: user.id };
+}

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { isPrivateAddress } from "../../feeds/fetcher.js";
-import { rss, signedInUser, startFixtureServer, startTestService, type TestService } from "../../test/harness.js";
+import { rss, quickUser, startFixtureServer, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
 let fixture: Awaited<ReturnType<typeof startFixtureServer>>;
@@ -31,7 +31,7 @@ afterAll(async () => {
 
 describe("subscribe by address", () => {
   it("follows the feed link of a page, subscribes, and answers existing and moved afterwards", async () => {
-    const { token } = await signedInUser(svc);
+    const { token } = await quickUser(svc);
     const res = await svc.json("POST", "/v1/discovery", { token, body: { url: `${fixture.origin}/blog/` } });
     expect(res.body).toMatchObject({ status: "subscribed", feeds: [{ url: `${fixture.origin}/blog/feed.xml`, title: "Fixture Blog" }] });
     const side = await svc.json("GET", "/v1/sidebar", { token });
@@ -48,7 +48,7 @@ describe("subscribe by address", () => {
   });
 
   it("offers candidates when a page has several feeds, then subscribes to the chosen one", async () => {
-    const { token } = await signedInUser(svc);
+    const { token } = await quickUser(svc);
     const res = await svc.json("POST", "/v1/discovery", { token, body: { url: `${fixture.origin}/multi` } });
     expect(res.body.status).toBe("pending");
     expect(res.body.feeds.map((f: any) => f.url)).toEqual([`${fixture.origin}/atom.xml`, `${fixture.origin}/feed.json`]);
@@ -71,7 +71,7 @@ describe("subscribe by address", () => {
     ["a page without feeds", "/plain", "No feeds found at this URL"],
     ["a missing page", "/missing", "404"],
   ])("fails cleanly for %s", async (_n, path, text) => {
-    const { token } = await signedInUser(svc);
+    const { token } = await quickUser(svc);
     const res = await svc.json("POST", "/v1/discovery", { token, body: { url: `${fixture.origin}${path}` } });
     expect(res.status).toBe(200);
     expect(res.body.status).toBe("failed");
@@ -85,7 +85,7 @@ describe("subscribe by address", () => {
     ["http://localhost:9/feed", "not allowed"],
     ["file:///etc/passwd", "Only HTTP and HTTPS"],
   ])("refuses %s", async (url, text) => {
-    const { token } = await signedInUser(svc);
+    const { token } = await quickUser(svc);
     const res = await svc.json("POST", "/v1/discovery", { token, body: { url } });
     expect(res.body.status).toBe("failed");
     expect(res.body.message).toContain(text);

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { seedFeed, signedInUser, startTestService, type TestService } from "../../test/harness.js";
+import { seedFeed, quickUser, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
 beforeAll(async () => {
@@ -11,7 +11,7 @@ afterAll(async () => {
 
 describe("folders", () => {
   it("nests three levels and refuses a fourth", async () => {
-    const { token } = await signedInUser(svc);
+    const { token } = await quickUser(svc);
     const post = (body: unknown) => svc.json("POST", "/v1/folders", { token, body });
     const a = await post({ name: "A" });
     const b = await post({ name: "B", parent_id: a.body.id });
@@ -24,7 +24,7 @@ describe("folders", () => {
   });
 
   it("refuses moves that make a cycle or a tree too deep, and recomputes depths on a good move", async () => {
-    const { token } = await signedInUser(svc);
+    const { token } = await quickUser(svc);
     const post = async (name: string, parent_id?: string) => (await svc.json("POST", "/v1/folders", { token, body: { name, parent_id } })).body;
     const a = await post("A");
     const b = await post("B", a.id);
@@ -49,7 +49,7 @@ describe("folders", () => {
   });
 
   it("deletes with a cascade: subfolders to the top, feeds uncategorised, items kept", async () => {
-    const u = await signedInUser(svc);
+    const u = await quickUser(svc);
     const post = async (name: string, parent_id?: string) => (await svc.json("POST", "/v1/folders", { token: u.token, body: { name, parent_id } })).body;
     const top = await post("Top");
     const mid = await post("Mid", top.id);
@@ -67,7 +67,7 @@ describe("folders", () => {
   });
 
   it("mutes every feed of a folder and its subfolders", async () => {
-    const u = await signedInUser(svc);
+    const u = await quickUser(svc);
     const top = (await svc.json("POST", "/v1/folders", { token: u.token, body: { name: "T" } })).body;
     const sub = (await svc.json("POST", "/v1/folders", { token: u.token, body: { name: "S", parent_id: top.id } })).body;
     const f1 = await seedFeed(svc, u.userId, { title: "F1", count: 1, folderId: top.id });

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { seedFeed, signedInUser, startTestService, type TestService } from "../../test/harness.js";
+import { seedFeed, quickUser, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
 beforeAll(async () => {
@@ -29,7 +29,7 @@ async function pageThrough(token: string, query: string, limit: number) {
 
 describe("item lists", () => {
   it("pages by cursor without duplicates or gaps, newest first, with a stable total", async () => {
-    const u = await signedInUser(svc);
+    const u = await quickUser(svc);
     // Two feeds whose items share publication times, so ordering must break ties by id.
     const a = await seedFeed(svc, u.userId, { title: "Alpha", count: 30 });
     const b = await seedFeed(svc, u.userId, { title: "Beta", count: 23 });
@@ -50,7 +50,7 @@ describe("item lists", () => {
   });
 
   it("carries the record fields the screens read", async () => {
-    const u = await signedInUser(svc);
+    const u = await quickUser(svc);
     const { subscription } = await seedFeed(svc, u.userId, { title: "Fields", count: 1 });
     const res = await svc.json("GET", "/v1/items", { token: u.token });
     const item = res.body.data[0];
@@ -71,7 +71,7 @@ describe("item lists", () => {
   });
 
   it("filters by read state, saved, subscription, folder, tag, source type, text and dates", async () => {
-    const u = await signedInUser(svc);
+    const u = await quickUser(svc);
     const folder = await svc.json("POST", "/v1/folders", { token: u.token, body: { name: "News" } });
     const child = await svc.json("POST", "/v1/folders", { token: u.token, body: { name: "Local", parent_id: folder.body.id } });
     const web = await seedFeed(svc, u.userId, { title: "Web One", count: 4, folderId: child.body.id });
@@ -109,8 +109,8 @@ describe("item lists", () => {
   });
 
   it("never shows another user's items", async () => {
-    const owner = await signedInUser(svc);
-    const other = await signedInUser(svc);
+    const owner = await quickUser(svc);
+    const other = await quickUser(svc);
     const { items } = await seedFeed(svc, owner.userId, { title: "Private", count: 2 });
     expect((await svc.json("GET", "/v1/items", { token: other.token })).body.data).toEqual([]);
     expect((await svc.json("GET", `/v1/items/${items[0].id}`, { token: other.token })).status).toBe(404);
@@ -131,7 +131,7 @@ describe("read state and unread counts", () => {
   }
 
   it("bulk marks read and unread and the sidebar counts follow", async () => {
-    const u = await signedInUser(svc);
+    const u = await quickUser(svc);
     const a = await seedFeed(svc, u.userId, { title: "Counts A", count: 5 });
     const b = await seedFeed(svc, u.userId, { title: "Counts B", count: 3 });
     expect(await unread(u.token)).toMatchObject({ total: 8, bySub: { [a.subscription.id]: 5, [b.subscription.id]: 3 } });
@@ -161,7 +161,7 @@ describe("read state and unread counts", () => {
   });
 
   it("keeps podcasts out of the reading total and folder totals include subfolders", async () => {
-    const u = await signedInUser(svc);
+    const u = await quickUser(svc);
     const top = (await svc.json("POST", "/v1/folders", { token: u.token, body: { name: "Top" } })).body;
     const sub = (await svc.json("POST", "/v1/folders", { token: u.token, body: { name: "Sub", parent_id: top.id } })).body;
     await seedFeed(svc, u.userId, { title: "In Sub", count: 4, folderId: sub.id });
@@ -175,7 +175,7 @@ describe("read state and unread counts", () => {
   });
 
   it("opening an item marks it read and PATCH changes one item's state", async () => {
-    const u = await signedInUser(svc);
+    const u = await quickUser(svc);
     const { items, subscription } = await seedFeed(svc, u.userId, { title: "Open", count: 2 });
     const open = await svc.json("GET", `/v1/items/${items[0].id}`, { token: u.token });
     expect(open.body).toMatchObject({ id: items[0].id, is_read: true, content: "<p>Body 0</p>" });

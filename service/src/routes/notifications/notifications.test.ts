@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { rss, signedInUser, startFixtureServer, startTestService, type TestService } from "../../test/harness.js";
+import { rss, quickUser, startFixtureServer, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
 let fixture: Awaited<ReturnType<typeof startFixtureServer>>;
@@ -40,8 +40,8 @@ describe("alert stream", () => {
   });
 
   it("delivers new_articles after a refresh finds new items, keyed by subscription", async () => {
-    const u = await signedInUser(svc);
-    const other = await signedInUser(svc);
+    const u = await quickUser(svc);
+    const other = await quickUser(svc);
     const first = [{ guid: "1", title: "Old news", date: "2026-03-01T09:00:00Z" }];
     fixture.set("/live.xml", "application/rss+xml", rss("Live", first), '"v1"');
     const sub = await svc.json("POST", "/v1/discovery", { token: u.token, body: { url: `${fixture.origin}/live.xml` } });
@@ -81,7 +81,7 @@ describe("alert stream", () => {
   });
 
   it("keeps a failing feed's error and clears it on the next success", async () => {
-    const u = await signedInUser(svc);
+    const u = await quickUser(svc);
     fixture.set("/flaky.xml", "application/rss+xml", rss("Flaky", [{ guid: "f1", title: "One", date: "2026-03-01T00:00:00Z" }]));
     const sub = await svc.json("POST", "/v1/discovery", { token: u.token, body: { url: `${fixture.origin}/flaky.xml` } });
     fixture.routes.delete("/flaky.xml");

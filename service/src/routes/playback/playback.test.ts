@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { seedFeed, signedInUser, startTestService, type TestService } from "../../test/harness.js";
+import { seedFeed, quickUser, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
 beforeAll(async () => {
@@ -11,12 +11,12 @@ afterAll(async () => {
 
 describe("playback", () => {
   it("keeps an ordered queue and refuses duplicates, partial reorders and foreign items", async () => {
-    const u = await signedInUser(svc);
+    const u = await quickUser(svc);
     const { items } = await seedFeed(svc, u.userId, { title: "Show", count: 3, sourceType: "podcast", itemType: "episode" });
     const [e0, e1, e2] = items.map((i) => i.id);
     for (const id of [e0, e1, e2]) expect((await svc.json("POST", "/v1/playback-queue", { token: u.token, body: { item_id: id } })).status).toBe(200);
     expect((await svc.json("POST", "/v1/playback-queue", { token: u.token, body: { item_id: e0 } })).status).toBe(409);
-    const stranger = await signedInUser(svc);
+    const stranger = await quickUser(svc);
     expect((await svc.json("POST", "/v1/playback-queue", { token: stranger.token, body: { item_id: e0 } })).status).toBe(404);
 
     const order = async () => (await svc.json("GET", "/v1/playback-queue", { token: u.token })).body.data.map((e: any) => e.item_id);
@@ -36,7 +36,7 @@ describe("playback", () => {
   });
 
   it("records progress, lists in-progress episodes by recent play, and counts the end as played", async () => {
-    const u = await signedInUser(svc);
+    const u = await quickUser(svc);
     const { items } = await seedFeed(svc, u.userId, { title: "Talks", count: 3, sourceType: "podcast", itemType: "episode" });
     const post = (id: string, body: unknown) => svc.json("POST", `/v1/items/${id}/playback-progress`, { token: u.token, body });
     const first = await post(items[2].id, { position_seconds: 120.4, duration_seconds: 600, client_timestamp: new Date().toISOString() });

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { signedInUser, startTestService, type TestService } from "../../test/harness.js";
+import { quickUser, startTestService, type TestService } from "../../test/harness.js";
 import { DEFAULT_PREFERENCES } from "./preferences.routes.js";
 
 let svc: TestService;
@@ -12,7 +12,7 @@ afterAll(async () => {
 
 describe("preferences", () => {
   it("starts from the defaults and round-trips a partial change", async () => {
-    const { token } = await signedInUser(svc);
+    const { token } = await quickUser(svc);
     const first = await svc.json("GET", "/v1/user/preferences", { token });
     expect(first.body).toEqual(DEFAULT_PREFERENCES);
     expect(first.body).toMatchObject({ theme: "system", article_layout: "magazine", playback_speed: 1, read_on_scroll: false });
@@ -33,7 +33,7 @@ describe("preferences", () => {
     [{ show_summaries: "yes" }],
     [{ font_size: 12 }],
   ])("refuses %j with 400 and leaves the record unchanged", async (body) => {
-    const { token } = await signedInUser(svc);
+    const { token } = await quickUser(svc);
     const res = await svc.json("PATCH", "/v1/user/preferences", { token, body });
     expect(res.status).toBe(400);
     expect(res.body).toMatchObject({ error: "VALIDATION_ERROR", message: expect.any(String), detail: expect.any(String) });

@@ -1,11 +1,11 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { seedFeed, signedInUser, startTestService, type TestService } from "../../test/harness.js";
+import { seedFeed, quickUser, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
-let u: Awaited<ReturnType<typeof signedInUser>>;
+let u: Awaited<ReturnType<typeof quickUser>>;
 beforeAll(async () => {
   svc = await startTestService();
-  u = await signedInUser(svc);
+  u = await quickUser(svc);
   await seedFeed(svc, u.userId, { title: "Garden Weekly", count: 3 });
   await seedFeed(svc, u.userId, { title: "Garden Radio", count: 2, sourceType: "podcast", itemType: "episode" });
   await seedFeed(svc, u.userId, { title: "Kitchen", count: 2 });
@@ -52,7 +52,7 @@ describe("search", () => {
 
 describe("saved searches", () => {
   it("creates, renames, updates the query and deletes in bulk", async () => {
-    const { token } = await signedInUser(svc);
+    const { token } = await quickUser(svc);
     const a = await svc.json("POST", "/v1/saved-searches", { token, body: { name: "  Saved only  ", query_data: { is_saved: "true" } } });
     expect(a.status).toBe(201);
     expect(a.body).toMatchObject({ name: "Saved only", query_data: { is_saved: "true" } });

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { seedFeed, signedInUser, startTestService, type TestService } from "../../test/harness.js";
+import { seedFeed, quickUser, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
 beforeAll(async () => {
@@ -11,7 +11,7 @@ afterAll(async () => {
 
 describe("subscriptions", () => {
   it("patches one, edits many, and unsubscribes with the items gone from lists", async () => {
-    const u = await signedInUser(svc);
+    const u = await quickUser(svc);
     const folder = (await svc.json("POST", "/v1/folders", { token: u.token, body: { name: "F" } })).body;
     const a = await seedFeed(svc, u.userId, { title: "A", count: 2 });
     const b = await seedFeed(svc, u.userId, { title: "B", count: 2 });
@@ -43,7 +43,7 @@ describe("subscriptions", () => {
   });
 
   it("creates a newsletter with its own address", async () => {
-    const { token } = await signedInUser(svc);
+    const { token } = await quickUser(svc);
     const res = await svc.json("POST", "/v1/subscriptions/newsletters", { token, body: { title: "Morning Letter" } });
     expect(res.status).toBe(201);
     expect(res.body).toMatchObject({ title: "Morning Letter", source_type: "newsletter", newsletter_address: expect.stringMatching(/^morning-letter-[0-9a-f]+@/) });
