@@ -28,6 +28,11 @@ else()
   set(TARVINE_DISK_ASSET_DIR "${TARVINE_WEB_OUT}")
 endif()
 
+# How this build is installed, so the updater knows what to replace: "appimage", "deb", or
+# "none" for a program run from its build directory (which never updates itself).
+set(TARVINE_PACKAGE_TYPE "none" CACHE STRING "Package type this build is installed as: none, appimage or deb")
+set_property(CACHE TARVINE_PACKAGE_TYPE PROPERTY STRINGS none appimage deb)
+
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/src/app/build_config.hpp.in"
                "${CMAKE_CURRENT_BINARY_DIR}/generated/app/build_config.hpp" @ONLY)
 add_custom_target(tarvine_build_config)
