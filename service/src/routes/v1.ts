@@ -5,6 +5,7 @@ import { catalogRoutes, discoveryRoutes } from "./discovery/discovery.routes.js"
 import { playbackQueueRoutes } from "./playback/playback.routes.js";
 import { savedSearchRoutes } from "./saved-searches/saved-searches.routes.js";
 import { searchRoutes } from "./search/search.routes.js";
+import { storyRoutes } from "./stories/stories.routes.js";
 import { folderRoutes } from "./folders/folders.routes.js";
 import { itemRoutes } from "./items/items.routes.js";
 import { preferenceRoutes } from "./preferences/preferences.routes.js";
@@ -27,5 +28,6 @@ export function v1Routes(services: Services) {
   app.route("/search", searchRoutes(services));
   app.route("/saved-searches", savedSearchRoutes(services));
   app.route("/playback-queue", playbackQueueRoutes(services));
+  app.route("/stories", storyRoutes(services));
   return app;
 }
