@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -49,6 +51,11 @@ Result<tcp::acceptor> bind_listener(const net::any_io_executor& executor, unsign
     }
     if (!ec) {
         acceptor.listen(net::socket_base::max_listen_connections, ec);
+    }
+    if (!ec) {
+        // A restart after an update replaces this process image; the listener must not survive
+        // into it, or the new image could not bind its own port.
+        ::fcntl(acceptor.native_handle(), F_SETFD, FD_CLOEXEC);
     }
     if (ec) {
         return Error{describe(ec)};
