@@ -5,6 +5,7 @@
 #   make test     build everything and run every test level
 #   make build    build everything, start nothing
 #   make bench    build for release and run the benchmarks
+#   make package  build the Debian package (build/package/*.deb)
 #   make format   reformat the C++ sources
 
 SHELL := /bin/bash
@@ -21,7 +22,7 @@ RELEASE_DIR := build/release
 WEB_SOURCES := $(shell find web/app web/components web/lib web/public -type f 2>/dev/null) \
                web/next.config.ts web/package-lock.json $(wildcard config/*.json)
 
-.PHONY: run test build bench format format-check deps-build deps-test deps-bench deps-run \
+.PHONY: run test build bench package format format-check deps-build deps-test deps-bench deps-run \
         web shell-debug shell-release test-shell test-web test-service clean
 
 deps-build deps-test deps-bench deps-run: deps-%:
@@ -64,6 +65,15 @@ test-service:
 bench: deps-bench
 	@$(MAKE) --no-print-directory shell-release
 	bench/run.sh $(RELEASE_DIR)
+
+# The package is a release build that knows it was installed by dpkg, so it updates itself that way.
+package: deps-build
+	@$(MAKE) --no-print-directory web
+	cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVINE_CONFIG=$(CONFIG) \
+	  -DTARVINE_PACKAGE_TYPE=deb >/dev/null
+	cmake --build build/package
+	cd build/package && cpack
+	@ls -l build/package/*.deb
 
 CXX_SOURCES = $(shell git ls-files 'shell/*.cpp' 'shell/*.hpp')
 format:
