@@ -8,10 +8,7 @@
 
 namespace tarvine {
 
-namespace {
-
-// How a JSON value is named in a conversion message.
-std::string describe(const Json& value) {
+std::string describe_json_value(const Json& value) {
     switch (value.type()) {
         case Json::value_t::null:
             return "null";
@@ -33,11 +30,13 @@ std::string describe(const Json& value) {
     }
 }
 
+namespace {
+
 std::optional<std::string> check_i32(const Json& value) {
     if (value.is_number_unsigned()) {
         if (value.get<std::uint64_t>() >
             static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-            return "invalid value: " + describe(value) + ", expected i32";
+            return "invalid value: " + describe_json_value(value) + ", expected i32";
         }
         return std::nullopt;
     }
@@ -45,18 +44,18 @@ std::optional<std::string> check_i32(const Json& value) {
         const auto n = value.get<std::int64_t>();
         if (n < std::numeric_limits<std::int32_t>::min() ||
             n > std::numeric_limits<std::int32_t>::max()) {
-            return "invalid value: " + describe(value) + ", expected i32";
+            return "invalid value: " + describe_json_value(value) + ", expected i32";
         }
         return std::nullopt;
     }
-    return "invalid type: " + describe(value) + ", expected i32";
+    return "invalid type: " + describe_json_value(value) + ", expected i32";
 }
 
 std::optional<std::string> check_string(const Json& value) {
     if (value.is_string()) {
         return std::nullopt;
     }
-    return "invalid type: " + describe(value) + ", expected a string";
+    return "invalid type: " + describe_json_value(value) + ", expected a string";
 }
 
 }  // namespace

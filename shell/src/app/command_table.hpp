@@ -35,6 +35,10 @@ inline constexpr std::array<std::string_view, 13> kAppCommands = {
 
 bool is_app_command(std::string_view name);
 
+// How a JSON value is named in an argument-conversion message: "integer `5`", "string \"x\"",
+// "floating point `3.5`", "null", "sequence", "map". Record checkers use it for their messages.
+std::string describe_json_value(const Json& value);
+
 // The page-visible refusal texts.
 std::string not_allowed_text(std::string_view name);  // "Command X not allowed by ACL"
 std::string not_found_text(std::string_view name);    // "Command X not found"

@@ -4,9 +4,7 @@
 
 namespace tarvine {
 
-namespace {
-
-int hex_value(char c) {
+int hex_digit_value(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -19,23 +17,25 @@ int hex_value(char c) {
     return -1;
 }
 
+namespace {
+
 // The two bytes as an unsigned base-16 number, or -1. Like a standard integer parser, a leading
 // "+" is accepted as a sign, leaving one digit.
 int escape_value(char first, char second) {
-    const int low = hex_value(second);
+    const int low = hex_digit_value(second);
     if (low < 0) {
         return -1;
     }
     if (first == '+') {
         return low;
     }
-    const int high = hex_value(first);
+    const int high = hex_digit_value(first);
     return high < 0 ? -1 : high * 16 + low;
 }
 
 }  // namespace
 
-std::string percent_decode_path(std::string_view path) {
+std::string percent_decode_bytes(std::string_view path) {
     std::string bytes;
     bytes.reserve(path.size());
     for (std::size_t i = 0; i < path.size(); ++i) {
@@ -49,7 +49,11 @@ std::string percent_decode_path(std::string_view path) {
         }
         bytes.push_back(path[i]);
     }
-    return utf8_lossy(bytes);
+    return bytes;
+}
+
+std::string percent_decode_path(std::string_view path) {
+    return utf8_lossy(percent_decode_bytes(path));
 }
 
 }  // namespace tarvine

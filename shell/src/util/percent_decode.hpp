@@ -11,4 +11,11 @@ namespace tarvine {
 // replaced by U+FFFD.
 std::string percent_decode_path(std::string_view path);
 
+// The same escapes decoded to raw bytes, without the UTF-8 repair: for callers that must refuse
+// text that is not valid UTF-8 rather than repair it.
+std::string percent_decode_bytes(std::string_view path);
+
+// The value of one hexadecimal digit (0–9, a–f, A–F), or -1.
+int hex_digit_value(char c);
+
 }  // namespace tarvine
