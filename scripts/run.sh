@@ -34,6 +34,18 @@ if [ -f "$root/service/package.json" ]; then
   done
 fi
 
+# A newcomer starts signed in to the demo library: the service writes its demo session's token,
+# and the program reads its session token from its data directory. An existing sign-in is kept.
+data_home=${XDG_DATA_HOME:-}
+case "$data_home" in /*) ;; *) data_home="$HOME/.local/share" ;; esac
+demo_token="$data_home/tarvine-service/demo-session-token"
+app_token="$data_home/io.tarvine.app/session-token"
+if [ -f "$demo_token" ] && [ ! -e "$app_token" ]; then
+  mkdir -p "$(dirname "$app_token")"
+  install -m 600 "$demo_token" "$app_token"
+  echo "run: signed in as the demo account (demo@tarvine.local)"
+fi
+
 if [ -x "$build/shell/tarvine" ]; then
   if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "run: no display; starting the program under Xvfb" >&2
