@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_context.hpp"
+#include "app/command_table.hpp"
+#include "app/deep_links.hpp"
+#include "app/navigation_guard.hpp"
+#include "app/page_dispatch.hpp"
+#include "app/window_state.hpp"
+#include "platform/desktop_theme.hpp"
+#include "platform/main_window.hpp"
+#include "platform/page_bridge.hpp"
+#include "platform/tray.hpp"
+#include "util/runtime.hpp"
+
+namespace tarvine {
+
+// The process-wide state of the desktop program. Created once at start-up and never destroyed:
+// the process ends without tearing anything down.
+struct App {
+    std::vector<std::string> argv;
+    std::unique_ptr<Runtime> runtime;
+    AppContext context;
+    DesktopColorScheme desktop;
+    DeepLinks links;
+    NavigationHosts hosts;
+    CommandTable commands;
+    CommandTable facilities;
+    std::unique_ptr<PageDispatch> dispatch;
+    std::unique_ptr<PageBridge> bridge;
+    std::optional<WindowGeometry> saved_geometry;
+    std::unique_ptr<MainWindow> window;  // the window `main`
+    std::unique_ptr<Tray> tray;          // the tray slot
+};
+
+}  // namespace tarvine

@@ -1,0 +1,56 @@
+#include "app/facilities.hpp"
+
+#include <array>
+
+#include "app/build_config.hpp"
+#include "app/url_parts.hpp"
+
+namespace tarvine {
+
+bool opener_allows(std::string_view address) {
+    const auto parts = parse_url(address);
+    if (!parts) {
+        return false;
+    }
+    if (parts->scheme == "http" || parts->scheme == "https") {
+        return parts->host.has_value();
+    }
+    return parts->scheme == "mailto" || parts->scheme == "tel";
+}
+
+CommandTable build_facility_table(Facilities facilities) {
+    CommandTable table;
+    table.add(
+        {std::string(kAppVersionCommand), {}, RunsOn::MainThread, [](const Json&) -> Result<Json> {
+             return Json(build_config::kVersion);
+         }});
+
+    table.add({std::string(kCurrentLinksCommand),
+               {},
+               RunsOn::MainThread,
+               [links = facilities.current_links](const Json&) -> Result<Json> {
+                   const auto current = links ? links() : std::vector<std::string>{};
+                   return current.empty() ? Json(nullptr) : Json(current);
+               }});
+
+    table.add({std::string(kOpenUrlCommand),
+               {{"url", ArgType::String}},
+               RunsOn::Runtime,
+               [open = facilities.open_url](const Json& args) -> Result<Json> {
+                   const auto& url = args.at("url").get_ref<const std::string&>();
+                   if (!opener_allows(url)) {
+                       return Error{"open: address not allowed: " + url};
+                   }
+                   if (!open) {
+                       return Error{"open: no opener"};
+                   }
+                   auto opened = open(url);
+                   if (!opened) {
+                       return Error{"open: " + opened.error()};
+                   }
+                   return Json(nullptr);
+               }});
+    return table;
+}
+
+}  // namespace tarvine

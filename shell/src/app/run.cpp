@@ -1,0 +1,235 @@
+#include "app/run.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <boost/asio/post.hpp>
+#include <unistd.h>
+
+#include "app/app.hpp"
+#include "app/build_config.hpp"
+#include "app/commands.hpp"
+#include "app/desktop_entry.hpp"
+#include "app/facilities.hpp"
+#include "app/os_info.hpp"
+#include "app/theme.hpp"
+#include "platform/main_thread.hpp"
+#include "platform/opener.hpp"
+#include "platform/single_instance.hpp"
+#include "platform/windowing.hpp"
+#include "server/asset_cache.hpp"
+#include "server/local_server.hpp"
+#include "server/static_handler.hpp"
+#include "util/xdg_paths.hpp"
+
+#ifdef TARVINE_E2E_HOOKS
+#include "app/e2e_hooks.hpp"
+#endif
+
+namespace tarvine {
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kMainWindowLabel = "main";
+
+std::vector<std::string> process_arguments() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> argv;
+    std::size_t start = 0;
+    while (start < all.size()) {
+        const std::size_t end = all.find('\0', start);
+        argv.push_back(all.substr(start, end == std::string::npos ? end : end - start));
+        start = end == std::string::npos ? all.size() : end + 1;
+    }
+    return argv;
+}
+
+fs::path executable_path(const std::vector<std::string>& argv) {
+    std::error_code error;
+    auto path = fs::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return argv.empty() ? fs::path("tarvine") : fs::absolute(argv.front(), error);
+    }
+    return path;
+}
+
+// Ends the process at once: the runtime's threads and the web processes are not unwound, and
+// nothing is left that needs it (state files are written before).
+[[noreturn]] void end_process(int code) {
+    std::fflush(nullptr);
+    _exit(code);
+}
+
+void save_main_window_state(const App& app) {
+    if (app.window) {
+        (void)save_window_state(application_config_dir(), kMainWindowLabel, app.window->geometry());
+    }
+}
+
+void quit(App& app) {
+    if (gtk_main_level() > 0) {
+        gtk_main_quit();
+        return;
+    }
+    save_main_window_state(app);
+    end_process(0);
+}
+
+void on_tray_menu(App& app, const std::string& id) {
+    if (id == "show") {
+        if (app.window) {
+            app.window->bring_to_front();
+        }
+    } else if (id == "quit") {
+        quit(app);
+    }
+}
+
+void on_second_launch(App& app, const std::vector<std::string>& argv) {
+    if (auto link = app.links.accept_launch(argv)) {
+        app.bridge->emit(kNewLinkEvent, Json::array({*link}));
+    }
+    if (app.window) {
+        app.window->bring_to_front();
+    }
+}
+
+Result<Unit> setup(App& app) {
+    const EmbeddedAssetStore& store = bundles::web_bundle();
+    fill_asset_cache(store);
+
+    LocalServerOptions options;
+    options.store = &store;
+    options.sources = default_static_sources();
+    // The image and link-preview relays join here once their layer provides them.
+    auto bound =
+        start_local_server(*app.runtime, build_config::LOCAL_SERVER_PORT, std::move(options));
+    if (!bound) {
+        return Error{bound.error()};
+    }
+
+    apply_window_color(app.context, read_stored_theme(theme_file_path(application_data_dir())));
+
+    auto tray = Tray::create([&app](const std::string& id) { on_tray_menu(app, id); });
+    if (!tray) {
+        return Error{tray.error()};
+    }
+    app.tray = std::move(tray.value());
+
+    // The desktop entry and the two desktop tools may take a while; the result is ignored, so
+    // the main thread does not wait for them.
+    boost::asio::post(app.runtime->blocking(), [exe = executable_path(app.argv)] {
+        const fs::path applications = application_data_dir().parent_path() / "applications";
+        (void)register_url_scheme(applications, exe, kDesktopScheme, build_config::kProductName,
+                                  run_program);
+    });
+
+    // The update task starts here once the updater exists.
+
+    if (!app.window) {
+        std::fprintf(stderr, "no main window\n");
+        end_process(1);
+    }
+    app.window->install_close_handler();
+    return Unit{};
+}
+
+void create_main_window(App& app) {
+    MainWindowConfig config;
+    config.title = std::string(build_config::kProductName);
+    config.width = 1440;
+    config.height = 900;
+    config.min_width = 768;
+    config.min_height = 768;
+    config.user_agent = std::string(build_config::kWebViewUserAgent);
+    config.address = "http://localhost:" + std::to_string(build_config::LOCAL_SERVER_PORT) + "/";
+    config.data_dir = application_data_dir();
+    config.cache_dir = fs::path(g_get_user_cache_dir()) / build_config::kIdentifier;
+    app.window = MainWindow::create(
+        config, app.bridge->content_manager(),
+        [&app](std::string_view address) { return decide_navigation(address, app.hosts); },
+        app.desktop, app.saved_geometry);
+    app.bridge->attach(app.window->web_view());
+}
+
+}  // namespace
+
+int run() {
+    if (!init_windowing()) {
+        std::fprintf(stderr, "Failed to initialize gtk backend!\n");
+        return 1;
+    }
+
+    // Never deleted: see App.
+    auto* app = new App;
+    app->argv = process_arguments();
+    app->runtime = std::make_unique<Runtime>();
+    app->context.runtime = app->runtime.get();
+    app->context.data_dir = [] { return application_data_dir(); };
+    app->context.main_window = [app]() -> MainWindowHandle* { return app->window.get(); };
+    app->context.tray = [app]() -> TrayHandle* { return app->tray.get(); };
+
+    // The facilities, in the order they come up: OS information, the opener, links (the link
+    // this launch carries becomes the current link), the navigation guard, the command table,
+    // window state, and last the single-instance hand-over.
+    const Json os = os_description(read_os_release());
+    app->facilities =
+        build_facility_table({[app] { return app->links.current(); }, &open_in_default_handler});
+    app->links.accept_launch(app->argv);
+    app->hosts = default_navigation_hosts();
+
+    const CommandExecutors executors{
+        [app](std::function<void()> task) {
+            boost::asio::post(app->runtime->blocking(), std::move(task));
+        },
+        &post_to_main,
+    };
+    app->bridge = std::make_unique<PageBridge>(
+        os, default_capability(),
+        [app](const CallSource& source, std::string_view command, const Json& args, Reply reply) {
+            app->dispatch->handle(source, command, args, std::move(reply));
+        });
+    app->context.events = app->bridge.get();
+    app->commands = build_command_table(app->context);
+    app->dispatch = std::make_unique<PageDispatch>(default_capability(), app->commands,
+                                                   app->facilities, executors);
+
+    app->saved_geometry = load_window_state(application_config_dir(), kMainWindowLabel);
+
+    const InstanceRole role = claim_single_instance(
+        app->argv,
+        [app](std::vector<std::string> argv, std::string) { on_second_launch(*app, argv); });
+    if (role == InstanceRole::HandedOff) {
+        end_process(0);
+    }
+
+    app->desktop.start();
+
+    // The window and the set-up step come once the loop runs, as its first piece of work.
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            auto& started = *static_cast<App*>(data);
+            create_main_window(started);
+            auto ready = setup(started);
+            if (!ready) {
+                std::fprintf(stderr, "Failed to setup app: %s\n", ready.error().c_str());
+                end_process(1);
+            }
+#ifdef TARVINE_E2E_HOOKS
+            install_e2e_hooks(started);
+#endif
+            return G_SOURCE_REMOVE;
+        },
+        app);
+
+    gtk_main();
+    save_main_window_state(*app);
+    end_process(0);
+}
+
+}  // namespace tarvine

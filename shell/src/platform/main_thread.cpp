@@ -1,0 +1,26 @@
+#include "platform/main_thread.hpp"
+
+#include <cstdio>
+#include <exception>
+
+#include <glib.h>
+
+namespace tarvine {
+
+void post_to_main(std::function<void()> task) {
+    auto* boxed = new std::function<void()>(std::move(task));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            // No exception may unwind through GLib's C frames.
+            try {
+                (*static_cast<std::function<void()>*>(data))();
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "main thread task failed: %s\n", error.what());
+            }
+            return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+}  // namespace tarvine
