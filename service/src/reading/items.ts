@@ -176,14 +176,21 @@ const ORDER = {
   recently_played: { key: "ui.last_played_at", dir: "desc" },
 } as const;
 
-function encodeCursor(key: string, id: string) {
-  return Buffer.from(JSON.stringify([key, id])).toString("base64url");
+/**
+ * The cursor holds the sort key and id of the last item shown, and the total counted for the first
+ * page: later pages repeat that total instead of counting again, so a deep page costs no more than
+ * the first.
+ */
+function encodeCursor(key: string, id: string, total: number) {
+  return Buffer.from(JSON.stringify([key, id, total])).toString("base64url");
 }
 
-function decodeCursor(cursor: string): [string, string] {
+function decodeCursor(cursor: string): [string, string, number] {
   try {
     const v = JSON.parse(Buffer.from(cursor, "base64url").toString("utf8"));
-    if (Array.isArray(v) && v.length === 2 && typeof v[0] === "string" && typeof v[1] === "string") return [v[0], v[1]];
+    if (Array.isArray(v) && v.length === 3 && typeof v[0] === "string" && typeof v[1] === "string" && Number.isInteger(v[2]) && v[2] >= 0) {
+      return [v[0], v[1], v[2]];
+    }
   } catch {
     // fall through
   }
@@ -203,12 +210,13 @@ export async function listItems(db: DB, userId: string, query: ListQuery) {
   if (query.order_by === "recently_played") page = page.where("ui.last_played_at", "is not", null);
   const countQuery = page.select(sql<number>`count(*)`.as("n"));
 
+  let total: number | null = null;
   if (query.cursor) {
-    const [key, id] = decodeCursor(query.cursor);
-    const cmp = order.dir === "desc" ? "<" : ">";
-    page = page.where((eb) =>
-      eb.or([eb(order.key, cmp, key), eb.and([eb(order.key, "=", key), eb("ui.item_id", cmp, id)])]),
-    );
+    const [key, id, counted] = decodeCursor(query.cursor);
+    total = counted;
+    const cmp = order.dir === "desc" ? sql.raw("<") : sql.raw(">");
+    // A row-value comparison lets SQLite (and PostgreSQL) seek straight into the index.
+    page = page.where(sql<boolean>`(${sql.ref(order.key)}, ui.item_id) ${cmp} (${key}, ${id})`);
   }
   const rows = (await page
     .innerJoin("items as i", "i.id", "ui.item_id")
@@ -231,10 +239,10 @@ export async function listItems(db: DB, userId: string, query: ListQuery) {
   const data = rows.slice(0, query.limit);
   const last = data[data.length - 1];
   const lastKey = last ? (sortValue(last, query.order_by) ?? "") : "";
-  const total = Number((await countQuery.executeTakeFirst())?.n ?? 0);
+  total ??= Number((await countQuery.executeTakeFirst())?.n ?? 0);
   return {
     rows: data,
-    pagination: { has_more: hasMore, next_cursor: hasMore && last ? encodeCursor(lastKey, last.id) : null, total },
+    pagination: { has_more: hasMore, next_cursor: hasMore && last ? encodeCursor(lastKey, last.id, total) : null, total },
   };
 }
 
@@ -254,14 +262,11 @@ export async function matchingItemIds(db: DB, userId: string, filter: ItemFilter
 
 /** Sets read state for every item matching the filter, in one statement. */
 export async function setReadWhere(db: DB, userId: string, filter: ItemFilter, read: boolean): Promise<number> {
-  const base = db.selectFrom("user_items as ui") as unknown as SelectQueryBuilder<Tables & UI, "ui", {}>;
-  const sub = (await whereFilter(db, base, userId, { ...filter, read: !read })).select("ui.item_id");
-  const res = await db
-    .updateTable("user_items")
-    .set({ is_read: read ? 1 : 0 })
-    .where("user_id", "=", userId)
-    .where("item_id", "in", sub as any)
-    .executeTakeFirst();
+  // The filter applied to the update itself (not through an id subquery) lets the database walk
+  // the user's index once, which matters for "mark all read" over a large library.
+  const base = db.updateTable("user_items as ui").set({ is_read: read ? 1 : 0 }) as unknown as SelectQueryBuilder<Tables & UI, "ui", {}>;
+  const q = (await whereFilter(db, base, userId, { ...filter, read: !read })) as unknown as { executeTakeFirst(): Promise<{ numUpdatedRows: bigint }> };
+  const res = await q.executeTakeFirst();
   return Number(res.numUpdatedRows);
 }
 

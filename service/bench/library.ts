@@ -1,0 +1,100 @@
+/**
+ * Latency of the list pages, the sidebar and mark-all-read for one user with a large library
+ * (500 feeds, 200,000 items). Prints p50/p99 per operation; asserts nothing.
+ *
+ *   npm run bench            # defaults
+ *   npm run bench -- 100 20000   # feeds, items (smaller run)
+ */
+import Database from "better-sqlite3";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createService } from "../src/service.js";
+
+const FEEDS = Number(process.argv[2] ?? 500);
+const ITEMS = Number(process.argv[3] ?? 200_000);
+const RUNS = 200;
+
+const dir = mkdtempSync(join(tmpdir(), "tarvine-bench-"));
+const svc = await createService({ settings: { dataDir: dir, refreshMinutes: 0, seedDemo: false }, log: () => {} });
+try {
+  const ctx = await svc.auth.$context;
+  const user = await ctx.internalAdapter.createUser({ email: "bench@example.test", name: "", emailVerified: true }, { method: "admin" });
+  const token = (await ctx.internalAdapter.createSession(user.id)).token;
+
+  const t0 = performance.now();
+  fill(join(dir, "service.sqlite"), user.id);
+  console.log(`filled ${FEEDS} feeds, ${ITEMS} items in ${((performance.now() - t0) / 1000).toFixed(1)} s`);
+
+  const call = async (method: string, path: string, body?: unknown) => {
+    const res = await svc.app.request(`http://127.0.0.1:39880${path}`, {
+      method,
+      headers: { authorization: `Bearer ${token}`, "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    if (res.status !== 200) throw new Error(`${method} ${path}: ${res.status} ${await res.text()}`);
+    return res.json() as Promise<any>;
+  };
+
+  // A cursor deep into the list: walk there once with large pages.
+  let deep: string | null = null;
+  for (let i = 0; i < Math.min(50, Math.floor(ITEMS / 200) - 1); i++) {
+    const page: any = await call("GET", `/v1/items?limit=200${deep ? `&cursor=${deep}` : ""}`);
+    deep = page.pagination.next_cursor;
+  }
+
+  await measure("GET /v1/items (first page)", () => call("GET", "/v1/items?item_type=article&limit=24"));
+  await measure("GET /v1/items (deep cursor)", () => call("GET", `/v1/items?item_type=article&limit=24&cursor=${deep}`));
+  await measure("GET /v1/items (unread, one feed)", () => call("GET", "/v1/items?is_read=unread&limit=24&subscription_ids=" + firstSub));
+  await measure("GET /v1/sidebar", () => call("GET", "/v1/sidebar"));
+  let flip = true;
+  await measure("PUT /v1/items (mark all read/unread)", () => call("PUT", "/v1/items", { is_read: (flip = !flip) }), 20);
+} finally {
+  await svc.close();
+  rmSync(dir, { recursive: true, force: true });
+}
+
+var firstSub = "";
+
+function fill(path: string, userId: string) {
+  const db = new Database(path);
+  db.pragma("journal_mode = WAL");
+  const now = Date.now();
+  const feed = db.prepare("insert into feeds (id, url, title, source_type, created_at, error_count, history_capped) values (?, ?, ?, 'web', ?, 0, 0)");
+  const sub = db.prepare("insert into subscriptions (id, user_id, feed_id, created_at, is_pinned, is_active, notify_on_new) values (?, ?, ?, ?, 0, 1, 0)");
+  const item = db.prepare("insert into items (id, feed_id, guid, item_type, title, published_at, created_at, summary) values (?, ?, ?, 'article', ?, ?, ?, ?)");
+  const ui = db.prepare("insert into user_items (user_id, item_id, feed_id, item_type, published_at, is_read, is_saved, prefers_full_content) values (?, ?, ?, 'article', ?, ?, 0, 0)");
+  db.transaction(() => {
+    const per = Math.ceil(ITEMS / FEEDS);
+    let n = 0;
+    for (let f = 0; f < FEEDS; f++) {
+      const fid = crypto.randomUUID();
+      const sid = crypto.randomUUID();
+      if (f === 0) firstSub = sid;
+      const created = new Date(now).toISOString();
+      feed.run(fid, `https://bench.example.test/${f}.xml`, `Feed ${f}`, created);
+      sub.run(sid, userId, fid, created);
+      for (let i = 0; i < per && n < ITEMS; i++, n++) {
+        const id = crypto.randomUUID();
+        const at = new Date(now - (i * FEEDS + f) * 60_000).toISOString();
+        item.run(id, fid, `${f}-${i}`, `Item ${i} of feed ${f}`, at, created, "A short summary of the item.");
+        ui.run(userId, id, fid, at, i % 3 === 0 ? 1 : 0);
+      }
+    }
+  })();
+  db.exec("analyze");
+  db.close();
+}
+
+async function measure(name: string, fn: () => Promise<unknown>, runs = RUNS) {
+  for (let i = 0; i < 5; i++) await fn();
+  const times: number[] = [];
+  for (let i = 0; i < runs; i++) {
+    const t = performance.now();
+    await fn();
+    times.push(performance.now() - t);
+  }
+  times.sort((a, b) => a - b);
+  const q = (p: number) => times[Math.min(times.length - 1, Math.floor(p * times.length))].toFixed(2);
+  console.log(`${name.padEnd(40)} p50 ${q(0.5).padStart(8)} ms   p99 ${q(0.99).padStart(8)} ms   (${runs} runs)`);
+}
