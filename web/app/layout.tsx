@@ -1,10 +1,14 @@
 import type { Metadata, Viewport } from "next";
 import type { ReactNode } from "react";
+import { fontVariables } from "./fonts";
+import { Providers } from "./providers";
+import { STARTUP_SCRIPT } from "@/lib/startup-script";
 import "./globals.css";
 
 export const metadata: Metadata = {
   title: { default: "Tarvine", template: "%s | Tarvine" },
   robots: { index: false, follow: false },
+  icons: { icon: "/assets/favicon.png" },
 };
 
 export const viewport: Viewport = {
@@ -21,8 +25,22 @@ export const viewport: Viewport = {
 
 export default function RootLayout({ children }: { children: ReactNode }) {
   return (
-    <html lang="en">
-      <body>{children}</body>
+    // The start-up script changes the class list before React hydrates.
+    <html lang="en" className={fontVariables} suppressHydrationWarning>
+      <head>
+        <script dangerouslySetInnerHTML={{ __html: STARTUP_SCRIPT }} />
+        <link rel="preload" as="image" href="/assets/icons/light.png" />
+        <link rel="preload" as="image" href="/assets/icons/dark.png" />
+      </head>
+      <body>
+        <div id="app-splash" aria-hidden="true">
+          {/* eslint-disable-next-line @next/next/no-img-element */}
+          <img className="splash-light" src="/assets/icons/light.png" width={96} height={96} alt="" />
+          {/* eslint-disable-next-line @next/next/no-img-element */}
+          <img className="splash-dark" src="/assets/icons/dark.png" width={96} height={96} alt="" />
+        </div>
+        <Providers>{children}</Providers>
+      </body>
     </html>
   );
 }

@@ -22,3 +22,6 @@ export const serviceAddresses: ServiceAddresses = {
   webOriginDev: process.env.NEXT_PUBLIC_TARVINE_WEB_ORIGIN_DEV as string,
   authBase: process.env.NEXT_PUBLIC_TARVINE_AUTH_BASE as string,
 };
+
+/** Where "Get in touch" writes to. Not part of the build configuration yet. */
+export const SUPPORT_EMAIL = "support@tarvine.example";

@@ -6,6 +6,11 @@
 /** The directory name dynamic routes are exported under. */
 export const SHELL_PLACEHOLDER = "__shell__";
 
+/** The static parameters of a dynamic route: the placeholder only. */
+export function shellParams<K extends string>(key: K): Record<K, string>[] {
+  return [{ [key]: SHELL_PLACEHOLDER } as Record<K, string>];
+}
+
 /**
  * Returns the id carried by a dynamic route's address, or null when the
  * address has none: too few components, an escape that does not decode, or

@@ -1,0 +1,5 @@
+import { ManagementTabScreen } from "@/components/screens/list-screens";
+
+export default function Page() {
+  return <ManagementTabScreen area="automation" tab="api-keys" title="API Keys" />;
+}

@@ -1,0 +1,11 @@
+import { ImportScreen } from "@/components/screens/list-screens";
+import { shellParams } from "@/lib/route-id";
+
+// Exported once under the placeholder; the page reads the id from the address.
+export function generateStaticParams() {
+  return shellParams("jobId");
+}
+
+export default function Page() {
+  return <ImportScreen />;
+}

@@ -1,0 +1,30 @@
+"use client";
+
+import { useEffect, type ReactNode } from "react";
+import { useRouter } from "next/navigation";
+import { authClient } from "@/lib/auth/client";
+import { signInAddressFor } from "@/lib/auth/redirect";
+import { markAppReady } from "@/lib/splash";
+import { AppFrame } from "@/components/frame/app-frame";
+
+/** Every signed-in route: the sign-in guard, then the frame. */
+export default function AppLayout({ children }: { children: ReactNode }) {
+  const router = useRouter();
+  const { data, isPending } = authClient.useSession();
+  const signedIn = Boolean(data?.user);
+
+  useEffect(() => {
+    if (isPending) return;
+    if (!signedIn) {
+      router.replace(signInAddressFor(`${window.location.pathname}${window.location.search}`));
+      return;
+    }
+    markAppReady();
+    try {
+      if (!sessionStorage.getItem("app_opened")) sessionStorage.setItem("app_opened", "1");
+    } catch {}
+  }, [isPending, signedIn, router]);
+
+  if (isPending || !signedIn) return null;
+  return <AppFrame>{children}</AppFrame>;
+}

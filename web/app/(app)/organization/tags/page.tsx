@@ -1,0 +1,5 @@
+import { ManagementTabScreen } from "@/components/screens/list-screens";
+
+export default function Page() {
+  return <ManagementTabScreen area="organization" tab="tags" title="Tags" />;
+}

@@ -1,0 +1,19 @@
+"use client";
+
+import { useEffect } from "react";
+import { useRouter } from "next/navigation";
+import { Screen } from "@/components/frame/page-title";
+import { useLibraryCheck } from "@/lib/api/sidebar";
+
+/** The start screen. A library of podcasts only starts at the podcasts. */
+export default function StartPage() {
+  const router = useRouter();
+  const { data } = useLibraryCheck(true);
+  const podcastsOnly = data?.feed === false && data.podcast === true;
+  useEffect(() => {
+    if (podcastsOnly) router.replace("/podcasts");
+  }, [podcastsOnly, router]);
+  if (podcastsOnly) return null;
+  const empty = data?.feed === false && data.podcast === false;
+  return <Screen title={empty ? "Welcome" : "At a Glance"} />;
+}

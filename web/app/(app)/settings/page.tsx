@@ -1,0 +1,5 @@
+import { Forward } from "@/components/screens/list-screens";
+
+export default function Page() {
+  return <Forward to="/settings/account" />;
+}

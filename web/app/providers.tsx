@@ -1,0 +1,93 @@
+"use client";
+
+import { useEffect, type ReactNode } from "react";
+import { SWRConfig } from "swr";
+import { Toaster, toast } from "sonner";
+import { swrConfig } from "@/lib/api/swr";
+import { authClient } from "@/lib/auth/client";
+import { socialErrorText } from "@/lib/auth/social-errors";
+import { installNetworkWatch } from "@/lib/network/monitor";
+import { ThemeProvider, useTheme } from "@/lib/theme/theme";
+import { SPLASH_FALLBACK_MS, markAppReady } from "@/lib/splash";
+import { SessionGate, TokenGate } from "@/components/providers/gates";
+import { SessionWatcher } from "@/components/providers/session-watcher";
+import {
+  AlertStreamEffect,
+  BadgeEffect,
+  DeepLinkEffect,
+  ExternalLinksEffect,
+  MenuActionEffect,
+  NotificationIntroEffect,
+  ReadingFontEffect,
+} from "@/components/providers/shell-effects";
+
+function SplashDeadline() {
+  useEffect(() => {
+    const timer = window.setTimeout(markAppReady, SPLASH_FALLBACK_MS);
+    return () => window.clearTimeout(timer);
+  }, []);
+  return null;
+}
+
+/** Query parameters any route may carry after a sign-in or sign-out. */
+function QueryNotices() {
+  useEffect(() => {
+    const url = new URL(window.location.href);
+    let changed = false;
+    const error = url.searchParams.get("error");
+    if (error) {
+      toast.error(socialErrorText(error));
+      url.searchParams.delete("error");
+      url.searchParams.delete("error_description");
+      changed = true;
+    }
+    if (url.searchParams.get("sign_out") === "success") {
+      toast.success("Signed out successfully");
+      url.searchParams.delete("sign_out");
+      changed = true;
+    }
+    if (changed) window.history.replaceState(window.history.state, "", `${url.pathname}${url.search}${url.hash}`);
+  }, []);
+  return null;
+}
+
+function ThemedToaster() {
+  const { resolvedTheme } = useTheme();
+  return <Toaster theme={resolvedTheme} position="bottom-right" richColors closeButton />;
+}
+
+function SignedInEffects({ children }: { children: ReactNode }) {
+  const { data } = authClient.useSession();
+  const signedIn = Boolean(data?.user);
+  useEffect(() => installNetworkWatch(), []);
+  return (
+    <>
+      <SessionWatcher />
+      <BadgeEffect />
+      <DeepLinkEffect />
+      <MenuActionEffect />
+      <ExternalLinksEffect />
+      <NotificationIntroEffect />
+      <AlertStreamEffect signedIn={signedIn} />
+      <ReadingFontEffect signedIn={signedIn} />
+      <QueryNotices />
+      {children}
+    </>
+  );
+}
+
+export function Providers({ children }: { children: ReactNode }) {
+  return (
+    <SWRConfig value={swrConfig}>
+      <SplashDeadline />
+      <ThemeProvider>
+        <ThemedToaster />
+        <TokenGate>
+          <SessionGate>
+            <SignedInEffects>{children}</SignedInEffects>
+          </SessionGate>
+        </TokenGate>
+      </ThemeProvider>
+    </SWRConfig>
+  );
+}

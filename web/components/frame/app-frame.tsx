@@ -1,0 +1,264 @@
+"use client";
+
+import { useEffect, useState, type ReactNode } from "react";
+import Link from "next/link";
+import { usePathname } from "next/navigation";
+import { Dialog } from "radix-ui";
+import { clsx } from "clsx";
+import {
+  Bookmark,
+  Compass,
+  Inbox,
+  Menu,
+  Newspaper,
+  PanelLeftOpen,
+  Podcast,
+  Search,
+  FolderTree,
+  Workflow,
+  WifiOff,
+  Wifi,
+  type LucideIcon,
+} from "lucide-react";
+import { Logo } from "@/components/ui/logo";
+import { authClient } from "@/lib/auth/client";
+import { usePreferences } from "@/features/preferences/api/preferences";
+import { useNetworkStore } from "@/lib/network/store";
+import { useManagementTabs, useReadStateTab, readStateSuffix } from "@/lib/stores/persisted";
+import { useSidebar } from "@/lib/api/sidebar";
+import { BOTTOM_NAV, MANAGEMENT_NAV, PRIMARY_NAV, isCurrentEntry, isSplitRoute, sidebarMode, type NavEntry } from "./navigation";
+import { UserMenu } from "./user-menu";
+import { useWindowWidth } from "./use-width";
+
+const ICONS: Record<string, LucideIcon> = {
+  "/": Newspaper,
+  "/inbox": Inbox,
+  "/podcasts": Podcast,
+  "/saved": Bookmark,
+  "/organization": FolderTree,
+  "/automation": Workflow,
+  "/discover": Compass,
+  "/search": Search,
+};
+
+/** Where an entry leads: some keep the remembered tab. */
+function useEntryHref() {
+  const readTab = useReadStateTab((s) => s.tab);
+  const tabs = useManagementTabs();
+  return (entry: NavEntry) => {
+    if (entry.href === "/saved") return `/saved${readStateSuffix(readTab)}`;
+    if (entry.href === "/organization") return `/organization/${tabs.organization}`;
+    if (entry.href === "/automation") return `/automation/${tabs.automation}`;
+    return entry.href;
+  };
+}
+
+function NavList({ entries, compact, onNavigate }: { entries: NavEntry[]; compact: boolean; onNavigate?: () => void }) {
+  const pathname = usePathname() ?? "/";
+  const hrefFor = useEntryHref();
+  return (
+    <ul className="flex flex-col gap-0.5">
+      {entries.map((entry) => {
+        const Icon = ICONS[entry.href] ?? Newspaper;
+        const current = isCurrentEntry(entry.href, pathname);
+        return (
+          <li key={entry.href}>
+            <Link
+              href={hrefFor(entry)}
+              aria-label={compact ? entry.label : undefined}
+              title={compact ? entry.label : undefined}
+              aria-current={current ? "page" : undefined}
+              onClick={onNavigate}
+              className={clsx(
+                "flex items-center gap-3 rounded-lg px-3 py-2 text-sm transition-colors duration-200",
+                compact && "justify-center px-2",
+                current ? "bg-accent/12 font-medium text-accent" : "text-ink hover:bg-surface",
+              )}
+            >
+              <Icon className="size-5 shrink-0" aria-hidden />
+              {!compact && <span>{entry.label}</span>}
+            </Link>
+          </li>
+        );
+      })}
+    </ul>
+  );
+}
+
+/** The full sidebar: navigation, the subscription tree under "Feeds", the user menu. */
+function FullSidebar({ onNavigate, allowShortcuts }: { onNavigate?: () => void; allowShortcuts: boolean }) {
+  return (
+    <nav aria-label="Main" className="flex h-full w-72 flex-col border-r border-line bg-surface">
+      <div className="flex items-center gap-2 px-5 pb-4 pt-5">
+        <Logo size={28} />
+        <span className="font-branding text-xl font-semibold text-ink">Tarvine</span>
+      </div>
+      <div className="flex-1 overflow-y-auto px-3">
+        <NavList entries={PRIMARY_NAV} compact={false} onNavigate={onNavigate} />
+        <div className="my-3 h-px bg-line" />
+        <NavList entries={MANAGEMENT_NAV} compact={false} onNavigate={onNavigate} />
+        <h2 className="mt-5 px-3 pb-1 text-xs font-semibold uppercase tracking-wide text-muted">Feeds</h2>
+      </div>
+      <div className="border-t border-line p-3">
+        <UserMenu allowShortcuts={allowShortcuts} />
+      </div>
+    </nav>
+  );
+}
+
+function CompactSidebar({ onExpand }: { onExpand: () => void }) {
+  return (
+    <nav aria-label="Main" className="flex h-full w-16 flex-col items-center border-r border-line bg-surface py-4">
+      <Logo size={28} className="mb-4" />
+      <button
+        type="button"
+        aria-label="Expand sidebar"
+        title="Expand sidebar"
+        onClick={onExpand}
+        className="mb-2 rounded-lg p-2 text-muted hover:bg-raised hover:text-ink"
+      >
+        <PanelLeftOpen className="size-5" aria-hidden />
+      </button>
+      <div className="flex-1 px-2">
+        <NavList entries={PRIMARY_NAV} compact />
+        <div className="my-3 h-px bg-line" />
+        <NavList entries={MANAGEMENT_NAV} compact />
+      </div>
+      <div className="px-2">
+        <UserMenu compact />
+      </div>
+    </nav>
+  );
+}
+
+function BottomBar({ onMenu }: { onMenu: () => void }) {
+  const pathname = usePathname() ?? "/";
+  const hrefFor = useEntryHref();
+  return (
+    <nav aria-label="Main" className="fixed inset-x-0 bottom-0 z-40 flex border-t border-line bg-surface pb-[env(safe-area-inset-bottom)]">
+      {BOTTOM_NAV.map((entry) => {
+        const Icon = ICONS[entry.href] ?? Newspaper;
+        const current = isCurrentEntry(entry.href, pathname);
+        return (
+          <Link
+            key={entry.href}
+            href={hrefFor(entry)}
+            aria-current={current ? "page" : undefined}
+            className={clsx("flex flex-1 flex-col items-center gap-0.5 py-2 text-xs", current ? "text-accent" : "text-muted")}
+          >
+            <Icon className="size-5" aria-hidden />
+            {entry.label}
+          </Link>
+        );
+      })}
+      <button type="button" onClick={onMenu} className="flex flex-1 flex-col items-center gap-0.5 py-2 text-xs text-muted">
+        <Menu className="size-5" aria-hidden />
+        Menu
+      </button>
+    </nav>
+  );
+}
+
+function SidebarSheet({ open, onOpenChange, side, allowShortcuts }: { open: boolean; onOpenChange(open: boolean): void; side: "left" | "bottom"; allowShortcuts: boolean }) {
+  return (
+    <Dialog.Root open={open} onOpenChange={onOpenChange}>
+      <Dialog.Portal>
+        <Dialog.Overlay className="fixed inset-0 z-50 bg-black/40" />
+        <Dialog.Content
+          className={clsx("fixed z-50 outline-none", side === "left" ? "inset-y-0 left-0" : "inset-x-0 bottom-0 top-12 overflow-hidden rounded-t-2xl [&>nav]:w-full")}
+        >
+          <Dialog.Title className="sr-only">Navigation</Dialog.Title>
+          <Dialog.Description className="sr-only">Main navigation</Dialog.Description>
+          <FullSidebar onNavigate={() => onOpenChange(false)} allowShortcuts={allowShortcuts} />
+        </Dialog.Content>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}
+
+/** "You're offline" while offline (after having been online), "Back online" for 3 s after. */
+export function OfflineBanner() {
+  const { isOnline, wasConnected, justReconnected, setJustReconnected } = useNetworkStore();
+  const [previous, setPrevious] = useState(isOnline);
+  if (previous !== isOnline) {
+    setPrevious(isOnline);
+    if (previous === false && isOnline === true) setJustReconnected(true);
+  }
+  useEffect(() => {
+    if (!justReconnected) return;
+    const timer = window.setTimeout(() => setJustReconnected(false), 3000);
+    return () => window.clearTimeout(timer);
+  }, [justReconnected, setJustReconnected]);
+
+  if (isOnline === false && wasConnected) {
+    return (
+      <div role="status" className="flex items-center justify-center gap-2 bg-amber-500 px-4 py-1.5 text-sm font-medium text-black">
+        <WifiOff className="size-4" aria-hidden /> You&apos;re offline
+      </div>
+    );
+  }
+  if (justReconnected && isOnline === true) {
+    return (
+      <div role="status" className="flex items-center justify-center gap-2 bg-emerald-600 px-4 py-1.5 text-sm font-medium text-white">
+        <Wifi className="size-4" aria-hidden /> Back online
+      </div>
+    );
+  }
+  return null;
+}
+
+export function AppFrame({ children }: { children: ReactNode }) {
+  const pathname = usePathname() ?? "/";
+  const width = useWindowWidth();
+  const { data: session } = authClient.useSession();
+  const { data: preferences } = usePreferences(Boolean(session?.user));
+  const [storedLayout, setStoredLayout] = useState<string | null>(null);
+  const [overlayOpen, setOverlayOpen] = useState(false);
+  useSidebar();
+
+  useEffect(() => {
+    try {
+      setStoredLayout(localStorage.getItem("app_layout"));
+    } catch {}
+  }, []);
+  useEffect(() => {
+    if (preferences?.app_layout) {
+      try {
+        localStorage.setItem("app_layout", preferences.app_layout);
+      } catch {}
+    }
+  }, [preferences?.app_layout]);
+
+  const layout = preferences?.app_layout ?? storedLayout ?? "split";
+  const mode = sidebarMode(width, layout === "split" && isSplitRoute(pathname));
+
+  // While offline, in-app links do nothing: there is nothing to load them with.
+  useEffect(() => {
+    const onClick = (event: MouseEvent) => {
+      if (useNetworkStore.getState().isOnline !== false) return;
+      const anchor = (event.target as Element | null)?.closest?.("a");
+      const href = anchor?.getAttribute("href");
+      if (!anchor || href === null || href === undefined) return;
+      if (href.startsWith("#") || href.startsWith("http")) return;
+      event.preventDefault();
+      event.stopPropagation();
+    };
+    document.addEventListener("click", onClick, true);
+    return () => document.removeEventListener("click", onClick, true);
+  }, []);
+
+  return (
+    <div className="flex h-dvh flex-col" data-sidebar-mode={mode}>
+      <OfflineBanner />
+      <div className="flex min-h-0 flex-1">
+        {mode === "full" && <FullSidebar allowShortcuts />}
+        {mode === "compact" && <CompactSidebar onExpand={() => setOverlayOpen(true)} />}
+        <main className={clsx("min-w-0 flex-1 overflow-y-auto", mode === "bottom-bar" && "pb-16")}>{children}</main>
+      </div>
+      {mode === "bottom-bar" && <BottomBar onMenu={() => setOverlayOpen(true)} />}
+      {mode !== "full" && (
+        <SidebarSheet open={overlayOpen} onOpenChange={setOverlayOpen} side={mode === "compact" ? "left" : "bottom"} allowShortcuts={mode !== "bottom-bar"} />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,233 @@
+"use client";
+
+// The native work the providers do inside the shell: badge, deep links,
+// menu actions, external links, the desktop-notification introduction, the
+// alert stream and the reading font. Each piece is inert in a browser.
+
+import { useEffect, useRef } from "react";
+import { useRouter } from "next/navigation";
+import { useSWRConfig } from "swr";
+import { toast } from "sonner";
+import { isInShell, listen, currentDeepLinks, onDeepLink, openExternal, platformName } from "@/lib/shell/bridge";
+import { downloadAndSaveFile, pollSseEvents, setBadge, startNotifications, stopNotifications } from "@/lib/shell/commands";
+import { decideDeepLink, type DispatchState } from "@/lib/shell/deep-links";
+import { serviceAddresses } from "@/lib/config";
+import { finishSocialSignIn } from "@/lib/auth/social";
+import { oauthStartedAt } from "@/lib/auth/oauth-markers";
+import { authClient } from "@/lib/auth/client";
+import { useSubscriptionStore } from "@/lib/stores/subscriptions";
+import { useImportProgress } from "@/lib/stores/imports";
+import { useManagementTabs, usePushStore, useReadStateTab, readStateSuffix } from "@/lib/stores/persisted";
+import { useNetworkStore } from "@/lib/network/store";
+import { processAlertBatch, type AlertContext } from "@/lib/alerts/handlers";
+import { usePreferences } from "@/features/preferences/api/preferences";
+import { useSidebar } from "@/lib/api/sidebar";
+
+const EXTERNAL_PREFIXES = ["http://", "https://", "mailto:"];
+
+export function BadgeEffect() {
+  const total = useSubscriptionStore((state) => state.totalUnread);
+  useEffect(() => {
+    void setBadge(total);
+  }, [total]);
+  return null;
+}
+
+export function DeepLinkEffect() {
+  const router = useRouter();
+  const state = useRef<DispatchState>({ lastAuthLink: null, lastWebLink: null, authBusy: false, oauthStartedAt: null });
+
+  useEffect(() => {
+    if (!isInShell()) return;
+    const webOrigins = [serviceAddresses.webOrigin, serviceAddresses.webOriginDev].map((o) => new URL(o).origin);
+
+    async function dispatch(urls: string[] | null, source: "live" | "stored") {
+      const decision = decideDeepLink(urls, source, { ...state.current, oauthStartedAt: oauthStartedAt() }, webOrigins, Date.now());
+      if (decision.kind === "auth") {
+        state.current.lastAuthLink = decision.url;
+        state.current.authBusy = true;
+        try {
+          const outcome = await finishSocialSignIn(decision.url);
+          if (outcome.error) toast.error(outcome.error);
+          if (outcome.success) {
+            toast.success(outcome.success);
+            await authClient.getSession({ query: { disableCookieCache: true } });
+          }
+          window.location.assign(outcome.location);
+        } finally {
+          state.current.authBusy = false;
+        }
+      } else if (decision.kind === "web") {
+        state.current.lastWebLink = decision.url;
+        router.push(decision.path);
+      }
+    }
+
+    const checkStored = () => {
+      currentDeepLinks()
+        .then((urls) => dispatch(urls, "stored"))
+        .catch(() => undefined);
+    };
+    checkStored();
+    const onVisible = () => {
+      if (document.visibilityState === "visible") checkStored();
+    };
+    document.addEventListener("visibilitychange", onVisible);
+    let stop: (() => void) | undefined;
+    let disposed = false;
+    onDeepLink((urls) => void dispatch(urls, "live"))
+      .then((unlisten) => (disposed ? unlisten() : (stop = unlisten)))
+      .catch(() => undefined);
+    return () => {
+      disposed = true;
+      document.removeEventListener("visibilitychange", onVisible);
+      stop?.();
+    };
+  }, [router]);
+  return null;
+}
+
+export function MenuActionEffect() {
+  const router = useRouter();
+  useEffect(() => {
+    if (!isInShell()) return;
+    const routes: Record<string, () => string | null> = {
+      settings: () => "/settings/account",
+      search: () => {
+        window.dispatchEvent(new Event("tarvine:open-command-palette"));
+        return null;
+      },
+      glance: () => "/",
+      articles: () => "/inbox",
+      podcasts: () => "/podcasts",
+      saved: () => `/saved${readStateSuffix(useReadStateTab.getState().tab)}`,
+      organization: () => `/organization/${useManagementTabs.getState().organization}`,
+      automation: () => `/automation/${useManagementTabs.getState().automation}`,
+    };
+    let stop: (() => void) | undefined;
+    let disposed = false;
+    listen<string>("menu-action", (action) => {
+      if (useNetworkStore.getState().isOnline === false) {
+        toast("You're offline");
+        return;
+      }
+      const target = Object.hasOwn(routes, action) ? routes[action]() : null;
+      if (target) router.push(target);
+    })
+      .then((unlisten) => (disposed ? unlisten() : (stop = unlisten)))
+      .catch(() => undefined);
+    return () => {
+      disposed = true;
+      stop?.();
+    };
+  }, [router]);
+  return null;
+}
+
+export function ExternalLinksEffect() {
+  useEffect(() => {
+    if (!isInShell()) return;
+    const original = window.open;
+    window.open = function open(url?: string | URL, target?: string, features?: string) {
+      const address = url === undefined ? "" : String(url);
+      if (EXTERNAL_PREFIXES.some((prefix) => address.startsWith(prefix))) {
+        openExternal(address).catch(() => undefined);
+        return null;
+      }
+      return original.call(window, url, target, features);
+    };
+    const onClick = (event: MouseEvent) => {
+      const anchor = (event.target as Element | null)?.closest?.("a");
+      if (!anchor) return;
+      const href = anchor.getAttribute("href") ?? "";
+      const external = EXTERNAL_PREFIXES.some((prefix) => href.startsWith(prefix));
+      if (anchor.target !== "_blank" && !external) return;
+      event.preventDefault();
+      // A same-origin path opened in a new window still goes to the browser, as an absolute address.
+      openExternal(anchor.href).catch(() => undefined);
+    };
+    document.addEventListener("click", onClick, true);
+    return () => {
+      window.open = original;
+      document.removeEventListener("click", onClick, true);
+    };
+  }, []);
+  return null;
+}
+
+export function NotificationIntroEffect() {
+  useEffect(() => {
+    if (!isInShell() || platformName() !== "linux") return;
+    const push = usePushStore.getState();
+    if (push.desktopIntroduced) return;
+    push.setDesktopIntroduced(true);
+    (async () => {
+      if (typeof Notification === "undefined") return;
+      let granted = Notification.permission === "granted";
+      if (!granted) granted = (await Notification.requestPermission()) === "granted";
+      if (granted) new Notification("Tarvine", { body: "Notifications are enabled" });
+    })().catch(() => undefined);
+  }, []);
+  return null;
+}
+
+export function AlertStreamEffect({ signedIn }: { signedIn: boolean }) {
+  const router = useRouter();
+  const { mutate } = useSWRConfig();
+  const { mutate: reloadSidebar } = useSidebar();
+  useEffect(() => {
+    if (!isInShell() || !signedIn) return;
+    const context: AlertContext = {
+      toast: {
+        success: (message, options) => toast.success(message, options),
+        error: (message, options) => toast.error(message, options),
+        warning: (message, options) => toast.warning(message, options),
+        info: (message) => toast(message),
+      },
+      revalidate: (match) => void mutate((key) => typeof key === "string" && match(key)),
+      reloadSidebar: () => void reloadSidebar(),
+      navigate: (path) => router.push(path),
+      addUnread: (id, count, lastUpdate) => useSubscriptionStore.getState().addUnread(id, count, lastUpdate),
+      setImportProgress: (id, progress) => useImportProgress.getState().setProgress(id, progress),
+      clearImportProgress: (id) => useImportProgress.getState().clear(id),
+      downloadOpml: (filename, url) => {
+        downloadAndSaveFile(filename, url)
+          .then(() => toast.success("OPML file saved to Downloads"))
+          .catch(() => toast.error("Failed to download OPML file"));
+      },
+      now: () => new Date(),
+    };
+    let stopped = false;
+    const timer = window.setInterval(async () => {
+      let batch;
+      try {
+        batch = await pollSseEvents();
+      } catch {
+        return;
+      }
+      if (stopped) return;
+      if (processAlertBatch(batch, context, () => undefined)) {
+        stopped = true;
+        window.clearInterval(timer);
+      }
+    }, 2000);
+    startNotifications().catch((error) => console.error("Failed to start notifications:", error));
+    return () => {
+      stopped = true;
+      window.clearInterval(timer);
+      void stopNotifications();
+    };
+  }, [signedIn, mutate, reloadSidebar, router]);
+  return null;
+}
+
+export function ReadingFontEffect({ signedIn }: { signedIn: boolean }) {
+  const { data } = usePreferences(signedIn);
+  const family = data?.font_family;
+  useEffect(() => {
+    const root = document.documentElement;
+    if (family) root.setAttribute("data-reading-font", family);
+    else root.removeAttribute("data-reading-font");
+  }, [family]);
+  return null;
+}

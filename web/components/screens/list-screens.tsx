@@ -1,0 +1,101 @@
+"use client";
+
+// The frames of the list and detail screens. Their content (article lists,
+// reader, player, management tables) is built by the screens' own features;
+// until then each shows its title and heading only.
+
+import { useEffect } from "react";
+import { useRouter } from "next/navigation";
+import useSWR from "swr";
+import { Screen } from "@/components/frame/page-title";
+import { useRouteId } from "@/lib/use-route-id";
+import { INBOX_TYPES } from "@/lib/inbox-types";
+import { useSubscriptionStore } from "@/lib/stores/subscriptions";
+import { useSidebar } from "@/lib/api/sidebar";
+import { useManagementTabs, type AutomationTab, type OrganizationTab } from "@/lib/stores/persisted";
+
+export type ReadState = "all" | "unread" | "read";
+
+export function StaticScreen({ title }: { title: string }) {
+  return <Screen title={title} />;
+}
+
+export function FeedScreen(_props: { readState: ReadState }) {
+  const id = useRouteId();
+  const title = useSubscriptionStore((s) => (id ? s.subscriptions[id]?.title : undefined));
+  return <Screen title={title || "Articles"} />;
+}
+
+export function FolderScreen(_props: { readState: ReadState }) {
+  const id = useRouteId();
+  const { data } = useSidebar();
+  const name = data?.folders?.find((folder) => folder.id === id)?.name;
+  return <Screen title={name || "Articles"} />;
+}
+
+export function TagScreen(_props: { readState: ReadState }) {
+  const id = useRouteId();
+  const { data } = useSWR<{ name?: string }>(id ? `/tags/${encodeURIComponent(id)}` : null);
+  return <Screen title={data?.name || "Articles"} />;
+}
+
+
+export function InboxTypeScreen() {
+  const router = useRouter();
+  const type = useRouteId();
+  const valid = type !== null && (INBOX_TYPES as readonly string[]).includes(type);
+  useEffect(() => {
+    if (type !== null && !valid) router.replace("/inbox");
+  }, [type, valid, router]);
+  return valid ? <Screen title="Inbox" /> : null;
+}
+
+export function ArticleScreen() {
+  const router = useRouter();
+  const id = useRouteId();
+  const redirect = id === "read" || id === "unread" ? "/inbox" : id === "search" ? "/inbox/search" : null;
+  useEffect(() => {
+    if (redirect) router.replace(redirect);
+  }, [redirect, router]);
+  const { data } = useSWR<{ title?: string }>(id && !redirect ? `/items/${encodeURIComponent(id)}` : null);
+  if (redirect) return null;
+  return <Screen title={data?.title ?? null} heading={data?.title ?? ""} />;
+}
+
+export function PodcastScreen() {
+  const id = useRouteId();
+  const title = useSubscriptionStore((s) => (id ? s.subscriptions[id]?.title : undefined));
+  return <Screen title={title || "Podcast"} />;
+}
+
+export function WebhookScreen() {
+  const id = useRouteId();
+  const { data } = useSWR<{ name?: string }>(id ? `/webhooks/${encodeURIComponent(id)}` : null);
+  return <Screen title={data?.name ?? null} heading={data?.name ?? ""} />;
+}
+
+export function ImportScreen() {
+  const id = useRouteId();
+  const { data, isLoading } = useSWR<{ file_name?: string; filename?: string }>(id ? `/opml/status/${encodeURIComponent(id)}` : null);
+  const title = isLoading ? "Loading..." : data?.file_name || data?.filename || "Import";
+  return <Screen title={title} />;
+}
+
+/** A route that only forwards to another address. */
+export function Forward({ to }: { to: string }) {
+  const router = useRouter();
+  useEffect(() => {
+    router.replace(to);
+  }, [router, to]);
+  return null;
+}
+
+/** A tab of the organization or automation screens; the tab is remembered for the navigation. */
+export function ManagementTabScreen({ area, tab, title }: { area: "organization" | "automation"; tab: string; title: string }) {
+  useEffect(() => {
+    const tabs = useManagementTabs.getState();
+    if (area === "organization") tabs.setOrganization(tab as OrganizationTab);
+    else tabs.setAutomation(tab as AutomationTab);
+  }, [area, tab]);
+  return <Screen title={title} />;
+}

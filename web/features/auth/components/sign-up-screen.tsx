@@ -1,0 +1,74 @@
+"use client";
+
+import { useState } from "react";
+import Link from "next/link";
+import { toast } from "sonner";
+import { authClient } from "@/lib/auth/client";
+import { Button } from "@/components/ui/button";
+import { TextField } from "@/components/ui/text-field";
+import { VerifyEmailStep } from "./verify-email-step";
+import { authErrorMessage } from "../lib/errors";
+
+export function SignUpScreen() {
+  const [verifying, setVerifying] = useState(false);
+  const [email, setEmail] = useState("");
+  const [password, setPassword] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [captchaToken] = useState<string | null>(null);
+
+  async function submit(event: React.FormEvent) {
+    event.preventDefault();
+    if (busy) return;
+    setBusy(true);
+    const headers: Record<string, string> = captchaToken ? { "x-captcha-response": captchaToken } : {};
+    const { error } = await authClient.signUp.email({ email, password, name: "", fetchOptions: { headers } });
+    setBusy(false);
+    if (error) {
+      toast.error(authErrorMessage(error, "Failed to sign up"));
+      return;
+    }
+    setVerifying(true);
+  }
+
+  if (verifying) {
+    return (
+      <VerifyEmailStep
+        email={email}
+        title="Almost there! Verify your email"
+        sendOnOpen={false}
+        onVerified={() => window.location.assign("/")}
+        onBack={() => setVerifying(false)}
+        backLabel="Use a different email"
+      />
+    );
+  }
+
+  return (
+    <div className="space-y-5">
+      <h1 className="text-center text-xl font-semibold text-ink">Create your account</h1>
+      <form onSubmit={submit} className="space-y-3">
+        <TextField label="Email" name="email" type="email" required autoComplete="email" value={email} onChange={(event) => setEmail(event.target.value)} />
+        <TextField
+          label="Password"
+          name="password"
+          type="password"
+          required
+          minLength={8}
+          autoComplete="new-password"
+          placeholder="Create a strong password"
+          value={password}
+          onChange={(event) => setPassword(event.target.value)}
+        />
+        <Button type="submit" className="w-full" disabled={busy}>
+          Sign Up
+        </Button>
+      </form>
+      <p className="text-center text-sm text-muted">
+        Already have an account?{" "}
+        <Link href="/sign-in" className="font-medium text-accent hover:underline">
+          Sign In
+        </Link>
+      </p>
+    </div>
+  );
+}
