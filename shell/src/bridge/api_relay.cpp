@@ -1,0 +1,220 @@
+#include "bridge/api_relay.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "app/build_config.hpp"
+#include "bridge/curl_transfer.hpp"
+#include "bridge/multipart.hpp"
+
+namespace tarvine {
+
+namespace {
+
+bool is_method_token(std::string_view method) {
+    constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
+    return !method.empty() && std::all_of(method.begin(), method.end(), [&](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               kSymbols.find(c) != std::string_view::npos;
+    });
+}
+
+bool is_header_value_byte(unsigned char c) {
+    return c == '\t' || (c >= 32 && c != 127);
+}
+
+// Visible ASCII or tab: the only values passed back to the page.
+bool is_visible_ascii(std::string_view value) {
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte == '\t' || (byte >= 32 && byte <= 126);
+    });
+}
+
+// The header line as libcurl takes it. libcurl reads "Name:" as "remove this header", so an
+// empty value is written "Name;", which it sends as an empty header.
+Result<std::string> header_line(const std::string& name, const std::string& value) {
+    if (!is_method_token(name)) {
+        return Error{"invalid HTTP header name `" + name + "`"};
+    }
+    if (!std::all_of(value.begin(), value.end(),
+                     [](char c) { return is_header_value_byte(static_cast<unsigned char>(c)); })) {
+        return Error{"invalid HTTP header value for `" + name + "`"};
+    }
+    return value.empty() ? name + ";" : name + ": " + value;
+}
+
+struct Transfer {
+    explicit Transfer(std::string_view method_, std::string_view url_)
+        : method(method_), url(url_) {}
+    std::string_view method;
+    std::string_view url;
+    ResponseHead head{true};
+    std::string body;
+    CURL* handle = nullptr;
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    if (transfer.head.on_header_line(std::string_view(data, length))) {
+        const long status = transfer.head.status();
+        if (status >= 400) {
+            write_diagnostic_line("api_request " + std::string(transfer.method) + " " +
+                                  std::string(transfer.url) + " -> " + std::to_string(status));
+        }
+        // Announced sizes let the body grow once instead of doubling its way up.
+        curl_off_t announced = -1;
+        if (curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
+                CURLE_OK &&
+            announced > 0 && announced < (curl_off_t{1} << 30)) {
+            transfer.body.reserve(static_cast<std::size_t>(announced));
+        }
+    }
+    return length;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    transfer.body.append(data, size * count);
+    return size * count;
+}
+
+Error send_failure(const std::string& description) {
+    write_diagnostic_line("api_request send failed: " + description);
+    return Error{"send: " + description};
+}
+
+}  // namespace
+
+std::string join_api_url(std::string_view api_base, std::string_view path) {
+    while (api_base.ends_with('/')) {
+        api_base.remove_suffix(1);
+    }
+    std::string url(api_base);
+    url += path;
+    return url;
+}
+
+Result<ApiResponse> relay_api_request(const ApiRequest& request, std::string_view api_base,
+                                      SessionTokenStore& tokens, const RelaySettings& settings) {
+    const std::string url = join_api_url(api_base, request.path);
+    write_diagnostic_line("api_request " + request.method + " " + url);
+
+    auto created = create_curl_handle();
+    if (!created) {
+        return Error{"client: " + created.error()};
+    }
+    CURL* curl = created.value().get();
+
+    if (!is_method_token(request.method)) {
+        return Error{"method: invalid HTTP method"};
+    }
+
+    // Header lines in sending order; adding never replaces, so a name given twice goes twice.
+    std::vector<Result<std::string>> lines;
+    if (const std::optional<std::string> token = tokens.read()) {
+        lines.emplace_back(header_line("Authorization", "Bearer " + *token));
+    }
+    for (const auto& [name, value] : request.headers) {
+        lines.emplace_back(header_line(name, value));
+    }
+
+    std::optional<std::string> payload;
+    if (request.multipart) {
+        auto form = build_multipart_form(*request.multipart);
+        if (!form) {
+            return Error{form.error()};
+        }
+        lines.emplace_back("Content-Type: " + form.value().content_type());
+        payload = std::move(form.value().body);
+    } else if (request.body) {
+        lines.emplace_back(std::string("Content-Type: application/json"));
+        payload = *request.body;
+    }
+    // libcurl would otherwise hold back a large body for an "Expect: 100-continue" round-trip.
+    lines.emplace_back(std::string("Expect:"));
+
+    // An invalid header is a failure to send, found before anything leaves the machine.
+    std::vector<std::string> header_lines;
+    for (auto& line : lines) {
+        if (!line) {
+            return send_failure(line.error());
+        }
+        header_lines.push_back(std::move(line).value());
+    }
+    auto header_list = make_header_list(header_lines);
+    if (!header_list) {
+        return send_failure(header_list.error());
+    }
+    auto parsed_url = parse_absolute_url(url);
+    if (!parsed_url) {
+        return send_failure(parsed_url.error());
+    }
+
+    Transfer transfer(request.method, url);
+    transfer.handle = curl;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    const std::string user_agent(build_config::kHttpUserAgent);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(curl, CURLOPT_CURLU, parsed_url.value().get());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent.c_str());
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.total_timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list.value().get());
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+
+    // The method goes out exactly as given. libcurl's own verbs are used where they change how
+    // the transfer runs (a GET, a HEAD that has no body to wait for, a POST with its body);
+    // every other token is sent verbatim.
+    if (payload) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(payload->size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload->data());
+        if (request.method != "POST") {
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        }
+    } else if (request.method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+
+    const CURLcode rc = curl_easy_perform(curl);
+    if (rc != CURLE_OK) {
+        const std::string description = curl_error_text(rc, error_buffer);
+        if (transfer.head.complete()) {
+            return Error{"body: " + description};
+        }
+        return send_failure(description);
+    }
+
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    ApiResponse response;
+    response.status = status;
+    response.body = std::move(transfer.body);
+    if (auto type = transfer.head.first("content-type"); type && is_visible_ascii(*type)) {
+        response.content_type = std::move(*type);
+    }
+    if (auto value = transfer.head.first("retry-after"); value && is_visible_ascii(*value)) {
+        response.retry_after = std::move(*value);
+    }
+    if (auto value = transfer.head.first("x-retry-after"); value && is_visible_ascii(*value)) {
+        response.x_retry_after = std::move(*value);
+    }
+    return response;
+}
+
+}  // namespace tarvine

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "bridge/api_types.hpp"
+#include "bridge/token_store.hpp"
+#include "util/result.hpp"
+
+namespace tarvine {
+
+struct RelaySettings {
+    // Covers connecting, sending, waiting for the answer and reading the whole body.
+    std::chrono::milliseconds total_timeout{30000};
+};
+
+// The API base with every trailing "/" removed, immediately followed by `path`.
+std::string join_api_url(std::string_view api_base, std::string_view path);
+
+// Performs one request of the page: one attempt, any status is an answer. The bearer token is
+// read from `tokens` once, just before the headers are set. Rejections carry the stage prefix
+// the page sees ("client: ", "method: ", "b64 decode: ", "mime: ", "send: ", "body: ").
+// Blocks the calling thread for the whole transfer.
+Result<ApiResponse> relay_api_request(const ApiRequest& request, std::string_view api_base,
+                                      SessionTokenStore& tokens,
+                                      const RelaySettings& settings = {});
+
+}  // namespace tarvine

@@ -1,0 +1,307 @@
+#include "bridge/api_types.hpp"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace tarvine {
+
+using Json = nlohmann::json;
+
+namespace {
+
+// How a JSON value is named in a conversion message.
+std::string describe(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "boolean `" + value.dump() + "`";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            return "integer `" + value.dump() + "`";
+        case Json::value_t::number_float:
+            return "floating point `" + value.dump() + "`";
+        case Json::value_t::string:
+            return "string " + value.dump();
+        case Json::value_t::array:
+            return "sequence";
+        case Json::value_t::object:
+            return "map";
+        default:
+            return "value";
+    }
+}
+
+std::string invalid_type(const Json& value, std::string_view expected) {
+    return "invalid type: " + describe(value) + ", expected " + std::string(expected);
+}
+
+std::optional<std::string> check_string(const Json& value) {
+    if (value.is_string()) {
+        return std::nullopt;
+    }
+    return invalid_type(value, "a string");
+}
+
+std::optional<std::string> check_optional_string(const Json& value) {
+    return value.is_null() ? std::nullopt : check_string(value);
+}
+
+std::optional<std::string> check_headers(const Json& value) {
+    if (value.is_null()) {
+        return std::nullopt;
+    }
+    if (!value.is_object()) {
+        return invalid_type(value, "a map");
+    }
+    for (const auto& [name, header_value] : value.items()) {
+        if (auto problem = check_string(header_value)) {
+            return problem;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> check_part(const Json& value) {
+    if (!value.is_object()) {
+        return invalid_type(value, "struct MultipartPart");
+    }
+    for (const auto& [key, member] : value.items()) {
+        std::optional<std::string> problem;
+        if (key == "name") {
+            problem = check_string(member);
+        } else if (key == "filename" || key == "content_type" || key == "data_b64" ||
+                   key == "text") {
+            problem = check_optional_string(member);
+        }
+        if (problem) {
+            return problem;
+        }
+    }
+    if (!value.contains("name")) {
+        return std::string("missing field `name`");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> check_parts(const Json& value) {
+    if (value.is_null()) {
+        return std::nullopt;
+    }
+    if (!value.is_array()) {
+        return invalid_type(value, "a sequence");
+    }
+    for (const Json& part : value) {
+        if (auto problem = check_part(part)) {
+            return problem;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> optional_text(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) {
+        return std::nullopt;
+    }
+    return it->get<std::string>();
+}
+
+// "0," … "255," as one 64-bit word each: the text in the low four bytes (in memory order, padded
+// with commas) and its length, comma included, above them. The encoder stores four bytes per
+// value unconditionally and advances by the real length, so there is no branch per byte.
+static_assert(std::endian::native == std::endian::little,
+              "the byte texts are stored little-endian");
+
+constexpr std::array<std::uint64_t, 256> make_byte_texts() {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        std::array<char, 4> text{',', ',', ',', ','};
+        std::uint64_t length = 0;
+        if (value >= 100) {
+            text[length++] = static_cast<char>('0' + value / 100);
+        }
+        if (value >= 10) {
+            text[length++] = static_cast<char>('0' + (value / 10) % 10);
+        }
+        text[length++] = static_cast<char>('0' + value % 10);
+        ++length;  // the comma
+        std::uint64_t word = 0;
+        for (std::size_t i = 4; i-- > 0;) {
+            word = (word << 8) | static_cast<unsigned char>(text[i]);
+        }
+        table[value] = word | (length << 32);
+    }
+    return table;
+}
+
+constexpr std::array<std::uint64_t, 256> kByteTexts = make_byte_texts();
+
+// Writes "b0,b1,…," for `bytes` at `out` and answers the end. Needs room for four bytes per
+// value. Four values per round, so that the four stores do not wait on each other's lengths.
+char* write_byte_array(std::string_view bytes, char* out) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    const auto store = [](char* at, std::uint64_t word) {
+        const auto text = static_cast<std::uint32_t>(word);
+        std::memcpy(at, &text, sizeof text);
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const std::uint64_t w0 = kByteTexts[in[i]];
+        const std::uint64_t w1 = kByteTexts[in[i + 1]];
+        const std::uint64_t w2 = kByteTexts[in[i + 2]];
+        const std::uint64_t w3 = kByteTexts[in[i + 3]];
+        const std::size_t l0 = w0 >> 32;
+        const std::size_t l1 = w1 >> 32;
+        const std::size_t l2 = w2 >> 32;
+        store(out, w0);
+        store(out + l0, w1);
+        store(out + l0 + l1, w2);
+        store(out + l0 + l1 + l2, w3);
+        out += l0 + l1 + l2 + (w3 >> 32);
+    }
+    for (; i < n; ++i) {
+        const std::uint64_t word = kByteTexts[in[i]];
+        store(out, word);
+        out += word >> 32;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> check_api_request(const Json& value) {
+    if (!value.is_object()) {
+        return invalid_type(value, "struct ApiRequest");
+    }
+    for (const auto& [key, member] : value.items()) {
+        std::optional<std::string> problem;
+        if (key == "path" || key == "method") {
+            problem = check_string(member);
+        } else if (key == "headers") {
+            problem = check_headers(member);
+        } else if (key == "body") {
+            problem = check_optional_string(member);
+        } else if (key == "multipart") {
+            problem = check_parts(member);
+        }
+        if (problem) {
+            return problem;
+        }
+    }
+    for (const char* required : {"path", "method"}) {
+        if (!value.contains(required)) {
+            return "missing field `" + std::string(required) + "`";
+        }
+    }
+    return std::nullopt;
+}
+
+ApiRequest decode_api_request(const Json& value) {
+    ApiRequest request;
+    request.path = value.at("path").get<std::string>();
+    request.method = value.at("method").get<std::string>();
+    if (const auto it = value.find("headers"); it != value.end() && it->is_object()) {
+        for (const auto& [name, header_value] : it->items()) {
+            request.headers.emplace_back(name, header_value.get<std::string>());
+        }
+    }
+    request.body = optional_text(value, "body");
+    if (const auto it = value.find("multipart"); it != value.end() && it->is_array()) {
+        std::vector<MultipartPart> parts;
+        parts.reserve(it->size());
+        for (const Json& part : *it) {
+            parts.push_back(MultipartPart{
+                part.at("name").get<std::string>(),
+                optional_text(part, "filename"),
+                optional_text(part, "content_type"),
+                optional_text(part, "data_b64"),
+                optional_text(part, "text"),
+            });
+        }
+        request.multipart = std::move(parts);
+    }
+    return request;
+}
+
+Json api_response_to_json(const ApiResponse& response) {
+    Json body = Json::array();
+    auto& bytes = body.get_ref<Json::array_t&>();
+    bytes.reserve(response.body.size());
+    for (const char byte : response.body) {
+        bytes.emplace_back(static_cast<unsigned>(static_cast<unsigned char>(byte)));
+    }
+    Json headers = Json::object();
+    if (response.retry_after) {
+        headers["retry-after"] = *response.retry_after;
+    }
+    if (response.x_retry_after) {
+        headers["x-retry-after"] = *response.x_retry_after;
+    }
+    return Json{{"status", response.status},
+                {"body", std::move(body)},
+                {"content_type", response.content_type},
+                {"headers", std::move(headers)}};
+}
+
+namespace {
+
+// The record as JSON text in `Buffer` (a string or a byte vector), built in one allocation.
+template <class Buffer>
+Buffer encode_into(const ApiResponse& response) {
+    // The short members go through the JSON library so that string escaping is the library's.
+    std::string head = "{\"status\":" + std::to_string(response.status) + ",\"body\":[";
+    std::string tail =
+        "],\"content_type\":" + Json(response.content_type).dump() + ",\"headers\":{";
+    if (response.retry_after) {
+        tail += "\"retry-after\":" + Json(*response.retry_after).dump();
+    }
+    if (response.x_retry_after) {
+        tail += response.retry_after ? "," : "";
+        tail += "\"x-retry-after\":" + Json(*response.x_retry_after).dump();
+    }
+    tail += "}}";
+
+    // Four bytes per value is the most any value takes ("255,"), and the trailing comma of the
+    // last one is dropped, so this one allocation is enough.
+    const std::string_view body = response.body;
+    Buffer out;
+    out.resize(head.size() + body.size() * 4 + tail.size());
+    char* const start = reinterpret_cast<char*>(out.data());
+    std::memcpy(start, head.data(), head.size());
+    char* cursor = write_byte_array(body, start + head.size());
+    if (!body.empty()) {
+        --cursor;  // the last value's comma
+    }
+    std::memcpy(cursor, tail.data(), tail.size());
+    cursor += tail.size();
+    out.resize(static_cast<std::size_t>(cursor - start));
+    return out;
+}
+
+}  // namespace
+
+std::string encode_api_response(const ApiResponse& response) {
+    return encode_into<std::string>(response);
+}
+
+Json api_response_pre_encoded(const ApiResponse& response) {
+    return Json::binary(encode_into<std::vector<std::uint8_t>>(response), kPreEncodedJsonSubtype);
+}
+
+std::optional<std::string_view> pre_encoded_json_text(const Json& value) {
+    if (!value.is_binary()) {
+        return std::nullopt;
+    }
+    const auto& bytes = value.get_binary();
+    if (!bytes.has_subtype() || bytes.subtype() != kPreEncodedJsonSubtype) {
+        return std::nullopt;
+    }
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+}  // namespace tarvine

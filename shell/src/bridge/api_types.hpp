@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tarvine {
+
+// One form field of a multipart upload. Its content is the decoded `data_b64` when given, else
+// `text`, else nothing.
+struct MultipartPart {
+    std::string name;
+    std::optional<std::string> filename;
+    std::optional<std::string> content_type;
+    std::optional<std::string> data_b64;
+    std::optional<std::string> text;
+};
+
+// The page's request as `api_request` receives it. `path` is appended verbatim to the API base.
+struct ApiRequest {
+    std::string path;
+    std::string method;
+    // Extra header lines in the order the page's map yields them.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::optional<std::string> body;
+    // When present, even empty, the body is a form built from these parts and `body` is ignored.
+    std::optional<std::vector<MultipartPart>> multipart;
+};
+
+// What the page gets back: the answer's status, its raw body bytes (gzip already undone), its
+// Content-Type ("" when absent or not visible ASCII) and the two rate-limit headers.
+struct ApiResponse {
+    long status = 0;
+    std::string body;
+    std::string content_type;
+    std::optional<std::string> retry_after;
+    std::optional<std::string> x_retry_after;
+};
+
+// The converter's message when `value` is not an ApiRequest, in the wording of a typed JSON
+// decoder ("missing field `method`", "invalid type: integer `5`, expected a string"). Members
+// other than the five known ones are ignored.
+std::optional<std::string> check_api_request(const nlohmann::json& value);
+
+// Converts a value that passed check_api_request.
+ApiRequest decode_api_request(const nlohmann::json& value);
+
+// The result record as a JSON value: {status, body: [bytes…], content_type, headers}.
+nlohmann::json api_response_to_json(const ApiResponse& response);
+
+// The same record as JSON text, written straight into one pre-sized string with its members in
+// record order. The body crosses as one number per byte, so this is the hot path for large
+// answers; it produces the text api_response_to_json(response).dump() denotes.
+std::string encode_api_response(const ApiResponse& response);
+
+// How api_request hands its record to the command table. A JSON value of a million numbers costs
+// far more to build and to write out than the transfer itself, so the record can instead travel
+// as its finished text, wrapped in a binary JSON value with the subtype below; the code that
+// writes the answer for the page must then splice that text in place of the value
+// (pre_encoded_json_text tells it so). Until it does, the plain JSON value is the safe form.
+enum class ApiResultForm {
+    JsonValue,
+    PreEncodedText,
+};
+
+inline constexpr std::uint64_t kPreEncodedJsonSubtype = 0x4A534F4E;  // "JSON"
+
+// encode_api_response's text as a binary JSON value with kPreEncodedJsonSubtype.
+nlohmann::json api_response_pre_encoded(const ApiResponse& response);
+
+// The JSON text a pre-encoded value carries, or nothing for any other value.
+std::optional<std::string_view> pre_encoded_json_text(const nlohmann::json& value);
+
+}  // namespace tarvine

@@ -1,0 +1,125 @@
+#include "bridge/download.hpp"
+
+#include "bridge/curl_transfer.hpp"
+#include "util/atomic_file.hpp"
+#include "util/utf8.hpp"
+#include "util/xdg_paths.hpp"
+
+namespace tarvine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Fetch {
+    ResponseHead head{true};
+    std::string body;
+};
+
+bool is_success(long status) {
+    return status >= 200 && status <= 299;
+}
+
+// An error answer's body is not wanted: the transfer stops at the final head when it is not 2xx.
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto& fetch = *static_cast<Fetch*>(user);
+    const std::size_t length = size * count;
+    if (fetch.head.on_header_line(std::string_view(data, length)) &&
+        !is_success(fetch.head.status())) {
+        return 0;
+    }
+    return length;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    static_cast<Fetch*>(user)->body.append(data, size * count);
+    return size * count;
+}
+
+std::string http_error(long status) {
+    std::string text = "HTTP error: " + std::to_string(status) + " ";
+    const std::string_view reason = reason_phrase(status);
+    text += reason.empty() ? "<unknown status code>" : reason;
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> refused_file_name(const std::string& filename) {
+    if (filename.empty() || filename == ".") {
+        return "the file name is empty";
+    }
+    if (filename.find('\0') != std::string::npos) {
+        return "the file name contains a NUL byte";
+    }
+    if (filename.front() == '/') {
+        return "the file name is an absolute path";
+    }
+    if (filename.find('/') != std::string::npos) {
+        return "the file name contains \"/\"";
+    }
+    if (filename.find("..") != std::string::npos) {
+        return "the file name contains \"..\"";
+    }
+    return std::nullopt;
+}
+
+Result<std::string> download_and_save_file(const std::string& url, const std::string& filename,
+                                           const DownloadSettings& settings) {
+    // A name that would leave the download directory is refused before anything is fetched.
+    if (auto reason = refused_file_name(filename)) {
+        return Error{"Failed to write file: " + *reason};
+    }
+
+    auto created = create_curl_handle();
+    if (!created) {
+        return Error{"Failed to create HTTP client: " + created.error()};
+    }
+    CURL* curl = created.value().get();
+    auto parsed = parse_absolute_url(url);
+    if (!parsed) {
+        return Error{"Failed to download file: " + parsed.error()};
+    }
+
+    Fetch fetch;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(curl, CURLOPT_CURLU, parsed.value().get());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &fetch);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &fetch);
+
+    const CURLcode rc = curl_easy_perform(curl);
+    if (fetch.head.complete() && !is_success(fetch.head.status())) {
+        return Error{http_error(fetch.head.status())};
+    }
+    if (rc != CURLE_OK) {
+        const std::string description = curl_error_text(rc, error_buffer);
+        return Error{
+            (fetch.head.complete() ? "Failed to read response: " : "Failed to download file: ") +
+            description};
+    }
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (!is_success(status)) {
+        return Error{http_error(status)};
+    }
+
+    const std::optional<fs::path> configured =
+        settings.directory ? settings.directory() : user_download_dir();
+    const fs::path path = configured.value_or(fs::path(".")) / filename;
+    if (std::string problem = write_file_atomically(path, fetch.body, FileMode::Shared);
+        !problem.empty()) {
+        return Error{"Failed to write file: " + problem};
+    }
+    return utf8_lossy(path.string());
+}
+
+}  // namespace tarvine
