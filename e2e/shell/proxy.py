@@ -1,0 +1,33 @@
+"""A loopback HTTP proxy that answers every request itself, standing in for the embed hosts the
+end-to-end test cannot reach without internet. It writes the address of every request it sees to
+a log, so the test can tell which navigations the program let through."""
+import http.server
+import pathlib
+import sys
+import threading
+
+fixtures = pathlib.Path(__file__).with_name("fixtures")
+port_file, log_file = sys.argv[1], sys.argv[2]
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        with open(log_file, "a") as log:
+            log.write(self.path + "\n")
+        name = "embed.html" if "e2e-embed" in self.path else "top.html"
+        body = (fixtures / name).read_bytes()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+pathlib.Path(port_file).write_text(str(server.server_address[1]))
+# Never outlive a test run, even if the script that started it is killed.
+threading.Timer(600, server.shutdown).start()
+server.serve_forever()

@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# End-to-end test of the real desktop program under Xvfb with a private session bus.
+#
+#   e2e/shell/run.sh <build>/shell/tarvine
+#
+# Uses tarvine and, next to it, tarvine-e2e (the same program with a test-only control object on
+# the session bus). Shows: no display fails with the windowing message; the program starts,
+# binds the loopback port and loads its page; a command invoked from the page answers; an
+# iframe of an allowed embed host cannot reach any command, and a denied host is never loaded;
+# close hides the window and the process lives on; a second launch with one "tarvine:" link
+# exits 0 and the page receives "deep-link://new-url"; the tray's "Show Window" brings the
+# window back; "Quit" ends the hidden program with 0 and the window state is saved. A
+# screenshot of the window is left in $TARVINE_E2E_OUT (default: a fresh temporary directory).
+#
+# Port 39871 is fixed in the program: nothing else may use it while this runs. Every file the
+# program writes goes to private XDG directories; every process started here is stopped by pid.
+set -euo pipefail
+
+tarvine=$(realpath "${1:?usage: e2e/shell/run.sh <path to tarvine>}")
+tarvine_e2e="$(dirname "$tarvine")/tarvine-e2e"
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ -z "${TARVINE_E2E_INNER:-}" ]; then
+  exec dbus-run-session -- env TARVINE_E2E_INNER=1 "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/tarvine-e2e.XXXXXX)
+out=${TARVINE_E2E_OUT:-$work/out}
+mkdir -p "$out" "$work"/{home,data,config,cache,runtime}
+chmod 700 "$work/runtime"
+export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config \
+       XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/runtime
+unset WAYLAND_DISPLAY
+# No accessibility bus: nothing here uses it, and starting it only adds noise.
+export NO_AT_BRIDGE=1
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  if [ -z "${TARVINE_E2E_KEEP:-}" ]; then
+    rm -rf "$work/home" "$work/data" "$work/config" "$work/cache" "$work/runtime"
+  fi
+}
+trap cleanup EXIT
+
+failures=0
+pass() { echo "ok   - $*"; }
+fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
+expect_eq() {  # description expected actual
+  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: expected [$2], got [$3]"; fi
+}
+
+port_in_use() { (exec 3<>/dev/tcp/127.0.0.1/39871) 2>/dev/null; }
+if port_in_use; then
+  echo "port 39871 is in use; stop whatever holds it before running this test" >&2
+  exit 1
+fi
+
+# 1. Without a display the program stops at once with the windowing layer's message.
+set +e
+no_display=$(env -u DISPLAY "$tarvine" 2>&1)
+status=$?
+set -e
+if [ $status -ne 0 ] && [[ $no_display == *"Failed to initialize gtk backend!"* ]]; then
+  pass "no display: exit $status with \"Failed to initialize gtk backend!\""
+else
+  fail "no display: exit $status, output [$no_display]"
+fi
+
+# 2. Xvfb on a free display, and the loopback proxy standing in for the embed hosts.
+exec 5> "$work/display"
+Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+python3 "$here/proxy.py" "$work/proxy.port" "$work/proxy.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/proxy.port" ] && break; sleep 0.1; done
+touch "$work/proxy.log"
+
+# 3. The first instance.
+TARVINE_E2E_PROXY="http://127.0.0.1:$(cat "$work/proxy.port")" "$tarvine_e2e" \
+  >"$out/tarvine.log" 2>&1 &
+app=$!
+pids+=($app)
+
+hook() {  # method [args...]
+  gdbus call --session --dest io.tarvine.app.E2E --object-path /io/tarvine/app/E2E \
+    --method "io.tarvine.app.E2E.$1" "${@:2}"
+}
+# Evaluates an async function body in the page and prints the JSON of its result.
+page() {
+  hook Eval "$1" | python3 -c 'import ast,sys; print(ast.literal_eval(sys.stdin.read())[0])'
+}
+state() {
+  hook State
+}
+
+for _ in $(seq 300); do
+  if ! kill -0 "$app" 2>/dev/null; then break; fi
+  if hook State >/dev/null 2>&1 && port_in_use; then break; fi
+  sleep 0.1
+done
+if ! kill -0 "$app" 2>/dev/null || ! port_in_use; then
+  fail "the program did not start"; cat "$out/tarvine.log"; exit 1
+fi
+pass "the program runs and 127.0.0.1:39871 is bound"
+
+# The view shows about:blank until the first load commits; ask again until the page is there.
+for _ in $(seq 100); do
+  loaded=$(page "return [location.href, document.readyState, document.title, !!window.__TARVINE__];" 2>&1 || true)
+  [[ $loaded == '["http://localhost:39871/","complete"'* ]] && break
+  sleep 0.1
+done
+expect_eq "the start page loaded with the bridge" '["http://localhost:39871/","complete","Tarvine",true]' "$loaded"
+
+answers=$(page "const t = window.__TARVINE__; return [await t.invoke('get_stored_theme'), await t.invoke('set_badge', {count: 1500}), await t.invoke('set_badge', {count: 3.5}).catch(e => e), await t.invoke('launch_rockets').catch(e => e), await t.app.getVersion(), t.os.platform()];")
+expect_eq "commands invoked from the page answer" \
+  '["system",null,"invalid args `count` for command `set_badge`: invalid type: floating point `3.5`, expected i32","Command launch_rockets not allowed by ACL","0.17.1","linux"]' \
+  "$answers"
+expect_eq "set_badge put 1.5K on the tray" "(true, '1.5K', 'http://localhost:39871/')" "$(state)"
+
+# 4. Embedded frames: an allowed embed host loads but reaches nothing; a denied host never loads.
+probe=$(page "return await new Promise((resolve) => {
+  addEventListener('message', (e) => { if (e.data && e.data.probe) resolve(e.data); });
+  for (const src of ['http://player.vimeo.com/e2e-embed', 'http://blocked.example/e2e-embed']) {
+    const frame = document.createElement('iframe'); frame.src = src; document.body.appendChild(frame);
+  }
+  setTimeout(() => resolve('no report from the embedded frame'), 20000);
+});")
+expect_eq "an embed-host iframe finds no bridge and cannot reach the page's" \
+  '{"probe":true,"origin":"http://player.vimeo.com","api":"undefined","internals":"undefined","channel":"absent","post":"blocked","parentApi":"blocked","parentEvent":"blocked"}' \
+  "$probe"
+sleep 1
+expect_eq "the iframe's attempts changed nothing" "(true, '1.5K', 'http://localhost:39871/')" "$(state)"
+if grep -q "blocked.example" "$work/proxy.log"; then
+  fail "the navigation guard let http://blocked.example through"
+else
+  pass "the navigation guard kept http://blocked.example from loading"
+fi
+import -window root "$out/tarvine-window.png"
+pass "screenshot: $out/tarvine-window.png"
+
+# 5. An embed host as the top document gets no bridge either.
+hook Eval "location.href = 'http://player.vimeo.com/e2e-top'; return null;" >/dev/null 2>&1 || true
+for _ in $(seq 100); do [[ $(state) == *player.vimeo.com* ]] && break; sleep 0.1; done
+top=$(page "for (let i = 0; i < 100 && document.readyState !== 'complete'; i++) await new Promise(r => setTimeout(r, 50)); return [location.origin, typeof window.__TARVINE__];")
+expect_eq "no bridge in an embed host shown as the top document" '["http://player.vimeo.com","undefined"]' "$top"
+hook Eval "location.href = 'http://localhost:39871/'; return null;" >/dev/null 2>&1 || true
+for _ in $(seq 100); do [[ $(state) == *"localhost:39871"* ]] && break; sleep 0.1; done
+back=$(page "for (let i = 0; i < 200 && !(document.readyState === 'complete' && window.__TARVINE__); i++) await new Promise(r => setTimeout(r, 50)); return await window.__TARVINE__.invoke('get_stored_theme');")
+expect_eq "back on the program's page the bridge answers again" '"system"' "$back"
+
+# 6. Close hides; the process lives.
+page "window.__e2eLinks = []; await window.__TARVINE__.deepLink.onOpenUrl((urls) => window.__e2eLinks.push(urls)); return true;" >/dev/null
+hook Close >/dev/null
+sleep 0.5
+if kill -0 "$app" 2>/dev/null && [[ $(state) == "(false,"* ]]; then
+  pass "closing the window hides it and the program runs on"
+else
+  fail "after close: $(state 2>&1)"
+fi
+
+# 7. A second launch with one link hands over and exits 0; the page hears the link.
+set +e
+"$tarvine" "tarvine://auth/callback?token=e2e" >"$out/second.log" 2>&1
+second=$?
+set -e
+expect_eq "the second launch exits 0" 0 "$second"
+links=$(page "for (let i = 0; i < 100 && window.__e2eLinks.length === 0; i++) await new Promise(r => setTimeout(r, 50)); return [window.__e2eLinks, await window.__TARVINE__.deepLink.getCurrent()];")
+expect_eq "the page received deep-link://new-url and the current link" \
+  '[[["tarvine://auth/callback?token=e2e"]],["tarvine://auth/callback?token=e2e"]]' "$links"
+expect_eq "the second launch brought the window to the front" "(true, '1.5K', 'http://localhost:39871/')" "$(state)"
+
+# 8. Two arguments forward nothing but still show the window.
+hook Close >/dev/null
+"$tarvine" "tarvine://a" "tarvine://b" >/dev/null 2>&1 || fail "second launch with two links"
+sleep 0.5
+expect_eq "two arguments forward no link" '[["tarvine://auth/callback?token=e2e"]]' \
+  "$(page 'return window.__e2eLinks;')"
+expect_eq "and the window comes to the front" "(true, '1.5K', 'http://localhost:39871/')" "$(state)"
+
+# 9. Hide, bring back through the tray, hide again and quit through the tray.
+hook Close >/dev/null
+hook TrayItem "Show Window" >/dev/null
+sleep 0.3
+expect_eq "the tray's Show Window brings the window back" "(true, '1.5K', 'http://localhost:39871/')" "$(state)"
+hook Close >/dev/null
+sleep 0.3
+hook TrayItem "Quit" >/dev/null || true
+set +e
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+wait "$app"
+quit_status=$?
+set -e
+expect_eq "Quit ends the hidden program with 0" 0 "$quit_status"
+
+state_file="$XDG_CONFIG_HOME/io.tarvine.app/.window-state.json"
+if python3 -c 'import json,sys; m=json.load(open(sys.argv[1]))["main"]; assert m["width"]>=768 and m["height"]>=768' "$state_file" 2>/dev/null; then
+  pass "the window state was saved: $(cat "$state_file")"
+else
+  fail "no window state in $state_file"
+fi
+entry="$XDG_DATA_HOME/applications/tarvine-e2e-handler.desktop"
+if grep -q '^MimeType=x-scheme-handler/tarvine;$' "$entry" 2>/dev/null; then
+  pass "the URL scheme was registered in $entry"
+else
+  fail "no scheme handler entry at $entry"
+fi
+
+if [ $failures -ne 0 ]; then
+  echo "$failures check(s) failed; program output in $out/tarvine.log"
+  exit 1
+fi
+echo "all checks passed"
