@@ -7,6 +7,7 @@ import type { Services } from "../lib/context.js";
 import { newId, nowIso } from "../lib/validate.js";
 import { DEMO_ACCOUNT, DEMO_FEEDS, DEMO_NEWSLETTER, DEMO_PODCAST } from "./content.js";
 import { feedPath } from "./render.js";
+import { NEWSLETTER_DOMAIN } from "../routes/subscriptions/subscriptions.routes.js";
 
 export const DEMO_TOKEN_FILE = "demo-session-token";
 
@@ -54,14 +55,14 @@ export async function seedDemo(services: Services, log: (line: string) => void =
 }
 
 async function seedNewsletter(services: Services, userId: string) {
-  const { db, settings } = services;
+  const { db } = services;
   const feed = await upsertFeed(
     db,
     "newsletter:demo-quiet-inbox",
     { format: "newsletter", title: DEMO_NEWSLETTER.title, website: null, description: null, avatar_url: null, artist: null, language: "en", source_type: "newsletter", items: [] },
     "newsletter",
   );
-  await subscribe(db, userId, feed, null, { newsletter_address: `quiet-inbox@newsletters.${new URL(settings.publicOrigin).hostname}` });
+  await subscribe(db, userId, feed, null, { newsletter_address: `quiet-inbox@${NEWSLETTER_DOMAIN}` });
   const hour = Math.floor(Date.now() / 3600_000) * 3600_000;
   await storeItems(
     db,

@@ -7,6 +7,9 @@ import { idList, jsonBody, limitParam, newId, offsetParam, queryBool, queryOf } 
 import { subscribe, unsubscribe, upsertFeed } from "../../feeds/library.js";
 import { getSubscription, listSubscriptions, type SubscriptionRecord } from "../../reading/records.js";
 
+/** Newsletter addresses end here; inbound mail for them is simulated by the dev endpoint. */
+export const NEWSLETTER_DOMAIN = "newsletters.tarvine.localhost";
+
 const SPEEDS = [0.5, 0.75, 1, 1.25, 1.5, 1.75, 2];
 
 const fields = {
@@ -59,7 +62,7 @@ function toColumns(p: { folder_id?: string | null; is_active?: boolean; is_pinne
   return set;
 }
 
-export function subscriptionRoutes({ db, settings }: Services) {
+export function subscriptionRoutes({ db }: Services) {
   const app = new Hono<AppEnv>();
 
   app.get("/", async (c) => {
@@ -86,7 +89,7 @@ export function subscriptionRoutes({ db, settings }: Services) {
     const userId = c.get("userId");
     await assertFolder(db, userId, body.folder_id);
     const token = newId().replace(/-/g, "").slice(0, 16);
-    const address = `${slug(body.title)}-${token}@newsletters.${new URL(settings.publicOrigin).hostname}`;
+    const address = `${slug(body.title)}-${token}@${NEWSLETTER_DOMAIN}`;
     const feed = await upsertFeed(
       db,
       `newsletter:${token}`,

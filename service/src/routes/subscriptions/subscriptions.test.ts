@@ -51,3 +51,18 @@ describe("subscriptions", () => {
     expect(check.body).toEqual({ feed: true, podcast: false });
   });
 });
+
+describe("newsletter delivery", () => {
+  it("puts an issue sent to the address into the newsletter and counts it unread", async () => {
+    const { token } = await quickUser(svc);
+    const letter = (await svc.json("POST", "/v1/subscriptions/newsletters", { token, body: { title: "Evening Post" } })).body;
+    const sent = await svc.json("POST", "/dev/newsletters/deliver", {
+      body: { to: letter.newsletter_address, subject: "Issue 1", html: "<p>Hello <b>readers</b></p>" },
+    });
+    expect(sent.status).toBe(201);
+    const item = await svc.json("GET", `/v1/items/${sent.body.item_id}`, { token });
+    expect(item.body).toMatchObject({ title: "Issue 1", content: "<p>Hello <b>readers</b></p>", summary: "Hello readers", feeds: [{ id: letter.id, source_type: "newsletter" }] });
+    const unknown = await svc.json("POST", "/dev/newsletters/deliver", { body: { to: "nobody@example.test", subject: "x", html: "" } });
+    expect(unknown.status).toBe(404);
+  });
+});
