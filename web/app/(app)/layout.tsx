@@ -4,6 +4,7 @@ import { useEffect, type ReactNode } from "react";
 import { useRouter } from "next/navigation";
 import { authClient } from "@/lib/auth/client";
 import { signInAddressFor } from "@/lib/auth/redirect";
+import { isSigningOut } from "@/lib/auth/sign-out";
 import { markAppReady } from "@/lib/splash";
 import { AppFrame } from "@/components/frame/app-frame";
 
@@ -16,6 +17,8 @@ export default function AppLayout({ children }: { children: ReactNode }) {
   useEffect(() => {
     if (isPending) return;
     if (!signedIn) {
+      // Signing out replaces the document with its own sign-in address.
+      if (isSigningOut()) return;
       router.replace(signInAddressFor(`${window.location.pathname}${window.location.search}`));
       return;
     }

@@ -8,6 +8,7 @@ import { useEffect, useRef } from "react";
 import { authClient } from "@/lib/auth/client";
 import { fetchSessionUser } from "@/lib/auth/session";
 import { isAuthRoute } from "@/lib/auth/redirect";
+import { isSigningOut } from "@/lib/auth/sign-out";
 import { oauthStartedRecently } from "@/lib/auth/oauth-markers";
 import { AUTH_CHANNEL, postAuthMessage, type AuthMessage } from "@/lib/auth/auth-sync";
 
@@ -22,7 +23,7 @@ export function SessionWatcher() {
 
   useEffect(() => {
     async function confirmOrLeave() {
-      if (checking.current || isAuthRoute(window.location.pathname)) return;
+      if (checking.current || isSigningOut() || isAuthRoute(window.location.pathname)) return;
       checking.current = true;
       try {
         let user = null;

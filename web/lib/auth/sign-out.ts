@@ -66,14 +66,18 @@ export async function signOut(): Promise<string | null> {
   signingOut = true;
   try {
     const result = await authClient.signOut();
-    if (result.error) return result.error.message ?? "Failed to sign out";
+    if (result.error) {
+      signingOut = false;
+      return result.error.message ?? "Failed to sign out";
+    }
     await signOutWipe();
     postAuthMessage("SIGN_OUT");
+    // The mark stays up: the document is being replaced, and the session
+    // watcher must not race this with a sign-in page of its own.
     window.location.replace("/sign-in?sign_out=success");
     return null;
   } catch (error) {
-    return error instanceof Error ? error.message : String(error);
-  } finally {
     signingOut = false;
+    return error instanceof Error ? error.message : String(error);
   }
 }

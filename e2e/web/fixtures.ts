@@ -1,0 +1,37 @@
+import { test as base, expect } from "@playwright/test";
+import { startStack } from "./harness/stack.mjs";
+
+type Stack = Awaited<ReturnType<typeof startStack>>;
+
+/** The running stack for a worker, and a page whose service traffic reaches it. */
+export const test = base.extend<{ origin: string }, { stack: Stack }>({
+  stack: [
+    async ({}, use) => {
+      const stack = await startStack();
+      try {
+        await use(stack);
+      } finally {
+        await stack.stop();
+      }
+    },
+    { scope: "worker" },
+  ],
+  context: async ({ context, stack }, use) => {
+    await stack.routeContext(context);
+    await use(context);
+  },
+  origin: async ({ stack }, use) => {
+    await use(stack.web.origin);
+  },
+});
+
+export { expect };
+
+/** The newest code the development mailbox holds for an address. */
+export async function latestCode(serviceOrigin: string, email: string, kind = "email-verification"): Promise<string> {
+  const answer = await fetch(`${serviceOrigin}/dev/mailbox?email=${encodeURIComponent(email)}`);
+  const { messages } = (await answer.json()) as { messages: { kind: string; code: string }[] };
+  const message = messages.find((m) => m.kind === kind);
+  if (!message) throw new Error(`no ${kind} code for ${email}`);
+  return message.code;
+}

@@ -1,0 +1,48 @@
+// The service plus the bundle server, and the browser-side rewrite that sends
+// the compiled-in service address to them.
+
+import { existsSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { REPO_ROOT, startService } from "./service.mjs";
+import { startStaticServer } from "./static-server.mjs";
+
+export const WEB_OUT = path.join(REPO_ROOT, "web", "out");
+
+/** The addresses the bundle was built with (the default configuration). */
+export function builtAddresses() {
+  const config = JSON.parse(readFileSync(path.join(REPO_ROOT, "config", "default.json"), "utf8"));
+  return { apiBase: new URL(config.api_base).origin, authBase: config.auth_base };
+}
+
+export const CHROMIUM = {
+  executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
+  args: ["--no-sandbox", "--disable-background-networking", "--disable-component-update", "--disable-dev-shm-usage"],
+};
+
+export async function startStack() {
+  if (!existsSync(path.join(WEB_OUT, "index.html"))) {
+    throw new Error(`no web bundle in ${WEB_OUT}: run "cd web && npm run build" first`);
+  }
+  const service = await startService();
+  let web;
+  try {
+    web = await startStaticServer({ root: WEB_OUT, servicePort: service.port });
+  } catch (error) {
+    await service.stop();
+    throw error;
+  }
+  const compiled = builtAddresses().apiBase;
+  return {
+    service,
+    web,
+    /** Sends the browser's requests for the compiled-in service origin to this stack. */
+    async routeContext(context) {
+      const pattern = new RegExp(`^${compiled.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}/`);
+      await context.route(pattern, (route) => route.continue({ url: route.request().url().replace(compiled, web.origin) }));
+    },
+    async stop() {
+      await web.close();
+      await service.stop();
+    },
+  };
+}
