@@ -1,4 +1,4 @@
-import { type Kysely, type Migration, type MigrationProvider, Migrator } from "kysely";
+import { type Kysely, type Migration, type MigrationProvider, Migrator, PostgresAdapter, sql } from "kysely";
 
 /**
  * The reading tables, written with Kysely's schema builder only (no SQLite-specific SQL) so that the
@@ -166,6 +166,50 @@ const migrations: Record<string, Migration> = {
       ]) {
         await db.schema.dropTable(t).ifExists().execute();
       }
+    },
+  },
+  // Unread and total counts per (user, feed, item type), kept by triggers on user_items. Counting
+  // a large library row by row on every sidebar load is far too slow; the triggers make every
+  // write path keep the numbers right without each one having to remember to.
+  "0002_feed_counts": {
+    async up(db: Kysely<any>) {
+      await db.schema
+        .createTable("feed_counts")
+        .addColumn("user_id", "text", (c) => c.notNull())
+        .addColumn("feed_id", "text", (c) => c.notNull())
+        .addColumn("item_type", "text", (c) => c.notNull())
+        .addColumn("total", "integer", (c) => c.notNull().defaultTo(0))
+        .addColumn("unread", "integer", (c) => c.notNull().defaultTo(0))
+        .addPrimaryKeyConstraint("feed_counts_pk", ["user_id", "feed_id", "item_type"])
+        .execute();
+      await sql`insert into feed_counts (user_id, feed_id, item_type, total, unread)
+        select user_id, feed_id, item_type, count(*), sum(1 - is_read) from user_items group by user_id, feed_id, item_type`.execute(db);
+
+      const upsert = (sign: string, row: "new" | "old") => sql.raw(`
+        insert into feed_counts (user_id, feed_id, item_type, total, unread)
+        values (${row}.user_id, ${row}.feed_id, ${row}.item_type, ${sign}1, ${sign}(1 - ${row}.is_read))
+        on conflict (user_id, feed_id, item_type) do update
+        set total = feed_counts.total ${sign} 1, unread = feed_counts.unread ${sign} (1 - ${row}.is_read)`);
+      const flip = sql.raw(`
+        update feed_counts set unread = unread + (old.is_read - new.is_read)
+        where user_id = new.user_id and feed_id = new.feed_id and item_type = new.item_type`);
+
+      if (db.getExecutor().adapter instanceof PostgresAdapter) {
+        await sql`create function feed_counts_ins() returns trigger language plpgsql as $$ begin ${upsert("+", "new")}; return null; end $$`.execute(db);
+        await sql`create function feed_counts_del() returns trigger language plpgsql as $$ begin ${upsert("-", "old")}; return null; end $$`.execute(db);
+        await sql`create function feed_counts_upd() returns trigger language plpgsql as $$ begin ${flip}; return null; end $$`.execute(db);
+        await sql`create trigger user_items_ins after insert on user_items for each row execute function feed_counts_ins()`.execute(db);
+        await sql`create trigger user_items_del after delete on user_items for each row execute function feed_counts_del()`.execute(db);
+        await sql`create trigger user_items_upd after update of is_read on user_items for each row when (old.is_read <> new.is_read) execute function feed_counts_upd()`.execute(db);
+      } else {
+        await sql`create trigger user_items_ins after insert on user_items begin ${upsert("+", "new")}; end`.execute(db);
+        await sql`create trigger user_items_del after delete on user_items begin ${upsert("-", "old")}; end`.execute(db);
+        await sql`create trigger user_items_upd after update of is_read on user_items when old.is_read <> new.is_read begin ${flip}; end`.execute(db);
+      }
+    },
+    async down(db: Kysely<any>) {
+      for (const t of ["user_items_ins", "user_items_del", "user_items_upd"]) await sql`drop trigger if exists ${sql.raw(t)}`.execute(db);
+      await db.schema.dropTable("feed_counts").ifExists().execute();
     },
   },
 };

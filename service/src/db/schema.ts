@@ -120,7 +120,16 @@ export interface QueueRow {
   added_at: string;
 }
 
+export interface FeedCountRow {
+  user_id: string;
+  feed_id: string;
+  item_type: string;
+  total: number;
+  unread: number;
+}
+
 export interface Tables {
+  feed_counts: FeedCountRow;
   feeds: FeedRow;
   items: ItemRow;
   subscriptions: SubscriptionRow;

@@ -239,11 +239,26 @@ export async function listItems(db: DB, userId: string, query: ListQuery) {
   const data = rows.slice(0, query.limit);
   const last = data[data.length - 1];
   const lastKey = last ? (sortValue(last, query.order_by) ?? "") : "";
-  total ??= Number((await countQuery.executeTakeFirst())?.n ?? 0);
+  total ??= (await countFromCounters(db, userId, filter)) ?? Number((await countQuery.executeTakeFirst())?.n ?? 0);
   return {
     rows: data,
     pagination: { has_more: hasMore, next_cursor: hasMore && last ? encodeCursor(lastKey, last.id, total) : null, total },
   };
+}
+
+/**
+ * The total of a list from the per-feed counters, when the filter is one they can answer (type,
+ * read state and which feeds); null otherwise, and the caller counts rows.
+ */
+async function countFromCounters(db: DB, userId: string, f: ItemFilter): Promise<number | null> {
+  if (f.saved !== undefined || f.inProgress || f.fromDate || f.toDate || f.itemIds || f.tagIds || f.q) return null;
+  const feeds = await allowedFeeds(db, userId, f);
+  let q = db.selectFrom("feed_counts").where("user_id", "=", userId);
+  if (f.itemType) q = q.where("item_type", "=", f.itemType);
+  if (feeds) q = q.where("feed_id", "in", feeds.length ? feeds : [""]);
+  const column = f.read === undefined ? sql`total` : f.read ? sql`total - unread` : sql`unread`;
+  const row = await q.select(sql<number>`coalesce(sum(${column}), 0)`.as("n")).executeTakeFirst();
+  return Number(row?.n ?? 0);
 }
 
 function sortValue(row: JoinedItem, orderBy: ListQuery["order_by"]): string | null {

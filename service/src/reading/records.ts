@@ -40,10 +40,9 @@ export interface FolderRecord {
 
 export async function unreadByFeed(db: DB, userId: string): Promise<Map<string, number>> {
   const rows = await db
-    .selectFrom("user_items")
-    .select(["feed_id", sql<number>`count(*)`.as("n")])
+    .selectFrom("feed_counts")
+    .select(["feed_id", sql<number>`sum(unread)`.as("n")])
     .where("user_id", "=", userId)
-    .where("is_read", "=", 0)
     .groupBy("feed_id")
     .execute();
   return new Map(rows.map((r) => [r.feed_id, Number(r.n)]));

@@ -39,6 +39,9 @@ describe("subscriptions", () => {
     expect(del.body.message).toEqual(expect.any(String));
     const items = await svc.json("GET", "/v1/items?limit=100", { token: u.token });
     expect(new Set(items.body.data.map((i: any) => i.feeds[0].title))).toEqual(new Set(["B"]));
+    // Counts follow the removal: only B's two unread items remain.
+    expect(items.body.pagination.total).toBe(2);
+    expect((await svc.json("GET", "/v1/sidebar", { token: u.token })).body.total_unread).toBe(2);
     expect((await svc.json("GET", `/v1/subscriptions/${a.subscription.id}`, { token: u.token })).status).toBe(404);
   });
 
