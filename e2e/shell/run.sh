@@ -84,7 +84,10 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$work/proxy.port" ] && break; sleep 0.1; done
 touch "$work/proxy.log"
 
-# 3. The first instance.
+# 3. The first instance, with a window state left by an earlier run to restore.
+mkdir -p "$XDG_CONFIG_HOME/io.tarvine.app"
+echo '{"main":{"x":40,"y":30,"width":1200,"height":800,"maximized":false}}' \
+  > "$XDG_CONFIG_HOME/io.tarvine.app/.window-state.json"
 TARVINE_E2E_PROXY="http://127.0.0.1:$(cat "$work/proxy.port")" "$tarvine_e2e" \
   >"$out/tarvine.log" 2>&1 &
 app=$!
@@ -114,11 +117,12 @@ pass "the program runs and 127.0.0.1:39871 is bound"
 
 # The view shows about:blank until the first load commits; ask again until the page is there.
 for _ in $(seq 100); do
-  loaded=$(page "return [location.href, document.readyState, document.title, !!window.__TARVINE__];" 2>&1 || true)
+  loaded=$(page "return [location.href, document.readyState, document.title, !!window.__TARVINE__, navigator.userAgent, innerWidth, innerHeight];" 2>&1 || true)
   [[ $loaded == '["http://localhost:39871/","complete"'* ]] && break
   sleep 0.1
 done
-expect_eq "the start page loaded with the bridge" '["http://localhost:39871/","complete","Tarvine",true]' "$loaded"
+expect_eq "the start page loaded with the bridge, the user agent and the restored window size" \
+  '["http://localhost:39871/","complete","Tarvine",true,"Tarvine/0.17.1 (Linux)",1200,800]' "$loaded"
 
 answers=$(page "const t = window.__TARVINE__; return [await t.invoke('get_stored_theme'), await t.invoke('set_badge', {count: 1500}), await t.invoke('set_badge', {count: 3.5}).catch(e => e), await t.invoke('launch_rockets').catch(e => e), await t.app.getVersion(), t.os.platform()];")
 expect_eq "commands invoked from the page answer" \
@@ -202,7 +206,7 @@ set -e
 expect_eq "Quit ends the hidden program with 0" 0 "$quit_status"
 
 state_file="$XDG_CONFIG_HOME/io.tarvine.app/.window-state.json"
-if python3 -c 'import json,sys; m=json.load(open(sys.argv[1]))["main"]; assert m["width"]>=768 and m["height"]>=768' "$state_file" 2>/dev/null; then
+if python3 -c 'import json,sys; m=json.load(open(sys.argv[1]))["main"]; assert (m["width"], m["height"]) == (1200, 800)' "$state_file" 2>/dev/null; then
   pass "the window state was saved: $(cat "$state_file")"
 else
   fail "no window state in $state_file"
