@@ -7,6 +7,13 @@ const PASSWORD = "correct horse battery";
 
 test("sign up, verify, save preferences, sign out and return through the guard", async ({ page, origin, stack }) => {
   const email = `reader-${Date.now()}@example.test`;
+  // The desktop program answers segment prefetches with the start page's
+  // payload, which makes the router ask again and again; the pages must not
+  // send them at all.
+  const segmentRequests: string[] = [];
+  page.on("request", (request) => {
+    if (/\/__next\.[^/]*\.txt/.test(new URL(request.url()).pathname)) segmentRequests.push(request.url());
+  });
 
   await test.step("sign up and verify the address with the mailed code", async () => {
     await page.goto(`${origin}/sign-up`);
@@ -89,4 +96,6 @@ test("sign up, verify, save preferences, sign out and return through the guard",
     await page.getByRole("button", { name: "Sign In", exact: true }).click();
     await expect(page).toHaveURL(`${origin}/`);
   });
+
+  expect(segmentRequests).toEqual([]);
 });

@@ -1,6 +1,6 @@
 "use client";
 
-import Link from "next/link";
+import { AppLink as Link } from "@/components/ui/app-link";
 
 /** A rendering error inside a signed-in screen. */
 export default function AppError() {

@@ -1,7 +1,7 @@
 "use client";
 
 import { useState } from "react";
-import Link from "next/link";
+import { AppLink as Link } from "@/components/ui/app-link";
 import { DropdownMenu, Dialog } from "radix-ui";
 import { toast } from "sonner";
 import { ChevronsUpDown, CircleUser, Keyboard, LogOut, Settings, BookOpen, Download, Mail } from "lucide-react";

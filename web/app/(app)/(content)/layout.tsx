@@ -1,7 +1,7 @@
 "use client";
 
 import type { ReactNode } from "react";
-import Link from "next/link";
+import { AppLink as Link } from "@/components/ui/app-link";
 import { Rss } from "lucide-react";
 import { useLibraryCheck } from "@/lib/api/sidebar";
 
