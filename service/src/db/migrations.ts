@@ -212,6 +212,15 @@ const migrations: Record<string, Migration> = {
       await db.schema.dropTable("feed_counts").ifExists().execute();
     },
   },
+  // Lists that span item types ("everything, newest first") need their own order index.
+  "0003_user_items_newest": {
+    async up(db: Kysely<any>) {
+      await db.schema.createIndex("user_items_newest").on("user_items").columns(["user_id", "published_at", "item_id"]).execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.dropIndex("user_items_newest").ifExists().execute();
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

@@ -87,6 +87,17 @@ describe("cross-origin use from the desktop page", () => {
     }
   });
 
+  it("keeps the CORS headers on error answers, so the page can read them", async () => {
+    for (const [method, path, body] of [
+      ["POST", "/api/auth/sign-in/email", { email: "nobody@example.test", password: "wrong password" }],
+      ["GET", "/v1/sidebar", undefined],
+    ] as const) {
+      const res = await svc.call(method, path, { body, headers: { origin: "http://localhost:39871" } });
+      expect(res.status).toBeGreaterThanOrEqual(400);
+      expect(res.headers.get("access-control-allow-origin")).toBe("http://localhost:39871");
+    }
+  });
+
   it("exposes set-auth-token to the page", async () => {
     const u = await signedInUser(svc);
     const res = await svc.call("POST", "/api/auth/sign-in/email", {
