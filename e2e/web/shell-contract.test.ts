@@ -1,0 +1,90 @@
+import { test, expect, latestCode } from "./fixtures";
+import { installRecordingShell } from "./harness/recording-shell";
+
+// The page inside the desktop shell, with the bridge recorded: the token is
+// kept by the shell and survives a reload, every API call goes through
+// api_request without an authorization header of the page's own, a rejected
+// call turns the page offline until the health monitor's event, and the badge
+// and theme commands receive exactly their argument objects.
+
+test("the page's side of the shell commands", async ({ page, context, origin, stack }) => {
+  const shell = await installRecordingShell(context, stack.service.origin);
+  const email = `shell-${Date.now()}@example.test`;
+
+  await test.step("the splash is on in the shell and goes once a screen is ready", async () => {
+    await page.goto(`${origin}/sign-up`);
+    await expect(page.locator("html")).toHaveClass(/\bsplash-enabled\b/);
+    await expect(page.locator("html")).toHaveClass(/\bapp-ready\b/);
+    expect(shell.named("get_session_token")).toEqual([{}]);
+  });
+
+  await test.step("signing up hands the issued token to the shell", async () => {
+    await page.getByLabel("Email").fill(email);
+    await page.getByLabel("Password").fill("correct horse battery");
+    await page.getByRole("button", { name: "Sign Up" }).click();
+    await expect(page.getByRole("heading", { name: "Almost there! Verify your email" })).toBeVisible();
+    await page.getByLabel("Code").fill(await latestCode(stack.service.origin, email));
+    await page.getByRole("button", { name: "Verify Email" }).click();
+    await expect(page).toHaveTitle("Welcome | Tarvine");
+    const handed = shell.named("set_session_token");
+    expect(handed.length).toBeGreaterThan(0);
+    expect(handed.at(-1)).toEqual({ token: expect.stringMatching(/.{16,}/) });
+    expect(shell.token).toBe(handed.at(-1)!.token);
+  });
+
+  await test.step("after a reload the token comes from the shell and API calls carry it through api_request", async () => {
+    const before = shell.calls.length;
+    await page.reload();
+    await expect(page).toHaveTitle("Welcome | Tarvine");
+    await expect(page.getByRole("button", { name: "User menu" }).first()).toBeVisible();
+    const after = shell.calls.slice(before);
+    expect(after.filter((c) => c.cmd === "get_session_token")).toHaveLength(1);
+    const requests = after.filter((c) => c.cmd === "api_request").map((c) => c.args.req as Record<string, unknown>);
+    expect(requests).toContainEqual({ path: "/v1/subscriptions/check", method: "GET", headers: expect.any(Object) });
+    for (const req of requests) {
+      expect(Object.keys(req.headers as object).map((h) => h.toLowerCase())).not.toContain("authorization");
+      expect(req.path).toMatch(/^\/v1\//);
+    }
+    expect(shell.named("set_badge")).toContainEqual({ count: 0 });
+    expect(shell.named("update_window_color")).toContainEqual({ theme: "light" });
+    expect(shell.named("start_notifications")).not.toHaveLength(0);
+  });
+
+  await test.step("a rejected api_request turns the page offline until network-status online", async () => {
+    await page.goto(`${origin}/settings/preferences`);
+    const save = page.getByRole("button", { name: "Save Preferences" });
+    await page.getByRole("radiogroup", { name: "Theme" }).getByRole("radio", { name: "Dark" }).click();
+
+    shell.rejectApi = true;
+    await save.click();
+    await expect(page.getByText("You're offline")).toBeVisible();
+    expect(shell.named("start_health_monitor")).toEqual([{}]);
+
+    const sent = shell.named("api_request").length;
+    shell.rejectApi = false;
+    await save.click();
+    await expect(page.getByText("You are offline")).toBeVisible();
+    expect(shell.named("api_request")).toHaveLength(sent);
+
+    await shell.emit(page, "network-status", { online: false });
+    await expect(page.getByText("You're offline")).toBeVisible();
+    await shell.emit(page, "network-status", { online: true });
+    await expect(page.getByText("Back online")).toBeVisible();
+
+    await save.click();
+    await expect(page.getByText("Preferences saved successfully")).toBeVisible();
+    expect(shell.named("set_theme_preference")).toEqual([{ theme: "dark" }]);
+    expect(shell.named("update_window_color").at(-1)).toEqual({ theme: "dark" });
+    expect(shell.named("start_health_monitor")).toEqual([{}]);
+  });
+
+  await test.step("signing out clears the shell's theme and token", async () => {
+    await page.getByRole("button", { name: "User menu" }).first().click();
+    await page.getByRole("menuitem", { name: "Sign Out" }).click();
+    await expect(page).toHaveURL(`${origin}/sign-in`);
+    expect(shell.named("clear_theme_preference")).toEqual([{}]);
+    expect(shell.named("set_session_token").at(-1)).toEqual({ token: null });
+    expect(shell.token).toBeNull();
+    expect(shell.named("stop_notifications")).not.toHaveLength(0);
+  });
+});
