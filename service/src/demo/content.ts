@@ -14,6 +14,8 @@ export interface DemoFeed {
   name: string;
   title: string;
   description: string;
+  /** Topic slugs the discovery catalogue files this feed under. */
+  topics: string[];
   format: "rss" | "atom" | "json";
   folder: string | null;
   articles: DemoArticle[];
@@ -26,6 +28,7 @@ export const DEMO_FEEDS: DemoFeed[] = [
     name: "field-notes",
     title: "Tarvine Field Notes",
     description: "Short notes on reading well, written for the Tarvine demo library.",
+    topics: ["technology", "society-culture"],
     format: "rss",
     folder: "Reading",
     articles: [
@@ -86,6 +89,7 @@ export const DEMO_FEEDS: DemoFeed[] = [
     name: "loopback-gazette",
     title: "The Loopback Gazette",
     description: "News from 127.0.0.1, an Atom feed for the demo library.",
+    topics: ["news", "technology"],
     format: "atom",
     folder: "News",
     articles: [
@@ -124,6 +128,7 @@ export const DEMO_FEEDS: DemoFeed[] = [
     name: "small-web",
     title: "Small Web Weekly",
     description: "A JSON Feed about small, personal websites.",
+    topics: ["technology", "society-culture"],
     format: "json",
     folder: "Reading",
     articles: [
@@ -186,6 +191,7 @@ export const DEMO_PODCAST = {
   title: "Signal Tones",
   artist: "Tarvine Demo Studio",
   description: "A tiny demo podcast whose episodes are a few seconds of generated tones.",
+  topics: ["technology", "comedy"],
   episodes: [
     { n: 3, title: "Episode 3: A major chord", hoursAgo: 6, notes: "Three notes, one after another.", tones: [261.63, 329.63, 392.0] },
     { n: 2, title: "Episode 2: Call and answer", hoursAgo: 80, notes: "Two tones taking turns.", tones: [440, 554.37, 440, 554.37] },

@@ -81,3 +81,41 @@ export async function storyRecords(db: DB, userId: string, clusters: Cluster[]) 
   return out;
 }
 
+
+/**
+ * Articles that share the most significant words with one item (title counts double), from the
+ * user's last month of reading. Global items are never included.
+ */
+export async function similarItems(db: DB, userId: string, item: JoinedItem, limit: number): Promise<JoinedItem[]> {
+  const words = (i: Pick<JoinedItem, "title" | "summary">) => {
+    const t = titleTokens(i.title);
+    const s = titleTokens(i.summary ?? "");
+    return { t, s };
+  };
+  const me = words(item);
+  if (me.t.size === 0 && me.s.size === 0) return [];
+  const since = new Date(Date.now() - 30 * 24 * 3600_000).toISOString();
+  const rows = (await db
+    .selectFrom("user_items as ui")
+    .innerJoin("items as i", "i.id", "ui.item_id")
+    .selectAll("i")
+    .select(["ui.is_read", "ui.is_saved", "ui.saved_at", "ui.notes", "ui.prefers_full_content", "ui.playback_position", "ui.last_played_at"])
+    .where("ui.user_id", "=", userId)
+    .where("ui.item_type", "=", "article")
+    .where("ui.published_at", ">=", since)
+    .where("ui.item_id", "!=", item.id)
+    .orderBy("ui.published_at", "desc")
+    .limit(2000)
+    .execute()) as unknown as JoinedItem[];
+  const scored = rows
+    .map((r) => {
+      const w = words(r);
+      let score = 0;
+      for (const x of me.t) score += (w.t.has(x) ? 2 : 0) + (w.s.has(x) ? 1 : 0);
+      for (const x of me.s) score += w.t.has(x) || w.s.has(x) ? 1 : 0;
+      return { r, score };
+    })
+    .filter((x) => x.score >= 2);
+  scored.sort((a, b) => b.score - a.score || b.r.published_at.localeCompare(a.r.published_at));
+  return scored.slice(0, limit).map((x) => x.r);
+}

@@ -6,6 +6,7 @@ import type { AppEnv, Services } from "../../lib/context.js";
 import { ApiError } from "../../lib/errors.js";
 import { jsonBody } from "../../lib/validate.js";
 import { assertFolder } from "../subscriptions/subscriptions.routes.js";
+import { catalogListRoutes } from "../catalog/catalog.routes.js";
 
 const Discover = z.object({
   url: z.string().trim().min(1).max(2048),
@@ -28,10 +29,11 @@ const CatalogSubscribe = z.union([
   z.object({ outlet_feed_id: z.string().min(1).max(200), folder_id: z.string().max(200).nullable().optional() }),
 ]);
 
-/** Subscribing to one chosen candidate (or to the feed an item came from). */
+/** Subscribing to one chosen candidate (or to the feed an item came from), and the catalogue. */
 export function catalogRoutes(services: Services) {
   const { db } = services;
   const app = new Hono<AppEnv>();
+  app.route("/", catalogListRoutes(services));
   app.post("/subscribe", async (c) => {
     const body = await jsonBody(c, CatalogSubscribe);
     const userId = c.get("userId");

@@ -113,3 +113,23 @@ describe("private address check", () => {
     expect(isPrivateAddress(addr)).toBe(expected);
   });
 });
+
+describe("catalogue", () => {
+  it("lists the demo outlets and podcast, finds them by word and topic, and subscribes from an entry", async () => {
+    const { token } = await quickUser(svc);
+    const outlets = (await svc.json("GET", "/v1/catalog/outlets?limit=12", { token })).body.data;
+    expect(outlets.length).toBeGreaterThan(0);
+    expect(outlets[0]).toMatchObject({ type: "outlet", id: expect.any(String), name: expect.any(String), domain: expect.any(String) });
+    const podcasts = (await svc.json("GET", "/v1/catalog/podcasts", { token })).body.data;
+    expect(podcasts[0]).toMatchObject({ type: "podcast", title: "Signal Tones", artist: expect.any(String) });
+    const found = (await svc.json("GET", "/v1/catalog/search?q=gazette&limit=20", { token })).body.data;
+    expect(found.map((e: any) => e.name)).toEqual(["The Loopback Gazette"]);
+    const byTopic = (await svc.json("GET", "/v1/catalog/search?tag=news", { token })).body.data;
+    expect(byTopic.map((e: any) => e.id)).toEqual(["loopback-gazette"]);
+    expect((await svc.json("GET", "/v1/catalog/outlets/none", { token })).status).toBe(404);
+
+    const sub = await svc.json("POST", "/v1/catalog/subscribe", { token, body: { url: found[0].feed_url } });
+    expect(sub.body.status).toBe("subscribed");
+    expect((await svc.json("GET", "/v1/subscriptions/check", { token })).body.feed).toBe(true);
+  });
+});

@@ -13,6 +13,7 @@ import {
   setReadWhere,
   toItemRecords,
 } from "../../reading/items.js";
+import { similarItems } from "../../reading/stories.js";
 
 const BulkAction = z.object({
   action: z.enum(["mark_read", "mark_unread", "save", "unsave"]),
@@ -126,6 +127,26 @@ export function itemRoutes({ db }: Services) {
     });
     const [rec] = await toItemRecords(db, userId, [(await getJoinedItem(db, userId, id))!], { content: true });
     return c.json(rec);
+  });
+
+  app.get("/:id/similar", async (c) => {
+    const userId = c.get("userId");
+    const { limit } = queryOf(c, z.object({ limit: z.coerce.number().int().min(1).max(50).default(10) }));
+    const row = await getJoinedItem(db, userId, c.req.param("id"));
+    if (!row) throw notFound("Item");
+    const rows = await similarItems(db, userId, row, limit);
+    return c.json({ data: await toItemRecords(db, userId, rows), pagination: { has_more: false, next_cursor: null, total: rows.length } });
+  });
+
+  app.post("/:id/similar/read", async (c) => {
+    const userId = c.get("userId");
+    const row = await getJoinedItem(db, userId, c.req.param("id"));
+    if (!row) throw notFound("Item");
+    const ids = (await similarItems(db, userId, row, 10)).map((r) => r.id);
+    if (ids.length === 0) return c.json({ message: "Nothing to mark", updated: 0 });
+    const res = await db.updateTable("user_items").set({ is_read: 1 }).where("user_id", "=", userId).where("item_id", "in", ids).executeTakeFirst();
+    const n = Number(res.numUpdatedRows);
+    return c.json({ message: `Marked ${n} similar article${n === 1 ? "" : "s"} as read`, updated: n });
   });
 
   app.post("/:id/playback-progress", async (c) => {

@@ -60,3 +60,23 @@ describe("stories", () => {
     expect([...titleTokens("The bridge is open, and the storms are over!")].sort()).toEqual(["bridge", "open", "storm"]);
   });
 });
+
+describe("similar articles", () => {
+  it("ranks articles sharing the item's words and marks them read together", async () => {
+    const u = await quickUser(svc);
+    const [lead] = await feedWith(u.userId, "one", [["Volcano eruption closes airport in the north", 1]]);
+    const [close, far] = await feedWith(u.userId, "two", [["Airport closed as volcano eruption continues", 2], ["Bakery wins bread prize", 3]]);
+    await feedWith(u.userId, "three", [["Northern airport timetable changes", 4]]);
+    const res = await svc.json("GET", `/v1/items/${lead.id}/similar?limit=10`, { token: u.token });
+    const ids = res.body.data.map((i: any) => i.id);
+    expect(ids[0]).toBe(close.id);
+    expect(ids).not.toContain(far.id);
+    expect(ids).not.toContain(lead.id);
+    const read = await svc.json("POST", `/v1/items/${lead.id}/similar/read`, { token: u.token });
+    expect(read.body.updated).toBe(ids.length);
+    const unread = (await svc.json("GET", "/v1/items?is_read=unread&limit=50", { token: u.token })).body.data.map((i: any) => i.id);
+    expect(unread).toContain(far.id);
+    expect(unread).toContain(lead.id);
+    for (const id of ids) expect(unread).not.toContain(id);
+  });
+});
