@@ -96,6 +96,7 @@ std::string body_of(std::size_t size) {
 struct PlainTransfer {
     CURL* curl;
     std::string body;
+    bool reserved = false;
 };
 
 // Grows the body once from the announced length, as the relay does, so that the comparison
@@ -103,11 +104,12 @@ struct PlainTransfer {
 size_t reserve_body(char*, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<PlainTransfer*>(user);
     curl_off_t announced = -1;
-    if (transfer.body.capacity() == 0 &&
+    if (!transfer.reserved &&
         curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
             CURLE_OK &&
         announced > 0) {
         transfer.body.reserve(static_cast<std::size_t>(announced));
+        transfer.reserved = true;
     }
     return size * count;
 }
@@ -120,7 +122,7 @@ size_t append_body(char* data, size_t size, size_t count, void* user) {
 // One plain GET with a client of its own, as api_request makes one per call.
 std::size_t plain_get(const std::string& url) {
     CURL* curl = curl_easy_init();
-    PlainTransfer transfer{curl, {}};
+    PlainTransfer transfer{curl, {}, false};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, reserve_body);
@@ -197,9 +199,14 @@ Figures measure(Mode mode, const std::string& origin, std::size_t size, int iter
     return figures;
 }
 
-// Runs `measure` in a child process; answers its figures and its peak resident set in KiB.
+struct ChildUsage {
+    long peak_kib = 0;           // maximum resident set
+    double faults_per_call = 0;  // minor page faults: first touches of fresh memory
+};
+
+// Runs `measure` in a child process; answers its figures and what the child cost the system.
 bool measure_in_child(Mode mode, const std::string& origin, std::size_t size, int iterations,
-                      Figures& figures, long& peak_kib) {
+                      Figures& figures, ChildUsage& child) {
     int fds[2];
     if (pipe(fds) != 0) {
         return false;
@@ -220,7 +227,8 @@ bool measure_in_child(Mode mode, const std::string& origin, std::size_t size, in
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    peak_kib = usage.ru_maxrss;
+    child.peak_kib = usage.ru_maxrss;
+    child.faults_per_call = static_cast<double>(usage.ru_minflt) / (iterations + 3);
     return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -281,8 +289,8 @@ int main(int argc, char** argv) {
 
     std::printf("api_request against a plain libcurl GET, loopback %s, a client per call\n",
                 origin.c_str());
-    std::printf("%-8s %-34s %10s %10s %12s %11s\n", "body", "path", "median us", "mean us",
-                "bytes out", "peak RSS");
+    std::printf("%-8s %-34s %10s %10s %12s %12s %8s\n", "body", "path", "median us", "mean us",
+                "bytes out", "peak RSS", "faults");
     int failures = 0;
     const struct {
         const char* label;
@@ -294,8 +302,8 @@ int main(int argc, char** argv) {
         double plain_median = 0;
         for (Mode mode : {Mode::PlainGet, Mode::Relay, Mode::RelayEncoded, Mode::RelayJsonValue}) {
             Figures figures;
-            long peak = 0;
-            if (!measure_in_child(mode, origin, s.size, iterations, figures, peak)) {
+            ChildUsage child;
+            if (!measure_in_child(mode, origin, s.size, iterations, figures, child)) {
                 std::printf("%-8s %-34s failed\n", s.label, mode_name(mode));
                 ++failures;
                 continue;
@@ -303,14 +311,19 @@ int main(int argc, char** argv) {
             if (mode == Mode::PlainGet) {
                 plain_median = figures.median_us;
             }
-            std::printf("%-8s %-34s %10.0f %10.0f %12zu %8ld KiB", s.label, mode_name(mode),
-                        figures.median_us, figures.mean_us, figures.bytes_out, peak);
+            std::printf("%-8s %-34s %10.0f %10.0f %12zu %8ld KiB %8.0f", s.label, mode_name(mode),
+                        figures.median_us, figures.mean_us, figures.bytes_out, child.peak_kib,
+                        child.faults_per_call);
             if (mode != Mode::PlainGet && plain_median > 0) {
                 std::printf("  %.2fx plain", figures.median_us / plain_median);
             }
             std::printf("\n");
         }
     }
+    std::printf(
+        "faults: minor page faults per call, i.e. fresh memory touched; where first "
+        "touches are costly (virtual machines) they, not the encoding, set the 1 MB "
+        "figures\n");
     encoding_speed();
 
     kill(server, SIGTERM);

@@ -111,6 +111,8 @@ TEST_F(Relay, PassesAnswersBackWithStatusBodyTypeAndOnlyTheRateLimitHeaders) {
          true},
         {"204 has an empty body", {204, {}, ""}, 204, "", "", {}, {}, false},
         {"500", {500, {}, "boom"}, 500, "boom", "", {}, {}, true},
+        {"400 is the first logged status", {400, {}, ""}, 400, "", "", {}, {}, true},
+        {"399 is not logged", {399, {}, ""}, 399, "", "", {}, {}, false},
         {"429 with Retry-After",
          {429, {{"Retry-After", "30"}, {"X-Request-Id", "abc"}, {"RateLimit-Reset", "9"}}, ""},
          429,
