@@ -1,11 +1,18 @@
-# The alert stream tests: the line parser, and the stream task against a loopback server.
+# The alert stream and notification tests: the line parser, the stream task against a loopback
+# server, and desktop notifications against a stand-in notification service on a private session
+# bus that the tests start and stop themselves (GLib's GTestDBus runs dbus-daemon), so they never
+# reach a real desktop's notification service.
+pkg_check_modules(TARVINE_SSE_TEST_GIO REQUIRED IMPORTED_TARGET gio-2.0)
+
 add_executable(tarvine_sse_tests
   sse_parser_test.cpp
   sse_stream_test.cpp
+  notification_test.cpp
   support/sse_test_server.cpp
+  support/sse_notification_service.cpp
 )
 target_include_directories(tarvine_sse_tests PRIVATE .)
 target_link_libraries(tarvine_sse_tests PRIVATE tarvine_sse Boost::headers Threads::Threads
-                                                GTest::gtest_main)
+                                                PkgConfig::TARVINE_SSE_TEST_GIO GTest::gtest_main)
 # The time-out only turns a hang into a failure; nothing here is meant to take long.
 gtest_discover_tests(tarvine_sse_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
