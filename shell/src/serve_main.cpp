@@ -11,6 +11,7 @@
 #include "app/build_config.hpp"
 #include "server/asset_cache.hpp"
 #include "server/local_server.hpp"
+#include "server/relay/relays.hpp"
 
 int main(int argc, char** argv) {
     unsigned long port = tarvine::build_config::LOCAL_SERVER_PORT;
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     tarvine::LocalServerOptions options;
     options.store = &store;
     options.sources = tarvine::default_static_sources();
+    options.relays = tarvine::make_relay_handlers(runtime);
     auto bound =
         tarvine::start_local_server(runtime, static_cast<unsigned short>(port), std::move(options));
     if (!bound) {

@@ -119,6 +119,8 @@ net::awaitable<void> run_http_session(beast::tcp_stream stream,
         } else if (request.method() != http::verb::get && request.method() != http::verb::head) {
             keep_going = co_await send_bare(stream, request, http::status::method_not_allowed,
                                             keep_alive, "GET, HEAD");
+        } else if (route.kind == RouteKind::BadSegment) {
+            keep_going = co_await send_bare(stream, request, http::status::bad_request, keep_alive);
         } else {
             RelayExchange exchange{stream, request, std::move(route.param), keep_alive};
             const RelayHandler& handler =

@@ -5,7 +5,9 @@
 
 namespace tarvine {
 
-enum class RouteKind { Image, Unfurl, Static };
+// `BadSegment`: a relay path whose segment does not percent-decode to valid UTF-8. The router
+// refuses it itself (400), so relay handlers only ever see text.
+enum class RouteKind { Image, Unfurl, Static, BadSegment };
 
 struct RouteMatch {
     RouteKind kind = RouteKind::Static;
@@ -17,7 +19,8 @@ struct RouteMatch {
 std::string_view request_path(std::string_view target);
 
 // "/_image/{encoded}" and "/unfurl/{encoded}" with exactly one non-empty segment go to the
-// relays; every other path goes to the static handler.
+// relays; every other path goes to the static handler. A relay segment that decodes to bytes that
+// are not valid UTF-8 is reported as `BadSegment` instead of being repaired.
 RouteMatch match_route(std::string_view path);
 
 }  // namespace tarvine

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The image relay streaming a large image from a loopback image host, against a direct libcurl
+# download of the same image in the same run: throughput (best of several runs each) and the
+# relay process's peak memory growth, for two image sizes to show that it does not follow the
+# size. Everything runs on loopback; the image host is 127.0.0.2, declared reachable to the relay
+# through its test seam (the production relay refuses every loopback address).
+#
+#   bench/relay/run.sh <build dir> [runs]
+set -euo pipefail
+
+build=${1:?usage: bench/relay/run.sh <build dir> [runs]}
+runs=${2:-3}
+bin="$build/shell/tarvine-bench-relay"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Starts one server role in the background and waits for the port it prints.
+start() { # role
+  "$bin" "$1" >"$work/$1.port" 2>"$work/$1.err" &
+  pids+=($!)
+  for _ in $(seq 1 200); do
+    [ -s "$work/$1.port" ] && { head -1 "$work/$1.port"; return 0; }
+    sleep 0.05
+  done
+  echo "bench: $1 did not start: $(cat "$work/$1.err")" >&2
+  return 1
+}
+
+source_port=$(start source)
+relay_port=$(start relay)
+relay_pid=${pids[1]}
+
+key() { python3 -c 'import base64,sys; print(base64.urlsafe_b64encode(sys.argv[1].encode()).decode().rstrip("="))' "$1"; }
+kib() { awk -v k="$2" '$1 == k":" {print $2}' "/proc/$1/status"; }
+rate() { awk '{printf "%.0f", $1 / $2 / 1048576}'; }  # "<bytes> <seconds>" -> MiB/s
+best() { sort -n | tail -1; }
+
+"$bin" fetch "http://127.0.0.1:$relay_port/_image/$(key "http://127.0.0.2:$source_port/image?bytes=1048576")" >/dev/null
+
+printf '%-10s %14s %14s %7s %22s\n' image "direct MiB/s" "relay MiB/s" ratio "relay peak growth KiB"
+for mib in 16 64; do
+  bytes=$((mib * 1048576))
+  direct_url="http://127.0.0.2:$source_port/image?bytes=$bytes"
+  relay_url="http://127.0.0.1:$relay_port/_image/$(key "$direct_url")"
+  # Peak memory is measured over the relay runs only: reset the high-water mark first.
+  rss_before=$(kib "$relay_pid" VmRSS)
+  echo 5 >"/proc/$relay_pid/clear_refs"
+  direct=(); relayed=()
+  for _ in $(seq 1 "$runs"); do
+    direct+=("$("$bin" fetch "$direct_url" | rate)")
+    relayed+=("$("$bin" fetch "$relay_url" | rate)")
+  done
+  peak=$(kib "$relay_pid" VmHWM)
+  d=$(printf '%s\n' "${direct[@]}" | best)
+  r=$(printf '%s\n' "${relayed[@]}" | best)
+  printf '%-10s %14s %14s %7s %22s\n' "$mib MiB" "$d" "$r" \
+    "$(awk -v a="$r" -v b="$d" 'BEGIN{printf "%.2f", a/b}')" "$((peak - rss_before))"
+done
+echo "goals: relay/direct throughput >= 0.80; relay peak memory growth < 4096 KiB at every size"

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <boost/asio/ip/address.hpp>
+
+#include "app/build_config.hpp"
+#include "server/http_session.hpp"
+#include "server/relay/address_policy.hpp"
+#include "util/result.hpp"
+#include "util/runtime.hpp"
+
+namespace tarvine {
+
+// Resolves a host name (or IP literal) to its addresses, in the order the resolver prefers
+// them. Runs on the blocking pool. The error text is the resolver's.
+using HostResolver = std::function<Result<std::vector<boost::asio::ip::address>>(
+    const std::string& host, unsigned short port)>;
+
+// The system resolver (getaddrinfo).
+Result<std::vector<boost::asio::ip::address>> resolve_with_system(const std::string& host,
+                                                                  unsigned short port);
+
+struct RelayOptions {
+    // Link previews are fetched from this origin's "/unfurl/".
+    std::string web_origin{build_config::kWebOrigin};
+    std::string user_agent{build_config::kHttpUserAgent};
+    HostResolver resolve = resolve_with_system;
+    AddressPolicy is_blocked = is_blocked_address;
+};
+
+// The image relay ("/_image/{key}") and the link-preview relay ("/unfurl/{key}"). Transfers run
+// on the runtime's blocking pool; the answers are streamed from the connection's lane.
+RelayHandlers make_relay_handlers(Runtime& runtime, RelayOptions options = {});
+
+}  // namespace tarvine

@@ -1,0 +1,360 @@
+#include "server/relay/transfer.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <curl/curl.h>
+
+namespace tarvine {
+
+namespace net = boost::asio;
+
+namespace {
+
+constexpr auto kTuple = net::as_tuple(net::use_awaitable);
+
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view trim(std::string_view text) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && space(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && space(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+struct CurlEasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct CurlListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// Everything the transfer's callbacks need, owned by the transfer thread.
+struct TransferState {
+    std::shared_ptr<TransferPipe> pipe;
+    std::optional<PinnedAddress> pin;
+    UpstreamHead block;  // the header block being read
+    bool head_done = false;
+};
+
+// Header lines arrive one per call, each block (interim 1xx answers first) ending with an empty
+// line. The block of the final answer goes to the pipe as soon as it is complete, before any
+// body byte.
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& state = *static_cast<TransferState*>(user);
+    const std::size_t length = size * count;
+    if (state.head_done) {
+        return length;  // trailers of a chunked body: not relayed
+    }
+    const std::string_view line(data, length);
+    if (line.starts_with("HTTP/")) {
+        state.block = UpstreamHead{};
+        const std::size_t space = line.find(' ');
+        if (space != std::string_view::npos && line.size() >= space + 4) {
+            unsigned status = 0;
+            const char* digits = line.data() + space + 1;
+            std::from_chars(digits, digits + 3, status);
+            state.block.status = status;
+        }
+        return length;
+    }
+    const std::string_view content = trim(line);
+    if (content.empty()) {
+        if (state.block.status >= 200) {
+            state.head_done = true;
+            state.pipe->deliver_head(std::move(state.block));
+        }
+        return length;
+    }
+    const std::size_t colon = content.find(':');
+    if (colon != std::string_view::npos) {
+        state.block.fields.emplace_back(std::string(trim(content.substr(0, colon))),
+                                        std::string(trim(content.substr(colon + 1))));
+    }
+    return length;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& state = *static_cast<TransferState*>(user);
+    const std::size_t length = size * count;
+    // Returning less than was handed over makes libcurl end the transfer with a write error.
+    return state.pipe->deliver_body({data, length}) ? length : 0;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    // Called at least once a second, also while the remote server is silent: a transfer whose
+    // client went away does not wait for the remote server any longer.
+    return static_cast<TransferState*>(user)->pipe->abandoned() ? 1 : 0;
+}
+
+std::optional<PinnedAddress> endpoint_of(const curl_sockaddr& socket_address) {
+    if (socket_address.family == AF_INET && socket_address.addrlen >= sizeof(sockaddr_in)) {
+        sockaddr_in in{};
+        std::memcpy(&in, &socket_address.addr, sizeof in);
+        return PinnedAddress{net::ip::address_v4(ntohl(in.sin_addr.s_addr)), ntohs(in.sin_port)};
+    }
+    if (socket_address.family == AF_INET6 && socket_address.addrlen >= sizeof(sockaddr_in6)) {
+        sockaddr_in6 in6{};
+        std::memcpy(&in6, &socket_address.addr, sizeof in6);
+        net::ip::address_v6::bytes_type bytes{};
+        std::memcpy(bytes.data(), &in6.sin6_addr, bytes.size());
+        return PinnedAddress{net::ip::address_v6(bytes, in6.sin6_scope_id), ntohs(in6.sin6_port)};
+    }
+    return std::nullopt;
+}
+
+// The last line of defence of the pinning: whatever libcurl resolved or was redirected to, a
+// socket is only opened towards the vetted address.
+curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
+    const auto& state = *static_cast<TransferState*>(user);
+    if (state.pin) {
+        const auto target = endpoint_of(*address);
+        if (!target || target->address != state.pin->address || target->port != state.pin->port) {
+            return CURL_SOCKET_BAD;
+        }
+    }
+    return ::socket(address->family, address->socktype, address->protocol);
+}
+
+std::string connect_to_entry(const PinnedAddress& pin) {
+    const std::string host =
+        pin.address.is_v6() ? "[" + pin.address.to_string() + "]" : pin.address.to_string();
+    // An empty source host and port: every connection of this handle goes to the pin.
+    return "::" + host + ":" + std::to_string(pin.port);
+}
+
+void run_transfer(const std::shared_ptr<TransferPipe>& pipe, const TransferSpec& spec) {
+    TransferState state{pipe, spec.pin, {}, false};
+    std::unique_ptr<CURL, CurlEasyDeleter> handle(curl_easy_init());
+    if (!handle) {
+        pipe->finish(false, false);
+        return;
+    }
+    CURL* curl = handle.get();
+    std::unique_ptr<curl_slist, CurlListDeleter> headers;
+    std::unique_ptr<curl_slist, CurlListDeleter> connect_to;
+
+    curl_easy_setopt(curl, CURLOPT_URL, spec.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, spec.user_agent.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(TransferPipe::kBufferSize));
+    if (spec.range) {
+        const std::string line = "Range: " + *spec.range;
+        headers.reset(curl_slist_append(nullptr, line.c_str()));
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    }
+    if (spec.pin) {
+        connect_to.reset(curl_slist_append(nullptr, connect_to_entry(*spec.pin).c_str()));
+        curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connect_to.get());
+        // A proxy would resolve the host itself, out of reach of the vetting.
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_socket);
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &state);
+    }
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+
+    const CURLcode code = curl_easy_perform(curl);
+    const bool no_connection = !state.head_done && (code == CURLE_COULDNT_CONNECT);
+    pipe->finish(code == CURLE_OK, no_connection);
+}
+
+}  // namespace
+
+std::optional<std::string> UpstreamHead::first(std::string_view name) const {
+    for (const auto& [field, value] : fields) {
+        if (iequals(field, name)) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+TransferPipe::TransferPipe(net::any_io_executor consumer)
+    : m_executor(std::move(consumer)), m_signal(m_executor) {}
+
+void TransferPipe::wake_consumer(std::unique_lock<std::mutex>& lock) {
+    const bool waiting = std::exchange(m_consumer_waiting, false);
+    lock.unlock();
+    if (!waiting) {
+        return;
+    }
+    // The timer may only be touched on the consumer's executor.
+    net::post(m_executor, [self = shared_from_this()] { self->m_signal.cancel(); });
+}
+
+net::awaitable<void> TransferPipe::wait_for_producer() {
+    // The caller set m_consumer_waiting under the lock. The producer's wake-up is posted to this
+    // same single-threaded executor, so it runs only after this wait has been started.
+    m_signal.expires_at(net::steady_timer::time_point::max());
+    co_await m_signal.async_wait(kTuple);
+}
+
+net::awaitable<std::optional<UpstreamHead>> TransferPipe::head() {
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_head) {
+                co_return m_head;
+            }
+            if (m_finished) {
+                co_return std::nullopt;
+            }
+            m_consumer_waiting = true;
+        }
+        co_await wait_for_producer();
+    }
+}
+
+net::awaitable<std::vector<std::string>> TransferPipe::next_chunks() {
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_ready.empty()) {
+                std::vector<std::string> chunks(std::make_move_iterator(m_ready.begin()),
+                                                std::make_move_iterator(m_ready.end()));
+                m_ready.clear();
+                co_return chunks;
+            }
+            if (m_finished) {
+                co_return std::vector<std::string>{};
+            }
+            m_consumer_waiting = true;
+        }
+        co_await wait_for_producer();
+    }
+}
+
+void TransferPipe::recycle(std::vector<std::string> buffers) {
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& buffer : buffers) {
+            buffer.clear();
+            m_free.push_back(std::move(buffer));
+        }
+    }
+    m_space.notify_one();
+}
+
+bool TransferPipe::succeeded() const {
+    std::lock_guard lock(m_mutex);
+    return m_finished && m_succeeded;
+}
+
+bool TransferPipe::failed_to_connect() const {
+    std::lock_guard lock(m_mutex);
+    return m_failed_to_connect;
+}
+
+void TransferPipe::abandon() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+        m_ready.clear();
+    }
+    m_space.notify_one();
+}
+
+void TransferPipe::deliver_head(UpstreamHead head) {
+    std::unique_lock lock(m_mutex);
+    m_head = std::move(head);
+    wake_consumer(lock);
+}
+
+bool TransferPipe::deliver_body(std::string_view bytes) {
+    std::unique_lock lock(m_mutex);
+    while (!bytes.empty()) {
+        if (m_abandoned) {
+            return false;
+        }
+        // Small pieces join the newest queued buffer instead of taking one each.
+        if (!m_ready.empty() && m_ready.back().size() < kBufferSize) {
+            std::string& tail = m_ready.back();
+            const std::size_t take = std::min(bytes.size(), kBufferSize - tail.size());
+            tail.append(bytes.substr(0, take));
+            bytes.remove_prefix(take);
+            continue;
+        }
+        if (m_free.empty() && m_allocated < kBufferCount) {
+            std::string buffer;
+            buffer.reserve(kBufferSize);
+            m_free.push_back(std::move(buffer));
+            ++m_allocated;
+        }
+        if (m_free.empty()) {
+            if (m_consumer_waiting) {
+                // Let the consumer drain what is queued before waiting for it.
+                wake_consumer(lock);
+                lock.lock();
+                continue;
+            }
+            m_producer_waiting = true;
+            m_space.wait(lock, [this] { return m_abandoned || !m_free.empty(); });
+            m_producer_waiting = false;
+            continue;
+        }
+        m_ready.push_back(std::move(m_free.back()));
+        m_free.pop_back();
+    }
+    wake_consumer(lock);
+    return true;
+}
+
+void TransferPipe::finish(bool succeeded, bool failed_to_connect) {
+    std::unique_lock lock(m_mutex);
+    m_finished = true;
+    m_succeeded = succeeded;
+    m_failed_to_connect = failed_to_connect;
+    wake_consumer(lock);
+}
+
+bool TransferPipe::abandoned() const {
+    std::lock_guard lock(m_mutex);
+    return m_abandoned;
+}
+
+bool TransferPipe::producer_waiting() const {
+    std::lock_guard lock(m_mutex);
+    return m_producer_waiting;
+}
+
+std::shared_ptr<TransferPipe> start_transfer(net::thread_pool& pool, net::any_io_executor consumer,
+                                             TransferSpec spec) {
+    ensure_curl_initialised();
+    auto pipe = std::make_shared<TransferPipe>(std::move(consumer));
+    net::post(pool, [pipe, spec = std::move(spec)] { run_transfer(pipe, spec); });
+    return pipe;
+}
+
+void ensure_curl_initialised() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace tarvine
