@@ -10,6 +10,7 @@ import { v1Routes } from "./routes/v1.js";
 import { demoRoutes } from "./demo/demo.routes.js";
 import { unfurlRoutes } from "./routes/unfurl/unfurl.routes.js";
 import { webRoutes } from "./routes/web/web.routes.js";
+import { opmlExportDownloads } from "./routes/opml/opml.routes.js";
 
 /** Builds the HTTP application; tests call `app.request()` on it directly. */
 export function buildApp(services: Services) {
@@ -58,6 +59,7 @@ export function buildApp(services: Services) {
   app.route("/v1", v1Routes(services));
   app.route("/demo", demoRoutes(services));
   app.route("/unfurl", unfurlRoutes(services));
+  app.route("/opml-exports", opmlExportDownloads());
   // Last: everything else is a page of the web app (browser mode).
   app.route("/", webRoutes(services));
 

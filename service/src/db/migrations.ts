@@ -221,6 +221,30 @@ const migrations: Record<string, Migration> = {
       await db.schema.dropIndex("user_items_newest").ifExists().execute();
     },
   },
+  "0004_opml": {
+    async up(db: Kysely<any>) {
+      await db.schema
+        .createTable("opml_jobs")
+        .addColumn("id", "text", (c) => c.primaryKey())
+        .addColumn("user_id", "text", (c) => c.notNull())
+        .addColumn("type", "text", (c) => c.notNull())
+        .addColumn("filename", "text")
+        .addColumn("status", "text", (c) => c.notNull())
+        .addColumn("total_feeds", "integer", (c) => c.notNull().defaultTo(0))
+        .addColumn("imported_feeds", "integer", (c) => c.notNull().defaultTo(0))
+        .addColumn("failed_feeds", "integer", (c) => c.notNull().defaultTo(0))
+        .addColumn("duplicate_feeds", "integer", (c) => c.notNull().defaultTo(0))
+        .addColumn("failed_feeds_log", "text", (c) => c.notNull().defaultTo("[]"))
+        .addColumn("subscription_ids", "text", (c) => c.notNull().defaultTo("[]"))
+        .addColumn("created_at", "text", (c) => c.notNull())
+        .addColumn("completed_at", "text")
+        .execute();
+      await db.schema.createIndex("opml_jobs_user").on("opml_jobs").columns(["user_id", "created_at"]).execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.dropTable("opml_jobs").ifExists().execute();
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

@@ -128,7 +128,25 @@ export interface FeedCountRow {
   unread: number;
 }
 
+export interface OpmlJobRow {
+  id: string;
+  user_id: string;
+  type: string;
+  filename: string | null;
+  status: string;
+  total_feeds: number;
+  imported_feeds: number;
+  failed_feeds: number;
+  duplicate_feeds: number;
+  failed_feeds_log: string;
+  /** Subscriptions this import created, so a rollback removes exactly those. */
+  subscription_ids: string;
+  created_at: string;
+  completed_at: string | null;
+}
+
 export interface Tables {
+  opml_jobs: OpmlJobRow;
   feed_counts: FeedCountRow;
   feeds: FeedRow;
   items: ItemRow;

@@ -32,12 +32,12 @@ export async function discover(
   userId: string,
   input: string,
   folderId: string | null,
-  opts: { feedOnly?: boolean } = {},
+  opts: { feedOnly?: boolean; quiet?: boolean } = {},
 ): Promise<DiscoveryResult> {
   const address = normaliseAddress(input);
-  const result = await discoverInner(deps, userId, address, folderId, opts.feedOnly ?? false);
+  const result = await discoverInner(deps, userId, address, folderId, opts.feedOnly ?? false, opts.quiet ?? false);
   const { hub } = deps;
-  if (result.status === "failed") {
+  if (result.status === "failed" && !opts.quiet) {
     const noFeeds = result.message === NO_FEEDS;
     hub.publish(userId, noFeeds ? "discovery_no_feeds" : "discovery_subscription_failed", { message: result.message, feed_url: address });
   }
@@ -52,6 +52,7 @@ async function discoverInner(
   address: string,
   folderId: string | null,
   feedOnly: boolean,
+  quiet: boolean,
 ): Promise<DiscoveryResult> {
   let res;
   try {
@@ -62,14 +63,14 @@ async function discoverInner(
   if (res.status >= 400) return failed(`Client error '${res.status}' for url '${address}' (status ${res.status})`);
   try {
     const parsed = parseFeedText(res.body, res.url);
-    return await subscribeParsed(deps, userId, address, parsed, folderId, { etag: res.etag, last_modified: res.lastModified });
+    return await subscribeParsed(deps, userId, address, parsed, folderId, { etag: res.etag, last_modified: res.lastModified }, quiet);
   } catch (err) {
     if (!(err instanceof Error) || !err.message.includes("valid RSS/Atom")) throw err;
   }
   if (feedOnly) return failed("does not appear to be a valid RSS/Atom feed");
   const links = findFeedLinks(res.body, res.url);
   if (links.length === 0) return failed(NO_FEEDS);
-  if (links.length === 1) return discoverInner(deps, userId, links[0].url, folderId, true);
+  if (links.length === 1) return discoverInner(deps, userId, links[0].url, folderId, true, quiet);
   return {
     status: "pending",
     message: `Found ${links.length} feeds. Choose one to subscribe.`,
@@ -84,8 +85,11 @@ async function subscribeParsed(
   parsed: ReturnType<typeof parseFeedText>,
   folderId: string | null,
   validators: { etag: string | null; last_modified: string | null },
+  quiet: boolean,
 ): Promise<DiscoveryResult> {
-  const { db, hub } = deps;
+  const { db } = deps;
+  // Bulk imports report through their own events, not one toast per feed.
+  const hub = quiet ? { publish() {} } : deps.hub;
   const feed = await upsertFeed(db, url, parsed);
   await storeItems(db, feed, parsed.items);
   // Keep the validators so the refresher's first request can already be conditional.

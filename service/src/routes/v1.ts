@@ -6,6 +6,7 @@ import { playbackQueueRoutes } from "./playback/playback.routes.js";
 import { savedSearchRoutes } from "./saved-searches/saved-searches.routes.js";
 import { searchRoutes } from "./search/search.routes.js";
 import { storyRoutes } from "./stories/stories.routes.js";
+import { opmlRoutes } from "./opml/opml.routes.js";
 import { folderRoutes } from "./folders/folders.routes.js";
 import { itemRoutes } from "./items/items.routes.js";
 import { preferenceRoutes } from "./preferences/preferences.routes.js";
@@ -29,5 +30,6 @@ export function v1Routes(services: Services) {
   app.route("/saved-searches", savedSearchRoutes(services));
   app.route("/playback-queue", playbackQueueRoutes(services));
   app.route("/stories", storyRoutes(services));
+  app.route("/opml", opmlRoutes(services));
   return app;
 }

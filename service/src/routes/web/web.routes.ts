@@ -47,7 +47,7 @@ export function percentDecodePath(path: string): string {
 }
 
 /** Addresses of the service itself; an unknown one there is an API 404, never the start page. */
-const API_PREFIXES = ["/v1", "/api", "/notifications", "/dev", "/demo", "/unfurl", "/health", "/images"];
+const API_PREFIXES = ["/v1", "/api", "/notifications", "/dev", "/demo", "/unfurl", "/health", "/images", "/opml-exports"];
 
 export type Resolution = { kind: "redirect"; location: string } | { kind: "file"; file: string; type: string } | { kind: "missing" };
 
