@@ -23,6 +23,16 @@ export function authOptions(settings: Settings, db: Kysely<any>, mailbox: Mailbo
       minPasswordLength: 8,
     },
     emailVerification: { autoSignInAfterVerification: true },
+    user: {
+      changeEmail: { enabled: true },
+      deleteUser: {
+        enabled: true,
+        // The reading data is ours, not Better Auth's: remove it with the account.
+        afterDelete: async (user: { id: string }) => {
+          await deleteReadingData(db, user.id);
+        },
+      },
+    },
     session: {
       // The desktop page re-queries the session every 45 s; refresh the expiry at most daily.
       expiresIn: 60 * 60 * 24 * 30,
@@ -52,6 +62,7 @@ export function authOptions(settings: Settings, db: Kysely<any>, mailbox: Mailbo
         sendVerificationOnSignUp: true,
         overrideDefaultEmailVerification: true,
         rateLimit: { window: settings.rateLimit.window, max: settings.rateLimit.signInMax },
+        changeEmail: { enabled: true },
         async sendVerificationOTP({ email, otp, type }) {
           mailbox.deliver(email, type, otp);
         },
@@ -61,6 +72,15 @@ export function authOptions(settings: Settings, db: Kysely<any>, mailbox: Mailbo
       apiKey({ enableSessionForAPIKeys: true, defaultPrefix: "tvk_" }),
     ],
   };
+}
+
+/** Everything of one user in the reading tables; items and feeds are shared and stay. */
+export async function deleteReadingData(db: Kysely<any>, userId: string) {
+  await db.transaction().execute(async (tx) => {
+    for (const table of ["playback_queue", "item_tags", "user_items", "feed_counts", "tags", "saved_searches", "preferences", "opml_jobs", "subscriptions", "folders"]) {
+      await tx.deleteFrom(table).where("user_id", "=", userId).execute();
+    }
+  });
 }
 
 export function createAuth(settings: Settings, db: Kysely<any>, mailbox: Mailbox) {

@@ -188,3 +188,19 @@ describe("passkeys", () => {
     expect(list.body).toEqual([]);
   });
 });
+
+describe("closing an account", () => {
+  it("deletes the user with their reading data, and the token stops working", async () => {
+    const u = await signedInUser(svc);
+    const { seedFeed } = await import("../../test/harness.js");
+    await seedFeed(svc, u.userId, { title: `Closing ${u.userId}`, count: 3 });
+    await svc.json("POST", "/v1/folders", { token: u.token, body: { name: "Mine" } });
+    const res = await svc.json("POST", "/api/auth/delete-user", { token: u.token, body: { password: u.password } });
+    expect(res.status).toBe(200);
+    expect((await svc.call("GET", "/v1/sidebar", { token: u.token })).status).toBe(401);
+    for (const table of ["subscriptions", "user_items", "folders", "feed_counts"] as const) {
+      const rows = await svc.db.selectFrom(table).select("user_id").where("user_id", "=", u.userId).execute();
+      expect(rows, table).toEqual([]);
+    }
+  });
+});
