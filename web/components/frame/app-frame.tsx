@@ -3,7 +3,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { usePathname } from "next/navigation";
-import { Dialog } from "radix-ui";
+import dynamic from "next/dynamic";
 import { clsx } from "clsx";
 import {
   Bookmark,
@@ -27,7 +27,19 @@ import { useNetworkStore } from "@/lib/network/store";
 import { useManagementTabs, useReadStateTab, readStateSuffix } from "@/lib/stores/persisted";
 import { useSidebar } from "@/lib/api/sidebar";
 import { BOTTOM_NAV, MANAGEMENT_NAV, PRIMARY_NAV, isCurrentEntry, isSplitRoute, sidebarMode, type NavEntry } from "./navigation";
-import { UserMenu } from "./user-menu";
+import { CircleUser } from "lucide-react";
+
+// The menu and the navigation sheet carry the menu and dialog primitives,
+// which no screen needs before the user opens one; they load after the page.
+const UserMenu = dynamic(() => import("./user-menu").then((m) => m.UserMenu), {
+  ssr: false,
+  loading: () => (
+    <div className="flex items-center gap-2 px-2 py-2">
+      <CircleUser className="size-5 text-muted" aria-hidden />
+    </div>
+  ),
+});
+const SidebarSheet = dynamic(() => import("./sidebar-sheet").then((m) => m.SidebarSheet), { ssr: false });
 import { useWindowWidth } from "./use-width";
 
 const ICONS: Record<string, LucideIcon> = {
@@ -86,7 +98,7 @@ function NavList({ entries, compact, onNavigate }: { entries: NavEntry[]; compac
 }
 
 /** The full sidebar: navigation, the subscription tree under "Feeds", the user menu. */
-function FullSidebar({ onNavigate, allowShortcuts }: { onNavigate?: () => void; allowShortcuts: boolean }) {
+export function FullSidebar({ onNavigate, allowShortcuts }: { onNavigate?: () => void; allowShortcuts: boolean }) {
   return (
     <nav aria-label="Main" className="flex h-full w-72 flex-col border-r border-line bg-surface">
       <div className="flex items-center gap-2 px-5 pb-4 pt-5">
@@ -156,23 +168,6 @@ function BottomBar({ onMenu }: { onMenu: () => void }) {
         Menu
       </button>
     </nav>
-  );
-}
-
-function SidebarSheet({ open, onOpenChange, side, allowShortcuts }: { open: boolean; onOpenChange(open: boolean): void; side: "left" | "bottom"; allowShortcuts: boolean }) {
-  return (
-    <Dialog.Root open={open} onOpenChange={onOpenChange}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="fixed inset-0 z-50 bg-black/40" />
-        <Dialog.Content
-          className={clsx("fixed z-50 outline-none", side === "left" ? "inset-y-0 left-0" : "inset-x-0 bottom-0 top-12 overflow-hidden rounded-t-2xl [&>nav]:w-full")}
-        >
-          <Dialog.Title className="sr-only">Navigation</Dialog.Title>
-          <Dialog.Description className="sr-only">Main navigation</Dialog.Description>
-          <FullSidebar onNavigate={() => onOpenChange(false)} allowShortcuts={allowShortcuts} />
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
   );
 }
 
@@ -256,7 +251,7 @@ export function AppFrame({ children }: { children: ReactNode }) {
         <main className={clsx("min-w-0 flex-1 overflow-y-auto", mode === "bottom-bar" && "pb-16")}>{children}</main>
       </div>
       {mode === "bottom-bar" && <BottomBar onMenu={() => setOverlayOpen(true)} />}
-      {mode !== "full" && (
+      {mode !== "full" && overlayOpen && (
         <SidebarSheet open={overlayOpen} onOpenChange={setOverlayOpen} side={mode === "compact" ? "left" : "bottom"} allowShortcuts={mode !== "bottom-bar"} />
       )}
     </div>

@@ -4,7 +4,6 @@
 
 import { createAuthClient } from "better-auth/react";
 import { emailOTPClient, lastLoginMethodClient, twoFactorClient } from "better-auth/client/plugins";
-import { passkeyClient } from "@better-auth/passkey/client";
 import { toast } from "sonner";
 import { serviceAddresses } from "../config";
 import { isInShell } from "../shell/bridge";
@@ -52,22 +51,34 @@ function rateLimited(response: Response): void {
   toast.error(`Too many requests. Please try again in ${n}s.`, { id: "auth-rate-limit" });
 }
 
+const fetchOptions = {
+  // Decided per request: the shell check is never cached.
+  customFetchImpl: (input: RequestInfo | URL, init?: RequestInit) =>
+    fetch(input, { ...init, credentials: isInShell() ? "omit" : "include" }),
+  auth: {
+    type: "Bearer" as const,
+    token: () => (isInShell() ? getToken() || undefined : undefined),
+  },
+  onSuccess: (context: { response: Response }) => rememberIssuedToken(context.response.headers),
+  onError: (context: { response: Response }) => {
+    if (context.response.status === 429) rateLimited(context.response);
+  },
+};
+
 export const authClient = createAuthClient({
   baseURL: serviceAddresses.authBase,
   sessionOptions: { refetchInterval: 45, refetchOnWindowFocus: false },
-  plugins: [emailOTPClient(), twoFactorClient(), passkeyClient(), lastLoginMethodClient()],
-  fetchOptions: {
-    // Decided per request: the shell check is never cached.
-    customFetchImpl: (input, init) => fetch(input, { ...init, credentials: isInShell() ? "omit" : "include" }),
-    auth: {
-      type: "Bearer",
-      token: () => (isInShell() ? getToken() || undefined : undefined),
-    },
-    onSuccess: (context) => rememberIssuedToken(context.response.headers),
-    onError: (context) => {
-      if (context.response.status === 429) rateLimited(context.response);
-    },
-  },
+  plugins: [emailOTPClient(), twoFactorClient(), lastLoginMethodClient()],
+  fetchOptions,
 });
+
+/**
+ * The passkey operations, loaded when first used: the credential helpers are
+ * needed only on the sign-in and account screens.
+ */
+export async function passkeyAuthClient() {
+  const { passkeyClient } = await import("@better-auth/passkey/client");
+  return createAuthClient({ baseURL: serviceAddresses.authBase, plugins: [passkeyClient()], fetchOptions });
+}
 
 export type SessionUser = { id: string; email: string; name?: string | null; createdAt?: string | Date };

@@ -4,7 +4,7 @@ import { useState } from "react";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { toast } from "sonner";
 import { KeyRound } from "lucide-react";
-import { authClient } from "@/lib/auth/client";
+import { authClient, passkeyAuthClient } from "@/lib/auth/client";
 import { sanitizeRedirect } from "@/lib/auth/redirect";
 import { startSocialSignIn, type Provider } from "@/lib/auth/social";
 import { isInShell } from "@/lib/shell/bridge";
@@ -57,7 +57,8 @@ export function SignInScreen() {
 
   async function passkey() {
     try {
-      const result = await authClient.signIn.passkey();
+      const passkeys = await passkeyAuthClient();
+      const result = await passkeys.signIn.passkey();
       if (result?.error) {
         toast.error(isPasskeyCancel(result.error) ? "Passkey sign-in was cancelled" : authErrorMessage(result.error, "Failed to sign in"));
         return;
