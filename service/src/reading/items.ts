@@ -199,6 +199,87 @@ function decodeCursor(cursor: string): [string, string, number] {
 
 export type JoinedItem = ItemRow & UserItemRow;
 
+const USER_COLUMNS = [
+  "ui.is_read",
+  "ui.is_saved",
+  "ui.saved_at",
+  "ui.notes",
+  "ui.prefers_full_content",
+  "ui.playback_position",
+  "ui.last_played_at",
+] as const;
+
+/**
+ * A text search that also reaches beyond the user's library: every stored item whose text matches,
+ * the user's own with their state and the rest marked global. Newsletters are private and never
+ * found from outside. Library filters other than type, read state and dates do not apply to global
+ * items, which are always unread and unsaved.
+ */
+export async function listItemsWithGlobal(db: DB, userId: string, query: ListQuery) {
+  const f = filterFrom(query);
+  const like = `%${escapeLike(f.q ?? "")}%`;
+  const libraryIds = (await matchingItemIds(db, userId, f)).slice(0, 5000);
+  let q = db
+    .selectFrom("items as i")
+    .innerJoin("feeds as f", "f.id", "i.feed_id")
+    .leftJoin("user_items as ui", (j) => j.onRef("ui.item_id", "=", "i.id").on("ui.user_id", "=", userId))
+    .where((eb) =>
+      eb.or([
+        eb("i.id", "in", libraryIds.length ? libraryIds : [""]),
+        eb.and([
+          eb("ui.item_id", "is", null),
+          eb("f.source_type", "!=", "newsletter"),
+          eb.or([
+            sql<boolean>`i.title like ${like} escape '\\'`,
+            sql<boolean>`i.summary like ${like} escape '\\'`,
+            ...(f.includeBody ? [sql<boolean>`i.content like ${like} escape '\\'`] : []),
+          ]),
+          ...(f.itemType ? [eb("i.item_type", "=", f.itemType)] : []),
+          ...(f.fromDate ? [eb("i.published_at", ">=", f.fromDate)] : []),
+          ...(f.toDate ? [eb("i.published_at", "<=", f.toDate)] : []),
+          // Global items are never read or saved.
+          ...(f.read === true || f.saved === true || f.inProgress ? [sql<boolean>`0 = 1`] : []),
+        ]),
+      ]),
+    );
+  const countQuery = q.select(sql<number>`count(*)`.as("n"));
+  let total: number | null = null;
+  if (query.cursor) {
+    const [key, id, counted] = decodeCursor(query.cursor);
+    total = counted;
+    q = q.where(sql<boolean>`(i.published_at, i.id) < (${key}, ${id})`);
+  }
+  const rows = (await q
+    .selectAll("i")
+    .select([...USER_COLUMNS])
+    .orderBy("i.published_at", "desc")
+    .orderBy("i.id", "desc")
+    .limit(query.limit + 1)
+    .execute()) as unknown as (JoinedItem & { is_read: number | null })[];
+  const hasMore = rows.length > query.limit;
+  const data = rows.slice(0, query.limit);
+  const global = new Set(data.filter((r) => r.is_read === null).map((r) => r.id));
+  total ??= Number((await countQuery.executeTakeFirst())?.n ?? 0);
+  const last = data[data.length - 1];
+  return {
+    rows: data as JoinedItem[],
+    global,
+    pagination: { has_more: hasMore, next_cursor: hasMore && last ? encodeCursor(last.published_at, last.id, total) : null, total },
+  };
+}
+
+/** An item outside the user's library, as a global search shows it; never a newsletter issue. */
+export async function getGlobalItem(db: DB, itemId: string): Promise<JoinedItem | null> {
+  const row = await db
+    .selectFrom("items as i")
+    .innerJoin("feeds as f", "f.id", "i.feed_id")
+    .selectAll("i")
+    .where("i.id", "=", itemId)
+    .where("f.source_type", "!=", "newsletter")
+    .executeTakeFirst();
+  return row ? ({ ...row, is_read: 0, is_saved: 0, saved_at: null, notes: null, prefers_full_content: 0, playback_position: null, last_played_at: null } as unknown as JoinedItem) : null;
+}
+
 /** One page of a user's items, newest first by default, paged by an opaque keyset cursor. */
 export async function listItems(db: DB, userId: string, query: ListQuery) {
   const filter = filterFrom(query);
@@ -306,7 +387,7 @@ export async function getJoinedItem(db: DB, userId: string, itemId: string): Pro
 }
 
 /** Item records as the screens read them: feed, tags and per-user state attached. */
-export async function toItemRecords(db: DB, userId: string, rows: JoinedItem[], opts: { content?: boolean } = {}) {
+export async function toItemRecords(db: DB, userId: string, rows: JoinedItem[], opts: { content?: boolean; global?: Set<string> } = {}) {
   if (rows.length === 0) return [];
   const feedIds = [...new Set(rows.map((r) => r.feed_id))];
   const itemIds = rows.map((r) => r.id);
@@ -354,7 +435,7 @@ export async function toItemRecords(db: DB, userId: string, rows: JoinedItem[], 
       is_read: bool(r.is_read),
       is_saved: bool(r.is_saved),
       saved_at: r.saved_at,
-      is_global: false,
+      is_global: opts.global?.has(r.id) ?? false,
       subscription_id: f?.sub_id ?? null,
       feeds: feed ? [feed] : [],
       ai_summary: null,

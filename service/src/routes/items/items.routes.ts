@@ -8,8 +8,10 @@ import {
   ListQuery,
   filterFields,
   filterFrom,
+  getGlobalItem,
   getJoinedItem,
   listItems,
+  listItemsWithGlobal,
   setReadWhere,
   toItemRecords,
 } from "../../reading/items.js";
@@ -51,6 +53,11 @@ export function itemRoutes({ db }: Services) {
   app.get("/", async (c) => {
     const query = queryOf(c, ListQuery);
     const userId = c.get("userId");
+    if (query.include_global && query.q?.trim()) {
+      const g = await listItemsWithGlobal(db, userId, query);
+      const data = await toItemRecords(db, userId, g.rows, { content: query.include_content, global: g.global });
+      return c.json({ data, pagination: g.pagination });
+    }
     const { rows, pagination } = await listItems(db, userId, query);
     const data = await toItemRecords(db, userId, rows, { content: query.include_content });
     return c.json({ data, pagination });
@@ -85,7 +92,13 @@ export function itemRoutes({ db }: Services) {
     const userId = c.get("userId");
     const id = c.req.param("id");
     let row = await getJoinedItem(db, userId, id);
-    if (!row) throw notFound("Item");
+    if (!row) {
+      // Found by a search beyond the library: shown, but there is no state of ours to change.
+      const global = await getGlobalItem(db, id);
+      if (!global) throw notFound("Item");
+      const [rec] = await toItemRecords(db, userId, [global], { content: true, global: new Set([id]) });
+      return c.json(rec);
+    }
     // Opening an item is reading it: the pages send no separate request for that.
     if (row.is_read === 0 && c.req.query("mark_read") !== "false") {
       await db.updateTable("user_items").set({ is_read: 1 }).where("user_id", "=", userId).where("item_id", "=", id).execute();

@@ -108,12 +108,16 @@ describe("item lists", () => {
     }
   });
 
-  it("never shows another user's items", async () => {
+  it("never shows another user's items in lists, nor their state on a shared item", async () => {
     const owner = await quickUser(svc);
     const other = await quickUser(svc);
     const { items } = await seedFeed(svc, owner.userId, { title: "Private", count: 2 });
+    await svc.json("PATCH", `/v1/items/${items[0].id}`, { token: owner.token, body: { is_saved: true, notes: "mine" } });
     expect((await svc.json("GET", "/v1/items", { token: other.token })).body.data).toEqual([]);
-    expect((await svc.json("GET", `/v1/items/${items[0].id}`, { token: other.token })).status).toBe(404);
+    // Opened by id (as a global search result would be), the item carries none of the owner's state.
+    const seen = await svc.json("GET", `/v1/items/${items[0].id}`, { token: other.token });
+    expect(seen.body).toMatchObject({ is_global: true, is_saved: false, notes: null, is_read: false });
+    expect((await svc.json("PATCH", `/v1/items/${items[0].id}`, { token: other.token, body: { is_read: true } })).status).toBe(404);
     const patch = await svc.json("PATCH", "/v1/items", { token: other.token, body: { action: "mark_read", item_ids: [items[0].id] } });
     expect(patch.body.updated).toBe(0);
     expect((await svc.json("GET", `/v1/items/${items[0].id}?mark_read=false`, { token: owner.token })).body.is_read).toBe(false);
@@ -189,5 +193,37 @@ describe("read state and unread counts", () => {
     const tooLong = await svc.json("PATCH", `/v1/items/${items[1].id}`, { token: u.token, body: { notes: "x".repeat(801) } });
     expect(tooLong.status).toBe(400);
     expect(tooLong.body.detail).toContain("Notes must be 800 characters or less");
+  });
+});
+
+describe("search beyond the library", () => {
+  it("adds other feeds' matching items as global, pages them, and never exposes newsletters", async () => {
+    const me = await quickUser(svc);
+    const other = await quickUser(svc);
+    const mine = await seedFeed(svc, me.userId, { title: "Glacier Mine", count: 1 });
+    const theirs = await seedFeed(svc, other.userId, { title: "Glacier Theirs", count: 2, start: new Date("2026-01-02T12:00:00Z") });
+    const letter = await seedFeed(svc, other.userId, { title: "Glacier Letter", count: 1, sourceType: "newsletter", start: new Date("2026-01-03T12:00:00Z") });
+
+    const ids: string[] = [];
+    const globals: boolean[] = [];
+    let cursor: string | null = null;
+    do {
+      const res: { body: any } = await svc.json("GET", `/v1/items?q=glacier&include_global=true&limit=1${cursor ? `&cursor=${cursor}` : ""}`, { token: me.token });
+      ids.push(...res.body.data.map((i: any) => i.id));
+      globals.push(...res.body.data.map((i: any) => i.is_global));
+      expect(res.body.pagination.total).toBe(3);
+      cursor = res.body.pagination.next_cursor;
+    } while (cursor);
+    expect(ids).toEqual([theirs.items[0].id, theirs.items[1].id, mine.items[0].id]);
+    expect(globals).toEqual([true, true, false]);
+
+    const without = await svc.json("GET", "/v1/items?q=glacier", { token: me.token });
+    expect(without.body.data.map((i: any) => i.id)).toEqual([mine.items[0].id]);
+    const readOnly = await svc.json("GET", "/v1/items?q=glacier&include_global=true&is_read=read", { token: me.token });
+    expect(readOnly.body.data).toEqual([]);
+
+    const open = await svc.json("GET", `/v1/items/${theirs.items[0].id}`, { token: me.token });
+    expect(open.body).toMatchObject({ id: theirs.items[0].id, is_global: true, is_read: false });
+    expect((await svc.json("GET", `/v1/items/${letter.items[0].id}`, { token: me.token })).status).toBe(404);
   });
 });
