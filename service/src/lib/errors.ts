@@ -69,6 +69,13 @@ export function handleError(err: unknown, c: Context) {
     const status = err.status as ContentfulStatusCode;
     return c.json(errorBody(codeFor(status), err.message || "Request failed"), status);
   }
+  // Better Auth's own errors, thrown by its server API inside our account endpoints.
+  const status = (err as { statusCode?: unknown })?.statusCode;
+  if (typeof status === "number" && status >= 400 && status < 500) {
+    const body = (err as { body?: { code?: string; message?: string } }).body;
+    const message = body?.message || (err as Error).message || "Request failed";
+    return c.json(errorBody(body?.code ?? codeFor(status), message), status as ContentfulStatusCode);
+  }
   console.error("unhandled error:", err instanceof Error ? (err.stack ?? err.message) : err);
   return c.json(errorBody("INTERNAL_ERROR", "Internal server error"), 500);
 }
