@@ -80,3 +80,21 @@ describe("folders", () => {
     expect(active).toEqual({ [f1.subscription.id]: false, [f2.subscription.id]: false, [f3.subscription.id]: true });
   });
 });
+
+describe("bulk folder changes", () => {
+  it("moves, pins and deletes several folders at once", async () => {
+    const { token } = await quickUser(svc);
+    const post = async (name: string) => (await svc.json("POST", "/v1/folders", { token, body: { name } })).body;
+    const [parent, a, b] = [await post("Parent"), await post("A"), await post("B")];
+    expect((await svc.json("PATCH", "/v1/folders", { token, body: { folder_ids: [a.id, b.id], parent_id: parent.id, is_pinned: true } })).status).toBe(200);
+    const list = (await svc.json("GET", "/v1/folders?limit=20&offset=0", { token })).body;
+    const byId = Object.fromEntries(list.data.map((f: any) => [f.id, f]));
+    expect(byId[a.id]).toMatchObject({ parent_id: parent.id, depth: 1, is_pinned: true });
+    expect(byId[b.id]).toMatchObject({ parent_id: parent.id, depth: 1, is_pinned: true });
+    expect(list.pagination).toMatchObject({ total: 3, has_more: false });
+
+    const del = await svc.json("DELETE", "/v1/folders", { token, body: { folder_ids: [a.id, b.id, "not-mine"] } });
+    expect(del.body.deleted).toBe(2);
+    expect((await svc.json("GET", "/v1/folders", { token })).body.data.map((f: any) => f.id)).toEqual([parent.id]);
+  });
+});
