@@ -29,8 +29,7 @@ export default function RootLayout({ children }: { children: ReactNode }) {
     <html lang="en" className={fontVariables} suppressHydrationWarning>
       <head>
         <script dangerouslySetInnerHTML={{ __html: STARTUP_SCRIPT }} />
-        <link rel="preload" as="image" href="/assets/icons/light.png" />
-        <link rel="preload" as="image" href="/assets/icons/dark.png" />
+        {/* The splash logos below are preloaded by React as images of the first render. */}
       </head>
       <body>
         <div id="app-splash" aria-hidden="true">
