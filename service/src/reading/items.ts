@@ -361,6 +361,8 @@ export async function setReadWhere(db: DB, userId: string, filter: ItemFilter, r
   // The filter applied to the update itself (not through an id subquery) lets the database walk
   // the user's index once, which matters for "mark all read" over a large library.
   const base = db.updateTable("user_items as ui").set({ is_read: read ? 1 : 0 }) as unknown as SelectQueryBuilder<Tables & UI, "ui", {}>;
+  // A read-state filter that already equals the target leaves nothing to change.
+  if (filter.read === read) return 0;
   const q = (await whereFilter(db, base, userId, { ...filter, read: !read })) as unknown as { executeTakeFirst(): Promise<{ numUpdatedRows: bigint }> };
   const res = await q.executeTakeFirst();
   return Number(res.numUpdatedRows);

@@ -158,6 +158,10 @@ describe("read state and unread counts", () => {
     await svc.json("PUT", "/v1/items", { token: u.token, body: { is_read: false, item_type: "article" } });
     expect((await unread(u.token)).total).toBe(8);
 
+    // A read-state filter equal to the target changes nothing.
+    expect((await svc.json("PUT", "/v1/items", { token: u.token, body: { is_read: true, is_read_filter: "read" } })).body.updated).toBe(0);
+    expect((await unread(u.token)).total).toBe(8);
+
     // A read-state filter restricts what "mark all" touches.
     await svc.json("PATCH", "/v1/items", { token: u.token, body: { action: "save", item_ids: [b.items[2].id] } });
     await svc.json("PUT", "/v1/items", { token: u.token, body: { is_read: true, is_saved: "true" } });
