@@ -20,20 +20,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts one server role in the background and waits for the port it prints.
+# Starts one server role in the background (in this shell, so that its pid is kept for the
+# clean-up) and waits for the port it prints.
 start() { # role
   "$bin" "$1" >"$work/$1.port" 2>"$work/$1.err" &
   pids+=($!)
   for _ in $(seq 1 200); do
-    [ -s "$work/$1.port" ] && { head -1 "$work/$1.port"; return 0; }
+    [ -s "$work/$1.port" ] && return 0
     sleep 0.05
   done
   echo "bench: $1 did not start: $(cat "$work/$1.err")" >&2
   return 1
 }
 
-source_port=$(start source)
-relay_port=$(start relay)
+start source
+source_port=$(head -1 "$work/source.port")
+start relay
+relay_port=$(head -1 "$work/relay.port")
 relay_pid=${pids[1]}
 
 key() { python3 -c 'import base64,sys; print(base64.urlsafe_b64encode(sys.argv[1].encode()).decode().rstrip("="))' "$1"; }
@@ -41,25 +44,35 @@ kib() { awk -v k="$2" '$1 == k":" {print $2}' "/proc/$1/status"; }
 rate() { awk '{printf "%.0f", $1 / $2 / 1048576}'; }  # "<bytes> <seconds>" -> MiB/s
 best() { sort -n | tail -1; }
 
-"$bin" fetch "http://127.0.0.1:$relay_port/_image/$(key "http://127.0.0.2:$source_port/image?bytes=1048576")" >/dev/null
+# Warm-up: transfers run on a pool of blocking threads, and each thread's first transfer touches
+# its stack and its allocator arena once for the life of the process. Sixteen transfers at once
+# reach every thread of the pool, so the figures below show what a transfer itself holds.
+warm_url="http://127.0.0.1:$relay_port/_image/$(key "http://127.0.0.2:$source_port/image?bytes=4194304")"
+warm=()
+for _ in $(seq 1 16); do
+  "$bin" fetch "$warm_url" >/dev/null &
+  warm+=($!)
+done
+for pid in "${warm[@]}"; do wait "$pid"; done
 
-printf '%-10s %14s %14s %7s %22s\n' image "direct MiB/s" "relay MiB/s" ratio "relay peak growth KiB"
-for mib in 16 64; do
+printf '%-10s %14s %14s %7s %22s\n' image "direct MiB/s" "relay MiB/s" ratio "peak growth KiB (max)"
+for mib in 16 64 256; do
   bytes=$((mib * 1048576))
   direct_url="http://127.0.0.2:$source_port/image?bytes=$bytes"
   relay_url="http://127.0.0.1:$relay_port/_image/$(key "$direct_url")"
-  # Peak memory is measured over the relay runs only: reset the high-water mark first.
-  rss_before=$(kib "$relay_pid" VmRSS)
-  echo 5 >"/proc/$relay_pid/clear_refs"
-  direct=(); relayed=()
+  # Peak memory growth of each relay run: the high-water mark is reset just before it.
+  direct=(); relayed=(); growth=0
   for _ in $(seq 1 "$runs"); do
     direct+=("$("$bin" fetch "$direct_url" | rate)")
+    rss_before=$(kib "$relay_pid" VmRSS)
+    echo 5 >"/proc/$relay_pid/clear_refs"
     relayed+=("$("$bin" fetch "$relay_url" | rate)")
+    grown=$(($(kib "$relay_pid" VmHWM) - rss_before))
+    [ "$grown" -gt "$growth" ] && growth=$grown
   done
-  peak=$(kib "$relay_pid" VmHWM)
   d=$(printf '%s\n' "${direct[@]}" | best)
   r=$(printf '%s\n' "${relayed[@]}" | best)
   printf '%-10s %14s %14s %7s %22s\n' "$mib MiB" "$d" "$r" \
-    "$(awk -v a="$r" -v b="$d" 'BEGIN{printf "%.2f", a/b}')" "$((peak - rss_before))"
+    "$(awk -v a="$r" -v b="$d" 'BEGIN{printf "%.2f", a/b}')" "$growth"
 done
 echo "goals: relay/direct throughput >= 0.80; relay peak memory growth < 4096 KiB at every size"

@@ -22,6 +22,9 @@ namespace net = boost::asio;
 namespace {
 
 constexpr auto kTuple = net::as_tuple(net::use_awaitable);
+// libcurl's receive buffer. It lives on the transfer thread, so it is kept small; the pipe's
+// buffers gather its pieces into large writes to the client.
+constexpr long kReceiveBufferSize = 64 * 1024;
 
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -158,7 +161,7 @@ void run_transfer(const std::shared_ptr<TransferPipe>& pipe, const TransferSpec&
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(TransferPipe::kBufferSize));
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
     if (spec.range) {
         const std::string line = "Range: " + *spec.range;
         headers.reset(curl_slist_append(nullptr, line.c_str()));
@@ -197,7 +200,16 @@ std::optional<std::string> UpstreamHead::first(std::string_view name) const {
 }
 
 TransferPipe::TransferPipe(net::any_io_executor consumer)
-    : m_executor(std::move(consumer)), m_signal(m_executor) {}
+    : m_executor(std::move(consumer)), m_signal(m_executor) {
+    // The buffers are reserved here, on the thread that starts the transfer (a server lane), not
+    // on the transfer thread: the allocator keeps freed memory per thread, and a lane's few
+    // threads reuse it for the next transfer, where each of the many blocking threads would keep
+    // its own copy. Reserving touches no page; memory is used as the body arrives.
+    m_free.resize(kBufferCount);
+    for (auto& buffer : m_free) {
+        buffer.reserve(kBufferSize);
+    }
+}
 
 void TransferPipe::wake_consumer(std::unique_lock<std::mutex>& lock) {
     const bool waiting = std::exchange(m_consumer_waiting, false);
@@ -300,12 +312,6 @@ bool TransferPipe::deliver_body(std::string_view bytes) {
             tail.append(bytes.substr(0, take));
             bytes.remove_prefix(take);
             continue;
-        }
-        if (m_free.empty() && m_allocated < kBufferCount) {
-            std::string buffer;
-            buffer.reserve(kBufferSize);
-            m_free.push_back(std::move(buffer));
-            ++m_allocated;
         }
         if (m_free.empty()) {
             if (m_consumer_waiting) {

@@ -97,7 +97,6 @@ class TransferPipe : public std::enable_shared_from_this<TransferPipe> {
     std::optional<UpstreamHead> m_head;
     std::deque<std::string> m_ready;
     std::vector<std::string> m_free;
-    std::size_t m_allocated = 0;
     bool m_finished = false;
     bool m_succeeded = false;
     bool m_failed_to_connect = false;
