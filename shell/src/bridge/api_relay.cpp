@@ -55,6 +55,8 @@ struct Transfer {
     CURL* handle = nullptr;
 };
 
+constexpr curl_off_t kLargestReservation = curl_off_t{64} << 20;
+
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const std::size_t length = size * count;
@@ -64,11 +66,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
             write_diagnostic_line("api_request " + std::string(transfer.method) + " " +
                                   std::string(transfer.url) + " -> " + std::to_string(status));
         }
-        // Announced sizes let the body grow once instead of doubling its way up.
+        // Announced sizes let the body grow once instead of doubling its way up; a claim beyond
+        // any answer this API gives is left to grow as the bytes actually arrive.
         curl_off_t announced = -1;
         if (curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
                 CURLE_OK &&
-            announced > 0 && announced < (curl_off_t{1} << 30)) {
+            announced > 0 && announced <= kLargestReservation) {
             transfer.body.reserve(static_cast<std::size_t>(announced));
         }
     }
