@@ -10,6 +10,7 @@ import { loadSettings, type Settings } from "./env.js";
 import { EventHub } from "./events/hub.js";
 import { FeedFetcher } from "./feeds/fetcher.js";
 import { Refresher } from "./feeds/refresher.js";
+import { WebhookDispatcher } from "./webhooks/dispatcher.js";
 import type { Services } from "./lib/context.js";
 import { seedDemo } from "./demo/seed.js";
 
@@ -46,9 +47,10 @@ export async function createService(opts: ServiceOptions = {}) {
   const ownOrigins = [settings.publicOrigin, settings.publicOrigin.replace("127.0.0.1", "localhost")];
   const fetcher = new FeedFetcher(ownOrigins, settings.fetchAllowOrigins, null);
 
-  const refresher = new Refresher(db, fetcher, hub);
+  const webhooks = new WebhookDispatcher(db, fetcher, hub);
+  const refresher = new Refresher(db, fetcher, hub, webhooks);
 
-  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher };
+  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks };
   const app = buildApp(services);
   fetcher.setLocal(async (req) => app.fetch(req));
   refresher.start(settings.refreshMinutes);
@@ -59,6 +61,7 @@ export async function createService(opts: ServiceOptions = {}) {
     app,
     async close() {
       refresher.stop();
+      await webhooks.settle();
       await close();
     },
   };

@@ -145,7 +145,37 @@ export interface OpmlJobRow {
   completed_at: string | null;
 }
 
+export interface WebhookRow {
+  id: string;
+  user_id: string;
+  name: string | null;
+  url: string;
+  events: string;
+  secret: string;
+  is_active: number;
+  disabled_reason: string | null;
+  consecutive_failures: number;
+  created_at: string;
+  updated_at: string;
+}
+
+export interface WebhookDeliveryRow {
+  id: string;
+  webhook_id: string;
+  event_id: string;
+  event_type: string;
+  payload: string;
+  status: string;
+  attempts: number;
+  response_status: number | null;
+  error: string | null;
+  created_at: string;
+  updated_at: string;
+}
+
 export interface Tables {
+  webhooks: WebhookRow;
+  webhook_deliveries: WebhookDeliveryRow;
   opml_jobs: OpmlJobRow;
   feed_counts: FeedCountRow;
   feeds: FeedRow;

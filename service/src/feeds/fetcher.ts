@@ -124,15 +124,28 @@ export class FeedFetcher {
     throw new FetchError("TooManyRedirects");
   }
 
-  private async send(url: URL, headers: Headers): Promise<Response> {
+  /** One POST without redirects (webhook deliveries); same address rules as fetching. */
+  async post(address: string, body: string, headers: Record<string, string>): Promise<number> {
+    const url = parseHttpUrl(address);
+    const res = await this.send(url, new Headers({ "user-agent": "TarvineService/0.1 (+webhooks)", ...headers }), { method: "POST", body });
+    await res.body?.cancel();
+    return res.status;
+  }
+
+  /** Whether an address may receive requests at all (before any is sent). */
+  allowsPlainHttp(url: URL) {
+    return this.isOwn(url) || this.allowOrigins.includes(url.origin);
+  }
+
+  private async send(url: URL, headers: Headers, init: { method?: string; body?: string } = {}): Promise<Response> {
     const signal = AbortSignal.timeout(TIMEOUT_MS);
     if (this.isOwn(url)) {
       if (!this.local) throw new FetchError("Service unavailable");
-      return this.local(new Request(url, { headers, signal }));
+      return this.local(new Request(url, { headers, signal, ...init }));
     }
     if (!this.allowOrigins.includes(url.origin)) await this.guard(url);
     try {
-      return await fetch(url, { headers, redirect: "manual", signal });
+      return await fetch(url, { headers, redirect: "manual", signal, ...init });
     } catch (err) {
       const cause = (err as { cause?: { code?: string } }).cause?.code;
       if ((err as Error).name === "TimeoutError") throw new FetchError("request timeout");

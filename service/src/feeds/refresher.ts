@@ -2,6 +2,7 @@ import type { DB } from "../db/database.js";
 import type { FeedRow, ItemRow } from "../db/schema.js";
 import type { EventHub } from "../events/hub.js";
 import { nowIso } from "../lib/validate.js";
+import type { WebhookDispatcher } from "../webhooks/dispatcher.js";
 import { FetchError, type FeedFetcher } from "./fetcher.js";
 import { storeItems, upsertFeed } from "./library.js";
 import { parseFeedText } from "./parse.js";
@@ -25,6 +26,7 @@ export class Refresher {
     private readonly db: DB,
     private readonly fetcher: FeedFetcher,
     private readonly hub: EventHub,
+    private readonly webhooks: WebhookDispatcher | null = null,
   ) {}
 
   start(minutes: number) {
@@ -117,6 +119,12 @@ export class Refresher {
       const entry = perUser.get(s.user_id) ?? {};
       entry[s.id] = { count: a.items.length, last_update: last };
       perUser.set(s.user_id, entry);
+      if (this.webhooks) {
+        const type = a.feed.source_type === "newsletter" ? "newsletter.new" : a.feed.source_type === "podcast" ? "episode.new" : "article.new";
+        for (const item of a.items) {
+          this.webhooks.emit(s.user_id, type, { item_id: item.id, title: item.title, url: item.canonical_url, subscription_id: s.id, published_at: item.published_at });
+        }
+      }
       if (s.notify_on_new) {
         const title = s.title ?? a.feed.title;
         const body = a.items.length === 1 ? a.items[0].title : `${a.items.length} new items`;

@@ -5,6 +5,7 @@ import type { Settings } from "../env.js";
 import type { EventHub } from "../events/hub.js";
 import type { FeedFetcher } from "../feeds/fetcher.js";
 import type { Refresher } from "../feeds/refresher.js";
+import type { WebhookDispatcher } from "../webhooks/dispatcher.js";
 
 /** Everything a request handler may need; built once per service instance. */
 export interface Services {
@@ -15,6 +16,7 @@ export interface Services {
   hub: EventHub;
   fetcher: FeedFetcher;
   refresher: Refresher;
+  webhooks: WebhookDispatcher;
 }
 
 export type AppEnv = {

@@ -7,6 +7,7 @@ import { savedSearchRoutes } from "./saved-searches/saved-searches.routes.js";
 import { searchRoutes } from "./search/search.routes.js";
 import { storyRoutes } from "./stories/stories.routes.js";
 import { opmlRoutes } from "./opml/opml.routes.js";
+import { webhookRoutes } from "./webhooks/webhooks.routes.js";
 import { folderRoutes } from "./folders/folders.routes.js";
 import { itemRoutes } from "./items/items.routes.js";
 import { preferenceRoutes } from "./preferences/preferences.routes.js";
@@ -31,5 +32,6 @@ export function v1Routes(services: Services) {
   app.route("/playback-queue", playbackQueueRoutes(services));
   app.route("/stories", storyRoutes(services));
   app.route("/opml", opmlRoutes(services));
+  app.route("/webhooks", webhookRoutes(services));
   return app;
 }

@@ -19,7 +19,9 @@ export function discoveryRoutes(services: Services) {
     const body = await jsonBody(c, Discover);
     const userId = c.get("userId");
     await assertFolder(services.db, userId, body.folder_id);
-    return c.json(await discover(services, userId, body.url, body.folder_id ?? null));
+    const r = await discover(services, userId, body.url, body.folder_id ?? null);
+    if (r.status === "subscribed") services.webhooks.emit(userId, "subscription.added", { subscription_id: r.subscription_id, url: r.feeds[0]?.url, title: r.feeds[0]?.title });
+    return c.json(r);
   });
   return app;
 }

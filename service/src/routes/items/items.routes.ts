@@ -47,7 +47,7 @@ const Progress = z.object({
   client_timestamp: z.string().max(40).optional(),
 });
 
-export function itemRoutes({ db }: Services) {
+export function itemRoutes({ db, webhooks }: Services) {
   const app = new Hono<AppEnv>();
 
   app.get("/", async (c) => {
@@ -139,6 +139,9 @@ export function itemRoutes({ db }: Services) {
       }
     });
     const [rec] = await toItemRecords(db, userId, [(await getJoinedItem(db, userId, id))!], { content: true });
+    if (patch.is_saved !== undefined && patch.is_saved !== (row.is_saved === 1)) {
+      webhooks.emit(userId, patch.is_saved ? "article.starred" : "article.unstarred", { item_id: id, title: row.title, url: row.canonical_url });
+    }
     return c.json(rec);
   });
 

@@ -62,7 +62,7 @@ function toColumns(p: { folder_id?: string | null; is_active?: boolean; is_pinne
   return set;
 }
 
-export function subscriptionRoutes({ db }: Services) {
+export function subscriptionRoutes({ db, webhooks }: Services) {
   const app = new Hono<AppEnv>();
 
   app.get("/", async (c) => {
@@ -119,6 +119,7 @@ export function subscriptionRoutes({ db }: Services) {
   app.delete("/", async (c) => {
     const { subscription_ids } = await jsonBody(c, BulkDelete);
     const n = await unsubscribe(db, c.get("userId"), subscription_ids);
+    if (n) webhooks.emit(c.get("userId"), "subscription.removed", { subscription_ids });
     return c.json({ message: `Unsubscribed from ${n} feed${n === 1 ? "" : "s"}`, deleted: n });
   });
 
@@ -146,6 +147,7 @@ export function subscriptionRoutes({ db }: Services) {
   app.delete("/:id", async (c) => {
     const n = await unsubscribe(db, c.get("userId"), [c.req.param("id")]);
     if (n === 0) throw notFound("Subscription");
+    webhooks.emit(c.get("userId"), "subscription.removed", { subscription_ids: [c.req.param("id")] });
     return c.json({ message: "Unsubscribed" });
   });
 
