@@ -1,6 +1,6 @@
 // Fuzz target for the image relay's input checks: the key decoding, the address check and the
-// blocked-address decision. Built with libFuzzer when TARVINE_FUZZ is on; the relay tests also
-// replay it over a seed set and generated inputs.
+// blocked-address decision. Built with libFuzzer by the fuzz preset (fuzz/relay.cmake); the relay
+// tests also replay it over a seed set and generated inputs.
 #include <cstdint>
 #include <cstdlib>
 #include <string>

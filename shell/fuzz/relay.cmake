@@ -1,0 +1,12 @@
+# The image relay's input checks: the key decoding, the address check and the blocked-address
+# decision.
+find_package(CURL REQUIRED)
+if(NOT TARGET PkgConfig::SODIUM)
+  pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+endif()
+tarvine_add_fuzzer(tarvine_fuzz_relay_key
+  SOURCES relay_key_fuzz.cpp
+          "${PROJECT_SOURCE_DIR}/shell/src/server/relay/address_policy.cpp"
+          "${PROJECT_SOURCE_DIR}/shell/src/server/relay/image_address.cpp"
+          "${PROJECT_SOURCE_DIR}/shell/src/util/utf8.cpp"
+  LIBRARIES CURL::libcurl PkgConfig::SODIUM Boost::headers)
