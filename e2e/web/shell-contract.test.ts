@@ -78,6 +78,30 @@ test("the page's side of the shell commands", async ({ page, context, origin, st
     expect(shell.named("start_health_monitor")).toEqual([{}]);
   });
 
+  await test.step("links, menu actions and external addresses", async () => {
+    // A link to the service's web origin opens in place.
+    await shell.emit(page, "deep-link://new-url", ["http://127.0.0.1:39880/saved/unread"]);
+    await expect(page).toHaveURL(`${origin}/saved/unread`);
+    await expect(page.getByRole("heading", { name: "Add your first feed" })).toBeVisible();
+
+    await shell.emit(page, "menu-action", "settings");
+    await expect(page).toHaveURL(`${origin}/settings/account`);
+    // "organization" opens the remembered tab.
+    await page.goto(`${origin}/organization/tags`);
+    await expect(page).toHaveTitle("Tags | Tarvine");
+    await page.goto(`${origin}/contact`);
+    await expect(page.getByRole("heading", { name: "Contact" })).toBeVisible();
+    await shell.emit(page, "menu-action", "organization");
+    await expect(page).toHaveURL(`${origin}/organization/tags`);
+
+    // Mail and web addresses go to the system's programs, not the web view.
+    await page.goto(`${origin}/contact`);
+    await expect(page.getByRole("heading", { name: "Contact" })).toBeVisible();
+    await page.getByRole("link", { name: "Get in touch" }).click();
+    expect(shell.named("shell.open_url").at(-1)).toEqual({ url: expect.stringMatching(/^mailto:/) });
+    await expect(page).toHaveURL(`${origin}/contact`);
+  });
+
   await test.step("signing out clears the shell's theme and token", async () => {
     await page.getByRole("button", { name: "User menu" }).first().click();
     await page.getByRole("menuitem", { name: "Sign Out" }).click();
@@ -86,5 +110,11 @@ test("the page's side of the shell commands", async ({ page, context, origin, st
     expect(shell.named("set_session_token").at(-1)).toEqual({ token: null });
     expect(shell.token).toBeNull();
     expect(shell.named("stop_notifications")).not.toHaveLength(0);
+  });
+
+  await test.step("a sign-in link with an error ends at sign-in with its text", async () => {
+    await shell.emit(page, "deep-link://new-url", ["tarvine://auth/callback?error=state_mismatch"]);
+    await expect(page.getByText("Your sign-in session expired. Please try again.")).toBeVisible();
+    await expect(page).toHaveURL(`${origin}/sign-in`);
   });
 });

@@ -48,12 +48,18 @@ export function DeepLinkEffect() {
         state.current.authBusy = true;
         try {
           const outcome = await finishSocialSignIn(decision.url);
-          if (outcome.error) toast.error(outcome.error);
-          if (outcome.success) {
-            toast.success(outcome.success);
-            await authClient.getSession({ query: { disableCookieCache: true } });
+          if (outcome.error || outcome.success) {
+            // Stay in this document so that the message is seen.
+            if (outcome.error) toast.error(outcome.error);
+            if (outcome.success) {
+              toast.success(outcome.success);
+              await authClient.getSession({ query: { disableCookieCache: true } });
+            }
+            router.push(outcome.location);
+          } else {
+            // A new session: start the destination afresh with it.
+            window.location.assign(outcome.location);
           }
-          window.location.assign(outcome.location);
         } finally {
           state.current.authBusy = false;
         }
