@@ -14,6 +14,8 @@ import { createService } from "../src/service.js";
 const FEEDS = Number(process.argv[2] ?? 500);
 const ITEMS = Number(process.argv[3] ?? 200_000);
 const RUNS = 200;
+/** The first feed's subscription, for the one-feed list; set while filling. */
+let firstSub = "";
 
 const dir = mkdtempSync(join(tmpdir(), "tarvine-bench-"));
 const svc = await createService({ settings: { dataDir: dir, refreshMinutes: 0, seedDemo: false }, log: () => {} });
@@ -53,8 +55,6 @@ try {
   await svc.close();
   rmSync(dir, { recursive: true, force: true });
 }
-
-var firstSub = "";
 
 function fill(path: string, userId: string) {
   const db = new Database(path);

@@ -199,7 +199,8 @@ function decodeCursor(cursor: string): [string, string, number] {
 
 export type JoinedItem = ItemRow & UserItemRow;
 
-const USER_COLUMNS = [
+/** The per-user state columns that item records carry. */
+export const USER_COLUMNS = [
   "ui.is_read",
   "ui.is_saved",
   "ui.saved_at",
@@ -302,15 +303,7 @@ export async function listItems(db: DB, userId: string, query: ListQuery) {
   const rows = (await page
     .innerJoin("items as i", "i.id", "ui.item_id")
     .selectAll("i")
-    .select([
-      "ui.is_read",
-      "ui.is_saved",
-      "ui.saved_at",
-      "ui.notes",
-      "ui.prefers_full_content",
-      "ui.playback_position",
-      "ui.last_played_at",
-    ])
+    .select([...USER_COLUMNS])
     .orderBy(order.key, order.dir)
     .orderBy("ui.item_id", order.dir)
     .limit(query.limit + 1)
@@ -373,15 +366,7 @@ export async function getJoinedItem(db: DB, userId: string, itemId: string): Pro
     .selectFrom("user_items as ui")
     .innerJoin("items as i", "i.id", "ui.item_id")
     .selectAll("i")
-    .select([
-      "ui.is_read",
-      "ui.is_saved",
-      "ui.saved_at",
-      "ui.notes",
-      "ui.prefers_full_content",
-      "ui.playback_position",
-      "ui.last_played_at",
-    ])
+    .select([...USER_COLUMNS])
     .where("ui.user_id", "=", userId)
     .where("ui.item_id", "=", itemId)
     .executeTakeFirst();

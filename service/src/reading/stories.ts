@@ -1,5 +1,5 @@
 import type { DB } from "../db/database.js";
-import { type JoinedItem, toItemRecords } from "./items.js";
+import { type JoinedItem, USER_COLUMNS, toItemRecords } from "./items.js";
 
 const STOP = new Set(
   "about after again against also among been before being between both could does doing down during each from further have having here into itself just more most once only other over same should some such than that their them then there these they this those through under until very were what when where which while will with would your".split(" "),
@@ -43,7 +43,7 @@ export async function clusterRecent(db: DB, userId: string, sinceHours: number):
     .selectFrom("user_items as ui")
     .innerJoin("items as i", "i.id", "ui.item_id")
     .selectAll("i")
-    .select(["ui.is_read", "ui.is_saved", "ui.saved_at", "ui.notes", "ui.prefers_full_content", "ui.playback_position", "ui.last_played_at"])
+    .select([...USER_COLUMNS])
     .where("ui.user_id", "=", userId)
     .where("ui.item_type", "=", "article")
     .where("ui.published_at", ">=", since)
@@ -99,7 +99,7 @@ export async function similarItems(db: DB, userId: string, item: JoinedItem, lim
     .selectFrom("user_items as ui")
     .innerJoin("items as i", "i.id", "ui.item_id")
     .selectAll("i")
-    .select(["ui.is_read", "ui.is_saved", "ui.saved_at", "ui.notes", "ui.prefers_full_content", "ui.playback_position", "ui.last_played_at"])
+    .select([...USER_COLUMNS])
     .where("ui.user_id", "=", userId)
     .where("ui.item_type", "=", "article")
     .where("ui.published_at", ">=", since)
