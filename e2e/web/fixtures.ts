@@ -35,3 +35,13 @@ export async function latestCode(serviceOrigin: string, email: string, kind = "e
   if (!message) throw new Error(`no ${kind} code for ${email}`);
   return message.code;
 }
+
+/** An account with a verified address, made directly against the service. */
+export async function createVerifiedAccount(serviceOrigin: string, email: string, password: string): Promise<void> {
+  const headers = { "content-type": "application/json", origin: serviceOrigin };
+  const up = await fetch(`${serviceOrigin}/api/auth/sign-up/email`, { method: "POST", headers, body: JSON.stringify({ email, password, name: "" }) });
+  if (!up.ok) throw new Error(`sign-up: ${up.status} ${await up.text()}`);
+  const otp = await latestCode(serviceOrigin, email);
+  const verified = await fetch(`${serviceOrigin}/api/auth/email-otp/verify-email`, { method: "POST", headers, body: JSON.stringify({ email, otp }) });
+  if (!verified.ok) throw new Error(`verify: ${verified.status} ${await verified.text()}`);
+}

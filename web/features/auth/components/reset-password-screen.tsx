@@ -1,6 +1,7 @@
 "use client";
 
 import { useState } from "react";
+import { useRouter } from "next/navigation";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { toast } from "sonner";
 import { authClient } from "@/lib/auth/client";
@@ -14,6 +15,7 @@ import { authErrorMessage } from "../lib/errors";
 type Step = "email" | "code" | "two-factor";
 
 function CodeStep({ email, onTwoFactor, onTicket }: { email: string; onTwoFactor(): void; onTicket(ticket: string | null): void }) {
+  const router = useRouter();
   const [code, setCode] = useState("");
   const [password, setPassword] = useState("");
   const [busy, setBusy] = useState(false);
@@ -37,7 +39,8 @@ function CodeStep({ email, onTwoFactor, onTicket }: { email: string; onTwoFactor
       return;
     }
     toast.success("Password reset successfully!");
-    window.location.assign("/sign-in");
+    // No session changed: stay in this document so the message is seen.
+    router.push("/sign-in");
   }
 
   async function resend() {
