@@ -11,6 +11,7 @@ import { EventHub } from "./events/hub.js";
 import { FeedFetcher } from "./feeds/fetcher.js";
 import { Refresher } from "./feeds/refresher.js";
 import { WebhookDispatcher } from "./webhooks/dispatcher.js";
+import { settleImports } from "./routes/opml/opml.routes.js";
 import type { Services } from "./lib/context.js";
 import { seedDemo } from "./demo/seed.js";
 
@@ -61,6 +62,8 @@ export async function createService(opts: ServiceOptions = {}) {
     app,
     async close() {
       refresher.stop();
+      // Work that runs after its answer must finish before the database closes under it.
+      await settleImports();
       await webhooks.settle();
       await close();
     },
