@@ -75,7 +75,8 @@ describe("alert stream", () => {
     // The other user, not subscribed, heard nothing and their stream is still open.
     expect(svc.hub.connections(other.userId)).toBe(1);
     await otherStream.body!.cancel();
-    await new Promise((r) => setTimeout(r, 20));
+    // The stream notices the cancel on its next turn; wait for that rather than for a set time.
+    for (let i = 0; i < 200 && svc.hub.connections(other.userId) > 0; i++) await new Promise((r) => setImmediate(r));
     expect(svc.hub.connections(other.userId)).toBe(0);
     expect(svc.hub.connections(u.userId)).toBe(0);
   });
