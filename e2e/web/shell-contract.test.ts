@@ -1,4 +1,4 @@
-import { test, expect, latestCode } from "./fixtures";
+import { test, expect, latestCode, createVerifiedAccount } from "./fixtures";
 import { installRecordingShell } from "./harness/recording-shell";
 
 // The page inside the desktop shell, with the bridge recorded: the token is
@@ -116,5 +116,24 @@ test("the page's side of the shell commands", async ({ page, context, origin, st
     await shell.emit(page, "deep-link://new-url", ["tarvine://auth/callback?error=state_mismatch"]);
     await expect(page.getByText("Your sign-in session expired. Please try again.")).toBeVisible();
     await expect(page).toHaveURL(`${origin}/sign-in`);
+  });
+
+  await test.step("a sign-in link with a token stores it and opens the start page signed in", async () => {
+    const email2 = `linked-${Date.now()}@example.test`;
+    await createVerifiedAccount(stack.service.origin, email2, "correct horse battery");
+    const signIn = await fetch(`${stack.service.origin}/api/auth/sign-in/email`, {
+      method: "POST",
+      headers: { "content-type": "application/json", origin: stack.service.origin },
+      body: JSON.stringify({ email: email2, password: "correct horse battery" }),
+    });
+    const token = signIn.headers.get("set-auth-token");
+    expect(token).toBeTruthy();
+    const linkTarget = page.waitForURL(`${origin}/`);
+    await shell.emit(page, "deep-link://new-url", [`tarvine://auth/callback?token=${encodeURIComponent(token!)}`]);
+    await linkTarget;
+    expect(shell.named("set_session_token").at(-1)).toEqual({ token });
+    await expect(page).toHaveTitle("Welcome | Tarvine");
+    await page.getByRole("button", { name: "User menu" }).first().click();
+    await expect(page.getByRole("menu")).toContainText("Tarvine v0.17.1");
   });
 });
