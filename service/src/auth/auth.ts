@@ -77,7 +77,7 @@ export function authOptions(settings: Settings, db: Kysely<any>, mailbox: Mailbo
 /** Everything of one user in the reading tables; items and feeds are shared and stay. */
 export async function deleteReadingData(db: Kysely<any>, userId: string) {
   await db.transaction().execute(async (tx) => {
-    for (const table of ["playback_queue", "item_tags", "user_items", "feed_counts", "tags", "saved_searches", "preferences", "opml_jobs", "subscriptions", "folders"]) {
+    for (const table of ["playback_queue", "item_tags", "user_items", "feed_counts", "tags", "saved_searches", "preferences", "opml_jobs", "webhooks", "integrations", "subscriptions", "folders"]) {
       await tx.deleteFrom(table).where("user_id", "=", userId).execute();
     }
   });

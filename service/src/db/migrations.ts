@@ -283,6 +283,22 @@ const migrations: Record<string, Migration> = {
       await db.schema.dropTable("webhooks").ifExists().execute();
     },
   },
+  "0006_integrations": {
+    async up(db: Kysely<any>) {
+      await db.schema
+        .createTable("integrations")
+        .addColumn("user_id", "text", (c) => c.notNull())
+        .addColumn("service", "text", (c) => c.notNull())
+        .addColumn("config", "text", (c) => c.notNull())
+        .addColumn("needs_reconnect", "integer", (c) => c.notNull().defaultTo(0))
+        .addColumn("created_at", "text", (c) => c.notNull())
+        .addPrimaryKeyConstraint("integrations_pk", ["user_id", "service"])
+        .execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.dropTable("integrations").ifExists().execute();
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

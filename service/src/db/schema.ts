@@ -173,7 +173,16 @@ export interface WebhookDeliveryRow {
   updated_at: string;
 }
 
+export interface IntegrationRow {
+  user_id: string;
+  service: string;
+  config: string;
+  needs_reconnect: number;
+  created_at: string;
+}
+
 export interface Tables {
+  integrations: IntegrationRow;
   webhooks: WebhookRow;
   webhook_deliveries: WebhookDeliveryRow;
   opml_jobs: OpmlJobRow;

@@ -8,6 +8,7 @@ import { searchRoutes } from "./search/search.routes.js";
 import { storyRoutes } from "./stories/stories.routes.js";
 import { opmlRoutes } from "./opml/opml.routes.js";
 import { webhookRoutes } from "./webhooks/webhooks.routes.js";
+import { integrationRoutes } from "./integrations/integrations.routes.js";
 import { folderRoutes } from "./folders/folders.routes.js";
 import { itemRoutes } from "./items/items.routes.js";
 import { preferenceRoutes } from "./preferences/preferences.routes.js";
@@ -33,5 +34,6 @@ export function v1Routes(services: Services) {
   app.route("/stories", storyRoutes(services));
   app.route("/opml", opmlRoutes(services));
   app.route("/webhooks", webhookRoutes(services));
+  app.route("/integrations", integrationRoutes(services));
   return app;
 }

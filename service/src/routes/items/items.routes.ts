@@ -16,6 +16,7 @@ import {
   toItemRecords,
 } from "../../reading/items.js";
 import { similarItems } from "../../reading/stories.js";
+import { readLater } from "../integrations/integrations.routes.js";
 
 const BulkAction = z.object({
   action: z.enum(["mark_read", "mark_unread", "save", "unsave"]),
@@ -144,6 +145,8 @@ export function itemRoutes({ db, webhooks }: Services) {
     }
     return c.json(rec);
   });
+
+  app.post("/:id/read-later", async (c) => readLater(db, c.get("userId"), c.req.param("id"), c.req.query("service")));
 
   app.get("/:id/similar", async (c) => {
     const userId = c.get("userId");
