@@ -13,6 +13,7 @@
 #include "app/deep_links.hpp"
 #include "app/desktop_entry.hpp"
 #include "app/facilities.hpp"
+#include "app/os_info.hpp"
 #include "app/page_dispatch.hpp"
 #include "app/window_state.hpp"
 
@@ -396,6 +397,30 @@ TEST_F(SchemeRegistration, WritesTheEntryThenAsksTheDesktopTools) {
     EXPECT_FALSE(register_url_scheme(apps, "/usr/bin/tarvine", "tarvine", "Tarvine", runner).ok());
     EXPECT_TRUE(ran.empty());
     EXPECT_EQ(read(apps / "tarvine-handler.desktop"), "garbage\n");
+}
+
+TEST(OsDescription, DescribesLinuxWithTheVersionFromOsRelease) {
+    struct Case {
+        const char* os_release;
+        const char* version;
+    };
+    const Case cases[] = {
+        {"NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nID=debian\n", "12"},
+        {"ID=arch\nVERSION_ID=20240101", "20240101"},
+        {"VERSION_ID='24.04'\n", "24.04"},
+        {"ID=arch\nBUILD_ID=rolling\n", "unknown"},
+        {"VERSION_ID=\"\"\n", "unknown"},
+        {"", "unknown"},
+    };
+    for (const auto& c : cases) {
+        const Json os = os_description(c.os_release);
+        EXPECT_EQ(os["version"], c.version) << c.os_release;
+        EXPECT_EQ(os["platform"], "linux");
+        EXPECT_EQ(os["family"], "unix");
+        EXPECT_EQ(os["arch"], "x86_64");
+        EXPECT_EQ(os["eol"], "\n");
+        EXPECT_EQ(os["exe_extension"], "");
+    }
 }
 
 TEST(RunProgram, ReportsTheExitStatus) {
