@@ -20,6 +20,7 @@ export interface RefreshSummary {
  */
 export class Refresher {
   private timer: NodeJS.Timeout | null = null;
+  private first: NodeJS.Timeout | null = null;
   private running: Promise<RefreshSummary> | null = null;
 
   constructor(
@@ -31,13 +32,19 @@ export class Refresher {
 
   start(minutes: number) {
     if (minutes <= 0 || this.timer) return;
-    this.timer = setInterval(() => void this.refreshAll().catch((e) => console.error("refresh failed:", e)), minutes * 60_000);
+    const run = () => void this.refreshAll().catch((e) => console.error("refresh failed:", e));
+    this.timer = setInterval(run, minutes * 60_000);
     this.timer.unref();
+    // Catch up soon after a start instead of waiting a whole period.
+    this.first = setTimeout(run, 30_000);
+    this.first.unref();
   }
 
   stop() {
     if (this.timer) clearInterval(this.timer);
+    if (this.first) clearTimeout(this.first);
     this.timer = null;
+    this.first = null;
   }
 
   /** Refreshes every feed that has a subscriber; concurrent calls share one run. */
