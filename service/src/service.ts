@@ -64,6 +64,7 @@ export async function createService(opts: ServiceOptions = {}) {
       refresher.stop();
       // Work that runs after its answer must finish before the database closes under it.
       await settleImports();
+      await refresher.idle();
       await webhooks.settle();
       await close();
     },

@@ -47,6 +47,11 @@ export class Refresher {
     this.first = null;
   }
 
+  /** Resolves once no refresh is running. */
+  async idle() {
+    await this.running?.catch(() => undefined);
+  }
+
   /** Refreshes every feed that has a subscriber; concurrent calls share one run. */
   refreshAll(): Promise<RefreshSummary> {
     this.running ??= this.runAll().finally(() => {
