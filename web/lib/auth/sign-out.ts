@@ -4,7 +4,7 @@
 import { mutate } from "swr";
 import { authClient } from "./client";
 import { setTokenCache } from "./token";
-import { clearThemePreference, setSessionToken } from "../shell/commands";
+import { clearThemePreference, setSessionToken, stopNotifications } from "../shell/commands";
 import { useSubscriptionStore } from "../stores/subscriptions";
 import { useImportProgress } from "../stores/imports";
 import { postAuthMessage } from "./auth-sync";
@@ -70,6 +70,8 @@ export async function signOut(): Promise<string | null> {
       signingOut = false;
       return result.error.message ?? "Failed to sign out";
     }
+    // The session has ended: the alert stream stops now, before the document goes.
+    await stopNotifications();
     await signOutWipe();
     postAuthMessage("SIGN_OUT");
     // The mark stays up: the document is being replaced, and the session
