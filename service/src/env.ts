@@ -65,6 +65,8 @@ const EnvSchema = z.object({
   TARVINE_SERVICE_PORT: z.coerce.number().int().min(0).max(65535).optional(),
   TARVINE_SERVICE_REFRESH_MINUTES: z.coerce.number().min(0).optional(),
   TARVINE_SERVICE_SEED_DEMO: z.enum(["0", "1"]).optional(),
+  /** Sign-in, sign-up and e-mail code requests allowed per minute and client; 0 turns limits off. */
+  TARVINE_SERVICE_AUTH_RATE_LIMIT: z.coerce.number().int().min(0).max(100000).optional(),
 });
 
 /**
@@ -89,7 +91,12 @@ export function loadSettings(overrides: Partial<Settings> = {}, env: NodeJS.Proc
     dataDir,
     databasePath: join(dataDir, "service.sqlite"),
     authSecret: "",
-    rateLimit: { enabled: true, window: 60, max: 300, signInMax: 10 },
+    rateLimit: {
+      enabled: (e.TARVINE_SERVICE_AUTH_RATE_LIMIT ?? 30) > 0,
+      window: 60,
+      max: 600,
+      signInMax: e.TARVINE_SERVICE_AUTH_RATE_LIMIT || 30,
+    },
     fetchAllowOrigins: [],
     refreshMinutes: e.TARVINE_SERVICE_REFRESH_MINUTES ?? 15,
     maxBodyBytes: 1024 * 1024,
