@@ -71,6 +71,24 @@ describe("password sign-up and bearer sessions", () => {
   });
 });
 
+describe("browser mode", () => {
+  it("signs in with a session cookie on the service's own origin and reaches the API with it", async () => {
+    const u = await signedInUser(svc);
+    const origin = "http://127.0.0.1:39880";
+    const res = await svc.call("POST", "/api/auth/sign-in/email", { body: { email: u.email, password: u.password }, headers: { origin } });
+    const cookie = (res.headers.getSetCookie?.() ?? [res.headers.get("set-cookie") ?? ""])
+      .map((c) => c.split(";")[0])
+      .filter((c) => c.includes("session_token"))
+      .join("; ");
+    expect(cookie).toContain("session_token=");
+    const side = await svc.call("GET", "/v1/sidebar", { headers: { cookie, origin } });
+    expect(side.status).toBe(200);
+    const out = await svc.call("POST", "/api/auth/sign-out", { body: {}, headers: { cookie, origin } });
+    expect(out.status).toBe(200);
+    expect((await svc.call("GET", "/v1/sidebar", { headers: { cookie } })).status).toBe(401);
+  });
+});
+
 describe("cross-origin use from the desktop page", () => {
   it.each([
     ["http://localhost:39871", true],
