@@ -53,6 +53,13 @@ try {
       if (width < 768) await page.getByRole("button", { name: "User menu" }).click();
       await page.waitForTimeout(300);
       await page.screenshot({ path: path.join(OUT, `menu-${width}-${scheme}.png`) });
+      if (width >= 768 && width < 1280) {
+        // The compact sidebar's overlay with the full navigation.
+        await page.keyboard.press("Escape");
+        await page.getByRole("button", { name: "Expand sidebar" }).click();
+        await page.waitForTimeout(300);
+        await page.screenshot({ path: path.join(OUT, `overlay-${width}-${scheme}.png`) });
+      }
       await context.close();
     }
   }
