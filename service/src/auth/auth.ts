@@ -4,6 +4,7 @@ import { betterAuth } from "better-auth";
 import { getMigrations } from "better-auth/db/migration";
 import { bearer, emailOTP, twoFactor } from "better-auth/plugins";
 import type { Kysely } from "kysely";
+import { isIP } from "node:net";
 import type { Settings } from "../env.js";
 import type { Mailbox } from "./mailbox.js";
 import { memoryRateLimitStore } from "./rate-limit.js";
@@ -68,7 +69,9 @@ export function authOptions(settings: Settings, db: Kysely<any>, mailbox: Mailbo
         },
       }),
       twoFactor({ issuer: "Tarvine" }),
-      passkey({ rpID: origin.hostname, rpName: "Tarvine", origin: [settings.publicOrigin, ...settings.corsOrigins] }),
+      // Passkeys cannot be bound to an IP address; the desktop page runs on localhost, so that is
+      // the relying party whichever loopback address the service itself listens on.
+      passkey({ rpID: isIP(origin.hostname) ? "localhost" : origin.hostname, rpName: "Tarvine", origin: [settings.publicOrigin, ...settings.corsOrigins] }),
       apiKey({ enableSessionForAPIKeys: true, defaultPrefix: "tvk_" }),
     ],
   };

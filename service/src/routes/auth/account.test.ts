@@ -181,7 +181,7 @@ describe("passkeys", () => {
     const res = await svc.json("GET", "/api/auth/passkey/generate-register-options", { token: u.token });
     expect(res.status).toBe(200);
     expect(res.body.challenge).toEqual(expect.any(String));
-    expect(res.body.rp).toMatchObject({ id: "127.0.0.1", name: "Tarvine" });
+    expect(res.body.rp).toMatchObject({ id: "localhost", name: "Tarvine" });
     expect(res.body.user.name).toBe(u.email);
     expect((await svc.call("GET", "/api/auth/passkey/generate-register-options")).status).toBe(401);
     const list = await svc.json("GET", "/api/auth/passkey/list-user-passkeys", { token: u.token });
