@@ -97,5 +97,12 @@ test("sign up, verify, save preferences, sign out and return through the guard",
     await expect(page).toHaveURL(`${origin}/`);
   });
 
+  await test.step("a session the service no longer knows ends at sign-in", async () => {
+    // The cookie goes; the next API answer is 401, a fresh session query finds nobody.
+    await page.context().clearCookies();
+    await page.getByRole("link", { name: "Inbox" }).first().click();
+    await expect(page).toHaveURL(`${origin}/sign-in`);
+  });
+
   expect(segmentRequests).toEqual([]);
 });
