@@ -16,6 +16,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "app/build_config.hpp"
 #include "app/command_table.hpp"
 #include "sse/alert_commands.hpp"
 #include "sse/alert_stream.hpp"
@@ -154,6 +155,14 @@ TEST(AlertStreamUrl, RemovesEveryTrailingSlash) {
     EXPECT_EQ(alert_stream_url("https://alerts.example///"),
               "https://alerts.example/notifications");
     EXPECT_EQ(alert_stream_url("http://127.0.0.1:39880/"), "http://127.0.0.1:39880/notifications");
+}
+
+TEST(AlertStreamUrl, TheProgramUsesTheCompiledOriginAndTheRealDelays) {
+    const AlertOptions options = program_alert_options(nullptr, nullptr, nullptr);
+    EXPECT_EQ(options.stream_url, alert_stream_url(build_config::kAlertOrigin));
+    EXPECT_EQ(options.delays.no_token, std::chrono::seconds(5));
+    EXPECT_EQ(options.delays.retry, std::chrono::seconds(1));
+    EXPECT_EQ(options.delays.long_retry, std::chrono::seconds(15));
 }
 
 TEST(AlertStream, QueuesEveryEventAndNotifiesForPushNotifications) {

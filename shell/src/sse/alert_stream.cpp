@@ -82,6 +82,15 @@ struct AlertContext::Transfer {
     bool abandoned = false;
 };
 
+AlertOptions program_alert_options(TokenSource token, NotifyFn notify, TaskSpawner spawn) {
+    AlertOptions options;
+    options.stream_url = alert_stream_url(build_config::kAlertOrigin);
+    options.token = std::move(token);
+    options.notify = std::move(notify);
+    options.spawn = std::move(spawn);
+    return options;
+}
+
 AlertContext::AlertContext(AlertOptions options) : m_options(std::move(options)) {}
 
 AlertContext::~AlertContext() {
@@ -103,6 +112,10 @@ void AlertContext::start() {
     // A task left from before a stop may still be waiting or streaming; it must see now that it
     // has been replaced, since the stop request it would have looked for is down again.
     wake();
+    if (!m_options.spawn) {
+        finish(generation);  // nowhere to run a task: as if its client could not be made
+        return;
+    }
     {
         std::lock_guard lock(m_live_mutex);
         ++m_live_tasks;

@@ -52,6 +52,9 @@ struct AlertOptions {
 // The alert origin with every trailing "/" removed, followed by "/notifications".
 std::string alert_stream_url(std::string_view origin);
 
+// The program's options: the compiled-in alert origin and the real delays.
+AlertOptions program_alert_options(TokenSource token, NotifyFn notify, TaskSpawner spawn);
+
 // The alert stream: the running flag and stop request, the stream task that holds the service's
 // event stream open, and the queue the page polls. Process-wide in the program.
 //

@@ -5,14 +5,12 @@
 
 #include <sys/socket.h>
 
+#include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http.hpp>
 
 namespace tarvine::test {
 
 namespace net = boost::asio;
-namespace http = boost::beast::http;
 
 namespace {
 
@@ -132,17 +130,36 @@ void SseTestServer::accept_loop() {
 }
 
 void SseTestServer::serve(Connection& connection) {
-    boost::beast::flat_buffer buffer;
-    http::request<http::empty_body> request;
+    // The client sends a GET without a body, so the request is its head: a request line and
+    // header lines up to an empty line.
+    std::string head;
     boost::system::error_code ec;
-    http::read(connection.socket, buffer, request, ec);
+    net::read_until(connection.socket, net::dynamic_buffer(head), "\r\n\r\n", ec);
     std::size_t index = 0;
     if (!ec) {
         std::lock_guard lock(m_mutex);
         SseRequest seen;
-        seen.target = std::string(request.target());
-        for (const auto& field : request) {
-            seen.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        std::size_t line_end = head.find("\r\n");
+        const std::string request_line = head.substr(0, line_end);
+        const std::size_t first_space = request_line.find(' ');
+        seen.target =
+            request_line.substr(first_space + 1, request_line.rfind(' ') - first_space - 1);
+        for (std::size_t at = line_end + 2; at < head.size();) {
+            line_end = head.find("\r\n", at);
+            const std::string line = head.substr(at, line_end - at);
+            at = line_end + 2;
+            if (line.empty()) {
+                break;  // the end of the head
+            }
+            const std::size_t colon = line.find(':');
+            if (colon == std::string::npos) {
+                continue;
+            }
+            std::size_t value = colon + 1;
+            while (value < line.size() && line[value] == ' ') {
+                ++value;
+            }
+            seen.headers.emplace_back(line.substr(0, colon), line.substr(value));
         }
         index = m_requests.size();
         m_requests.push_back(std::move(seen));
@@ -159,20 +176,20 @@ void SseTestServer::serve(Connection& connection) {
 
     if (!ec) {
         const SseReply reply = m_script(index);
-        std::string head = status_line(reply.status);
+        std::string answer = status_line(reply.status);
         if (reply.status >= 200 && reply.status <= 299) {
-            head += "Content-Type: text/event-stream\r\nCache-Control: no-cache\r\n";
+            answer += "Content-Type: text/event-stream\r\nCache-Control: no-cache\r\n";
         }
         if (!reply.location.empty()) {
-            head += "Location: " + reply.location + "\r\n";
+            answer += "Location: " + reply.location + "\r\n";
         }
         if (reply.end == SseReply::End::Break) {
-            head += "Content-Length: " + std::to_string(reply.body.size() + 64) + "\r\n";
+            answer += "Content-Length: " + std::to_string(reply.body.size() + 64) + "\r\n";
         } else if (reply.status < 200 || reply.status > 299) {
-            head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+            answer += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
         }
-        head += "Connection: close\r\n\r\n";
-        net::write(connection.socket, net::buffer(head + reply.body), ec);
+        answer += "Connection: close\r\n\r\n";
+        net::write(connection.socket, net::buffer(answer + reply.body), ec);
         if (!ec && reply.end == SseReply::End::Hold) {
             // Held until the client closes (read ends) or the server shuts the socket down.
             char byte = 0;
