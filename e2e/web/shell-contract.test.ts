@@ -110,6 +110,9 @@ test("the page's side of the shell commands", async ({ page, context, origin, st
     expect(shell.named("set_session_token").at(-1)).toEqual({ token: null });
     expect(shell.token).toBeNull();
     expect(shell.named("stop_notifications")).not.toHaveLength(0);
+    // The desktop-notification introduction happened once and is remembered across the sign-out.
+    const push = JSON.parse((await page.evaluate(() => localStorage.getItem("tarvine:push"))) ?? "null");
+    expect(push).toEqual({ state: expect.objectContaining({ desktopIntroduced: true }), version: 0 });
   });
 
   await test.step("a sign-in link with an error ends at sign-in with its text", async () => {
