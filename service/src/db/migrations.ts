@@ -299,6 +299,16 @@ const migrations: Record<string, Migration> = {
       await db.schema.dropTable("integrations").ifExists().execute();
     },
   },
+  "0007_episode_details": {
+    async up(db: Kysely<any>) {
+      await db.schema.alterTable("items").addColumn("episode_number", "integer").execute();
+      await db.schema.alterTable("items").addColumn("explicit", "integer", (c) => c.notNull().defaultTo(0)).execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.alterTable("items").dropColumn("explicit").execute();
+      await db.schema.alterTable("items").dropColumn("episode_number").execute();
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

@@ -39,6 +39,8 @@ export interface ItemRow {
   artwork_url: string | null;
   duration_seconds: number | null;
   language: string | null;
+  episode_number: number | null;
+  explicit: number;
   created_at: string;
 }
 

@@ -81,6 +81,8 @@ export async function storeItems(db: DB, feed: FeedRow, parsed: ParsedItem[]): P
       artwork_url: p.artwork_url,
       duration_seconds: p.duration_seconds,
       language: null,
+      episode_number: p.episode_number ?? null,
+      explicit: p.explicit ? 1 : 0,
       created_at: now,
     });
   }

@@ -14,6 +14,8 @@ export interface ParsedItem {
   media_mime: string | null;
   artwork_url: string | null;
   duration_seconds: number | null;
+  episode_number?: number | null;
+  explicit?: boolean;
 }
 
 export interface ParsedFeed {
@@ -124,6 +126,8 @@ export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
         media_mime: isAudio ? encType : null,
         artwork_url: absolute(text(it.itunes?.image), baseUrl),
         duration_seconds: typeof it.itunes?.duration === "number" ? Math.round(it.itunes.duration) : null,
+        episode_number: typeof it.itunes?.episode === "number" ? it.itunes.episode : null,
+        explicit: it.itunes?.explicit === true,
       });
     }
   } else if (format === "atom") {

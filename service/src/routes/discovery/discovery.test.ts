@@ -133,3 +133,24 @@ describe("catalogue", () => {
     expect((await svc.json("GET", "/v1/subscriptions/check", { token })).body.feed).toBe(true);
   });
 });
+
+describe("podcast feeds", () => {
+  it("stores episode number, explicit flag, duration and audio of an RSS podcast", async () => {
+    const { token } = await quickUser(svc);
+    fixture.set("/show.xml", "application/rss+xml", `<?xml version="1.0"?>
+<rss version="2.0" xmlns:itunes="http://www.itunes.com/dtds/podcast-1.0.dtd"><channel><title>Night Show</title><itunes:author>Host</itunes:author>
+<item><title>Late one</title><guid>n3</guid><pubDate>Tue, 05 May 2026 22:00:00 GMT</pubDate><enclosure url="https://cdn.example.test/n3.mp3" length="1000" type="audio/mpeg"/><itunes:duration>1:02:03</itunes:duration><itunes:episode>3</itunes:episode><itunes:explicit>true</itunes:explicit></item>
+<item><title>Early one</title><guid>n2</guid><pubDate>Mon, 04 May 2026 22:00:00 GMT</pubDate><enclosure url="https://cdn.example.test/n2.mp3" length="1000" type="audio/mpeg"/><itunes:episode>2</itunes:episode></item>
+</channel></rss>`);
+    const res = await svc.json("POST", "/v1/discovery", { token, body: { url: `${fixture.origin}/show.xml` } });
+    expect(res.body.status).toBe("subscribed");
+    const side = (await svc.json("GET", "/v1/sidebar", { token })).body;
+    expect(side.subscriptions[0]).toMatchObject({ source_type: "podcast", artist: "Host" });
+    expect(side.total_unread).toBe(0);
+    const eps = (await svc.json("GET", "/v1/items?item_type=episode&order_by=newest", { token })).body.data;
+    expect(eps.map((e: any) => [e.title, e.episode_number, e.explicit, e.duration_seconds, e.audio_url, e.media_mime])).toEqual([
+      ["Late one", 3, true, 3723, "https://cdn.example.test/n3.mp3", "audio/mpeg"],
+      ["Early one", 2, false, null, "https://cdn.example.test/n2.mp3", "audio/mpeg"],
+    ]);
+  });
+});
