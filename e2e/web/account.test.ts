@@ -11,6 +11,8 @@ test("sign up, verify, save preferences, sign out and return through the guard",
   // payload, which makes the router ask again and again; the pages must not
   // send them at all.
   const segmentRequests: string[] = [];
+  const pageErrors: string[] = [];
+  page.on("pageerror", (error) => pageErrors.push(error.message));
   page.on("request", (request) => {
     if (/\/__next\.[^/]*\.txt/.test(new URL(request.url()).pathname)) segmentRequests.push(request.url());
   });
@@ -105,4 +107,5 @@ test("sign up, verify, save preferences, sign out and return through the guard",
   });
 
   expect(segmentRequests).toEqual([]);
+  expect(pageErrors).toEqual([]);
 });
