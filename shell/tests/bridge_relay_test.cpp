@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/build_config.hpp"
@@ -292,17 +292,31 @@ std::string expected_form(const std::string& boundary, const std::vector<std::st
     return body + "--" + boundary + "--\r\n";
 }
 
+// Four groups of 16 lower-case hexadecimal digits joined by "-".
+bool is_form_boundary(std::string_view boundary) {
+    if (boundary.size() != 4 * 16 + 3) {
+        return false;
+    }
+    for (std::size_t i = 0; i < boundary.size(); ++i) {
+        const char c = boundary[i];
+        const bool ok = i % 17 == 16 ? c == '-' : (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string announced_boundary(const SeenRequest& seen) {
     const auto types = seen.values("Content-Type");
     EXPECT_EQ(types.size(), 1U);
-    static const std::regex kFormType(
-        "multipart/form-data; boundary=([0-9a-f]{16}-[0-9a-f]{16}-[0-9a-f]{16}-[0-9a-f]{16})");
-    std::smatch match;
-    if (types.empty() || !std::regex_match(types.front(), match, kFormType)) {
+    constexpr std::string_view kPrefix = "multipart/form-data; boundary=";
+    if (types.empty() || !types.front().starts_with(kPrefix) ||
+        !is_form_boundary(std::string_view(types.front()).substr(kPrefix.size()))) {
         ADD_FAILURE() << "not a form content type";
         return "";
     }
-    return match[1];
+    return types.front().substr(kPrefix.size());
 }
 
 TEST_F(Relay, BuildsFormsFromPartsAndDropsTheBody) {

@@ -13,6 +13,13 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
+// GCC 12 at -O2 pairs the coroutine frame's allocation and release wrongly when it inlines them
+// and reports -Wmismatched-new-delete inside Asio's awaitable frame; both sides are Asio's own
+// operators, so the report says nothing about this file.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace tarvine::test {
 
 namespace net = boost::asio;
