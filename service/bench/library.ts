@@ -46,7 +46,8 @@ try {
   }
 
   await measure("GET /v1/items (first page)", () => call("GET", "/v1/items?item_type=article&limit=24"));
-  await measure("GET /v1/items (deep cursor)", () => call("GET", `/v1/items?item_type=article&limit=24&cursor=${deep}`));
+  if (deep) await measure("GET /v1/items (deep cursor)", () => call("GET", `/v1/items?item_type=article&limit=24&cursor=${deep}`));
+  else console.log("GET /v1/items (deep cursor)              skipped: the library is smaller than one deep page");
   await measure("GET /v1/items (unread, one feed)", () => call("GET", "/v1/items?is_read=unread&limit=24&subscription_ids=" + firstSub));
   await measure("GET /v1/sidebar", () => call("GET", "/v1/sidebar"));
   let flip = true;
