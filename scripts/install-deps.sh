@@ -55,7 +55,7 @@ if [ "$node_major" -lt 20 ]; then
 fi
 
 # npm projects: install from the committed lock file when node_modules is missing or stale.
-for dir in web service e2e; do
+for dir in web service e2e/web; do
   [ -f "$root/$dir/package-lock.json" ] || continue
   stamp="$root/$dir/node_modules/.package-lock.json"
   if [ ! -f "$stamp" ] || [ "$root/$dir/package-lock.json" -nt "$stamp" ]; then
