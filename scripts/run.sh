@@ -20,7 +20,8 @@ trap stop_service EXIT INT TERM
 
 if [ -f "$root/service/package.json" ]; then
   echo "run: starting the reference service at $api_base"
-  (cd "$root/service" && exec npm start --silent) &
+  # One node process (not npm and a shell), so stopping it by its pid stops the service.
+  (cd "$root/service" && exec node --import tsx src/index.ts) &
   service_pid=$!
   for _ in $(seq 1 100); do
     if curl -fsS "$api_base/health" >/dev/null 2>&1; then
