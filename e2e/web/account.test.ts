@@ -100,7 +100,11 @@ test("sign up, verify, save preferences, sign out and return through the guard",
   });
 
   await test.step("a session the service no longer knows ends at sign-in", async () => {
-    // The cookie goes; the next API answer is 401, a fresh session query finds nobody.
+    // Once the start page's own requests are answered (a request still in flight
+    // would be shared with the next screen), the cookie goes: the next API answer
+    // is 401 and a fresh session query finds nobody.
+    await expect(page.getByRole("button", { name: "User menu" }).first()).toBeVisible();
+    await page.waitForLoadState("networkidle");
     await page.context().clearCookies();
     await page.getByRole("link", { name: "Inbox" }).first().click();
     await expect(page).toHaveURL(`${origin}/sign-in`);
