@@ -19,11 +19,13 @@ export NEXT_TELEMETRY_DISABLED := 1
 
 DEBUG_DIR := build/debug
 RELEASE_DIR := build/release
-WEB_SOURCES := $(shell find web/app web/components web/lib web/public -type f 2>/dev/null) \
-               web/next.config.ts web/package-lock.json $(wildcard config/*.json)
+WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/out -prune \
+                 -o -path web/.next -prune -o -path web/cache -prune -o -type f -print) \
+               $(wildcard config/*.json)
 
 .PHONY: run test build bench package format format-check deps-build deps-test deps-bench deps-run \
-        web shell-debug shell-release test-shell test-web test-service clean
+        web shell-debug shell-release test-shell test-web test-service test-e2e-web test-e2e-shell \
+        clean
 
 deps-build deps-test deps-bench deps-run: deps-%:
 	@scripts/install-deps.sh $*
@@ -51,7 +53,8 @@ run: deps-run
 
 test: deps-test
 	@$(MAKE) --no-print-directory shell-debug
-	@$(MAKE) --no-print-directory format-check test-shell test-web test-service
+	@$(MAKE) --no-print-directory format-check test-shell test-web test-service test-e2e-web \
+	  test-e2e-shell
 
 test-shell:
 	ctest --preset debug --timeout 300
@@ -60,7 +63,16 @@ test-web:
 	cd web && npm test
 
 test-service:
-	@if [ -f service/package.json ]; then cd service && npm test; else echo "service: not present yet"; fi
+	cd service && npm test
+
+# The pages in Chromium against the reference service (browser mode, and the page's side of the
+# shell commands through a recording bridge).
+test-e2e-web:
+	cd e2e/web && npx playwright test
+
+# The real program under Xvfb with a private session bus.
+test-e2e-shell:
+	e2e/shell/run.sh $(DEBUG_DIR)/shell/tarvine
 
 bench: deps-bench
 	@$(MAKE) --no-print-directory shell-release
@@ -79,7 +91,7 @@ CXX_SOURCES = $(shell git ls-files 'shell/*.cpp' 'shell/*.hpp')
 format:
 	clang-format -i $(CXX_SOURCES)
 format-check:
-	clang-format --dry-run --Werror $(CXX_SOURCES)
+	@clang-format --dry-run --Werror $(CXX_SOURCES) && echo "format: clean"
 
 clean:
 	rm -rf build web/out web/.next
