@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/ip/address.hpp>
@@ -476,6 +477,30 @@ TEST_F(ImageRelay, EndsTheAnswerEarlyWhenTheRemoteBodyBreaksOff) {
         EXPECT_EQ(reply.status, 200U);
         EXPECT_FALSE(reply.complete) << "sized=" << sized;
         EXPECT_LE(reply.body.size(), 1000U);
+    }
+}
+
+TEST_F(ImageRelay, StopsWaitingForASilentRemoteServerOnceTheClientHasGone) {
+    OriginReply silent;
+    silent.stall = true;
+    s_public->route("/silent.png", silent);
+    s_public->route("/unfurl/silent", silent);
+    for (const std::string& target :
+         {image_path(on_public("/silent.png")), std::string("/unfurl/silent")}) {
+        const std::size_t released = s_public->released_stalls();
+        const std::size_t asked = public_hits("/silent") + public_hits("/unfurl/silent");
+        {
+            RelayClient client(s_port);
+            client.send("GET", target);
+            // The remote server has the relay's request, and says nothing.
+            while (public_hits("/silent") + public_hits("/unfurl/silent") == asked) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }  // the page gives up: its connection closes
+        // The relay's transfer must end and close its connection to the silent server. The limit
+        // only keeps a broken relay from hanging the test run.
+        EXPECT_TRUE(s_public->wait_for_released_stalls(released + 1, std::chrono::seconds(30)))
+            << target;
     }
 }
 

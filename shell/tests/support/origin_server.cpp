@@ -48,6 +48,12 @@ struct OriginSession {
                     std::string(field.value());
             }
             const OriginReply reply = server.reply_for(recorded);
+            if (reply.stall) {
+                char byte = 0;
+                co_await socket.async_read_some(net::buffer(&byte, 1), kTuple);
+                server.note_released_stall();
+                break;
+            }
             if (!co_await answer(socket, request, reply)) {
                 break;
             }
@@ -152,6 +158,24 @@ void OriginServer::route(const std::string& path, OriginReply reply) {
 std::vector<OriginRequest> OriginServer::requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;
+}
+
+std::size_t OriginServer::released_stalls() const {
+    std::lock_guard lock(m_mutex);
+    return m_released_stalls;
+}
+
+bool OriginServer::wait_for_released_stalls(std::size_t count, std::chrono::seconds limit) {
+    std::unique_lock lock(m_mutex);
+    return m_stall_released.wait_for(lock, limit, [&] { return m_released_stalls >= count; });
+}
+
+void OriginServer::note_released_stall() {
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_released_stalls;
+    }
+    m_stall_released.notify_all();
 }
 
 OriginReply OriginServer::reply_for(const OriginRequest& request) {

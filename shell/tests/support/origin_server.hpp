@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -29,6 +31,8 @@ struct OriginReply {
     bool close_delimited = false;
     // Sends the body (not a generated one) as one chunk of a chunked body.
     bool chunked = false;
+    // Never answers: holds the connection until the peer closes it.
+    bool stall = false;
 };
 
 inline OriginReply reply(unsigned status, std::vector<std::pair<std::string, std::string>> headers,
@@ -70,9 +74,15 @@ class OriginServer {
 
     std::vector<OriginRequest> requests() const;
 
+    // Connections of `stall` replies that their peer has closed so far.
+    std::size_t released_stalls() const;
+    // Waits until `count` have been closed, for at most `limit`; false if they were not.
+    bool wait_for_released_stalls(std::size_t count, std::chrono::seconds limit);
+
   private:
     friend struct OriginSession;
     OriginReply reply_for(const OriginRequest& request);
+    void note_released_stall();
 
     boost::asio::io_context m_context;
     boost::asio::ip::tcp::acceptor m_acceptor;
@@ -81,6 +91,8 @@ class OriginServer {
     mutable std::mutex m_mutex;
     std::map<std::string, OriginReply> m_routes;
     std::vector<OriginRequest> m_requests;
+    std::size_t m_released_stalls = 0;
+    std::condition_variable m_stall_released;
     std::thread m_thread;
 };
 

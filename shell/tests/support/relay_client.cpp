@@ -45,6 +45,12 @@ FullReply RelayClient::request(const std::string& method, const std::string& tar
     return reply;
 }
 
+void RelayClient::send(const std::string& method, const std::string& target) {
+    http::request<http::empty_body> req{http::string_to_verb(method), target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    http::write(m_socket, req);
+}
+
 bool RelayClient::closed_by_server() {
     char byte = 0;
     boost::beast::error_code ec;

@@ -34,6 +34,8 @@ class RelayClient {
     FullReply request(const std::string& method, const std::string& target,
                       const std::vector<std::pair<std::string, std::string>>& headers = {},
                       unsigned version = 11);
+    // Sends a request without waiting for the answer.
+    void send(const std::string& method, const std::string& target);
     // Whether the server closed the connection (a read finds its end).
     bool closed_by_server();
 

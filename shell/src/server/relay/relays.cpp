@@ -1,9 +1,14 @@
 #include "server/relay/relays.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -29,6 +34,7 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using Address = net::ip::address;
+using tcp = net::ip::tcp;
 
 namespace {
 
@@ -183,6 +189,56 @@ std::optional<std::string> resolve_reference(const std::string& base, const std:
     return result;
 }
 
+// Notices a client that closes its connection while the relay waits for the remote server, and
+// stops the transfer then: with no time-out on the remote side, a silent remote server would
+// otherwise hold a blocking thread for good after the page has given up.
+class ClientWatch {
+  public:
+    explicit ClientWatch(beast::tcp_stream& stream)
+        : m_socket(stream.socket()), m_state(std::make_shared<State>()) {
+        m_socket.async_wait(tcp::socket::wait_read, [state = m_state, &socket = m_socket](
+                                                        boost::system::error_code ec) {
+            if (ec || state->finished) {
+                return;
+            }
+            char byte = 0;
+            const ssize_t n = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            // Readable with data: the client's next request, which the
+            // session reads later. Readable without: it has gone.
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                state->gone = true;
+                if (const auto pipe = state->pipe.lock()) {
+                    pipe->abandon();
+                }
+            }
+        });
+    }
+    ~ClientWatch() {
+        m_state->finished = true;
+        boost::system::error_code ignored;
+        m_socket.cancel(ignored);  // only this wait is pending: the answer has been written
+    }
+    ClientWatch(const ClientWatch&) = delete;
+    ClientWatch& operator=(const ClientWatch&) = delete;
+
+    void watch(const std::shared_ptr<TransferPipe>& pipe) {
+        m_state->pipe = pipe;
+        if (m_state->gone) {
+            pipe->abandon();
+        }
+    }
+
+  private:
+    // Shared with the wait's handler, which may run after the relay handler has returned.
+    struct State {
+        std::weak_ptr<TransferPipe> pipe;
+        bool gone = false;
+        bool finished = false;
+    };
+    tcp::socket& m_socket;
+    std::shared_ptr<State> m_state;
+};
+
 struct Fetched {
     std::shared_ptr<TransferPipe> pipe;
     UpstreamHead head;
@@ -192,6 +248,7 @@ struct Fetched {
 // Every redirect hop goes through the same check. The answer is a status to send instead when
 // the address is refused or cannot be fetched.
 net::awaitable<std::variant<unsigned, Fetched>> fetch_vetted(const Context& context,
+                                                             ClientWatch& client,
                                                              ImageAddress address,
                                                              std::optional<std::string> range) {
     const auto executor = co_await net::this_coro::executor;
@@ -219,6 +276,7 @@ net::awaitable<std::variant<unsigned, Fetched>> fetch_vetted(const Context& cont
             TransferSpec spec{address.url, context.options.user_agent, range,
                               PinnedAddress{candidate, address.connect_port}};
             pipe = start_transfer(context.runtime->blocking(), executor, std::move(spec));
+            client.watch(pipe);
             head = co_await pipe->head();
             if (head || !pipe->failed_to_connect()) {
                 break;
@@ -264,7 +322,9 @@ net::awaitable<bool> relay_image(const Context& context, RelayExchange& exchange
         range = std::string(field->value());
     }
 
-    auto outcome = co_await fetch_vetted(context, std::move(address).value(), std::move(range));
+    ClientWatch client(exchange.stream);
+    auto outcome =
+        co_await fetch_vetted(context, client, std::move(address).value(), std::move(range));
     if (const unsigned* refusal = std::get_if<unsigned>(&outcome)) {
         co_return co_await answer_bare(exchange, *refusal);
     }
@@ -306,6 +366,8 @@ net::awaitable<bool> relay_unfurl(const Context& context, RelayExchange& exchang
                       std::nullopt, std::nullopt};
     const auto executor = co_await net::this_coro::executor;
     const auto pipe = start_transfer(context.runtime->blocking(), executor, std::move(spec));
+    ClientWatch client(exchange.stream);
+    client.watch(pipe);
     const std::optional<UpstreamHead> head = co_await pipe->head();
     if (!head) {
         co_return co_await answer_bare(exchange, 502);
