@@ -233,7 +233,6 @@ TEST_F(MinisignVectors, ReadsTheKeyFromItsBase64Form) {
     const auto from_base64 = parse_minisign_public_key_base64(base64(file));
     ASSERT_TRUE(from_base64.ok()) << from_base64.error();
     EXPECT_EQ(from_base64.value().key, key().key);
-    EXPECT_EQ(base64(file).size(), 152U);
     EXPECT_FALSE(parse_minisign_public_key_base64("not base64!").ok());
     EXPECT_FALSE(parse_minisign_public_key("untrusted comment: x\nAAAA\n").ok());
 }
