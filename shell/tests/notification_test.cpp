@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/command_table.hpp"
 #include "sse/alert_stream.hpp"
 #include "sse/desktop_notifier.hpp"
 #include "sse/page_notifications.hpp"
@@ -183,6 +184,35 @@ TEST(PageNotifications, AnswersThePageFacilities) {
         }
         EXPECT_EQ(shown, c.shown);
     }
+}
+
+TEST(PageNotifications, FacilitiesDecodeTheirArgumentsAndShow) {
+    Texts shown;
+    const PageNotifications page([&](const std::string& title, const std::string& body) {
+        shown.emplace_back(title, body);
+    });
+    CommandTable table;
+    for (auto& command : page_notification_facilities(page)) {
+        table.add(std::move(command));
+    }
+    const CommandExecutors inline_executors{[](std::function<void()> task) { task(); },
+                                            [](std::function<void()> task) { task(); }};
+    auto call = [&](const std::string& name, const Json& args) {
+        std::optional<Result<Json>> answer;
+        EXPECT_TRUE(table.dispatch(
+            name, args, [&](Result<Json> r) { answer = std::move(r); }, inline_executors));
+        return answer ? std::move(*answer) : Result<Json>(Error{"no answer"});
+    };
+    EXPECT_EQ(call("shell.notification_permission", Json::object()).value(), Json(true));
+    EXPECT_EQ(call("shell.request_notification_permission", Json::object()).value(),
+              Json("granted"));
+    EXPECT_EQ(
+        call("shell.notify", {{"title", "Tarvine"}, {"body", "Notifications are enabled"}}).value(),
+        Json(nullptr));
+    const auto refused = call("shell.notify", {{"body", "no title"}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "command shell.notify missing required key title");
+    EXPECT_EQ(shown, (Texts{{"Tarvine", "Notifications are enabled"}}));
 }
 
 }  // namespace

@@ -35,4 +35,22 @@ Result<nlohmann::json> PageNotifications::handle(std::string_view operation,
     return Error{"notification: unknown operation " + std::string(operation)};
 }
 
+std::vector<Command> page_notification_facilities(const PageNotifications& page) {
+    const PageNotifications* p = &page;
+    return {
+        {"shell.notification_permission",
+         {},
+         RunsOn::MainThread,
+         [p](const Json&) { return p->handle("is_permission_granted", Json::object()); }},
+        {"shell.request_notification_permission",
+         {},
+         RunsOn::MainThread,
+         [p](const Json&) { return p->handle("request_permission", Json::object()); }},
+        {"shell.notify",
+         {{"title", ArgType::String}, {"body", ArgType::OptionalString}},
+         RunsOn::Runtime,
+         [p](const Json& args) { return p->handle("notify", args); }},
+    };
+}
+
 }  // namespace tarvine

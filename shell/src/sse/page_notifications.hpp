@@ -1,9 +1,11 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "app/command_table.hpp"
 #include "sse/notification.hpp"
 #include "util/result.hpp"
 
@@ -30,5 +32,14 @@ class PageNotifications {
   private:
     NotifyFn m_notify;
 };
+
+// The same facilities as entries for the web-view layer's own table (beside "shell.open_url" and
+// its kin), named with that layer's prefix so they never collide with a program command:
+//   "shell.notification_permission"          -> true
+//   "shell.request_notification_permission"  -> "granted"
+//   "shell.notify" {title: string, body?: string}  -> null
+// Showing runs off the main thread, since the first notification connects to the session bus.
+// `page` must outlive the table.
+std::vector<Command> page_notification_facilities(const PageNotifications& page);
 
 }  // namespace tarvine
