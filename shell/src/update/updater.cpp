@@ -161,13 +161,13 @@ net::awaitable<void> update_loop(Runtime& runtime, std::function<Result<Updater>
     for (;;) {
         const UpdateOutcome outcome =
             co_await net::co_spawn(runtime.blocking(), run_round(updater), net::use_awaitable);
+        if (outcome == UpdateOutcome::Installed && options.on_installed) {
+            options.on_installed();
+        }
         if (options.on_round) {
             options.on_round(outcome);
         }
         if (outcome == UpdateOutcome::Installed) {
-            if (options.on_installed) {
-                options.on_installed();
-            }
             co_return;
         }
         net::steady_timer wait(runtime.context(), options.period);
