@@ -178,20 +178,21 @@ fi
 
 # 7. A second launch with one link hands over and exits 0; the page hears the link.
 set +e
-"$tarvine" "tarvine://auth/callback?token=e2e" >"$out/second.log" 2>&1
+# A link the pages leave alone: a sign-in link would make the page sign in and reload.
+"$tarvine" "tarvine://e2e/hand-over" >"$out/second.log" 2>&1
 second=$?
 set -e
 expect_eq "the second launch exits 0" 0 "$second"
 links=$(page "for (let i = 0; i < 100 && window.__e2eLinks.length === 0; i++) await new Promise(r => setTimeout(r, 50)); return [window.__e2eLinks, await window.__TARVINE__.deepLink.getCurrent()];")
 expect_eq "the page received deep-link://new-url and the current link" \
-  '[[["tarvine://auth/callback?token=e2e"]],["tarvine://auth/callback?token=e2e"]]' "$links"
+  '[[["tarvine://e2e/hand-over"]],["tarvine://e2e/hand-over"]]' "$links"
 expect_eq "the second launch brought the window to the front" "(true" "$(state | cut -d, -f1)"
 
 # 8. Two arguments forward nothing but still show the window.
 hook Close >/dev/null
 "$tarvine" "tarvine://a" "tarvine://b" >/dev/null 2>&1 || fail "second launch with two links"
 sleep 0.5
-expect_eq "two arguments forward no link" '[["tarvine://auth/callback?token=e2e"]]' \
+expect_eq "two arguments forward no link" '[["tarvine://e2e/hand-over"]]' \
   "$(page 'return window.__e2eLinks;')"
 expect_eq "and the window comes to the front" "(true" "$(state | cut -d, -f1)"
 

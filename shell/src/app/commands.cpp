@@ -3,8 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include <boost/asio/post.hpp>
+
 #include "app/badge.hpp"
 #include "app/theme.hpp"
+#include "bridge/bridge_commands.hpp"
+#include "sse/alert_commands.hpp"
+#include "util/runtime.hpp"
 
 namespace tarvine {
 
@@ -62,12 +67,27 @@ void register_window_commands(CommandTable& table, AppContext& context) {
                }});
 }
 
+DesktopNotifier& desktop_notifier() {
+    static auto* notifier = new DesktopNotifier();
+    return *notifier;
+}
+
 CommandTable build_command_table(AppContext& context) {
     CommandTable table;
     register_window_commands(table, context);
-    // The service bridge (api_request, the session token, the health monitor, downloads) and
-    // the alert stream (start/stop/poll) register their commands here, each through its own
-    // register function taking the table and the context's runtime and event sink.
+
+    // The bridge and the alert stream keep process-wide state (the token store, the health
+    // monitor's flag, the stream task and its queue): created once here, never torn down.
+    static auto* bridge = new BridgeContext{session_token_store(), *context.events};
+    register_bridge_commands(table, *bridge);
+
+    Runtime* runtime = context.runtime;
+    static auto* alerts = new AlertContext(
+        program_alert_options([] { return get_session_token(); }, desktop_notifier().notify_fn(),
+                              [runtime](std::function<void()> task) {
+                                  boost::asio::post(runtime->blocking(), std::move(task));
+                              }));
+    register_alert_commands(table, *alerts);
     return table;
 }
 

@@ -1,6 +1,7 @@
 #include "app/run.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,9 @@
 #include "platform/windowing.hpp"
 #include "server/asset_cache.hpp"
 #include "server/local_server.hpp"
+#include "server/relay/relays.hpp"
+#include "sse/page_notifications.hpp"
+#include "update/updater.hpp"
 #include "server/static_handler.hpp"
 #include "util/xdg_paths.hpp"
 
@@ -80,6 +84,31 @@ void quit(App& app) {
     end_process(0);
 }
 
+// After an update: the loop ends with the restart code and the program starts anew in this
+// process, from the file the update just replaced. Descriptors the program opened are closed
+// on exec, so the new image binds the port and claims the bus name itself.
+void restart(App& app) {
+    constexpr int kRestartCode = 2147483647;
+    save_main_window_state(app);
+    std::vector<char*> args;
+    for (auto& arg : app.argv) {
+        args.push_back(arg.data());
+    }
+    args.push_back(nullptr);
+    std::string program = executable_path(app.argv).string();
+    if (const char* appimage = std::getenv("APPIMAGE"); appimage != nullptr) {
+        program = appimage;
+    }
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (program.ends_with(kDeleted)) {
+        program.resize(program.size() - kDeleted.size());
+    }
+    std::fflush(nullptr);
+    ::execv(program.c_str(), args.data());
+    // The new program could not be started: end with the restart code so a supervisor sees it.
+    end_process(kRestartCode);
+}
+
 void on_tray_menu(App& app, const std::string& id) {
     if (id == "show") {
         if (app.window) {
@@ -106,7 +135,7 @@ Result<Unit> setup(App& app) {
     LocalServerOptions options;
     options.store = &store;
     options.sources = default_static_sources();
-    // The image and link-preview relays join here once their layer provides them.
+    options.relays = make_relay_handlers(*app.runtime);
     auto bound =
         start_local_server(*app.runtime, build_config::LOCAL_SERVER_PORT, std::move(options));
     if (!bound) {
@@ -129,7 +158,11 @@ Result<Unit> setup(App& app) {
                                   run_program);
     });
 
-    // The update task starts here once the updater exists.
+    UpdateTaskOptions updates;
+    updates.on_installed = [&app] { post_to_main([&app] { restart(app); }); };
+    start_update_task(
+        *app.runtime, [] { return Updater::create(installed_updater_config()); },
+        std::move(updates));
 
     if (!app.window) {
         std::fprintf(stderr, "no main window\n");
@@ -180,6 +213,10 @@ int run() {
     const Json os = os_description(read_os_release());
     app->facilities =
         build_facility_table({[app] { return app->links.current(); }, &open_in_default_handler});
+    static const PageNotifications page_notifications(desktop_notifier().notify_fn());
+    for (auto& facility : page_notification_facilities(page_notifications)) {
+        app->facilities.add(std::move(facility));
+    }
     app->links.accept_launch(app->argv);
     app->hosts = default_navigation_hosts();
 
