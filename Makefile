@@ -24,7 +24,8 @@ WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/out -
                $(wildcard config/*.json)
 
 .PHONY: run test build bench package format format-check deps-build deps-test deps-bench deps-run \
-        web shell-debug shell-release test-shell test-web test-service test-e2e-web test-e2e-shell \
+        web shell-debug shell-release test-shell test-fuzz test-web test-service test-e2e-web \
+        test-e2e-shell \
         clean
 
 deps-build deps-test deps-bench deps-run: deps-%:
@@ -53,11 +54,22 @@ run: deps-run
 
 test: deps-test
 	@$(MAKE) --no-print-directory shell-debug
-	@$(MAKE) --no-print-directory format-check test-shell test-web test-service test-e2e-web \
-	  test-e2e-shell
+	@$(MAKE) --no-print-directory format-check test-shell test-fuzz test-web test-service \
+	  test-e2e-web test-e2e-shell
 
 test-shell:
 	ctest --preset debug --timeout 300
+
+# The parsers' libFuzzer targets (clang), each for a bounded time; new inputs stay in build/.
+FUZZ_SECONDS ?= 20
+test-fuzz:
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz --target tarvine_fuzz_sse_parser tarvine_fuzz_relay_key
+	mkdir -p build/fuzz/corpus-sse build/fuzz/corpus-relay
+	build/fuzz/shell/fuzz/tarvine_fuzz_sse_parser -max_total_time=$(FUZZ_SECONDS) \
+	  -dict=shell/fuzz/sse_parser.dict build/fuzz/corpus-sse shell/fuzz/corpus/sse_parser
+	build/fuzz/shell/fuzz/tarvine_fuzz_relay_key -max_total_time=$(FUZZ_SECONDS) \
+	  build/fuzz/corpus-relay shell/fuzz/corpus/relay_key
 
 test-web:
 	cd web && npm test

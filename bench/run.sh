@@ -1,14 +1,36 @@
 #!/usr/bin/env bash
 # Runs every benchmark against a release build and prints its figures. No benchmark asserts a
-# time; each prints its goal next to what it measured.
+# time; each prints its goal next to what it measured. Every server a benchmark starts is on
+# loopback and stopped by the benchmark itself.
 #
 #   bench/run.sh <release build dir>
 set -euo pipefail
 build=${1:?usage: bench/run.sh <release build dir>}
 here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
 
-echo "== asset cache start-up"
+section() { printf '\n== %s\n' "$1"; }
+
+section "asset cache start-up"
 "$build/shell/tarvine-bench-asset-cache"
-echo
-echo "== loopback server: tarvine-serve vs nginx"
+
+section "loopback server: tarvine-serve vs nginx"
 "$here/server/run.sh" "$build" "${BENCH_SECONDS:-5}"
+
+section "image relay: streaming through the relay vs a direct download"
+"$here/relay/run.sh" "$build"
+
+section "bridge: api_request vs a plain libcurl GET"
+"$build/shell/src/bridge/tarvine-bench-bridge"
+
+section "desktop program: first paint, memory, idle CPU vs Chromium app mode and a plain GTK window"
+"$here/startup/run.sh" "$build"
+
+section "web bundle: scripts and first-load JavaScript vs an empty App Router page"
+(cd "$root/web" && node scripts/bundle-size.mjs)
+
+section "sign-in form interactive in headless Chromium against tarvine-serve"
+(cd "$root/e2e/web" && node tools/signin-timing.mjs "$build/shell/tarvine-serve")
+
+section "reference service: 500 feeds, 200,000 items"
+(cd "$root/service" && npm run --silent bench)

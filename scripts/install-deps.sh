@@ -17,7 +17,7 @@ build_pkgs=(
 )
 runtime_pkgs=(
   libayatana-appindicator3-1 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
-  lsof xdg-utils desktop-file-utils ca-certificates
+  lsof xdg-utils desktop-file-utils ca-certificates libglib2.0-bin procps
 )
 test_pkgs=(
   python3 xvfb xauth dbus dbus-x11 chromium python3-dbusmock minisign imagemagick
