@@ -6,37 +6,16 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/command_table.hpp"
+
 namespace tarvine {
 
 using Json = nlohmann::json;
 
 namespace {
 
-// How a JSON value is named in a conversion message.
-std::string describe(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::null:
-            return "null";
-        case Json::value_t::boolean:
-            return "boolean `" + value.dump() + "`";
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-            return "integer `" + value.dump() + "`";
-        case Json::value_t::number_float:
-            return "floating point `" + value.dump() + "`";
-        case Json::value_t::string:
-            return "string " + value.dump();
-        case Json::value_t::array:
-            return "sequence";
-        case Json::value_t::object:
-            return "map";
-        default:
-            return "value";
-    }
-}
-
 std::string invalid_type(const Json& value, std::string_view expected) {
-    return "invalid type: " + describe(value) + ", expected " + std::string(expected);
+    return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);
 }
 
 std::optional<std::string> check_string(const Json& value) {

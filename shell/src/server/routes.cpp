@@ -7,38 +7,11 @@ namespace tarvine {
 
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// Whether the bytes `percent_decode_path` produces for `segment` are valid UTF-8 as they are.
-// That function repairs invalid sequences for the static handler, which must always find a file;
-// a relay parameter is an address or a key, where a repaired byte would silently name something
-// else. The escape rules (including "%+F") mirror `percent_decode_path`.
+// A relay parameter is an address or a key, where a repaired byte would silently name something
+// else: it must decode to valid UTF-8 as it is. (The static handler repairs instead, since it
+// must always find a file.)
 bool decodes_to_valid_utf8(std::string_view segment) {
-    std::string bytes;
-    bytes.reserve(segment.size());
-    for (std::size_t i = 0; i < segment.size(); ++i) {
-        if (segment[i] == '%' && i + 2 < segment.size()) {
-            const int low = hex_digit(segment[i + 2]);
-            const int high = segment[i + 1] == '+' ? 0 : hex_digit(segment[i + 1]);
-            if (low >= 0 && high >= 0) {
-                bytes.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        bytes.push_back(segment[i]);
-    }
+    const std::string bytes = percent_decode_bytes(segment);
     return utf8_lossy(bytes) == bytes;
 }
 
