@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "util/percent_decode.hpp"
+
 namespace tarvine {
 
 namespace {
@@ -13,19 +15,6 @@ bool is_special(std::string_view scheme) {
 
 char lower(char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // Browsers strip leading and trailing spaces and control characters and drop tabs and line
@@ -55,8 +44,8 @@ std::optional<std::string> decode_host(std::string_view raw) {
     for (std::size_t i = 0; i < raw.size(); ++i) {
         char c = raw[i];
         if (c == '%') {
-            const int hi = i + 2 < raw.size() ? hex_value(raw[i + 1]) : -1;
-            const int lo = i + 2 < raw.size() ? hex_value(raw[i + 2]) : -1;
+            const int hi = i + 2 < raw.size() ? hex_digit_value(raw[i + 1]) : -1;
+            const int lo = i + 2 < raw.size() ? hex_digit_value(raw[i + 2]) : -1;
             if (hi < 0 || lo < 0) {
                 return std::nullopt;
             }
