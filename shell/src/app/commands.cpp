@@ -79,6 +79,7 @@ CommandTable build_command_table(AppContext& context) {
     // The bridge and the alert stream keep process-wide state (the token store, the health
     // monitor's flag, the stream task and its queue): created once here, never torn down.
     static auto* bridge = new BridgeContext{session_token_store(), *context.events};
+    bridge->api_result_form = ApiResultForm::PreEncodedText;  // the page bridge splices it
     register_bridge_commands(table, *bridge);
 
     Runtime* runtime = context.runtime;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/url_parts.hpp"
+#include "bridge/api_types.hpp"
 #include "platform/embedded_resources.hpp"
 #include "platform/main_thread.hpp"
 
@@ -32,7 +33,18 @@ std::string answer_json(const Result<Json>& result) {
     const auto dump = [](const Json& value) {
         return value.dump(-1, ' ', false, Json::error_handler_t::replace);
     };
-    return result.ok() ? dump(Json{{"ok", result.value()}}) : dump(Json{{"error", result.error()}});
+    if (result.ok()) {
+        // api_request hands over its answer already encoded (a large body as a JSON array of
+        // bytes would otherwise be built and dumped value by value on the main thread).
+        if (const auto text = pre_encoded_json_text(result.value())) {
+            std::string answer = "{\"ok\":";
+            answer.append(*text);
+            answer.push_back('}');
+            return answer;
+        }
+        return dump(Json{{"ok", result.value()}});
+    }
+    return dump(Json{{"error", result.error()}});
 }
 
 }  // namespace
