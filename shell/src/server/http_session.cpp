@@ -1,13 +1,15 @@
 #include "server/http_session.hpp"
 
+#include <array>
 #include <chrono>
+#include <string>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include "server/routes.hpp"
@@ -20,17 +22,37 @@ namespace http = beast::http;
 
 namespace {
 
+// One deadline covers a connection's reads and writes: a peer that stops reading or sending
+// for this long loses its connection.
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
-constexpr auto kWriteTimeout = std::chrono::seconds(60);
 // Requests to this server carry no meaningful body; the limit only bounds what a client can make
 // the server buffer before the request is answered.
 constexpr std::uint64_t kMaxRequestBody = 1024 * 1024;
 
 constexpr auto kTuple = net::as_tuple(net::use_awaitable);
 
+// Re-arming a deadline reschedules a timer, which under load costs more than serving a small
+// file. The connection's deadline is refreshed at most once a second, so it always lies between
+// 59 and 60 seconds ahead of the connection's last activity.
+class ConnectionDeadline {
+  public:
+    explicit ConnectionDeadline(beast::tcp_stream& stream) : m_stream(stream) {}
+    void refresh() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_armed >= std::chrono::seconds(1)) {
+            m_stream.expires_after(kIdleTimeout);
+            m_armed = now;
+        }
+    }
+
+  private:
+    beast::tcp_stream& m_stream;
+    std::chrono::steady_clock::time_point m_armed{};
+};
+
+// Writes under the connection's deadline, which the read before it refreshed.
 template <class Response>
 net::awaitable<bool> send(beast::tcp_stream& stream, Response& response) {
-    stream.expires_after(kWriteTimeout);
     auto [ec, bytes] = co_await http::async_write(stream, response, kTuple);
     co_return !ec;
 }
@@ -47,37 +69,66 @@ net::awaitable<bool> send_bare(beast::tcp_stream& stream, const HttpRequest& req
     co_return co_await send(stream, response) && keep_alive;
 }
 
+// The head of a static answer, written by hand: the static handler's answers carry only
+// Content-Type (or Location) and the framing headers, and formatting them directly costs far
+// less per request than a general serializer.
+std::string static_head(unsigned version, unsigned status, std::string_view content_type,
+                        std::string_view location, std::size_t content_length, bool keep_alive) {
+    std::string head;
+    head.reserve(160);
+    head += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    switch (status) {
+        case 200:
+            head += "200 OK\r\n";
+            break;
+        case 301:
+            head += "301 Moved Permanently\r\n";
+            break;
+        default:
+            head += std::to_string(status) + " " +
+                    std::string(http::obsolete_reason(static_cast<http::status>(status))) + "\r\n";
+            break;
+    }
+    if (!content_type.empty()) {
+        head += "Content-Type: ";
+        head += content_type;
+        head += "\r\n";
+    }
+    if (!location.empty()) {
+        head += "Location: ";
+        head += location;
+        head += "\r\n";
+    }
+    head += "Content-Length: ";
+    head += std::to_string(content_length);
+    head += "\r\n";
+    if (version == 10 && keep_alive) {
+        head += "Connection: keep-alive\r\n";
+    } else if (version != 10 && !keep_alive) {
+        head += "Connection: close\r\n";
+    }
+    head += "\r\n";
+    return head;
+}
+
 net::awaitable<bool> serve_static(beast::tcp_stream& stream, const HttpRequest& request,
                                   std::string_view path, const ServerState& state,
                                   bool keep_alive) {
     const Flight flight = request.find("RSC") != request.end() ? Flight::Yes : Flight::No;
     const StaticResponse result = handle_static(state.sources, path, flight);
-    const auto status = static_cast<http::status>(result.status);
-
-    if (result.status == 301) {
-        http::response<http::empty_body> response{status, request.version()};
-        response.set(http::field::location, result.location);
-        response.keep_alive(keep_alive);
-        response.content_length(0);
-        co_return co_await send(stream, response) && keep_alive;
-    }
-
     const std::string_view body = result.body.view();
-    if (request.method() == http::verb::head) {
-        http::response<http::empty_body> response{status, request.version()};
-        response.set(http::field::content_type, result.content_type);
-        response.keep_alive(keep_alive);
-        response.content_length(body.size());
-        co_return co_await send(stream, response) && keep_alive;
-    }
+    const bool with_body = result.status != 301 && request.method() != http::verb::head;
 
-    // The body is a view into the asset cache (or bytes the result owns), sent without a copy.
-    http::response<http::span_body<const char>> response{status, request.version()};
-    response.set(http::field::content_type, result.content_type);
-    response.body() = boost::span<const char>(body.data(), body.size());
-    response.keep_alive(keep_alive);
-    response.prepare_payload();
-    co_return co_await send(stream, response) && keep_alive;
+    // HEAD announces the length of the body a GET would get, and sends none.
+    const std::string head =
+        static_head(request.version(), result.status, result.content_type, result.location,
+                    result.status == 301 ? 0 : body.size(), keep_alive);
+    // The body is a view into the asset cache (or bytes the result owns), sent without a copy,
+    // in one write with the head.
+    const std::array<net::const_buffer, 2> buffers{
+        net::buffer(head), with_body ? net::buffer(body.data(), body.size()) : net::const_buffer()};
+    auto [ec, bytes] = co_await net::async_write(stream, buffers, kTuple);
+    co_return !ec && keep_alive;
 }
 
 }  // namespace
@@ -95,11 +146,12 @@ net::awaitable<void> run_http_session(beast::tcp_stream stream,
     beast::error_code ignored;
     stream.socket().set_option(net::ip::tcp::no_delay(true), ignored);
     beast::flat_buffer buffer;
+    ConnectionDeadline deadline(stream);
 
     for (;;) {
         http::request_parser<http::string_body> parser;
         parser.body_limit(kMaxRequestBody);
-        stream.expires_after(kIdleTimeout);
+        deadline.refresh();
         auto [ec, bytes] = co_await http::async_read(stream, buffer, parser, kTuple);
         if (ec == http::error::body_limit) {
             co_await send_bare(stream, parser.get(), http::status::payload_too_large, false);
