@@ -265,11 +265,4 @@ std::string_view reason_phrase(long status) {
     }
 }
 
-void write_diagnostic_line(std::string_view line) {
-    std::string text(line);
-    text.push_back('\n');
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-}
-
 }  // namespace tarvine

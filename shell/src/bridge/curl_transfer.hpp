@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include "util/diagnostics.hpp"
 #include "util/result.hpp"
 
 namespace tarvine {
@@ -67,9 +68,5 @@ class ResponseHead {
 
 // The standard reason phrase of a status code, "" for a code without one.
 std::string_view reason_phrase(long status);
-
-// One diagnostic line on standard error, written in one call so that lines from concurrent
-// requests do not interleave.
-void write_diagnostic_line(std::string_view line);
 
 }  // namespace tarvine

@@ -16,6 +16,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "server/port_reclaim.hpp"
+#include "util/diagnostics.hpp"
 
 namespace tarvine {
 
@@ -25,11 +26,6 @@ using tcp = net::ip::tcp;
 namespace {
 
 constexpr auto kTuple = net::as_tuple(net::use_awaitable);
-
-void print_line(const std::string& line) {
-    const std::string text = line + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
 
 std::string describe(const boost::system::error_code& ec) {
     return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
@@ -92,8 +88,8 @@ net::awaitable<void> bind_and_serve(Runtime& runtime, unsigned short port,
     const auto executor = co_await net::this_coro::executor;
     Result<tcp::acceptor> bound = bind_listener(executor, port);
     if (!bound) {
-        print_line("port " + std::to_string(port) + " in use (" + bound.error() +
-                   "); reclaiming from stale instance");
+        write_diagnostic_line("port " + std::to_string(port) + " in use (" + bound.error() +
+                              "); reclaiming from stale instance");
         reclaim_port_from_stale_instances(port);
         net::steady_timer wait(executor, options.reclaim_delay);
         co_await wait.async_wait(kTuple);
@@ -107,9 +103,9 @@ net::awaitable<void> bind_and_serve(Runtime& runtime, unsigned short port,
     boost::system::error_code ec;
     const unsigned short bound_port = acceptor.local_endpoint(ec).port();
 
-    print_line("Boost.Beast server bound on 127.0.0.1:" + std::to_string(bound_port));
+    write_diagnostic_line("Boost.Beast server bound on 127.0.0.1:" + std::to_string(bound_port));
     const std::size_t count = options.store != nullptr ? options.store->entries().size() : 0;
-    print_line("embedded asset count: " + std::to_string(count));
+    write_diagnostic_line("embedded asset count: " + std::to_string(count));
 
     auto state = std::make_shared<const ServerState>(
         ServerState{std::move(options.sources), std::move(options.relays)});

@@ -5,13 +5,11 @@
 
 #include <curl/curl.h>
 
+#include "bridge/curl_transfer.hpp"
+
 namespace tarvine {
 
 namespace {
-
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 
 std::size_t append_to_string(char* data, std::size_t size, std::size_t count, void* target) {
     static_cast<std::string*>(target)->append(data, size * count);
@@ -23,11 +21,11 @@ std::size_t append_to_file(char* data, std::size_t size, std::size_t count, void
 }
 
 Result<long> perform(const std::string& url, curl_write_callback write, void* target) {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    std::unique_ptr<CURL, CurlDeleter> curl(initialised ? curl_easy_init() : nullptr);
-    if (!curl) {
-        return Error{"cannot create an HTTP client"};
+    auto handle = create_curl_handle();
+    if (!handle) {
+        return Error{"cannot create an HTTP client: " + handle.error()};
     }
+    CurlHandle curl = std::move(handle).value();
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 10L);

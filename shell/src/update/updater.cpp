@@ -12,6 +12,7 @@
 
 #include "app/build_config.hpp"
 #include "update/http_fetch.hpp"
+#include "util/diagnostics.hpp"
 
 namespace tarvine {
 
@@ -19,11 +20,6 @@ namespace net = boost::asio;
 namespace fs = std::filesystem;
 
 namespace {
-
-void print_line(const std::string& line) {
-    const std::string text = line + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
 
 std::string file_name_of(const std::string& url) {
     std::string path = url.substr(0, url.find_first_of("?#"));
@@ -121,7 +117,7 @@ Result<Unit> Updater::download_and_install(const UpdateEntry& entry) const {
 UpdateOutcome run_update_once(const Updater& updater) {
     auto pending = updater.check();
     if (!pending) {
-        print_line("update check: " + pending.error());
+        write_diagnostic_line("update check: " + pending.error());
         return UpdateOutcome::Failed;
     }
     if (!pending.value()) {
@@ -129,7 +125,7 @@ UpdateOutcome run_update_once(const Updater& updater) {
     }
     auto installed = updater.download_and_install(*pending.value());
     if (!installed) {
-        print_line("update: " + installed.error());
+        write_diagnostic_line("update: " + installed.error());
         return UpdateOutcome::Failed;
     }
     return UpdateOutcome::Installed;
@@ -154,7 +150,7 @@ net::awaitable<void> update_loop(Runtime& runtime, std::function<Result<Updater>
     auto created = co_await net::co_spawn(
         runtime.blocking(), create_updater(std::move(make_updater)), net::use_awaitable);
     if (!created->ok()) {
-        print_line("updater not available: " + created->error());
+        write_diagnostic_line("updater not available: " + created->error());
         co_return;
     }
     auto updater = std::make_shared<const Updater>(std::move(*created).value());
