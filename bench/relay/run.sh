@@ -11,14 +11,7 @@ set -euo pipefail
 build=${1:?usage: bench/relay/run.sh <build dir> [runs]}
 runs=${2:-3}
 bin="$build/shell/tarvine-bench-relay"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../lib.sh"
 
 # Starts one server role in the background (in this shell, so that its pid is kept for the
 # clean-up) and waits for the port it prints.

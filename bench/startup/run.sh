@@ -25,14 +25,7 @@ fi
 tarvine="$build/shell/tarvine"
 tarvine_e2e="$build/shell/tarvine-e2e"
 serve="$build/shell/tarvine-serve"
-work=$(mktemp -d /tmp/tarvine-bench.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work" 2>/dev/null || true
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../lib.sh"
 
 export NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY
