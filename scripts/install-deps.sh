@@ -3,7 +3,7 @@
 # Idempotent: it asks apt only for packages that are missing and runs `npm ci` only when a
 # project's node_modules is older than its lock file.
 #
-#   scripts/install-deps.sh [build|test|bench|run]   (default: test)
+#   scripts/install-deps.sh [build|test|bench|run|package]   (default: test)
 set -euo pipefail
 
 profile=${1:-test}
@@ -23,6 +23,9 @@ test_pkgs=(
   python3 xvfb xauth dbus dbus-x11 chromium python3-dbusmock minisign imagemagick
 )
 bench_pkgs=(nginx-light wrk hyperfine)
+# make package-check: a clean Debian root to install the package into, the update key's signer,
+# the manifest server, a private network namespace and the screenshot.
+package_pkgs=(debootstrap minisign python3 iproute2 imagemagick)
 
 wanted=("${build_pkgs[@]}" "${runtime_pkgs[@]}")
 case "$profile" in
@@ -30,7 +33,8 @@ case "$profile" in
   run) wanted+=(dbus xvfb xauth) ;;
   test) wanted+=("${test_pkgs[@]}") ;;
   bench) wanted+=("${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
-  *) echo "install-deps: unknown profile '$profile' (build, test, bench or run)" >&2; exit 2 ;;
+  package) wanted+=("${package_pkgs[@]}") ;;
+  *) echo "install-deps: unknown profile '$profile' (build, test, bench, run or package)" >&2; exit 2 ;;
 esac
 
 missing=()
