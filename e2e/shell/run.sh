@@ -20,42 +20,11 @@ tarvine=$(realpath "${1:?usage: e2e/shell/run.sh <path to tarvine>}")
 tarvine_e2e="$(dirname "$tarvine")/tarvine-e2e"
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ -z "${TARVINE_E2E_INNER:-}" ]; then
-  exec dbus-run-session -- env TARVINE_E2E_INNER=1 "$0" "$@"
-fi
+# shellcheck source=lib.sh
+. "$here/lib.sh"
+e2e_enter_session "$0" "$@"
+e2e_private_dirs tarvine-e2e
 
-work=$(mktemp -d /tmp/tarvine-e2e.XXXXXX)
-out=${TARVINE_E2E_OUT:-$work/out}
-mkdir -p "$out" "$work"/{home,data,config,cache,runtime}
-chmod 700 "$work/runtime"
-export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config \
-       XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/runtime
-unset WAYLAND_DISPLAY
-# No accessibility bus: nothing here uses it, and starting it only adds noise.
-export NO_AT_BRIDGE=1
-
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  if [ -z "${TARVINE_E2E_KEEP:-}" ]; then
-    rm -rf "$work/home" "$work/data" "$work/config" "$work/cache" "$work/runtime"
-  fi
-}
-trap cleanup EXIT
-
-failures=0
-pass() { echo "ok   - $*"; }
-fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
-expect_eq() {  # description expected actual
-  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: expected [$2], got [$3]"; fi
-}
-
-port_in_use() { (exec 3<>/dev/tcp/127.0.0.1/39871) 2>/dev/null; }
 if port_in_use; then
   echo "port 39871 is in use; stop whatever holds it before running this test" >&2
   exit 1
@@ -73,11 +42,7 @@ else
 fi
 
 # 2. Xvfb on a free display, and the loopback proxy standing in for the embed hosts.
-exec 5> "$work/display"
-Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+e2e_start_xvfb
 
 python3 "$here/proxy.py" "$work/proxy.port" "$work/proxy.log" &
 pids+=($!)
@@ -93,27 +58,7 @@ TARVINE_E2E_PROXY="http://127.0.0.1:$(cat "$work/proxy.port")" "$tarvine_e2e" \
 app=$!
 pids+=($app)
 
-hook() {  # method [args...]
-  gdbus call --session --dest io.tarvine.app.E2E --object-path /io/tarvine/app/E2E \
-    --method "io.tarvine.app.E2E.$1" "${@:2}"
-}
-# Evaluates an async function body in the page and prints the JSON of its result.
-page() {
-  hook Eval "$1" | python3 -c 'import ast,sys; print(ast.literal_eval(sys.stdin.read())[0])'
-}
-state() {
-  hook State
-}
-
-for _ in $(seq 300); do
-  if ! kill -0 "$app" 2>/dev/null; then break; fi
-  if hook State >/dev/null 2>&1 && port_in_use; then break; fi
-  sleep 0.1
-done
-if ! kill -0 "$app" 2>/dev/null || ! port_in_use; then
-  fail "the program did not start"; cat "$out/tarvine.log"; exit 1
-fi
-pass "the program runs and 127.0.0.1:39871 is bound"
+e2e_wait_for_program "$app"
 
 # The view shows about:blank until the first load commits; ask again until the page is there.
 for _ in $(seq 100); do
@@ -224,8 +169,4 @@ else
   fail "no scheme handler entry at $entry"
 fi
 
-if [ $failures -ne 0 ]; then
-  echo "$failures check(s) failed; program output in $out/tarvine.log"
-  exit 1
-fi
-echo "all checks passed"
+e2e_finish

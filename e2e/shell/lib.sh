@@ -1,0 +1,108 @@
+# Shared by the end-to-end scripts in this directory; sourced, never run. Each script re-enters
+# itself on a private session bus, works in private XDG directories under a fresh temporary
+# directory, starts Xvfb, drives the program through tarvine-e2e's control object and prints one
+# "ok" or "FAIL" line per check. Every process a script starts goes into `pids` (or is stopped
+# with e2e_stop) and is stopped by pid when the script ends.
+
+# Runs the calling script again inside its own session bus, unless it already is.
+#   e2e_enter_session "$0" "$@"
+e2e_enter_session() {
+  if [ -z "${TARVINE_E2E_INNER:-}" ]; then
+    exec dbus-run-session -- env TARVINE_E2E_INNER=1 "$@"
+  fi
+}
+
+# Makes `work` (a fresh directory named after $1) and `out` ($TARVINE_E2E_OUT or $work/out), and
+# points HOME and the XDG directories inside `work`.
+e2e_private_dirs() {
+  work=$(mktemp -d "/tmp/$1.XXXXXX")
+  out=${TARVINE_E2E_OUT:-$work/out}
+  mkdir -p "$out" "$work"/{home,data,config,cache,runtime}
+  chmod 700 "$work/runtime"
+  export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config \
+         XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/runtime
+  unset WAYLAND_DISPLAY
+  # No accessibility bus: nothing here uses it, and starting it only adds noise.
+  export NO_AT_BRIDGE=1
+  trap e2e_cleanup EXIT
+}
+
+pids=()
+e2e_cleanup() {
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  if [ -z "${TARVINE_E2E_KEEP:-}" ]; then
+    rm -rf "$work/home" "$work/data" "$work/config" "$work/cache" "$work/runtime"
+  fi
+}
+
+# Stops one process started here and forgets it, so that the clean-up never signals a pid that
+# may since have been given to another process.
+e2e_stop() {  # pid
+  local kept=() pid
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+  for pid in "${pids[@]}"; do
+    [ "$pid" == "$1" ] || kept+=("$pid")
+  done
+  pids=("${kept[@]}")
+}
+
+failures=0
+pass() { echo "ok   - $*"; }
+fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
+expect_eq() {  # description expected actual
+  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: expected [$2], got [$3]"; fi
+}
+
+port_in_use() {  # [port], 39871 (the program's page server) by default
+  (exec 3<>"/dev/tcp/127.0.0.1/${1:-39871}") 2>/dev/null
+}
+
+# Xvfb on a free display; exports DISPLAY.
+e2e_start_xvfb() {
+  exec 5> "$work/display"
+  Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+hook() {  # method [args...]
+  gdbus call --session --dest io.tarvine.app.E2E --object-path /io/tarvine/app/E2E \
+    --method "io.tarvine.app.E2E.$1" "${@:2}"
+}
+# Evaluates an async function body in the page and prints the JSON of its result.
+page() {
+  hook Eval "$1" | python3 -c 'import ast,sys; print(ast.literal_eval(sys.stdin.read())[0])'
+}
+state() {
+  hook State
+}
+
+# Waits for the program started as `app` to answer on the bus and bind its port; stops the script
+# with the program's output when it does not.
+e2e_wait_for_program() {  # pid
+  for _ in $(seq 300); do
+    if ! kill -0 "$1" 2>/dev/null; then break; fi
+    if hook State >/dev/null 2>&1 && port_in_use; then break; fi
+    sleep 0.1
+  done
+  if ! kill -0 "$1" 2>/dev/null || ! port_in_use; then
+    fail "the program did not start"; cat "$out/tarvine.log"; exit 1
+  fi
+  pass "the program runs and 127.0.0.1:39871 is bound"
+}
+
+# The closing line and exit status.
+e2e_finish() {
+  if [ $failures -ne 0 ]; then
+    echo "$failures check(s) failed; program output in $out/tarvine.log"
+    exit 1
+  fi
+  echo "all checks passed"
+}
