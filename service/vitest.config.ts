@@ -2,12 +2,26 @@ import { defineConfig } from "vitest/config";
 
 export default defineConfig({
   test: {
-    include: ["src/**/*.test.ts"],
     // Each test file opens its own temporary database and service instance, so files need no
     // module isolation from each other; sharing loaded modules saves most of the start-up time.
     pool: "forks",
     isolate: false,
     testTimeout: 20000,
     hookTimeout: 20000,
+    // The same tests run twice: on SQLite files, and on a private PostgreSQL server started for the
+    // run. `npm test -- --project sqlite` runs only the first.
+    projects: [
+      { extends: true, test: { name: "sqlite", include: ["src/**/*.test.ts"] } },
+      {
+        extends: true,
+        test: {
+          name: "postgres",
+          // Everything that opens a database; the settings tests do not.
+          include: ["src/**/*.test.ts"],
+          exclude: ["src/env.test.ts"],
+          globalSetup: ["src/test/postgres-server.ts"],
+        },
+      },
+    ],
   },
 });

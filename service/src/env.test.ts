@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { describeDatabase } from "./db/database.js";
 import { loadSettings, userDataDir } from "./env.js";
 
 describe("settings", () => {
@@ -27,5 +28,21 @@ describe("settings", () => {
   it("moves the public origin with a port chosen in the environment and refuses a bad one", () => {
     expect(loadSettings({}, { TARVINE_SERVICE_PORT: "40001" }).publicOrigin).toBe("http://127.0.0.1:40001");
     expect(() => loadSettings({}, { TARVINE_SERVICE_PORT: "http" })).toThrow();
+  });
+
+  it.each([
+    [{ TARVINE_SERVICE_DATA_DIR: "/d" }, { kind: "sqlite", path: "/d/service.sqlite" }],
+    [{ DATABASE_URL: "postgres://reader:secret@db.internal:5433/tarvine" }, { kind: "postgres", url: "postgres://reader:secret@db.internal:5433/tarvine" }],
+    [{ DATABASE_URL: "postgresql:///tarvine?host=/run/postgresql" }, { kind: "postgres", url: "postgresql:///tarvine?host=/run/postgresql" }],
+  ])("database from %j", (env, expected) => {
+    expect(loadSettings({}, env as NodeJS.ProcessEnv).database).toEqual(expected);
+  });
+
+  it("refuses a DATABASE_URL for another kind of database, and never logs a password", () => {
+    expect(() => loadSettings({}, { DATABASE_URL: "mysql://db/tarvine" })).toThrow(/postgres/);
+    expect(() => loadSettings({}, { DATABASE_URL: "/var/lib/service.sqlite" })).toThrow(/postgres/);
+    const shown = describeDatabase({ kind: "postgres", url: "postgres://reader:secret@db.internal/tarvine" });
+    expect(shown).not.toContain("secret");
+    expect(shown).toContain("db.internal");
   });
 });

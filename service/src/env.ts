@@ -3,6 +3,7 @@ import { homedir } from "node:os";
 import { dirname, isAbsolute, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { z } from "zod";
+import type { DatabaseTarget } from "./db/database.js";
 
 /** The repository root, found from this file's place in `service/src`. */
 export const REPO_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
@@ -37,7 +38,8 @@ export interface Settings {
   /** Origins allowed to call the service from a browser, with credentials. */
   corsOrigins: string[];
   dataDir: string;
-  databasePath: string;
+  /** A SQLite file in the data directory unless DATABASE_URL names a PostgreSQL database. */
+  database: DatabaseTarget;
   /** Secret for signing sessions; generated once and kept in the data directory. */
   authSecret: string;
   /** Authentication rate limit: requests per window (seconds). Lowered by tests that check 429. */
@@ -67,6 +69,11 @@ const EnvSchema = z.object({
   TARVINE_SERVICE_SEED_DEMO: z.enum(["0", "1"]).optional(),
   /** Sign-in, sign-up and e-mail code requests allowed per minute and client; 0 turns limits off. */
   TARVINE_SERVICE_AUTH_RATE_LIMIT: z.coerce.number().int().min(0).max(100000).optional(),
+  /** A PostgreSQL connection string; without it the service keeps a SQLite file in the data directory. */
+  DATABASE_URL: z
+    .string()
+    .regex(/^postgres(ql)?:\/\//, "DATABASE_URL must be a postgres:// or postgresql:// connection string")
+    .optional(),
 });
 
 /**
@@ -89,7 +96,7 @@ export function loadSettings(overrides: Partial<Settings> = {}, env: NodeJS.Proc
     publicOrigin,
     corsOrigins: [...new Set(corsOrigins)],
     dataDir,
-    databasePath: join(dataDir, "service.sqlite"),
+    database: e.DATABASE_URL ? { kind: "postgres", url: e.DATABASE_URL } : sqliteIn(dataDir),
     authSecret: "",
     rateLimit: {
       enabled: (e.TARVINE_SERVICE_AUTH_RATE_LIMIT ?? 30) > 0,
@@ -103,7 +110,9 @@ export function loadSettings(overrides: Partial<Settings> = {}, env: NodeJS.Proc
     seedDemo: (e.TARVINE_SERVICE_SEED_DEMO ?? "1") === "1",
     webOut: join(REPO_ROOT, "web", "out"),
   };
-  const merged = { ...base, ...overrides };
-  if (overrides.dataDir && !overrides.databasePath) merged.databasePath = join(overrides.dataDir, "service.sqlite");
-  return merged;
+  return { ...base, ...overrides };
+}
+
+function sqliteIn(dataDir: string): DatabaseTarget {
+  return { kind: "sqlite", path: join(dataDir, "service.sqlite") };
 }

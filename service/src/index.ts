@@ -1,11 +1,12 @@
 import { serve } from "@hono/node-server";
+import { describeDatabase } from "./db/database.js";
 import { createService } from "./service.js";
 
 const service = await createService();
-const { host, port, databasePath } = service.settings;
+const { host, port } = service.settings;
 
 const server = serve({ fetch: service.app.fetch, hostname: host, port }, (info) => {
-  console.log(`tarvine-service listening on http://${info.address}:${info.port} (database ${databasePath})`);
+  console.log(`tarvine-service listening on http://${info.address}:${info.port} (database ${describeDatabase(service.settings.database)})`);
 });
 
 server.on("error", (err) => {

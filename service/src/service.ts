@@ -39,11 +39,11 @@ export async function createService(opts: ServiceOptions = {}) {
   mkdirSync(settings.dataDir, { recursive: true });
   if (!settings.authSecret) settings.authSecret = loadSecret(settings.dataDir);
 
-  const { db, close } = openDatabase(settings.databasePath);
+  const { db, kind, close } = openDatabase(settings.database);
   await migrateReadingTables(db);
   const mailbox = new Mailbox(opts.log);
-  await migrateAuthTables(settings, db, mailbox);
-  const auth = createAuth(settings, db, mailbox);
+  await migrateAuthTables(settings, db, kind, mailbox);
+  const auth = createAuth(settings, db, kind, mailbox);
   const hub = new EventHub();
   const ownOrigins = [settings.publicOrigin, settings.publicOrigin.replace("127.0.0.1", "localhost")];
   const fetcher = new FeedFetcher(ownOrigins, settings.fetchAllowOrigins, null);

@@ -5,18 +5,20 @@ import { getMigrations } from "better-auth/db/migration";
 import { bearer, emailOTP, twoFactor } from "better-auth/plugins";
 import type { Kysely } from "kysely";
 import { isIP } from "node:net";
+import type { DatabaseTarget } from "../db/database.js";
 import type { Settings } from "../env.js";
 import type { Mailbox } from "./mailbox.js";
 import { memoryRateLimitStore } from "./rate-limit.js";
 
-export function authOptions(settings: Settings, db: Kysely<any>, mailbox: Mailbox) {
+/** Better Auth shares the service's Kysely instance; `kind` tells it which SQL and column types to use. */
+export function authOptions(settings: Settings, db: Kysely<any>, kind: DatabaseTarget["kind"], mailbox: Mailbox) {
   const origin = new URL(settings.publicOrigin);
   return {
     appName: "Tarvine",
     baseURL: settings.publicOrigin,
     basePath: "/api/auth",
     secret: settings.authSecret,
-    database: { db, type: "sqlite" as const },
+    database: { db, type: kind },
     trustedOrigins: [...settings.corsOrigins, "tarvine://"],
     emailAndPassword: {
       enabled: true,
@@ -86,14 +88,14 @@ export async function deleteReadingData(db: Kysely<any>, userId: string) {
   });
 }
 
-export function createAuth(settings: Settings, db: Kysely<any>, mailbox: Mailbox) {
-  return betterAuth(authOptions(settings, db, mailbox));
+export function createAuth(settings: Settings, db: Kysely<any>, kind: DatabaseTarget["kind"], mailbox: Mailbox) {
+  return betterAuth(authOptions(settings, db, kind, mailbox));
 }
 
 export type Auth = ReturnType<typeof createAuth>;
 
 /** Creates or updates Better Auth's own tables. */
-export async function migrateAuthTables(settings: Settings, db: Kysely<any>, mailbox: Mailbox) {
-  const { runMigrations } = await getMigrations(authOptions(settings, db, mailbox) as any);
+export async function migrateAuthTables(settings: Settings, db: Kysely<any>, kind: DatabaseTarget["kind"], mailbox: Mailbox) {
+  const { runMigrations } = await getMigrations(authOptions(settings, db, kind, mailbox) as any);
   await runMigrations();
 }

@@ -1,31 +1,72 @@
 import Database from "better-sqlite3";
-import { Kysely, SqliteDialect } from "kysely";
+import { Kysely, PostgresDialect, SqliteDialect } from "kysely";
 import { mkdirSync } from "node:fs";
 import { dirname } from "node:path";
+import pg from "pg";
 import type { Tables } from "./schema.js";
 
 export type DB = Kysely<Tables>;
 
+/** Where the service keeps its data: a SQLite file (the default) or a PostgreSQL database. */
+export type DatabaseTarget = { kind: "sqlite"; path: string } | { kind: "postgres"; url: string };
+
 export interface OpenedDatabase {
   db: DB;
-  /** The raw handle; Better Auth shares it through its own Kysely adapter. */
-  sqlite: Database.Database;
+  kind: DatabaseTarget["kind"];
   close(): Promise<void>;
 }
 
-export function openDatabase(path: string): OpenedDatabase {
+export function openDatabase(target: DatabaseTarget): OpenedDatabase {
+  const db = new Kysely<Tables>({ dialect: target.kind === "sqlite" ? sqliteDialect(target.path) : postgresDialect(target.url) });
+  return {
+    db,
+    kind: target.kind,
+    async close() {
+      await db.destroy();
+    },
+  };
+}
+
+function sqliteDialect(path: string) {
   if (path !== ":memory:") mkdirSync(dirname(path), { recursive: true });
   const sqlite = new Database(path);
   // WAL lets the refresher write while requests read; foreign keys carry the cascades.
   sqlite.pragma("journal_mode = WAL");
   sqlite.pragma("foreign_keys = ON");
   sqlite.pragma("busy_timeout = 5000");
-  const db = new Kysely<Tables>({ dialect: new SqliteDialect({ database: sqlite }) });
-  return {
-    db,
-    sqlite,
-    async close() {
-      await db.destroy();
-    },
-  };
+  return new SqliteDialect({ database: sqlite });
+}
+
+const INT8_OID = 20;
+
+/**
+ * PostgreSQL answers bigint (every count(*) and sum() of integers) as text, because it may not fit
+ * a JavaScript number. Ours are counts and ids of one library, far below 2^53, and the API promises
+ * numbers; parse them as such, for this pool only.
+ */
+const pgTypes = {
+  getTypeParser(oid: number, format?: "text" | "binary") {
+    if (oid === INT8_OID && format !== "binary") return (value: string) => Number(value);
+    return pg.types.getTypeParser(oid, format);
+  },
+};
+
+function postgresDialect(url: string) {
+  const pool = new pg.Pool({ connectionString: url, types: pgTypes as pg.CustomTypesConfig, max: 10 });
+  // An idle connection the server drops (restart, administrator) must not bring the service down;
+  // the pool opens a new one for the next query.
+  pool.on("error", (err) => console.error(`tarvine-service: database connection lost: ${err.message}`));
+  return new PostgresDialect({ pool });
+}
+
+/** The target for logs, without any password in a connection string. */
+export function describeDatabase(target: DatabaseTarget): string {
+  if (target.kind === "sqlite") return target.path;
+  try {
+    const u = new URL(target.url);
+    if (u.password) u.password = "***";
+    return u.toString();
+  } catch {
+    return "postgres";
+  }
 }

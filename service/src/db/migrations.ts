@@ -1,4 +1,5 @@
-import { type Kysely, type Migration, type MigrationProvider, Migrator, PostgresAdapter, sql } from "kysely";
+import { type Kysely, type Migration, type MigrationProvider, Migrator, sql } from "kysely";
+import { isPostgres } from "./dialect.js";
 
 /**
  * The reading tables, written with Kysely's schema builder only (no SQLite-specific SQL) so that the
@@ -194,7 +195,7 @@ const migrations: Record<string, Migration> = {
         update feed_counts set unread = unread + (old.is_read - new.is_read)
         where user_id = new.user_id and feed_id = new.feed_id and item_type = new.item_type`);
 
-      if (db.getExecutor().adapter instanceof PostgresAdapter) {
+      if (isPostgres(db)) {
         await sql`create function feed_counts_ins() returns trigger language plpgsql as $$ begin ${upsert("+", "new")}; return null; end $$`.execute(db);
         await sql`create function feed_counts_del() returns trigger language plpgsql as $$ begin ${upsert("-", "old")}; return null; end $$`.execute(db);
         await sql`create function feed_counts_upd() returns trigger language plpgsql as $$ begin ${flip}; return null; end $$`.execute(db);
@@ -208,7 +209,11 @@ const migrations: Record<string, Migration> = {
       }
     },
     async down(db: Kysely<any>) {
-      for (const t of ["user_items_ins", "user_items_del", "user_items_upd"]) await sql`drop trigger if exists ${sql.raw(t)}`.execute(db);
+      const pg = isPostgres(db);
+      for (const t of ["ins", "del", "upd"]) {
+        await sql`drop trigger if exists ${sql.raw(`user_items_${t}`)} ${sql.raw(pg ? "on user_items" : "")}`.execute(db);
+        if (pg) await sql`drop function if exists ${sql.raw(`feed_counts_${t}`)}()`.execute(db);
+      }
       await db.schema.dropTable("feed_counts").ifExists().execute();
     },
   },

@@ -1,6 +1,5 @@
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { sql } from "kysely";
 import { discover } from "../feeds/discovery.js";
 import { storeItems, subscribe, upsertFeed } from "../feeds/library.js";
 import type { Services } from "../lib/context.js";
@@ -26,7 +25,8 @@ export async function seedDemo(services: Services, log: (line: string) => void =
     user = await userTable.selectFrom("user").select("id").where("email", "=", DEMO_ACCOUNT.email).executeTakeFirstOrThrow();
   }
   const userId = user.id as string;
-  await userTable.updateTable("user").set({ emailVerified: sql`1` }).where("id", "=", userId).execute();
+  // Through Better Auth's adapter: the column is a boolean on PostgreSQL and an integer on SQLite.
+  await (await auth.$context).internalAdapter.updateUser(userId, { emailVerified: true });
 
   if (fresh) {
     const folders = new Map<string, string>();

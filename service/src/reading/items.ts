@@ -1,6 +1,7 @@
 import { type ExpressionBuilder, type SelectQueryBuilder, sql } from "kysely";
 import { z } from "zod";
 import type { DB } from "../db/database.js";
+import { containsText } from "../db/dialect.js";
 import type { ItemRow, Tables, UserItemRow } from "../db/schema.js";
 import { ApiError } from "../lib/errors.js";
 import { bool, idList, queryBool } from "../lib/validate.js";
@@ -114,10 +115,6 @@ async function allowedFeeds(db: DB, userId: string, f: ItemFilter): Promise<stri
 
 type UI = { ui: UserItemRow };
 
-function escapeLike(s: string) {
-  return s.replace(/[\\%_]/g, (m) => `\\${m}`);
-}
-
 /** Applies a filter to a query over `user_items as ui`. */
 async function whereFilter<QB extends SelectQueryBuilder<Tables & UI, "ui" | any, any>>(
   db: DB,
@@ -146,7 +143,7 @@ async function whereFilter<QB extends SelectQueryBuilder<Tables & UI, "ui" | any
     ) as QB;
   }
   if (f.q) {
-    const like = `%${escapeLike(f.q)}%`;
+    const needle = f.q;
     q = q.where((eb: ExpressionBuilder<any, any>) =>
       eb(
         "ui.item_id",
@@ -155,13 +152,8 @@ async function whereFilter<QB extends SelectQueryBuilder<Tables & UI, "ui" | any
           .selectFrom("items")
           .select("id")
           .where((e2) => {
-            const terms = [
-              sql<boolean>`title like ${like} escape '\\'`,
-              sql<boolean>`summary like ${like} escape '\\'`,
-              sql<boolean>`author like ${like} escape '\\'`,
-            ];
-            if (f.includeBody) terms.push(sql<boolean>`content like ${like} escape '\\'`);
-            return e2.or(terms);
+            const columns = ["title", "summary", "author", ...(f.includeBody ? ["content"] : [])];
+            return e2.or(columns.map((column) => containsText(db, column, needle)));
           }),
       ),
     ) as QB;
@@ -218,7 +210,6 @@ export const USER_COLUMNS = [
  */
 export async function listItemsWithGlobal(db: DB, userId: string, query: ListQuery) {
   const f = filterFrom(query);
-  const like = `%${escapeLike(f.q ?? "")}%`;
   const libraryIds = (await matchingItemIds(db, userId, f)).slice(0, 5000);
   let q = db
     .selectFrom("items as i")
@@ -230,11 +221,7 @@ export async function listItemsWithGlobal(db: DB, userId: string, query: ListQue
         eb.and([
           eb("ui.item_id", "is", null),
           eb("f.source_type", "!=", "newsletter"),
-          eb.or([
-            sql<boolean>`i.title like ${like} escape '\\'`,
-            sql<boolean>`i.summary like ${like} escape '\\'`,
-            ...(f.includeBody ? [sql<boolean>`i.content like ${like} escape '\\'`] : []),
-          ]),
+          eb.or(["i.title", "i.summary", ...(f.includeBody ? ["i.content"] : [])].map((column) => containsText(db, column, f.q ?? ""))),
           ...(f.itemType ? [eb("i.item_type", "=", f.itemType)] : []),
           ...(f.fromDate ? [eb("i.published_at", ">=", f.fromDate)] : []),
           ...(f.toDate ? [eb("i.published_at", "<=", f.toDate)] : []),

@@ -1,6 +1,9 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import pg from "pg";
+import { inject } from "vitest";
+import type { DatabaseTarget } from "../db/database.js";
 import type { Settings } from "../env.js";
 import { createService, type Service } from "../service.js";
 
@@ -12,13 +15,55 @@ export interface TestService extends Service {
   json<T = any>(method: string, path: string, opts?: { token?: string; body?: unknown; headers?: Record<string, string> }): Promise<{ status: number; body: T; res: Response }>;
 }
 
-/** A service on a fresh temporary SQLite file, with the scheduler and demo seeding off. */
+let databases = 0;
+
+/**
+ * A fresh, empty database for one test service: a SQLite file in its data directory, or, in the
+ * PostgreSQL pass (whose global setup provides the server), a database of its own on that server.
+ */
+export async function freshDatabase(dataDir: string): Promise<{ target: DatabaseTarget; drop(): Promise<void> }> {
+  const adminUrl = inject("postgresAdminUrl");
+  if (!adminUrl) return { target: { kind: "sqlite", path: join(dataDir, "service.sqlite") }, drop: async () => {} };
+  const name = `tarvine_test_${process.pid}_${++databases}`;
+  const admin = async (statement: string) => {
+    const client = new pg.Client(adminUrl);
+    await client.connect();
+    try {
+      await client.query(statement);
+    } finally {
+      await client.end();
+    }
+  };
+  await admin(`create database ${name}`);
+  const url = new URL(adminUrl);
+  url.pathname = `/${name}`;
+  // A closed pool's last sessions may still be on their way out; wait for them rather than force
+  // them, which would hand their clients an error.
+  const drop = async () => {
+    for (let attempt = 0; ; attempt++) {
+      try {
+        return await admin(`drop database if exists ${name}`);
+      } catch (err) {
+        if ((err as { code?: string }).code !== "55006" || attempt >= 50) throw err;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }
+  };
+  return { target: { kind: "postgres", url: url.toString() }, drop };
+}
+
+/**
+ * A service on a fresh temporary database (SQLite, or PostgreSQL in that pass), with the scheduler
+ * and demo seeding off.
+ */
 export async function startTestService(overrides: Partial<Settings> = {}): Promise<TestService> {
   const dir = mkdtempSync(join(tmpdir(), "tarvine-service-test-"));
+  const database = await freshDatabase(dir);
   const logs: string[] = [];
   const svc = await createService({
     settings: {
       dataDir: dir,
+      database: database.target,
       refreshMinutes: 0,
       seedDemo: false,
       rateLimit: { enabled: true, window: 60, max: 10000, signInMax: 10000 },
@@ -47,6 +92,7 @@ export async function startTestService(overrides: Partial<Settings> = {}): Promi
     },
     async dispose() {
       await svc.close();
+      await database.drop();
       rmSync(dir, { recursive: true, force: true });
     },
   };

@@ -92,6 +92,10 @@ describe("item lists", () => {
       ["source_types=newsletter", letters.items.map((i) => i.id)],
       ["item_type=episode", pod.items.map((i) => i.id)],
       ["q=Letters%20item%202", [letters.items[2].id]],
+      // Text search ignores case on every database, and LIKE wildcards in it match only themselves.
+      ["q=letters%20ITEM%202", [letters.items[2].id]],
+      ["q=item%20_", []],
+      ["q=%25", []],
       ["q=Body%203", []],
       ["q=Body%203&include_body=true", [web.items[3].id]],
       // Items are an hour apart from 2026-01-01T12:00Z backwards.

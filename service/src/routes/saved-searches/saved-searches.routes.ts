@@ -2,6 +2,7 @@ import { Hono } from "hono";
 import { sql } from "kysely";
 import { z } from "zod";
 import type { DB } from "../../db/database.js";
+import { containsText } from "../../db/dialect.js";
 import type { SavedSearchRow } from "../../db/schema.js";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { notFound } from "../../lib/errors.js";
@@ -17,7 +18,7 @@ export function toSavedSearch(r: SavedSearchRow) {
 
 export async function findSavedSearches(db: DB, userId: string, q: string | undefined, limit: number, offset: number) {
   let base = db.selectFrom("saved_searches").where("user_id", "=", userId);
-  if (q) base = base.where(sql<boolean>`lower(name) like ${`%${q.toLowerCase()}%`}`);
+  if (q) base = base.where(containsText(db, "name", q));
   const rows = await base.selectAll().orderBy("updated_at", "desc").orderBy("id").limit(limit).offset(offset).execute();
   const total = Number((await base.select(sql<number>`count(*)`.as("n")).executeTakeFirst())?.n ?? 0);
   return { data: rows.map(toSavedSearch), pagination: { total, limit, offset, has_more: offset + rows.length < total } };

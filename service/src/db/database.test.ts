@@ -1,0 +1,50 @@
+import { sql } from "kysely";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { freshDatabase } from "../test/harness.js";
+import { type OpenedDatabase, openDatabase } from "./database.js";
+import { migrateReadingTables } from "./migrations.js";
+
+let dir: string;
+let drop: () => Promise<void>;
+let opened: OpenedDatabase;
+beforeAll(async () => {
+  dir = mkdtempSync(join(tmpdir(), "tarvine-db-test-"));
+  const fresh = await freshDatabase(dir);
+  drop = fresh.drop;
+  opened = openDatabase(fresh.target);
+  await migrateReadingTables(opened.db);
+  const feed = { url: "", title: "F", source_type: "web", error_count: 0, history_capped: 0, created_at: "2026-01-01T00:00:00.000Z" };
+  await opened.db.insertInto("feeds").values([
+    { ...feed, id: "f1", url: "https://a.example.test/feed" },
+    { ...feed, id: "f2", url: "https://b.example.test/feed", error_count: 3 },
+  ]).execute();
+});
+afterAll(async () => {
+  await opened?.close();
+  await drop?.();
+  rmSync(dir, { recursive: true, force: true });
+});
+
+describe("the query layer", () => {
+  it("answers counts and sums as numbers", async () => {
+    const row = await opened.db
+      .selectFrom("feeds")
+      .select([sql<number>`count(*)`.as("n"), sql<number>`sum(error_count)`.as("errors")])
+      .executeTakeFirstOrThrow();
+    expect(row).toEqual({ n: 2, errors: 3 });
+  });
+
+  it("rolls a failed transaction back entirely", async () => {
+    const attempt = opened.db.transaction().execute(async (tx) => {
+      await tx.updateTable("feeds").set({ title: "changed" }).where("id", "=", "f1").execute();
+      // The second feed's address is taken: the whole transaction must fail.
+      await tx.insertInto("feeds").values({ id: "f3", url: "https://b.example.test/feed", title: "G", source_type: "web", error_count: 0, history_capped: 0, created_at: "x" }).execute();
+    });
+    await expect(attempt).rejects.toThrow();
+    const titles = await opened.db.selectFrom("feeds").select("title").orderBy("id").execute();
+    expect(titles.map((t) => t.title)).toEqual(["F", "F"]);
+  });
+});

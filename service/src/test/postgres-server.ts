@@ -1,0 +1,134 @@
+/**
+ * Vitest global setup of the PostgreSQL pass: a private server for the run, in a temporary
+ * directory, reachable only through a Unix socket there. Test services create their own database
+ * on it (see harness.ts). The server stops and the directory goes when the run ends, whatever the
+ * results; if the run itself dies, the server gets SIGINT from the kernel when its parent goes.
+ */
+import { type ChildProcess, execFileSync, spawn } from "node:child_process";
+import { chownSync, existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { delimiter, join } from "node:path";
+import pg from "pg";
+import type { TestProject } from "vitest/node";
+
+declare module "vitest" {
+  export interface ProvidedContext {
+    /** Connection string of the test server's maintenance database, as its superuser. */
+    postgresAdminUrl: string;
+  }
+}
+
+/** Where initdb and postgres live: $TARVINE_PG_BINDIR, the PATH, or Debian's newest server. */
+function findServerBinaries(): string {
+  const candidates = [
+    ...(process.env.TARVINE_PG_BINDIR ? [process.env.TARVINE_PG_BINDIR] : []),
+    ...(process.env.PATH ?? "").split(delimiter).filter(Boolean),
+  ];
+  const debian = "/usr/lib/postgresql";
+  if (existsSync(debian)) {
+    const versions = readdirSync(debian).filter((v) => /^\d+$/.test(v)).sort((a, b) => Number(b) - Number(a));
+    candidates.push(...versions.map((v) => join(debian, v, "bin")));
+  }
+  const dir = candidates.find((d) => existsSync(join(d, "initdb")) && existsSync(join(d, "postgres")));
+  if (!dir) {
+    throw new Error(
+      "PostgreSQL server binaries (initdb, postgres) not found: install the postgresql package " +
+        "(scripts/install-deps.sh test) or set TARVINE_PG_BINDIR. To test on SQLite only: npm test -- --project sqlite",
+    );
+  }
+  return dir;
+}
+
+/** initdb and postgres refuse to run as root; as root, the server runs as the postgres system user. */
+function dropPrivileges(): string[] {
+  return process.getuid?.() === 0 ? ["--reuid=postgres", "--regid=postgres", "--init-groups"] : [];
+}
+
+async function waitReady(url: string, server: ChildProcess, output: () => string) {
+  const deadline = Date.now() + 30_000;
+  for (;;) {
+    if (server.exitCode !== null || server.signalCode !== null) throw new Error(`the test PostgreSQL server exited at start:\n${output()}`);
+    const client = new pg.Client(url);
+    try {
+      await client.connect();
+      await client.end();
+      return;
+    } catch (err) {
+      await client.end().catch(() => {});
+      if (Date.now() > deadline) throw new Error(`the test PostgreSQL server did not accept connections: ${String(err)}\n${output()}`);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+}
+
+function stopServer(server: ChildProcess): Promise<void> {
+  if (server.exitCode !== null || server.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    // SIGINT is PostgreSQL's fast shutdown: it ends open sessions instead of waiting for them.
+    const escalate = setTimeout(() => server.kill("SIGQUIT"), 10_000);
+    server.once("exit", () => {
+      clearTimeout(escalate);
+      resolve();
+    });
+    server.kill("SIGINT");
+  });
+}
+
+export default async function setup(project: TestProject) {
+  const bin = findServerBinaries();
+  const dir = mkdtempSync(join(tmpdir(), "tarvine-pg-"));
+  const data = join(dir, "data");
+  let server: ChildProcess | undefined;
+  const cleanUp = async () => {
+    if (server) await stopServer(server);
+    rmSync(dir, { recursive: true, force: true });
+  };
+  try {
+    if (process.getuid?.() === 0) {
+      const { uid, gid } = systemUser("postgres");
+      chownSync(dir, uid, gid);
+    }
+    execFileSync("setpriv", [...dropPrivileges(), "--", join(bin, "initdb"), "-D", data, "-U", "postgres", "--auth=trust", "--encoding=UTF8", "--locale=C", "--no-sync"], {
+      stdio: ["ignore", "ignore", "pipe"],
+    });
+    let log = "";
+    server = spawn(
+      "setpriv",
+      [
+        ...dropPrivileges(),
+        "--pdeathsig=INT",
+        "--",
+        join(bin, "postgres"),
+        "-D",
+        data,
+        "-k",
+        dir,
+        "-c",
+        "listen_addresses=",
+        // A throw-away cluster: durability buys nothing here and costs time.
+        "-c",
+        "fsync=off",
+        "-c",
+        "synchronous_commit=off",
+        "-c",
+        "full_page_writes=off",
+      ],
+      { stdio: ["ignore", "ignore", "pipe"] },
+    );
+    server.stderr?.on("data", (chunk: Buffer) => {
+      log = (log + chunk.toString()).slice(-4000);
+    });
+    const url = `postgresql://postgres@localhost/postgres?host=${encodeURIComponent(dir)}`;
+    await waitReady(url, server, () => log);
+    project.provide("postgresAdminUrl", url);
+  } catch (err) {
+    await cleanUp();
+    throw err;
+  }
+  return cleanUp;
+}
+
+function systemUser(name: string): { uid: number; gid: number } {
+  const id = (flag: string) => Number(execFileSync("id", [flag, name], { encoding: "utf8" }).trim());
+  return { uid: id("-u"), gid: id("-g") };
+}
