@@ -21,6 +21,7 @@ runtime_pkgs=(
 )
 test_pkgs=(
   python3 xvfb xauth dbus dbus-x11 chromium python3-dbusmock minisign imagemagick
+  postgresql  # the service tests run a private server for their PostgreSQL pass
 )
 bench_pkgs=(nginx-light wrk hyperfine)
 # make package-check: a clean Debian root to install the package into, the update key's signer,
