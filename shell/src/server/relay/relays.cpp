@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -19,6 +20,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/serializer.hpp>
@@ -127,6 +129,7 @@ net::awaitable<bool> stream_answer(RelayExchange& exchange, TransferPipe& pipe, 
     response.body().data = nullptr;
     response.body().more = true;
 
+    // Beast writes the head; the body bypasses it.
     http::response_serializer<http::buffer_body> serializer{response};
     exchange.stream.expires_after(kWriteTimeout);
     auto [ec, bytes] = co_await http::async_write_header(exchange.stream, serializer, kTuple);
@@ -134,35 +137,23 @@ net::awaitable<bool> stream_answer(RelayExchange& exchange, TransferPipe& pipe, 
         pipe.abandon();
         co_return !ec && keep_alive;
     }
-    for (;;) {
-        exchange.stream.expires_never();
-        std::vector<std::string> chunks = co_await pipe.next_chunks();
-        if (chunks.empty()) {
-            break;
-        }
-        for (auto& chunk : chunks) {
-            response.body().data = chunk.data();
-            response.body().size = chunk.size();
-            response.body().more = true;
-            exchange.stream.expires_after(kWriteTimeout);
-            auto [write_ec, written] =
-                co_await http::async_write(exchange.stream, serializer, kTuple);
-            if (write_ec && write_ec != http::error::need_buffer) {
-                pipe.abandon();
-                co_return false;
-            }
-        }
-        pipe.recycle(std::move(chunks));
-    }
-    if (!pipe.succeeded()) {
+    // The body goes from the transfer thread straight into the socket.
+    exchange.stream.expires_never();
+    const bool chunked = response.chunked();
+    const bool complete = co_await pipe.stream_body_to(
+        exchange.stream.socket().native_handle(), chunked,
+        std::chrono::duration_cast<std::chrono::milliseconds>(kWriteTimeout));
+    if (!complete) {
         co_return false;
     }
-    response.body().data = nullptr;
-    response.body().size = 0;
-    response.body().more = false;
-    exchange.stream.expires_after(kWriteTimeout);
-    auto [end_ec, end_bytes] = co_await http::async_write(exchange.stream, serializer, kTuple);
-    co_return !end_ec && keep_alive;
+    if (chunked) {
+        static constexpr std::string_view kLastChunk = "0\r\n\r\n";
+        exchange.stream.expires_after(kWriteTimeout);
+        auto [end_ec, end_bytes] =
+            co_await net::async_write(exchange.stream, net::buffer(kLastChunk), kTuple);
+        co_return !end_ec && keep_alive;
+    }
+    co_return keep_alive;
 }
 
 bool is_followed_redirect(unsigned status) {

@@ -1,13 +1,18 @@
 #include "server/relay/transfer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <mutex>
 #include <utility>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <netinet/in.h>
 
 #include <boost/asio/as_tuple.hpp>
@@ -22,9 +27,9 @@ namespace net = boost::asio;
 namespace {
 
 constexpr auto kTuple = net::as_tuple(net::use_awaitable);
-// libcurl's receive buffer. It lives on the transfer thread, so it is kept small; the pipe's
-// buffers gather its pieces into large writes to the client.
-constexpr long kReceiveBufferSize = 64 * 1024;
+// libcurl's receive buffer, which is also what each write to the client carries: the one piece
+// of memory a transfer holds for the body.
+constexpr long kReceiveBufferSize = 256 * 1024;
 
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -200,16 +205,7 @@ std::optional<std::string> UpstreamHead::first(std::string_view name) const {
 }
 
 TransferPipe::TransferPipe(net::any_io_executor consumer)
-    : m_executor(std::move(consumer)), m_signal(m_executor) {
-    // The buffers are reserved here, on the thread that starts the transfer (a server lane), not
-    // on the transfer thread: the allocator keeps freed memory per thread, and a lane's few
-    // threads reuse it for the next transfer, where each of the many blocking threads would keep
-    // its own copy. Reserving touches no page; memory is used as the body arrives.
-    m_free.resize(kBufferCount);
-    for (auto& buffer : m_free) {
-        buffer.reserve(kBufferSize);
-    }
-}
+    : m_executor(std::move(consumer)), m_signal(m_executor) {}
 
 void TransferPipe::wake_consumer(std::unique_lock<std::mutex>& lock) {
     const bool waiting = std::exchange(m_consumer_waiting, false);
@@ -244,39 +240,33 @@ net::awaitable<std::optional<UpstreamHead>> TransferPipe::head() {
     }
 }
 
-net::awaitable<std::vector<std::string>> TransferPipe::next_chunks() {
+net::awaitable<bool> TransferPipe::stream_body_to(int socket, bool chunked,
+                                                  std::chrono::milliseconds write_timeout) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_finished && !m_abandoned) {
+            // The transfer thread writes through its own descriptor of the socket: should the
+            // connection be closed on this side before the transfer ends, the number cannot be
+            // reused for another file under the transfer's feet.
+            const int own = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+            if (own < 0) {
+                m_abandoned = true;
+            } else {
+                m_sink = Sink{own, chunked, write_timeout};
+            }
+        }
+    }
+    m_lent.notify_one();
     for (;;) {
         {
             std::lock_guard lock(m_mutex);
-            if (!m_ready.empty()) {
-                std::vector<std::string> chunks(std::make_move_iterator(m_ready.begin()),
-                                                std::make_move_iterator(m_ready.end()));
-                m_ready.clear();
-                co_return chunks;
-            }
             if (m_finished) {
-                co_return std::vector<std::string>{};
+                co_return m_succeeded && !m_abandoned;
             }
             m_consumer_waiting = true;
         }
         co_await wait_for_producer();
     }
-}
-
-void TransferPipe::recycle(std::vector<std::string> buffers) {
-    {
-        std::lock_guard lock(m_mutex);
-        for (auto& buffer : buffers) {
-            buffer.clear();
-            m_free.push_back(std::move(buffer));
-        }
-    }
-    m_space.notify_one();
-}
-
-bool TransferPipe::succeeded() const {
-    std::lock_guard lock(m_mutex);
-    return m_finished && m_succeeded;
 }
 
 bool TransferPipe::failed_to_connect() const {
@@ -288,9 +278,8 @@ void TransferPipe::abandon() {
     {
         std::lock_guard lock(m_mutex);
         m_abandoned = true;
-        m_ready.clear();
     }
-    m_space.notify_one();
+    m_lent.notify_one();
 }
 
 void TransferPipe::deliver_head(UpstreamHead head) {
@@ -300,35 +289,78 @@ void TransferPipe::deliver_head(UpstreamHead head) {
 }
 
 bool TransferPipe::deliver_body(std::string_view bytes) {
-    std::unique_lock lock(m_mutex);
-    while (!bytes.empty()) {
+    Sink sink;
+    {
+        std::unique_lock lock(m_mutex);
+        m_lent.wait(lock, [this] { return m_abandoned || m_sink.has_value(); });
         if (m_abandoned) {
             return false;
         }
-        // Small pieces join the newest queued buffer instead of taking one each.
-        if (!m_ready.empty() && m_ready.back().size() < kBufferSize) {
-            std::string& tail = m_ready.back();
-            const std::size_t take = std::min(bytes.size(), kBufferSize - tail.size());
-            tail.append(bytes.substr(0, take));
-            bytes.remove_prefix(take);
-            continue;
-        }
-        if (m_free.empty()) {
-            if (m_consumer_waiting) {
-                // Let the consumer drain what is queued before waiting for it.
-                wake_consumer(lock);
-                lock.lock();
-                continue;
-            }
-            m_producer_waiting = true;
-            m_space.wait(lock, [this] { return m_abandoned || !m_free.empty(); });
-            m_producer_waiting = false;
-            continue;
-        }
-        m_ready.push_back(std::move(m_free.back()));
-        m_free.pop_back();
+        sink = *m_sink;
     }
-    wake_consumer(lock);
+    if (bytes.empty()) {
+        return true;
+    }
+    // A chunk is its size in hex, the bytes and a line end, sent together in one call.
+    std::array<char, 24> size_line{};
+    const auto size_end =
+        std::to_chars(size_line.data(), size_line.data() + size_line.size() - 2, bytes.size(), 16)
+            .ptr;
+    size_end[0] = '\r';
+    size_end[1] = '\n';
+    static constexpr char kLineEnd[] = "\r\n";
+    std::array<iovec, 3> pieces{
+        iovec{size_line.data(), static_cast<std::size_t>(size_end + 2 - size_line.data())},
+        iovec{const_cast<char*>(bytes.data()), bytes.size()},
+        iovec{const_cast<char*>(kLineEnd), 2},
+    };
+    const std::span<iovec> body =
+        sink.chunked ? std::span<iovec>(pieces) : std::span<iovec>(pieces).subspan(1, 1);
+    return write_all(sink, body);
+}
+
+bool TransferPipe::write_all(const Sink& sink, std::span<iovec> pieces) {
+    using Clock = std::chrono::steady_clock;
+    // Waits for room in slices, so that an abandoned transfer does not sit out the whole limit.
+    constexpr int kSliceMs = 250;
+    auto stalled_since = Clock::now();
+    while (!pieces.empty()) {
+        if (pieces.front().iov_len == 0) {
+            pieces = pieces.subspan(1);
+            continue;
+        }
+        msghdr message{};
+        message.msg_iov = pieces.data();
+        message.msg_iovlen = pieces.size();
+        const ssize_t sent = ::sendmsg(sink.socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent >= 0) {
+            stalled_since = Clock::now();
+            auto left = static_cast<std::size_t>(sent);
+            while (left > 0) {
+                const std::size_t take = std::min(left, pieces.front().iov_len);
+                pieces.front().iov_base = static_cast<char*>(pieces.front().iov_base) + take;
+                pieces.front().iov_len -= take;
+                left -= take;
+                if (pieces.front().iov_len == 0) {
+                    pieces = pieces.subspan(1);
+                }
+            }
+            continue;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            return false;  // the client has gone
+        }
+        if (abandoned() || Clock::now() - stalled_since >= sink.write_timeout) {
+            return false;
+        }
+        m_producer_blocked = true;
+        pollfd room{sink.socket, POLLOUT, 0};
+        ::poll(&room, 1, kSliceMs);
+        m_producer_blocked = false;
+    }
     return true;
 }
 
@@ -337,6 +369,10 @@ void TransferPipe::finish(bool succeeded, bool failed_to_connect) {
     m_finished = true;
     m_succeeded = succeeded;
     m_failed_to_connect = failed_to_connect;
+    if (m_sink) {
+        ::close(m_sink->socket);
+        m_sink.reset();
+    }
     wake_consumer(lock);
 }
 
@@ -345,9 +381,8 @@ bool TransferPipe::abandoned() const {
     return m_abandoned;
 }
 
-bool TransferPipe::producer_waiting() const {
-    std::lock_guard lock(m_mutex);
-    return m_producer_waiting;
+bool TransferPipe::producer_blocked() const {
+    return m_producer_blocked;
 }
 
 std::shared_ptr<TransferPipe> start_transfer(net::thread_pool& pool, net::any_io_executor consumer,

@@ -2,14 +2,18 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <sys/uio.h>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -42,17 +46,16 @@ struct TransferSpec {
 };
 
 // Carries one libcurl transfer, running on a blocking thread, to the coroutine that answers the
-// client. The body moves through a few fixed-size buffers: when the client reads more slowly
-// than the remote server sends, the transfer thread waits for a buffer to come back, so the
-// relay holds the same small amount of memory whatever the size of the body.
+// client. The head travels through the pipe; the body does not: once the coroutine has written
+// the head, it lends the client's socket to the transfer thread, which writes each piece libcurl
+// hands over straight into it. A client that reads more slowly than the remote server sends
+// fills its socket buffer, and the transfer thread then waits for room instead of reading on,
+// so the relay holds no more than libcurl's receive buffer whatever the size of the body.
 //
 // The consumer side must be used from one coroutine on a single-threaded executor (a server
 // lane); the producer side belongs to the transfer thread.
 class TransferPipe : public std::enable_shared_from_this<TransferPipe> {
   public:
-    static constexpr std::size_t kBufferSize = 256 * 1024;
-    static constexpr std::size_t kBufferCount = 4;
-
     explicit TransferPipe(boost::asio::any_io_executor consumer);
 
     // --- consumer side ---
@@ -60,13 +63,13 @@ class TransferPipe : public std::enable_shared_from_this<TransferPipe> {
     // The head of the final answer, or nothing when the transfer failed before it arrived.
     boost::asio::awaitable<std::optional<UpstreamHead>> head();
 
-    // Body bytes in arrival order, or an empty list once the transfer has ended. Hand the
-    // buffers back with `recycle` after they have been written.
-    boost::asio::awaitable<std::vector<std::string>> next_chunks();
-    void recycle(std::vector<std::string> buffers);
+    // Lends `socket` (connected to the client; nothing else may use it meanwhile) to the
+    // transfer thread for the body, framed as HTTP/1.1 chunks when `chunked` (the last, empty
+    // chunk is the caller's), and resumes once the transfer has ended. A write that finds no
+    // room for `write_timeout` ends the transfer. True when the whole body was written.
+    boost::asio::awaitable<bool> stream_body_to(int socket, bool chunked,
+                                                std::chrono::milliseconds write_timeout);
 
-    // Whether the transfer ended cleanly (valid once `next_chunks` or `head` reported the end).
-    bool succeeded() const;
     // Whether it ended because no connection could be made, before anything was sent.
     bool failed_to_connect() const;
 
@@ -76,33 +79,42 @@ class TransferPipe : public std::enable_shared_from_this<TransferPipe> {
     // --- producer side (the transfer thread) ---
 
     void deliver_head(UpstreamHead head);
-    // Queues body bytes, waiting while every buffer is in use. False once abandoned.
+    // Writes body bytes to the lent socket, first waiting until the consumer lends it. False
+    // once abandoned or when the client cannot take them.
     bool deliver_body(std::string_view bytes);
     void finish(bool succeeded, bool failed_to_connect);
     bool abandoned() const;
 
-    // True while the transfer thread waits for a buffer (for tests of the back-pressure).
-    bool producer_waiting() const;
+    // True while the transfer thread waits for room in the client's socket (for tests of the
+    // back-pressure).
+    bool producer_blocked() const;
 
   private:
+    struct Sink {
+        int socket = -1;
+        bool chunked = false;
+        std::chrono::milliseconds write_timeout{0};
+    };
+
     // Unlocks `lock`, then wakes the consumer if it waits.
     void wake_consumer(std::unique_lock<std::mutex>& lock);
     boost::asio::awaitable<void> wait_for_producer();
+    // Writes all of `pieces` to the sink, waiting for room as needed. False on failure.
+    bool write_all(const Sink& sink, std::span<iovec> pieces);
 
     boost::asio::any_io_executor m_executor;
     boost::asio::steady_timer m_signal;  // touched on the consumer's executor only
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_space;
+    std::condition_variable m_lent;
     std::optional<UpstreamHead> m_head;
-    std::deque<std::string> m_ready;
-    std::vector<std::string> m_free;
+    std::optional<Sink> m_sink;
     bool m_finished = false;
     bool m_succeeded = false;
     bool m_failed_to_connect = false;
     bool m_abandoned = false;
     bool m_consumer_waiting = false;
-    bool m_producer_waiting = false;
+    std::atomic<bool> m_producer_blocked{false};
 };
 
 // Starts the transfer on `pool` and returns its pipe, to be consumed on `consumer`. The
