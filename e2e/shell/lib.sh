@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the end-to-end scripts in this directory; sourced, never run. Each script re-enters
 # itself on a private session bus, works in private XDG directories under a fresh temporary
 # directory, starts Xvfb, drives the program through tarvine-e2e's control object and prints one
@@ -36,7 +37,7 @@ e2e_cleanup() {
     wait "$pid" 2>/dev/null || true
   done
   if [ -z "${TARVINE_E2E_KEEP:-}" ]; then
-    rm -rf "$work/home" "$work/data" "$work/config" "$work/cache" "$work/runtime"
+    rm -rf "${work:?}"/{home,data,config,cache,runtime}
   fi
 }
 
@@ -76,9 +77,11 @@ hook() {  # method [args...]
   gdbus call --session --dest io.tarvine.app.E2E --object-path /io/tarvine/app/E2E \
     --method "io.tarvine.app.E2E.$1" "${@:2}"
 }
-# Evaluates an async function body in the page and prints the JSON of its result.
+# Evaluates an async function body in the page and prints the JSON of its result. The body goes as
+# a quoted string: gdbus would otherwise try to read some bodies as a value of another type.
 page() {
-  hook Eval "$1" | python3 -c 'import ast,sys; print(ast.literal_eval(sys.stdin.read())[0])'
+  hook Eval "$(python3 -c 'import json,sys; print(json.dumps(sys.argv[1], ensure_ascii=False))' "$1")" |
+    python3 -c 'import ast,sys; print(ast.literal_eval(sys.stdin.read())[0])'
 }
 state() {
   hook State

@@ -19,7 +19,9 @@ constexpr const char* kIntrospection =
     "<method name='TrayItem'><arg type='s' name='label' direction='in'/></method>"
     "<method name='State'><arg type='b' name='visible' direction='out'/>"
     "<arg type='s' name='badge' direction='out'/><arg type='s' name='uri' direction='out'/>"
-    "</method></interface></node>";
+    "</method>"
+    "<method name='WindowColor'><arg type='s' name='rgba' direction='out'/></method>"
+    "</interface></node>";
 
 void on_eval_done(GObject* source, GAsyncResult* result, gpointer data) {
     auto* invocation = static_cast<GDBusMethodInvocation*>(data);
@@ -85,6 +87,15 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
             invocation,
             g_variant_new("(bss)", app.window->visible() ? TRUE : FALSE,
                           app.tray ? app.tray->label().c_str() : "", uri != nullptr ? uri : ""));
+        return;
+    }
+    if (name == "WindowColor") {
+        // The web view's background, as the theme commands last painted it ("rgb(r,g,b)").
+        GdkRGBA color{};
+        webkit_web_view_get_background_color(app.window->web_view(), &color);
+        char* text = gdk_rgba_to_string(&color);
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", text));
+        g_free(text);
         return;
     }
     g_dbus_method_invocation_return_dbus_error(invocation, "io.tarvine.app.E2E.Unknown", method);
