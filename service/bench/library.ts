@@ -18,14 +18,20 @@ const RUNS = 200;
 let firstSub = "";
 
 const dir = mkdtempSync(join(tmpdir(), "tarvine-bench-"));
-const svc = await createService({ settings: { dataDir: dir, refreshMinutes: 0, seedDemo: false }, log: () => {} });
+// The library is filled straight into the SQLite file, so the service must use that file even when
+// DATABASE_URL is set.
+const databasePath = join(dir, "service.sqlite");
+const svc = await createService({
+  settings: { dataDir: dir, database: { kind: "sqlite", path: databasePath }, refreshMinutes: 0, seedDemo: false },
+  log: () => {},
+});
 try {
   const ctx = await svc.auth.$context;
   const user = await ctx.internalAdapter.createUser({ email: "bench@example.test", name: "", emailVerified: true }, { method: "admin" });
   const token = (await ctx.internalAdapter.createSession(user.id)).token;
 
   const t0 = performance.now();
-  fill(join(dir, "service.sqlite"), user.id);
+  fill(databasePath, user.id);
   console.log(`filled ${FEEDS} feeds, ${ITEMS} items in ${((performance.now() - t0) / 1000).toFixed(1)} s`);
 
   const call = async (method: string, path: string, body?: unknown) => {
