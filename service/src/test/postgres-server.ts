@@ -88,33 +88,14 @@ export default async function setup(project: TestProject) {
       const { uid, gid } = systemUser("postgres");
       chownSync(dir, uid, gid);
     }
-    execFileSync("setpriv", [...dropPrivileges(), "--", join(bin, "initdb"), "-D", data, "-U", "postgres", "--auth=trust", "--encoding=UTF8", "--locale=C", "--no-sync"], {
-      stdio: ["ignore", "ignore", "pipe"],
-    });
+    // The C locale sorts text byte by byte, as SQLite does, so both passes expect the same order.
+    const initdb = [join(bin, "initdb"), "-D", data, "-U", "postgres", "--auth=trust", "--encoding=UTF8", "--locale=C", "--no-sync"];
+    execFileSync("setpriv", [...dropPrivileges(), "--", ...initdb], { stdio: ["ignore", "ignore", "pipe"] });
+    // No TCP at all; and a throw-away cluster gains nothing from durability, which costs time.
+    const config = ["listen_addresses=", "fsync=off", "synchronous_commit=off", "full_page_writes=off"];
+    const postgres = [join(bin, "postgres"), "-D", data, "-k", dir, ...config.flatMap((c) => ["-c", c])];
     let log = "";
-    server = spawn(
-      "setpriv",
-      [
-        ...dropPrivileges(),
-        "--pdeathsig=INT",
-        "--",
-        join(bin, "postgres"),
-        "-D",
-        data,
-        "-k",
-        dir,
-        "-c",
-        "listen_addresses=",
-        // A throw-away cluster: durability buys nothing here and costs time.
-        "-c",
-        "fsync=off",
-        "-c",
-        "synchronous_commit=off",
-        "-c",
-        "full_page_writes=off",
-      ],
-      { stdio: ["ignore", "ignore", "pipe"] },
-    );
+    server = spawn("setpriv", [...dropPrivileges(), "--pdeathsig=INT", "--", ...postgres], { stdio: ["ignore", "ignore", "pipe"] });
     server.stderr?.on("data", (chunk: Buffer) => {
       log = (log + chunk.toString()).slice(-4000);
     });
