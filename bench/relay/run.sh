@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The image relay streaming a large image from a loopback image host, against a direct libcurl
-# download of the same image in the same run: throughput (best of several runs each) and the
+# download of the same image in the same run: throughput (median and best of several runs each) and the
 # relay process's peak memory growth, for two image sizes to show that it does not follow the
 # size. Everything runs on loopback; the image host is 127.0.0.2, declared reachable to the relay
 # through its test seam (the production relay refuses every loopback address).
@@ -9,7 +9,7 @@
 set -euo pipefail
 
 build=${1:?usage: bench/relay/run.sh <build dir> [runs]}
-runs=${2:-3}
+runs=${2:-5}
 bin="$build/shell/tarvine-bench-relay"
 source "$(dirname "$0")/../lib.sh"
 
@@ -36,6 +36,8 @@ key() { python3 -c 'import base64,sys; print(base64.urlsafe_b64encode(sys.argv[1
 kib() { awk -v k="$2" '$1 == k":" {print $2}' "/proc/$1/status"; }
 rate() { awk '{printf "%.0f", $1 / $2 / 1048576}'; }  # "<bytes> <seconds>" -> MiB/s
 best() { sort -n | tail -1; }
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a/b}'; }
 
 # Warm-up: transfers run on a pool of blocking threads, and each thread's first transfer touches
 # its stack and its allocator arena once for the life of the process. Sixteen transfers at once
@@ -48,7 +50,8 @@ for _ in $(seq 1 16); do
 done
 for pid in "${warm[@]}"; do wait "$pid"; done
 
-printf '%-10s %14s %14s %7s %22s\n' image "direct MiB/s" "relay MiB/s" ratio "peak growth KiB (max)"
+printf '%-10s %22s %22s %14s %22s\n' image "direct MiB/s med/best" "relay MiB/s med/best" "ratio med/best" \
+  "peak growth KiB (max)"
 for mib in 16 64 256; do
   bytes=$((mib * 1048576))
   direct_url="http://127.0.0.2:$source_port/image?bytes=$bytes"
@@ -63,9 +66,9 @@ for mib in 16 64 256; do
     grown=$(($(kib "$relay_pid" VmHWM) - rss_before))
     [ "$grown" -gt "$growth" ] && growth=$grown
   done
-  d=$(printf '%s\n' "${direct[@]}" | best)
-  r=$(printf '%s\n' "${relayed[@]}" | best)
-  printf '%-10s %14s %14s %7s %22s\n' "$mib MiB" "$d" "$r" \
-    "$(awk -v a="$r" -v b="$d" 'BEGIN{printf "%.2f", a/b}')" "$growth"
+  dm=$(printf '%s\n' "${direct[@]}" | median); db=$(printf '%s\n' "${direct[@]}" | best)
+  rm=$(printf '%s\n' "${relayed[@]}" | median); rb=$(printf '%s\n' "${relayed[@]}" | best)
+  printf '%-10s %22s %22s %14s %22s\n' "$mib MiB" "$dm / $db" "$rm / $rb" \
+    "$(ratio "$rm" "$dm") / $(ratio "$rb" "$db")" "$growth"
 done
 echo "goals: relay/direct throughput >= 0.80; relay peak memory growth < 4096 KiB at every size"
