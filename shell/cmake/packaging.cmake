@@ -28,10 +28,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "amd64")
 # Libraries the program links are found by dpkg-shlibdeps; the rest is loaded at run time: the
-# tray library, the GStreamer plug-ins that play audio and video in the web view, and the tools
-# the URL-scheme registration and the port reclaim call.
+# tray library, the GStreamer plug-ins that play audio and video in the web view, the tools the
+# URL-scheme registration calls, and pkexec, through which the updater runs dpkg (older releases
+# ship it in policykit-1).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libayatana-appindicator3-1 | libappindicator3-1, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, desktop-file-utils, xdg-utils, ca-certificates")
+    "libayatana-appindicator3-1 | libappindicator3-1, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, desktop-file-utils, xdg-utils, ca-certificates, pkexec | policykit-1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-libav")
 include(CPack)
