@@ -6,6 +6,7 @@
 #   make build    build everything, start nothing
 #   make bench    build for release and run the benchmarks
 #   make package  build the Debian package (build/package/*.deb)
+#   make package-check  install it on a clean Debian 12 root, start it and update it there
 #   make format   reformat the C++ sources
 
 SHELL := /bin/bash
@@ -23,12 +24,13 @@ WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/out -
                  -o -path web/.next -prune -o -path web/cache -prune -o -type f -print) \
                $(wildcard config/*.json)
 
-.PHONY: run test build bench package format format-check deps-build deps-test deps-bench deps-run \
+.PHONY: run test build bench package package-check format format-check deps-build deps-test deps-bench \
+        deps-run deps-package \
         web shell-debug shell-release test-shell test-fuzz test-web test-service test-e2e-web \
         test-e2e-shell \
         clean
 
-deps-build deps-test deps-bench deps-run: deps-%:
+deps-build deps-test deps-bench deps-run deps-package: deps-%:
 	@scripts/install-deps.sh $*
 
 # The web bundle is rebuilt only when its sources or the configuration change.
@@ -93,13 +95,28 @@ bench: deps-bench
 	bench/run.sh $(RELEASE_DIR)
 
 # The package is a release build that knows it was installed by dpkg, so it updates itself that way.
+# $(1): build directory, $(2): further CMake options.
+define build_package
+	cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVINE_CONFIG=$(CONFIG) \
+	  -DTARVINE_PACKAGE_TYPE=deb -DBUILD_TESTING=OFF $(2) >/dev/null
+	cmake --build $(1)
+	rm -f $(1)/*.deb
+	cd $(1) && cpack >/dev/null
+	@ls -l $(1)/*.deb
+endef
+
 package: deps-build
 	@$(MAKE) --no-print-directory web
-	cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVINE_CONFIG=$(CONFIG) \
-	  -DTARVINE_PACKAGE_TYPE=deb >/dev/null
-	cmake --build build/package
-	cd build/package && cpack
-	@ls -l build/package/*.deb
+	$(call build_package,build/package)
+
+# The package installed into a clean Debian 12 root and started there, then offered the same
+# build one patch version higher (build/package-next) to update itself to. Downloads Debian
+# packages into build/package-check; not part of make test.
+package_next_version = $(shell dpkg-deb --field build/package/tarvine_*.deb Version | \
+                         awk -F. '{ printf "%d.%d.%d", $$1, $$2, $$3 + 1 }')
+package-check: package deps-package
+	$(call build_package,build/package-next,-DTARVINE_VERSION=$(package_next_version))
+	e2e/package/run.sh build/package/tarvine_*.deb build/package-next/tarvine_*.deb
 
 CXX_SOURCES = $(shell git ls-files 'shell/*.cpp' 'shell/*.hpp')
 format:
