@@ -12,11 +12,21 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 out="$root/web/out"
 source "$(dirname "$0")/../lib.sh"
 
+# The load generator and the servers get cores of their own, so that the figures compare the
+# servers rather than where the scheduler happened to put them next to wrk.
+# (Prefixes, not functions: a server started through a function would run in a subshell whose pid
+# is not the server's, and the clean-up would miss it.)
+server_cpus=(); client_cpu=()
+if [ "$(nproc)" -ge 2 ]; then
+  server_cpus=(taskset -c "1-$(($(nproc) - 1))")
+  client_cpu=(taskset -c 0)
+fi
+
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 wait_for() { for _ in $(seq 1 100); do curl -fs -o /dev/null "http://127.0.0.1:$1/" && return 0; sleep 0.05; done; return 1; }
 
 ours=$(free_port)
-"$build/shell/tarvine-serve" "$ours" 2>/dev/null &
+"${server_cpus[@]}" "$build/shell/tarvine-serve" "$ours" 2>/dev/null &
 pids+=($!)
 
 theirs=$(free_port)
@@ -46,7 +56,7 @@ http {
   }
 }
 CONF
-nginx -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" &
+"${server_cpus[@]}" nginx -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" &
 pids+=($!)
 wait_for "$ours" && wait_for "$theirs" || { echo "bench: a server did not start" >&2; exit 1; }
 
@@ -59,7 +69,7 @@ flight_size=$(stat -c %s "$out/inbox.txt")
 run_wrk() { # port target connections [header]
   local args=(-t1 -c"$3" -d"${seconds}s" --latency)
   [ -n "${4:-}" ] && args+=(-H "$4")
-  wrk "${args[@]}" "http://127.0.0.1:$1$2"
+  "${client_cpu[@]}" wrk "${args[@]}" "http://127.0.0.1:$1$2"
 }
 to_ms() { awk '{v=$1; if (v ~ /us$/) {sub(/us$/,"",v); v/=1000} else if (v ~ /ms$/) {sub(/ms$/,"",v)} else if (v ~ /s$/) {sub(/s$/,"",v); v*=1000}; printf "%.3f", v}'; }
 field() { # output label
