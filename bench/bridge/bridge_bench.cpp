@@ -143,7 +143,7 @@ const char* mode_name(Mode mode) {
         case Mode::Relay:
             return "api_request transfer only";
         case Mode::RelayEncoded:
-            return "api_request + encode (fast)";
+            return "api_request as the page gets it";
         case Mode::RelayJsonValue:
             return "api_request + JSON value + dump";
     }
@@ -173,11 +173,11 @@ Figures measure(Mode mode, const std::string& origin, std::size_t size, int iter
             case Mode::Relay:
                 bytes_out = tarvine::relay_api_request(request, origin, tokens).value().body.size();
                 break;
-            case Mode::RelayEncoded: {
-                auto response = tarvine::relay_api_request(request, origin, tokens);
-                bytes_out = tarvine::encode_api_response(response.value()).size();
+            case Mode::RelayEncoded:
+                // The shell's path: the record's text, encoded while the body arrives.
+                bytes_out =
+                    tarvine::relay_api_request_encoded(request, origin, tokens).value().size();
                 break;
-            }
             case Mode::RelayJsonValue: {
                 auto response = tarvine::relay_api_request(request, origin, tokens);
                 bytes_out = tarvine::api_response_to_json(response.value()).dump().size();
@@ -246,7 +246,8 @@ void encoding_speed() {
         return samples[samples.size() / 2];
     };
     std::size_t out_size = 0;
-    const double fast = time_of([&] { out_size = tarvine::encode_api_response(response).size(); });
+    const double fast = time_of(
+        [&] { out_size = tarvine::api_response_pre_encoded(response).get_binary().size(); });
     const double value = time_of([&] { (void)tarvine::api_response_to_json(response).dump(); });
     volatile char sink = 0;
     const double copy = time_of([&] {
@@ -256,7 +257,7 @@ void encoding_speed() {
     (void)sink;
     const double mb = static_cast<double>(body.size()) / 1e6;
     std::printf("\nbyte-array encoding of a 1 MB body (%zu bytes of JSON):\n", out_size);
-    std::printf("  %-34s %8.2f ms  %8.0f MB/s of body\n", "encode (fast, pre-sized)", fast * 1e3,
+    std::printf("  %-34s %8.2f ms  %8.0f MB/s of body\n", "record text in one buffer", fast * 1e3,
                 mb / fast);
     std::printf("  %-34s %8.2f ms  %8.0f MB/s of body\n", "JSON value + dump", value * 1e3,
                 mb / value);

@@ -16,6 +16,7 @@ using test::BridgeTestServer;
 using test::CannedAnswer;
 using test::SeenRequest;
 using test::Stall;
+using Json = nlohmann::json;
 
 // gzip of {"compressed":true}.
 const std::string kGzipBody(
@@ -41,6 +42,15 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// Every byte value, over and over, well beyond one of libcurl's receive buffers.
+std::string many_pieces_body() {
+    std::string body(300 * 1000 + 7, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        body[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    }
+    return body;
+}
+
 // A relay call against one loopback server, with a token store in a fresh directory, recording
 // the call's standard error lines.
 class Relay : public testing::Test {
@@ -54,6 +64,16 @@ class Relay : public testing::Test {
             relay_api_request(request, m_server->origin() + base_suffix, m_tokens, m_settings);
         m_log = lines_of(testing::internal::GetCapturedStderr());
         return result;
+    }
+    // The same call answered as record text, as the page bridge asks for it.
+    Result<Json> call_encoded(const ApiRequest& request) {
+        testing::internal::CaptureStderr();
+        auto text = relay_api_request_encoded(request, m_server->origin(), m_tokens, m_settings);
+        testing::internal::GetCapturedStderr();
+        if (!text) {
+            return Error{text.error()};
+        }
+        return Json::parse(text.value().begin(), text.value().end());
     }
     SeenRequest only_request() const {
         const auto seen = m_server->requests();
@@ -178,6 +198,14 @@ TEST_F(Relay, PassesAnswersBackWithStatusBodyTypeAndOnlyTheRateLimitHeaders) {
          {},
          {},
          false},
+        {"a body that arrives in many pieces",
+         {200, {{"Content-Type", "application/octet-stream"}}, many_pieces_body()},
+         200,
+         many_pieces_body(),
+         "application/octet-stream",
+         {},
+         {},
+         false},
     };
     for (const Case& c : cases) {
         serve([&](const SeenRequest&) { return c.answer; });
@@ -195,6 +223,11 @@ TEST_F(Relay, PassesAnswersBackWithStatusBodyTypeAndOnlyTheRateLimitHeaders) {
                                    std::to_string(c.status));
         }
         EXPECT_EQ(m_log, expected_log) << c.name;
+
+        // Encoded while it arrives, the record is the one the page would get from the value.
+        auto encoded = call_encoded(get("/v1/x"));
+        ASSERT_TRUE(encoded.ok()) << c.name << ": " << encoded.error();
+        EXPECT_EQ(encoded.value(), api_response_to_json(response)) << c.name;
     }
 }
 
@@ -211,6 +244,10 @@ TEST_F(Relay, FollowsRedirectsAndAnswersWithTheFinalAnswer) {
     EXPECT_EQ(result.value().body, "moved here");
     EXPECT_EQ(result.value().retry_after, std::nullopt);  // said by the redirect, not the answer
     EXPECT_EQ(m_server->request_count(), 2U);
+
+    auto encoded = call_encoded(get("/v1/old"));
+    ASSERT_TRUE(encoded.ok()) << encoded.error();
+    EXPECT_EQ(encoded.value(), api_response_to_json(result.value()));
 }
 
 TEST_F(Relay, SendsTheTokenAsBearerOnlyWhenTheStoreHasOne) {
@@ -414,6 +451,9 @@ TEST_F(Relay, ReportsTransportFailuresAsSendAndBodyFailuresAsBody) {
         if (c.send_failed_logged) {
             EXPECT_EQ(m_log[1], "api_request send failed: " + result.error().substr(6));
         }
+        auto encoded = call_encoded(get("/slow"));
+        ASSERT_FALSE(encoded.ok()) << c.name;
+        EXPECT_TRUE(encoded.error().starts_with(c.prefix)) << c.name << ": " << encoded.error();
     }
 }
 

@@ -52,10 +52,24 @@ struct Transfer {
     std::string_view url;
     ResponseHead head{true};
     std::string body;
+    // When set, the body goes here as it arrives instead of into `body`.
+    ApiRecordEncoder* encoder = nullptr;
     CURL* handle = nullptr;
 };
 
 constexpr curl_off_t kLargestReservation = curl_off_t{64} << 20;
+
+// The body length the answer announces, for sizing its buffer once instead of letting it double
+// its way up; 0 when unknown, or when the claim is beyond any answer this API gives (the body
+// then grows as the bytes actually arrive).
+std::size_t announced_length(CURL* handle) {
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        announced > 0 && announced <= kLargestReservation) {
+        return static_cast<std::size_t>(announced);
+    }
+    return 0;
+}
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
@@ -66,13 +80,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
             write_diagnostic_line("api_request " + std::string(transfer.method) + " " +
                                   std::string(transfer.url) + " -> " + std::to_string(status));
         }
-        // Announced sizes let the body grow once instead of doubling its way up; a claim beyond
-        // any answer this API gives is left to grow as the bytes actually arrive.
-        curl_off_t announced = -1;
-        if (curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
-                CURLE_OK &&
-            announced > 0 && announced <= kLargestReservation) {
-            transfer.body.reserve(static_cast<std::size_t>(announced));
+        if (!transfer.encoder) {
+            transfer.body.reserve(announced_length(transfer.handle));
         }
     }
     return length;
@@ -80,8 +89,19 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
-    transfer.body.append(data, size * count);
-    return size * count;
+    const std::string_view bytes(data, size * count);
+    if (!transfer.encoder) {
+        transfer.body.append(bytes);
+        return bytes.size();
+    }
+    if (!transfer.encoder->started()) {
+        // Body bytes only come for the final answer, whose status is known by now.
+        long status = 0;
+        curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+        transfer.encoder->start(status, announced_length(transfer.handle));
+    }
+    transfer.encoder->append_body(bytes);
+    return bytes.size();
 }
 
 Error send_failure(const std::string& description) {
@@ -100,8 +120,12 @@ std::string join_api_url(std::string_view api_base, std::string_view path) {
     return url;
 }
 
-Result<ApiResponse> relay_api_request(const ApiRequest& request, std::string_view api_base,
-                                      SessionTokenStore& tokens, const RelaySettings& settings) {
+namespace {
+
+// The transfer both forms share; with an encoder the answer's body is left empty.
+Result<ApiResponse> perform_api_request(const ApiRequest& request, std::string_view api_base,
+                                        SessionTokenStore& tokens, const RelaySettings& settings,
+                                        ApiRecordEncoder* encoder) {
     const std::string url = join_api_url(api_base, request.path);
     write_diagnostic_line("api_request " + request.method + " " + url);
 
@@ -158,6 +182,7 @@ Result<ApiResponse> relay_api_request(const ApiRequest& request, std::string_vie
 
     Transfer transfer(request.method, url);
     transfer.handle = curl;
+    transfer.encoder = encoder;
     char error_buffer[CURL_ERROR_SIZE] = {};
     const std::string user_agent(build_config::kHttpUserAgent);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
@@ -218,6 +243,25 @@ Result<ApiResponse> relay_api_request(const ApiRequest& request, std::string_vie
         response.x_retry_after = std::move(*value);
     }
     return response;
+}
+
+}  // namespace
+
+Result<ApiResponse> relay_api_request(const ApiRequest& request, std::string_view api_base,
+                                      SessionTokenStore& tokens, const RelaySettings& settings) {
+    return perform_api_request(request, api_base, tokens, settings, nullptr);
+}
+
+Result<std::vector<std::uint8_t>> relay_api_request_encoded(const ApiRequest& request,
+                                                            std::string_view api_base,
+                                                            SessionTokenStore& tokens,
+                                                            const RelaySettings& settings) {
+    ApiRecordEncoder encoder;
+    auto response = perform_api_request(request, api_base, tokens, settings, &encoder);
+    if (!response) {
+        return Error{response.error()};
+    }
+    return encoder.finish(response.value());
 }
 
 }  // namespace tarvine

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <cstdint>
 
 #include "bridge/api_types.hpp"
 #include "bridge/token_store.hpp"
@@ -25,5 +27,12 @@ std::string join_api_url(std::string_view api_base, std::string_view path);
 Result<ApiResponse> relay_api_request(const ApiRequest& request, std::string_view api_base,
                                       SessionTokenStore& tokens,
                                       const RelaySettings& settings = {});
+
+// The same request, answered as the record's JSON text (encode_api_response of what
+// relay_api_request answers), encoded while the body arrives.
+Result<std::vector<std::uint8_t>> relay_api_request_encoded(const ApiRequest& request,
+                                                            std::string_view api_base,
+                                                            SessionTokenStore& tokens,
+                                                            const RelaySettings& settings = {});
 
 }  // namespace tarvine

@@ -227,49 +227,70 @@ Json api_response_to_json(const ApiResponse& response) {
                 {"headers", std::move(headers)}};
 }
 
-namespace {
+// The head is written once the status is known; the rest of the record's members follow the body,
+// but everything in them is known before the body starts, so nothing is ever moved.
+void ApiRecordEncoder::start(long status, std::size_t expected_body_bytes) {
+    const std::string head = "{\"status\":" + std::to_string(status) + ",\"body\":[";
+    // Four bytes per value is the most any value takes ("255,"); the tail is short.
+    m_text.reserve(head.size() + expected_body_bytes * 4 + 256);
+    m_text.assign(head.begin(), head.end());
+    m_started = true;
+}
 
-// The record as JSON text in `Buffer` (a string or a byte vector), built in one allocation.
-template <class Buffer>
-Buffer encode_into(const ApiResponse& response) {
-    // The short members go through the JSON library so that string escaping is the library's.
-    std::string head = "{\"status\":" + std::to_string(response.status) + ",\"body\":[";
-    std::string tail =
-        "],\"content_type\":" + Json(response.content_type).dump() + ",\"headers\":{";
-    if (response.retry_after) {
-        tail += "\"retry-after\":" + Json(*response.retry_after).dump();
+void ApiRecordEncoder::append_body(std::string_view bytes) {
+    const std::size_t at = m_text.size();
+    m_text.resize(at + bytes.size() * 4);
+    char* const start = reinterpret_cast<char*>(m_text.data());
+    char* const end = write_byte_array(bytes, start + at);
+    m_text.resize(static_cast<std::size_t>(end - start));
+    m_body_seen = m_body_seen || !bytes.empty();
+}
+
+std::vector<std::uint8_t> ApiRecordEncoder::finish(const ApiResponse& rest) {
+    if (!m_started) {
+        start(rest.status, 0);
     }
-    if (response.x_retry_after) {
-        tail += response.retry_after ? "," : "";
-        tail += "\"x-retry-after\":" + Json(*response.x_retry_after).dump();
+    if (m_body_seen) {
+        m_text.pop_back();  // the last value's comma
+    }
+    // The short members go through the JSON library so that string escaping is the library's.
+    std::string tail = "],\"content_type\":" + Json(rest.content_type).dump() + ",\"headers\":{";
+    if (rest.retry_after) {
+        tail += "\"retry-after\":" + Json(*rest.retry_after).dump();
+    }
+    if (rest.x_retry_after) {
+        tail += rest.retry_after ? "," : "";
+        tail += "\"x-retry-after\":" + Json(*rest.x_retry_after).dump();
     }
     tail += "}}";
+    m_text.insert(m_text.end(), tail.begin(), tail.end());
+    m_started = false;
+    m_body_seen = false;
+    return std::move(m_text);
+}
 
-    // Four bytes per value is the most any value takes ("255,"), and the trailing comma of the
-    // last one is dropped, so this one allocation is enough.
-    const std::string_view body = response.body;
-    Buffer out;
-    out.resize(head.size() + body.size() * 4 + tail.size());
-    char* const start = reinterpret_cast<char*>(out.data());
-    std::memcpy(start, head.data(), head.size());
-    char* cursor = write_byte_array(body, start + head.size());
-    if (!body.empty()) {
-        --cursor;  // the last value's comma
-    }
-    std::memcpy(cursor, tail.data(), tail.size());
-    cursor += tail.size();
-    out.resize(static_cast<std::size_t>(cursor - start));
-    return out;
+namespace {
+
+std::vector<std::uint8_t> encode_record(const ApiResponse& response) {
+    ApiRecordEncoder encoder;
+    encoder.start(response.status, response.body.size());
+    encoder.append_body(response.body);
+    return encoder.finish(response);
 }
 
 }  // namespace
 
 std::string encode_api_response(const ApiResponse& response) {
-    return encode_into<std::string>(response);
+    const std::vector<std::uint8_t> text = encode_record(response);
+    return std::string(text.begin(), text.end());
+}
+
+Json pre_encoded_json(std::vector<std::uint8_t> text) {
+    return Json::binary(std::move(text), kPreEncodedJsonSubtype);
 }
 
 Json api_response_pre_encoded(const ApiResponse& response) {
-    return Json::binary(encode_into<std::vector<std::uint8_t>>(response), kPreEncodedJsonSubtype);
+    return pre_encoded_json(encode_record(response));
 }
 
 std::optional<std::string_view> pre_encoded_json_text(const Json& value) {

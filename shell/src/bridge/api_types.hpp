@@ -53,9 +53,28 @@ ApiRequest decode_api_request(const nlohmann::json& value);
 // The result record as a JSON value: {status, body: [bytes…], content_type, headers}.
 nlohmann::json api_response_to_json(const ApiResponse& response);
 
-// The same record as JSON text, written straight into one pre-sized string with its members in
-// record order. The body crosses as one number per byte, so this is the hot path for large
-// answers; it produces the text api_response_to_json(response).dump() denotes.
+// Writes the record as JSON text while its body arrives, the text api_response_to_json(...).dump()
+// denotes. The body crosses as one number per byte, so this is the hot path for large answers:
+// each piece is encoded as it comes, while it is still in the cache, straight into the one
+// buffer that becomes the answer, and the raw bytes are never held as a whole.
+class ApiRecordEncoder {
+  public:
+    // Writes the head. `expected_body_bytes` (the announced length, or 0) sizes the buffer.
+    void start(long status, std::size_t expected_body_bytes);
+    bool started() const { return m_started; }
+    // The next piece of the body; start() first.
+    void append_body(std::string_view bytes);
+    // Closes the record with the members of `rest` after its body (its status and body are not
+    // used when start() was called) and hands the text over. Starts it first when no body came.
+    std::vector<std::uint8_t> finish(const ApiResponse& rest);
+
+  private:
+    std::vector<std::uint8_t> m_text;
+    bool m_started = false;
+    bool m_body_seen = false;
+};
+
+// The whole record as JSON text in one go.
 std::string encode_api_response(const ApiResponse& response);
 
 // How api_request hands its record to the command table. A JSON value of a million numbers costs
@@ -70,7 +89,9 @@ enum class ApiResultForm {
 
 inline constexpr std::uint64_t kPreEncodedJsonSubtype = 0x4A534F4E;  // "JSON"
 
-// encode_api_response's text as a binary JSON value with kPreEncodedJsonSubtype.
+// Record text as a binary JSON value with kPreEncodedJsonSubtype.
+nlohmann::json pre_encoded_json(std::vector<std::uint8_t> text);
+// encode_api_response's text, so wrapped.
 nlohmann::json api_response_pre_encoded(const ApiResponse& response);
 
 // The JSON text a pre-encoded value carries, or nothing for any other value.

@@ -11,13 +11,18 @@ void register_bridge_commands(CommandTable& table, BridgeContext& context) {
         RunsOn::Runtime,
         [&context](const Json& args) -> Result<Json> {
             const ApiRequest request = decode_api_request(args.at("req"));
+            if (context.api_result_form == ApiResultForm::PreEncodedText) {
+                auto text = relay_api_request_encoded(request, context.api_base, context.tokens,
+                                                      context.relay);
+                if (!text) {
+                    return Error{text.error()};
+                }
+                return pre_encoded_json(std::move(text).value());
+            }
             auto response =
                 relay_api_request(request, context.api_base, context.tokens, context.relay);
             if (!response) {
                 return Error{response.error()};
-            }
-            if (context.api_result_form == ApiResultForm::PreEncodedText) {
-                return api_response_pre_encoded(response.value());
             }
             return api_response_to_json(response.value());
         },
