@@ -21,7 +21,16 @@ describe("publicEnvFromConfig", () => {
       NEXT_PUBLIC_TARVINE_WEB_ORIGIN: "https://tarvine.example",
       NEXT_PUBLIC_TARVINE_WEB_ORIGIN_DEV: "http://localhost:39880",
       NEXT_PUBLIC_TARVINE_AUTH_BASE: "http://127.0.0.1:39880/api/auth",
+      NEXT_PUBLIC_TARVINE_CAPTCHA_SITE_KEY: "",
     });
+  });
+
+  it.each([
+    ["absent", undefined, ""],
+    ["empty", "", ""],
+    ["a site key", "1x00000000000000000000AA", "1x00000000000000000000AA"],
+  ])("takes the captcha site key when %s", (_label, key, expected) => {
+    expect(publicEnvFromConfig({ ...complete, captcha_site_key: key }).NEXT_PUBLIC_TARVINE_CAPTCHA_SITE_KEY).toBe(expected);
   });
 
   it.each([
@@ -30,6 +39,9 @@ describe("publicEnvFromConfig", () => {
     ["a number", { ...complete, alert_origin: 39881 }, /"alert_origin" is missing or not a text/],
     ["a relative address", { ...complete, web_origin: "/app" }, /"web_origin" is not an absolute address/],
     ["another scheme", { ...complete, web_origin_dev: "ftp://localhost" }, /"web_origin_dev" must be an http or https/],
+    ["a site key of the wrong length", { ...complete, captcha_site_key: "0x4AAAA" }, /"captcha_site_key" must be empty or a 24-character/],
+    ["a site key with spaces", { ...complete, captcha_site_key: "1x000000000000000000 0AA" }, /"captcha_site_key"/],
+    ["a site key that is not a text", { ...complete, captcha_site_key: true }, /"captcha_site_key"/],
     ["an array", [complete], /expected a JSON object/],
     ["null", null, /expected a JSON object/],
   ])("rejects %s", (_label, config, message) => {
@@ -42,11 +54,12 @@ describe("loadPublicEnv", () => {
   // of them should fail here rather than in a shipped bundle.
   it.each(["default", "release"])("accepts the committed %s configuration", (name) => {
     const env = loadPublicEnv(configDir, name);
-    expect(Object.keys(env)).toHaveLength(5);
+    expect(Object.keys(env)).toHaveLength(6);
   });
 
   it("puts the release build on https only", () => {
-    for (const value of Object.values(loadPublicEnv(configDir, "release"))) {
+    const { NEXT_PUBLIC_TARVINE_CAPTCHA_SITE_KEY: _siteKey, ...addresses } = loadPublicEnv(configDir, "release");
+    for (const value of Object.values(addresses)) {
       expect(new URL(value).protocol).toBe("https:");
     }
   });

@@ -15,12 +15,23 @@ export const PUBLIC_ADDRESSES = {
   auth_base: "NEXT_PUBLIC_TARVINE_AUTH_BASE",
 } as const;
 
-export type PublicEnv = Record<(typeof PUBLIC_ADDRESSES)[keyof typeof PUBLIC_ADDRESSES], string>;
+/**
+ * The captcha widget's public site key. Optional: a build without one (the
+ * loopback reference service needs none) shows no captcha and never loads
+ * the widget's script.
+ */
+export const CAPTCHA_SITE_KEY = { key: "captcha_site_key", variable: "NEXT_PUBLIC_TARVINE_CAPTCHA_SITE_KEY" } as const;
+
+export type PublicEnv = Record<(typeof PUBLIC_ADDRESSES)[keyof typeof PUBLIC_ADDRESSES] | typeof CAPTCHA_SITE_KEY.variable, string>;
+
+/** Site keys are 24 characters of letters, digits, "_" and "-". */
+const SITE_KEY_PATTERN = /^[A-Za-z0-9_-]{24}$/;
 
 /**
  * Checks a parsed configuration and returns the page variables. Every
- * address must be an absolute http(s) address; anything else is a mistake
- * in the configuration file and is reported with its key.
+ * address must be an absolute http(s) address and the captcha site key, when
+ * given, must look like one; anything else is a mistake in the configuration
+ * file and is reported with its key.
  */
 export function publicEnvFromConfig(config: unknown, source = "configuration"): PublicEnv {
   if (typeof config !== "object" || config === null || Array.isArray(config)) {
@@ -44,6 +55,11 @@ export function publicEnvFromConfig(config: unknown, source = "configuration"): 
     }
     env[variable] = value;
   }
+  const siteKey = record[CAPTCHA_SITE_KEY.key] ?? "";
+  if (typeof siteKey !== "string" || (siteKey !== "" && !SITE_KEY_PATTERN.test(siteKey))) {
+    throw new Error(`${source}: "${CAPTCHA_SITE_KEY.key}" must be empty or a 24-character site key`);
+  }
+  env[CAPTCHA_SITE_KEY.variable] = siteKey;
   return env as PublicEnv;
 }
 

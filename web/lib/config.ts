@@ -23,5 +23,11 @@ export const serviceAddresses: ServiceAddresses = {
   authBase: process.env.NEXT_PUBLIC_TARVINE_AUTH_BASE as string,
 };
 
+/**
+ * The captcha widget's public site key, or "" when this build has none (then
+ * no captcha runs and its script is never loaded).
+ */
+export const captchaSiteKey: string = process.env.NEXT_PUBLIC_TARVINE_CAPTCHA_SITE_KEY ?? "";
+
 /** Where "Get in touch" writes to. Not part of the build configuration yet. */
 export const SUPPORT_EMAIL = "support@tarvine.example";

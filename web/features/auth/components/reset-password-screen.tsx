@@ -9,12 +9,31 @@ import { Button } from "@/components/ui/button";
 import { TextField } from "@/components/ui/text-field";
 import { CodeInput } from "./code-input";
 import { TwoFactorStep } from "./two-factor-step";
+import { InvisibleCaptcha, useCaptcha } from "./captcha";
 import { resendLabel, useCountdown } from "../lib/countdown";
-import { authErrorMessage } from "../lib/errors";
+import { authErrorMessage, settle } from "../lib/errors";
 
 type Step = "email" | "code" | "two-factor";
 
-function CodeStep({ email, onTwoFactor, onTicket }: { email: string; onTwoFactor(): void; onTicket(ticket: string | null): void }) {
+/** Asks for a reset code, with the captcha token when there is one; resolves with the error text or null. */
+async function requestResetCode(email: string, captcha: ReturnType<typeof useCaptcha>): Promise<string | null> {
+  const { error } = await settle(() => authClient.emailOtp.requestPasswordReset({ email, fetchOptions: { headers: captcha.headers } }));
+  // The token was spent either way; the widget fetches a fresh one for a resend.
+  captcha.discard();
+  return error ? authErrorMessage(error, "Failed to send reset code") : null;
+}
+
+function CodeStep({
+  email,
+  captcha,
+  onTwoFactor,
+  onTicket,
+}: {
+  email: string;
+  captcha: ReturnType<typeof useCaptcha>;
+  onTwoFactor(): void;
+  onTicket(ticket: string | null): void;
+}) {
   const router = useRouter();
   const [code, setCode] = useState("");
   const [password, setPassword] = useState("");
@@ -26,7 +45,7 @@ function CodeStep({ email, onTwoFactor, onTicket }: { email: string; onTwoFactor
     event.preventDefault();
     if (busy || !ready) return;
     setBusy(true);
-    const { data, error } = await authClient.emailOtp.resetPassword({ email, otp: code, password });
+    const { data, error } = await settle(() => authClient.emailOtp.resetPassword({ email, otp: code, password }));
     setBusy(false);
     if (error) {
       toast.error(authErrorMessage(error, "Failed to reset password"));
@@ -45,8 +64,8 @@ function CodeStep({ email, onTwoFactor, onTicket }: { email: string; onTwoFactor
 
   async function resend() {
     restart();
-    const { error } = await authClient.emailOtp.requestPasswordReset({ email });
-    if (error) toast.error(authErrorMessage(error, "Failed to send reset code"));
+    const failure = await requestResetCode(email, captcha);
+    if (failure) toast.error(failure);
   }
 
   return (
@@ -80,17 +99,17 @@ export function ResetPasswordScreen() {
   const [email, setEmail] = useState("");
   const [busy, setBusy] = useState(false);
   const [ticket, setTicket] = useState<string | null>(null);
-  const [captchaToken] = useState<string | null>(null);
+  // Kept across the e-mail and code steps: "Resend" asks for a code too.
+  const captcha = useCaptcha();
 
   async function sendCode(event: React.FormEvent) {
     event.preventDefault();
     if (busy) return;
     setBusy(true);
-    const headers: Record<string, string> = captchaToken ? { "x-captcha-response": captchaToken } : {};
-    const { error } = await authClient.emailOtp.requestPasswordReset({ email, fetchOptions: { headers } });
+    const failure = await requestResetCode(email, captcha);
     setBusy(false);
-    if (error) {
-      toast.error(authErrorMessage(error, "Failed to send reset code"));
+    if (failure) {
+      toast.error(failure);
       return;
     }
     setStep("code");
@@ -119,8 +138,9 @@ export function ResetPasswordScreen() {
           </Button>
         </form>
       ) : (
-        <CodeStep email={email} onTwoFactor={() => setStep("two-factor")} onTicket={setTicket} />
+        <CodeStep email={email} captcha={captcha} onTwoFactor={() => setStep("two-factor")} onTicket={setTicket} />
       )}
+      <InvisibleCaptcha {...captcha.widget} />
       <p className="text-center text-sm text-muted">
         Remember your password?{" "}
         <Link href="/sign-in" className="font-medium text-accent hover:underline">

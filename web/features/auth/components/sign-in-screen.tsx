@@ -12,7 +12,8 @@ import { Button } from "@/components/ui/button";
 import { TextField } from "@/components/ui/text-field";
 import { VerifyEmailStep } from "./verify-email-step";
 import { TwoFactorStep } from "./two-factor-step";
-import { authErrorCode, authErrorMessage, isPasskeyCancel } from "../lib/errors";
+import { InvisibleCaptcha, useCaptcha } from "./captcha";
+import { authErrorCode, authErrorMessage, isPasskeyCancel, settle } from "../lib/errors";
 
 type Step = { kind: "form" } | { kind: "verify-email" } | { kind: "two-factor"; ticket: string | null };
 
@@ -22,21 +23,23 @@ function goToDestination() {
   window.location.assign(sanitizeRedirect(requested, window.location.origin));
 }
 
+function passkeyFailureText(error: unknown): string {
+  return isPasskeyCancel(error) ? "Passkey sign-in was cancelled" : authErrorMessage(error, "Failed to sign in");
+}
+
 export function SignInScreen() {
   const [step, setStep] = useState<Step>({ kind: "form" });
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
   const [busy, setBusy] = useState(false);
-  // Filled by the invisible captcha once it has a token; attached when present.
-  const [captchaToken, setCaptchaToken] = useState<string | null>(null);
+  const captcha = useCaptcha();
   const lastMethod = authClient.getLastUsedLoginMethod?.() ?? null;
 
   async function submit(event: React.FormEvent) {
     event.preventDefault();
     if (busy) return;
     setBusy(true);
-    const headers: Record<string, string> = captchaToken ? { "x-captcha-response": captchaToken } : {};
-    const { data, error } = await authClient.signIn.email({ email, password, fetchOptions: { headers } });
+    const { data, error } = await settle(() => authClient.signIn.email({ email, password, fetchOptions: { headers: captcha.headers } }));
     setBusy(false);
     if (error) {
       if (authErrorCode(error) === "EMAIL_NOT_VERIFIED") {
@@ -44,7 +47,7 @@ export function SignInScreen() {
         return;
       }
       toast.error(authErrorMessage(error, "Failed to sign in"));
-      setCaptchaToken(null);
+      captcha.discard();
       return;
     }
     const answer = data as { twoFactorRedirect?: boolean; twoFactorTicket?: string } | null;
@@ -60,12 +63,12 @@ export function SignInScreen() {
       const passkeys = await passkeyAuthClient();
       const result = await passkeys.signIn.passkey();
       if (result?.error) {
-        toast.error(isPasskeyCancel(result.error) ? "Passkey sign-in was cancelled" : authErrorMessage(result.error, "Failed to sign in"));
+        toast.error(passkeyFailureText(result.error));
         return;
       }
       goToDestination();
     } catch (error) {
-      toast.error(isPasskeyCancel(error) ? "Passkey sign-in was cancelled" : authErrorMessage(error, "Failed to sign in"));
+      toast.error(passkeyFailureText(error));
     }
   }
 
@@ -103,6 +106,7 @@ export function SignInScreen() {
           value={password}
           onChange={(event) => setPassword(event.target.value)}
         />
+        <InvisibleCaptcha {...captcha.widget} />
         <div className="flex justify-end">
           <Link href="/reset-password" className="text-sm text-accent hover:underline">
             Forgot password?

@@ -7,24 +7,25 @@ import { authClient } from "@/lib/auth/client";
 import { Button } from "@/components/ui/button";
 import { TextField } from "@/components/ui/text-field";
 import { VerifyEmailStep } from "./verify-email-step";
-import { authErrorMessage } from "../lib/errors";
+import { InvisibleCaptcha, useCaptcha } from "./captcha";
+import { authErrorMessage, settle } from "../lib/errors";
 
 export function SignUpScreen() {
   const [verifying, setVerifying] = useState(false);
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
   const [busy, setBusy] = useState(false);
-  const [captchaToken] = useState<string | null>(null);
+  const captcha = useCaptcha();
 
   async function submit(event: React.FormEvent) {
     event.preventDefault();
     if (busy) return;
     setBusy(true);
-    const headers: Record<string, string> = captchaToken ? { "x-captcha-response": captchaToken } : {};
-    const { error } = await authClient.signUp.email({ email, password, name: "", fetchOptions: { headers } });
+    const { error } = await settle(() => authClient.signUp.email({ email, password, name: "", fetchOptions: { headers: captcha.headers } }));
     setBusy(false);
     if (error) {
       toast.error(authErrorMessage(error, "Failed to sign up"));
+      captcha.discard();
       return;
     }
     setVerifying(true);
@@ -59,6 +60,7 @@ export function SignUpScreen() {
           value={password}
           onChange={(event) => setPassword(event.target.value)}
         />
+        <InvisibleCaptcha {...captcha.widget} />
         <Button type="submit" className="w-full" disabled={busy}>
           Sign Up
         </Button>

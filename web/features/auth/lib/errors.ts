@@ -15,3 +15,16 @@ export function isPasskeyCancel(error: unknown): boolean {
   const message = String((error as { message?: unknown } | null)?.message ?? "");
   return name === "NotAllowedError" || message.includes("NotAllowedError") || message.includes("user aborted") || message.includes("cancelled");
 }
+
+/**
+ * Runs an authentication client call. The client answers refusals as
+ * `{ error }` but throws when no answer came at all; both come back as
+ * `{ error }` so that a form never stays busy.
+ */
+export async function settle<T>(call: () => Promise<{ data: T; error: unknown }>): Promise<{ data: T | null; error: unknown }> {
+  try {
+    return await call();
+  } catch (error) {
+    return { data: null, error: error ?? new Error("no answer") };
+  }
+}
