@@ -1,6 +1,6 @@
 "use client";
 
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { toast } from "sonner";
 import { KeyRound } from "lucide-react";
@@ -27,6 +27,34 @@ function passkeyFailureText(error: unknown): string {
   return isPasskeyCancel(error) ? "Passkey sign-in was cancelled" : authErrorMessage(error, "Failed to sign in");
 }
 
+/** Whether the browser can offer saved passkeys in the e-mail field's suggestions. */
+async function passkeySuggestionsAvailable(): Promise<boolean> {
+  const credential = (window as { PublicKeyCredential?: { isConditionalMediationAvailable?(): Promise<boolean> } }).PublicKeyCredential;
+  return typeof credential?.isConditionalMediationAvailable === "function" && (await credential.isConditionalMediationAvailable());
+}
+
+/**
+ * In a browser, saved passkeys appear among the e-mail field's suggestions and
+ * picking one signs in. The desktop web view has no such suggestions; there
+ * the button is the only way.
+ */
+function usePasskeySuggestions() {
+  useEffect(() => {
+    if (isInShell()) return;
+    let active = true;
+    (async () => {
+      if (!(await passkeySuggestionsAvailable())) return;
+      const passkeys = await passkeyAuthClient();
+      const result = await passkeys.signIn.passkey({ autoFill: true });
+      // A dismissed or superseded suggestion is not worth a message.
+      if (active && !result?.error) goToDestination();
+    })().catch(() => undefined);
+    return () => {
+      active = false;
+    };
+  }, []);
+}
+
 export function SignInScreen() {
   const [step, setStep] = useState<Step>({ kind: "form" });
   const [email, setEmail] = useState("");
@@ -34,6 +62,7 @@ export function SignInScreen() {
   const [busy, setBusy] = useState(false);
   const captcha = useCaptcha();
   const lastMethod = authClient.getLastUsedLoginMethod?.() ?? null;
+  usePasskeySuggestions();
 
   async function submit(event: React.FormEvent) {
     event.preventDefault();
