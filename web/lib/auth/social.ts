@@ -15,28 +15,44 @@ export const CONNECT_LINK = "tarvine://auth/connect";
 
 export type Provider = "google" | "apple";
 
+const START_FAILED = "Failed to start sign in. Please try again.";
+
+function refusalText(error: { message?: string } | null | undefined): string {
+  return error?.message || START_FAILED;
+}
+
 /** Starts a social sign-in. Resolves with an error text to show, or null. */
 export async function startSocialSignIn(provider: Provider, redirectUrl: string | null): Promise<string | null> {
   const destination = sanitizeRedirect(redirectUrl, window.location.origin);
   if (!isInShell()) {
     const callbackURL = `${window.location.origin}/sso?redirect_url=${encodeURIComponent(destination)}`;
-    const result = await authClient.signIn.social({ provider, callbackURL, errorCallbackURL: `${window.location.origin}/sign-in` });
-    return result.error ? (result.error.message ?? "Failed to start sign in. Please try again.") : null;
+    try {
+      const result = await authClient.signIn.social({ provider, callbackURL, errorCallbackURL: `${window.location.origin}/sign-in` });
+      return result.error ? refusalText(result.error) : null;
+    } catch {
+      return START_FAILED;
+    }
   }
   markOAuthStarted(destination, Date.now());
-  const result = await authClient.signIn.social({
-    provider,
-    callbackURL: `${serviceAddresses.authBase}/native-redirect?destination=${encodeURIComponent(SIGN_IN_LINK)}`,
-    errorCallbackURL: SIGN_IN_LINK,
-    disableRedirect: true,
-  });
-  const url = result.data?.url;
-  if (!url) {
+  try {
+    const result = await authClient.signIn.social({
+      provider,
+      callbackURL: `${serviceAddresses.authBase}/native-redirect?destination=${encodeURIComponent(SIGN_IN_LINK)}`,
+      errorCallbackURL: SIGN_IN_LINK,
+      disableRedirect: true,
+    });
+    const url = result.data?.url;
+    if (!url) {
+      clearOAuthMarkers();
+      return refusalText(result.error);
+    }
+    await openExternal(url);
+    return null;
+  } catch {
+    // No answer, or no system browser to hand the address to: nothing is in progress.
     clearOAuthMarkers();
-    return result.error?.message ?? "Failed to start sign in. Please try again.";
+    return START_FAILED;
   }
-  await openExternal(url);
-  return null;
 }
 
 export interface LinkOutcome {
