@@ -10,7 +10,7 @@ import { authClient, authFetch } from "@/lib/auth/client";
 import { Button } from "@/components/ui/button";
 import { TextField } from "@/components/ui/text-field";
 import { CodeInput } from "./code-input";
-import { authErrorMessage } from "../lib/errors";
+import { authErrorMessage, settle } from "../lib/errors";
 
 type Method = "loading" | "totp" | "password" | "email";
 
@@ -22,18 +22,28 @@ export interface IdentityDialogProps {
   requirePassword?: boolean;
 }
 
-async function chooseMethod(requirePassword: boolean, twoFactorEnabled: boolean): Promise<Method> {
-  const accounts = await authClient.listAccounts();
+interface Check {
+  method: Method;
+  /** The account's address, where the e-mail code goes. */
+  email: string | null;
+}
+
+/**
+ * Decides from a fresh look at the account: two-factor sign-in may have been
+ * switched on or off since the page last asked for the session.
+ */
+async function chooseCheck(requirePassword: boolean): Promise<Check> {
+  const [session, accounts] = await Promise.all([authClient.getSession({ query: { disableCookieCache: true } }), authClient.listAccounts()]);
+  const user = session.data?.user as { email?: string; twoFactorEnabled?: boolean | null } | undefined;
+  const email = user?.email ?? null;
   const hasPassword = Array.isArray(accounts.data) && accounts.data.some((a: { providerId?: string }) => a.providerId === "credential");
-  if (requirePassword && hasPassword) return "password";
-  if (twoFactorEnabled) return "totp";
-  return hasPassword ? "password" : "email";
+  if (requirePassword && hasPassword) return { method: "password", email };
+  if (user?.twoFactorEnabled) return { method: "totp", email };
+  return { method: hasPassword ? "password" : "email", email };
 }
 
 export function IdentityDialog({ open, onOpenChange, onVerified, requirePassword = false }: IdentityDialogProps) {
-  const { data: session } = authClient.useSession();
-  const user = session?.user as { email?: string; twoFactorEnabled?: boolean } | undefined;
-  const [method, setMethod] = useState<Method>("loading");
+  const [{ method, email }, setCheck] = useState<Check>({ method: "loading", email: null });
   const [value, setValue] = useState("");
   const [backup, setBackup] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -43,22 +53,49 @@ export function IdentityDialog({ open, onOpenChange, onVerified, requirePassword
     if (!open) return;
     setValue("");
     setError(null);
-    setMethod("loading");
+    setBackup(false);
+    setCheck({ method: "loading", email: null });
     let cancelled = false;
-    chooseMethod(requirePassword, Boolean(user?.twoFactorEnabled))
-      .catch(() => "password" as Method)
+    chooseCheck(requirePassword)
+      // Unknown account state: the password is the check the service can refuse.
+      .catch((): Check => ({ method: "password", email: null }))
       .then(async (chosen) => {
         if (cancelled) return;
-        setMethod(chosen);
-        if (chosen === "email" && user?.email) {
-          const { error: sendError } = await authClient.emailOtp.sendVerificationOtp({ email: user.email, type: "sign-in" });
+        setCheck(chosen);
+        const address = chosen.email;
+        if (chosen.method === "email" && address) {
+          const { error: sendError } = await settle(() => authClient.emailOtp.sendVerificationOtp({ email: address, type: "sign-in" }));
           if (sendError && !cancelled) setError(authErrorMessage(sendError, "Failed to send code"));
         }
       });
     return () => {
       cancelled = true;
     };
-  }, [open, requirePassword, user?.email, user?.twoFactorEnabled]);
+  }, [open, requirePassword]);
+
+  /** Checks what the user entered; resolves with the text to show, or null when verified. */
+  async function check(): Promise<string | null> {
+    switch (method) {
+      case "password": {
+        const answer = await authFetch("/verify-identity", { method: "POST", body: JSON.stringify({ password: value }) });
+        if (answer.ok) return null;
+        const body = (await answer.json().catch(() => ({}))) as { error?: string };
+        return body.error || "Invalid password";
+      }
+      case "totp": {
+        const result = backup ? await authClient.twoFactor.verifyBackupCode({ code: value }) : await authClient.twoFactor.verifyTotp({ code: value });
+        return result.error ? authErrorMessage(result.error, "Invalid code") : null;
+      }
+      case "email": {
+        // Without the account's address there is no code to check against.
+        if (!email) return "Failed to send code";
+        const result = await authClient.emailOtp.checkVerificationOtp({ email, type: "sign-in", otp: value });
+        return result.error ? authErrorMessage(result.error, "Invalid code") : null;
+      }
+      default:
+        return "Please wait";
+    }
+  }
 
   async function verify(event: React.FormEvent) {
     event.preventDefault();
@@ -69,32 +106,20 @@ export function IdentityDialog({ open, onOpenChange, onVerified, requirePassword
       return;
     }
     setBusy(true);
+    let failure: string | null;
     try {
-      if (method === "password") {
-        const answer = await authFetch("/verify-identity", { method: "POST", body: JSON.stringify({ password: value }) });
-        if (!answer.ok) {
-          const body = (await answer.json().catch(() => ({}))) as { error?: string };
-          setError(body.error || "Invalid password");
-          return;
-        }
-      } else if (method === "totp") {
-        const result = backup ? await authClient.twoFactor.verifyBackupCode({ code: value }) : await authClient.twoFactor.verifyTotp({ code: value });
-        if (result.error) {
-          setError(authErrorMessage(result.error, "Invalid code"));
-          return;
-        }
-      } else if (method === "email" && user?.email) {
-        const result = await authClient.emailOtp.checkVerificationOtp({ email: user.email, type: "sign-in", otp: value });
-        if (result.error) {
-          setError(authErrorMessage(result.error, "Invalid code"));
-          return;
-        }
-      }
-      onOpenChange(false);
-      onVerified();
+      failure = await check();
+    } catch (thrown) {
+      failure = authErrorMessage(thrown, "Verification failed");
     } finally {
       setBusy(false);
     }
+    if (failure) {
+      setError(failure);
+      return;
+    }
+    onOpenChange(false);
+    onVerified();
   }
 
   return (
