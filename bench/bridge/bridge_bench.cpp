@@ -173,11 +173,14 @@ Figures measure(Mode mode, const std::string& origin, std::size_t size, int iter
             case Mode::Relay:
                 bytes_out = tarvine::relay_api_request(request, origin, tokens).value().body.size();
                 break;
-            case Mode::RelayEncoded:
-                // The shell's path: the record's text, encoded while the body arrives.
-                bytes_out =
-                    tarvine::relay_api_request_encoded(request, origin, tokens).value().size();
+            case Mode::RelayEncoded: {
+                // The shell's path: the record's text, encoded while the body arrives, whose
+                // buffer the page bridge hands back once it has passed the text on.
+                auto text = tarvine::relay_api_request_encoded(request, origin, tokens).value();
+                bytes_out = text.size();
+                tarvine::recycle_record_text(std::move(text));
                 break;
+            }
             case Mode::RelayJsonValue: {
                 auto response = tarvine::relay_api_request(request, origin, tokens);
                 bytes_out = tarvine::api_response_to_json(response.value()).dump().size();

@@ -198,6 +198,26 @@ TEST(ApiResponseEncoding, AgreesWithTheJsonValueForEveryByteAndHeaderMix) {
     }
 }
 
+TEST(ApiResponseEncoding, ReusesAHandedBackBufferWithoutLeftoversOfItsLastRecord) {
+    const ApiResponse large{200, std::string(300 * 1000, '\xff'), "image/png", {}, {}};
+    const ApiResponse smaller{201, std::string(200 * 1000, '\x07'), "text/plain", "5", {}};
+
+    ApiRecordEncoder first;
+    first.start(large.status, large.body.size());
+    first.append_body(large.body);
+    std::vector<std::uint8_t> used = first.finish(large);
+    const std::uint8_t* const buffer = used.data();
+    recycle_record_text(std::move(used));
+
+    ApiRecordEncoder second;
+    second.start(smaller.status, smaller.body.size());
+    second.append_body(smaller.body.substr(0, 12345));
+    second.append_body(smaller.body.substr(12345));
+    const std::vector<std::uint8_t> text = second.finish(smaller);
+    EXPECT_EQ(text.data(), buffer);  // the handed-back buffer, not a fresh one
+    EXPECT_EQ(std::string(text.begin(), text.end()), encode_api_response(smaller));
+}
+
 TEST(ApiResponseEncoding, PreEncodedValuesCarryTheTextAndNothingElseIsMistakenForOne) {
     const ApiResponse response{200, "ab", "text/plain", {}, "1"};
     const Json wrapped = api_response_pre_encoded(response);

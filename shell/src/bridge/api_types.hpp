@@ -74,6 +74,11 @@ class ApiRecordEncoder {
     bool m_body_seen = false;
 };
 
+// Hands a finished record text back once it has been copied on, so that the next large answer
+// is written into memory that is already there: a fresh buffer of a few megabytes costs more in
+// first touches of its pages than encoding into it. A couple of buffers are kept at most.
+void recycle_record_text(std::vector<std::uint8_t> text);
+
 // The whole record as JSON text in one go.
 std::string encode_api_response(const ApiResponse& response);
 

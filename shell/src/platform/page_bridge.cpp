@@ -29,7 +29,7 @@ std::vector<std::string> injection_patterns(const Capability& capability) {
     return patterns;
 }
 
-std::string answer_json(const Result<Json>& result) {
+std::string answer_json(Result<Json>& result) {
     const auto dump = [](const Json& value) {
         return value.dump(-1, ' ', false, Json::error_handler_t::replace);
     };
@@ -37,9 +37,11 @@ std::string answer_json(const Result<Json>& result) {
         // api_request hands over its answer already encoded (a large body as a JSON array of
         // bytes would otherwise be built and dumped value by value on the main thread).
         if (const auto text = pre_encoded_json_text(result.value())) {
-            std::string answer = "{\"ok\":";
-            answer.append(*text);
-            answer.push_back('}');
+            std::string answer;
+            answer.reserve(text->size() + 7);
+            answer.append("{\"ok\":").append(*text).push_back('}');
+            // The text has been copied: its buffer serves the next large answer.
+            recycle_record_text(std::move(result.value().get_binary()));
             return answer;
         }
         return dump(Json{{"ok", result.value()}});
