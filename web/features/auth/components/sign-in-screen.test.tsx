@@ -160,10 +160,13 @@ describe("password sign-in", () => {
     { answer: () => json(401, {}), shows: "Sign in to Tarvine", toast: "Failed to sign in" },
     { answer: () => Promise.reject(new TypeError("Failed to fetch")), shows: "Sign in to Tarvine", toast: "Failed to fetch" },
   ])("after a refusal shows $shows", async ({ answer, shows, toast: text }) => {
-    fakeAuthService({ "/sign-in/email": answer, "/email-otp/send-verification-otp": () => json(200, { success: true }) });
+    const service = fakeAuthService({ "/sign-in/email": answer, "/email-otp/send-verification-otp": () => json(200, { success: true }) });
     render(<SignInScreen />);
     submit();
     await screen.findByText(shows);
+    // The verification step mails a code as it opens; the form sends nothing more.
+    const mailed = shows === "Verify your email" ? [{ email: "ada@example.com", type: "email-verification" }] : [];
+    await waitFor(() => expect(service.to("/email-otp/send-verification-otp").map((request) => request.body)).toEqual(mailed));
     if (text) await waitFor(() => expect(toast.error).toHaveBeenCalledWith(text));
     else expect(toast.error).not.toHaveBeenCalled();
     expect(location.assign).not.toHaveBeenCalled();

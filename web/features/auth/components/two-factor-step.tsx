@@ -5,7 +5,7 @@ import { toast } from "sonner";
 import { authClient } from "@/lib/auth/client";
 import { Button } from "@/components/ui/button";
 import { CodeInput } from "./code-input";
-import { authErrorMessage } from "../lib/errors";
+import { authErrorMessage, settle } from "../lib/errors";
 
 /** The second factor: an authenticator code, or a backup code. */
 export function TwoFactorStep({ ticket, onVerified }: { ticket: string | null; onVerified(): void }) {
@@ -19,9 +19,11 @@ export function TwoFactorStep({ ticket, onVerified }: { ticket: string | null; o
     if (busy || !ready) return;
     setBusy(true);
     const fetchOptions = ticket ? { headers: { "x-two-factor-ticket": ticket } } : undefined;
-    const { error } = useBackup
-      ? await authClient.twoFactor.verifyBackupCode({ code, trustDevice: true, fetchOptions })
-      : await authClient.twoFactor.verifyTotp({ code, trustDevice: true, fetchOptions });
+    const { error } = await settle(() =>
+      useBackup
+        ? authClient.twoFactor.verifyBackupCode({ code, trustDevice: true, fetchOptions })
+        : authClient.twoFactor.verifyTotp({ code, trustDevice: true, fetchOptions }),
+    );
     setBusy(false);
     if (error) {
       toast.error(authErrorMessage(error, "Invalid code"));

@@ -6,7 +6,7 @@ import { authClient } from "@/lib/auth/client";
 import { Button } from "@/components/ui/button";
 import { CodeInput } from "./code-input";
 import { resendLabel, useCountdown } from "../lib/countdown";
-import { authErrorMessage } from "../lib/errors";
+import { authErrorMessage, settle } from "../lib/errors";
 
 /**
  * Confirms an address with the 6-digit code mailed to it. `sendOnOpen` asks
@@ -36,7 +36,7 @@ export function VerifyEmailStep({
   useEffect(() => {
     if (!sendOnOpen || sent.current) return;
     sent.current = true;
-    authClient.emailOtp.sendVerificationOtp({ email, type: "email-verification" }).then(({ error }) => {
+    void settle(() => authClient.emailOtp.sendVerificationOtp({ email, type: "email-verification" })).then(({ error }) => {
       if (error) toast.error(authErrorMessage(error, "Failed to send code"));
     });
   }, [email, sendOnOpen]);
@@ -45,7 +45,7 @@ export function VerifyEmailStep({
     event.preventDefault();
     if (busy || code.length !== 6) return;
     setBusy(true);
-    const { error } = await authClient.emailOtp.verifyEmail({ email, otp: code });
+    const { error } = await settle(() => authClient.emailOtp.verifyEmail({ email, otp: code }));
     setBusy(false);
     if (error) {
       toast.error(authErrorMessage(error, "Failed to verify email"));
@@ -56,7 +56,7 @@ export function VerifyEmailStep({
 
   async function resend() {
     restart();
-    const { error } = await authClient.emailOtp.sendVerificationOtp({ email, type: "email-verification" });
+    const { error } = await settle(() => authClient.emailOtp.sendVerificationOtp({ email, type: "email-verification" }));
     if (error) toast.error(authErrorMessage(error, "Failed to send code"));
     else toast.success("Verification code resent!");
   }
