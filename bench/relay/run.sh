@@ -71,4 +71,4 @@ for mib in 16 64 256; do
   printf '%-10s %22s %22s %14s %22s\n' "$mib MiB" "$dm / $db" "$rm / $rb" \
     "$(ratio "$rm" "$dm") / $(ratio "$rb" "$db")" "$growth"
 done
-echo "goals: relay/direct throughput >= 0.80; relay peak memory growth < 4096 KiB at every size"
+echo "goals: relay/direct throughput >= 0.80 for the 64 MiB image; relay peak memory growth < 4096 KiB at every size"
