@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <sched.h>
+
 namespace tarvine {
 
 Runtime::Runtime(std::size_t threads) {
@@ -38,7 +40,15 @@ bool Runtime::on_worker_thread() const {
 }
 
 std::size_t Runtime::default_thread_count() {
-    return std::max(2U, std::thread::hardware_concurrency());
+    // The processors this process may run on, which can be fewer than the machine has (a CPU
+    // set or an affinity mask): more lanes than that only take turns on the same cores, and a
+    // connection then waits for its lane's next time slice.
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (sched_getaffinity(0, sizeof usable, &usable) == 0) {
+        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&usable)));
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
 }
 
 }  // namespace tarvine
