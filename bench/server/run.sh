@@ -3,11 +3,16 @@
 # requests per second and latency for a small document, the largest script and a router payload
 # (flight request), at 32 connections and at 1.
 #
-#   bench/server/run.sh <build dir> [seconds per run]
+#   bench/server/run.sh <build dir> [seconds per run] [runs per case]
+#
+# Each case runs several times, the two servers taking turns, and every figure is the median
+# over those runs: a virtual machine's occasional stall then shows up as what it is, an outlier,
+# instead of deciding a ratio.
 set -euo pipefail
 
 build=${1:?usage: bench/server/run.sh <build dir> [seconds]}
 seconds=${2:-5}
+runs=${3:-3}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out="$root/web/out"
 source "$(dirname "$0")/../lib.sh"
@@ -80,16 +85,24 @@ field() { # output label
   esac
 }
 
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+echo "medians of $runs runs of ${seconds}s per case and server"
 printf '%-34s %5s %12s %12s %7s %10s %10s %7s %9s %9s\n' case conns "tarvine rps" "nginx rps" ratio \
   "tarvine p99" "nginx p99" ratio "t p50" "n p50"
 status=0
 while IFS='|' read -r label target header nginx_target; do
   for conns in 32 1; do
-    a=$(run_wrk "$ours" "$target" "$conns" "$header")
-    b=$(run_wrk "$theirs" "$nginx_target" "$conns")
-    arps=$(field "$a" rps); brps=$(field "$b" rps)
-    a99=$(field "$a" p99); b99=$(field "$b" p99)
-    a50=$(field "$a" p50); b50=$(field "$b" p50)
+    ours_rps=(); ours_p99=(); ours_p50=(); their_rps=(); their_p99=(); their_p50=()
+    for _ in $(seq "$runs"); do
+      a=$(run_wrk "$ours" "$target" "$conns" "$header")
+      b=$(run_wrk "$theirs" "$nginx_target" "$conns")
+      ours_rps+=("$(field "$a" rps)"); ours_p99+=("$(field "$a" p99)"); ours_p50+=("$(field "$a" p50)")
+      their_rps+=("$(field "$b" rps)"); their_p99+=("$(field "$b" p99)"); their_p50+=("$(field "$b" p50)")
+    done
+    arps=$(median "${ours_rps[@]}"); brps=$(median "${their_rps[@]}")
+    a99=$(median "${ours_p99[@]}"); b99=$(median "${their_p99[@]}")
+    a50=$(median "${ours_p50[@]}"); b50=$(median "${their_p50[@]}")
     rr=$(awk -v a="$arps" -v b="$brps" 'BEGIN{printf "%.2f", a/b}')
     lr=$(awk -v a="$a99" -v b="$b99" 'BEGIN{printf "%.2f", (b>0)?a/b:0}')
     printf '%-34s %5s %12s %12s %7s %9sms %9sms %7s %8sms %8sms\n' "$label" "$conns" "$arps" "$brps" \

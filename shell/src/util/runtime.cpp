@@ -40,15 +40,16 @@ bool Runtime::on_worker_thread() const {
 }
 
 std::size_t Runtime::default_thread_count() {
-    // The processors this process may run on, which can be fewer than the machine has (a CPU
-    // set or an affinity mask): more lanes than that only take turns on the same cores, and a
-    // connection then waits for its lane's next time slice.
+    // The processors this process may run on, which can be far fewer than the machine has (a
+    // CPU set or an affinity mask); lanes beyond them would only take turns on the same cores.
+    // Two at least, so that one lane's long write does not hold up every other connection.
+    std::size_t processors = std::thread::hardware_concurrency();
     cpu_set_t usable;
     CPU_ZERO(&usable);
     if (sched_getaffinity(0, sizeof usable, &usable) == 0) {
-        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&usable)));
+        processors = static_cast<std::size_t>(CPU_COUNT(&usable));
     }
-    return std::max(1U, std::thread::hardware_concurrency());
+    return std::max<std::size_t>(2, processors);
 }
 
 }  // namespace tarvine
