@@ -7,6 +7,7 @@ import { authRoutes } from "./routes/auth/auth.routes.js";
 import { devRoutes } from "./routes/dev/dev.routes.js";
 import { notificationRoutes } from "./routes/notifications/notifications.routes.js";
 import { v1Routes } from "./routes/v1.js";
+import { forgetSessionsAfterChanges, SessionCache } from "./lib/session.js";
 import { demoRoutes } from "./demo/demo.routes.js";
 import { unfurlRoutes } from "./routes/unfurl/unfurl.routes.js";
 import { webRoutes } from "./routes/web/web.routes.js";
@@ -52,11 +53,14 @@ export function buildApp(services: Services) {
 
   app.get("/health", (c) => c.json({ status: "ok", time: new Date().toISOString() }));
 
-  // Authentication first, so no catch-all below can shadow it.
+  // Authentication first, so no catch-all below can shadow it. Any change made there (sign-out,
+  // a revoked session) makes the reading API look every session up afresh.
+  const sessions = new SessionCache();
+  app.use("/api/auth/*", forgetSessionsAfterChanges(sessions));
   app.route("/api/auth", authRoutes(services));
   app.route("/dev", devRoutes(services));
   app.route("/notifications", notificationRoutes(services));
-  app.route("/v1", v1Routes(services));
+  app.route("/v1", v1Routes(services, sessions));
   app.route("/demo", demoRoutes(services));
   app.route("/unfurl", unfurlRoutes(services));
   app.route("/opml-exports", opmlExportDownloads());

@@ -1,6 +1,6 @@
 import { Hono } from "hono";
 import type { AppEnv, Services } from "../lib/context.js";
-import { requireUser } from "../lib/session.js";
+import { requireUser, type SessionCache } from "../lib/session.js";
 import { catalogRoutes, discoveryRoutes } from "./discovery/discovery.routes.js";
 import { playbackQueueRoutes } from "./playback/playback.routes.js";
 import { savedSearchRoutes } from "./saved-searches/saved-searches.routes.js";
@@ -17,9 +17,9 @@ import { subscriptionRoutes } from "./subscriptions/subscriptions.routes.js";
 import { tagRoutes } from "./tags/tags.routes.js";
 
 /** The reading API; every route needs a signed-in user. */
-export function v1Routes(services: Services) {
+export function v1Routes(services: Services, sessions?: SessionCache) {
   const app = new Hono<AppEnv>();
-  app.use("*", requireUser(services.auth));
+  app.use("*", requireUser(services.auth, sessions));
   app.route("/sidebar", sidebarRoutes(services));
   app.route("/items", itemRoutes(services));
   app.route("/subscriptions", subscriptionRoutes(services));

@@ -80,6 +80,8 @@ describe("account endpoints the pages call", () => {
     expect(other.isCurrent).toBe(false);
     expect(JSON.stringify(list.body)).not.toContain(token2.split(".")[0]);
 
+    // The other session works (and is remembered by the reading API) until it is revoked.
+    expect((await svc.call("GET", "/v1/sidebar", { token: token2 })).status).toBe(200);
     expect((await svc.json("POST", "/api/auth/revoke-my-session", { token: u.token, body: { id: "nope" } })).status).toBe(404);
     expect((await svc.json("POST", "/api/auth/revoke-my-session", { token: u.token, body: { id: other.id } })).status).toBe(200);
     expect((await svc.call("GET", "/v1/sidebar", { token: token2 })).status).toBe(401);
