@@ -35,8 +35,7 @@ relay_pid=${pids[1]}
 key() { python3 -c 'import base64,sys; print(base64.urlsafe_b64encode(sys.argv[1].encode()).decode().rstrip("="))' "$1"; }
 kib() { awk -v k="$2" '$1 == k":" {print $2}' "/proc/$1/status"; }
 rate() { awk '{printf "%.0f", $1 / $2 / 1048576}'; }  # "<bytes> <seconds>" -> MiB/s
-best() { sort -n | tail -1; }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+best() { printf '%s\n' "$@" | sort -g | tail -1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a/b}'; }
 
 # Warm-up: transfers run on a pool of blocking threads, and each thread's first transfer touches
@@ -66,8 +65,8 @@ for mib in 16 64 256; do
     grown=$(($(kib "$relay_pid" VmHWM) - rss_before))
     [ "$grown" -gt "$growth" ] && growth=$grown
   done
-  dm=$(printf '%s\n' "${direct[@]}" | median); db=$(printf '%s\n' "${direct[@]}" | best)
-  rm=$(printf '%s\n' "${relayed[@]}" | median); rb=$(printf '%s\n' "${relayed[@]}" | best)
+  dm=$(median "${direct[@]}"); db=$(best "${direct[@]}")
+  rm=$(median "${relayed[@]}"); rb=$(best "${relayed[@]}")
   printf '%-10s %22s %22s %14s %22s\n' "$mib MiB" "$dm / $db" "$rm / $rb" \
     "$(ratio "$rm" "$dm") / $(ratio "$rb" "$db")" "$growth"
 done

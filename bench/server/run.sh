@@ -85,8 +85,6 @@ field() { # output label
   esac
 }
 
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-
 echo "medians of $runs runs of ${seconds}s per case and server"
 printf '%-34s %5s %12s %12s %7s %10s %10s %7s %9s %9s\n' case conns "tarvine rps" "nginx rps" ratio \
   "tarvine p99" "nginx p99" ratio "t p50" "n p50"

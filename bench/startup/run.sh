@@ -82,7 +82,6 @@ cpu_ticks() {  # pids...: user + system time, in clock ticks
   done
   echo "$total"
 }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 # Memory after settling and idle CPU, for a running program and its descendants.
 measure_idle() {  # name pid -> sets mem_<name>, cpu_<name>
@@ -139,7 +138,7 @@ for _ in $(seq "$RUNS"); do
   paints+=($((paint - t0)))
   stop "$pid"
 done
-fp_tarvine=$(printf '%s\n' "${paints[@]}" | median)
+fp_tarvine=$(median "${paints[@]}")
 fresh_user; wait_port_closed
 "$tarvine" >/dev/null 2>&1 &
 pid=$!; pids+=($pid)
@@ -163,7 +162,7 @@ for _ in $(seq "$RUNS"); do
   paints+=($((paint - t0)))
   stop "$pid"
 done
-fp_chromium=$(printf '%s\n' "${paints[@]}" | median)
+fp_chromium=$(median "${paints[@]}")
 fresh_user
 chromium $(chromium_args "$HOME/chromium") >/dev/null 2>&1 &
 pid=$!; pids+=($pid)
@@ -181,7 +180,7 @@ for _ in $(seq "$RUNS"); do
   paints+=($(awk -v t0="$t0" '{printf "%d", $1 - t0; exit}' "$work/floor.out"))
   stop "$pid"
 done
-fp_floor=$(printf '%s\n' "${paints[@]}" | median)
+fp_floor=$(median "${paints[@]}")
 "$work/gtk-floor" >/dev/null 2>&1 &
 pid=$!; pids+=($pid)
 measure_idle floor "$pid"
