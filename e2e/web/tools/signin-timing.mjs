@@ -6,25 +6,14 @@
 //   node tools/signin-timing.mjs [path/to/tarvine-serve] [runs]
 
 import { spawn } from "node:child_process";
-import { createServer } from "node:net";
 import path from "node:path";
 import { chromium } from "playwright-core";
 import { CHROMIUM, WEB_OUT, builtAddresses } from "../harness/stack.mjs";
+import { freePort } from "../harness/service.mjs";
 import { startStaticServer } from "../harness/static-server.mjs";
 
 const servePath = process.argv[2] && !/^\d+$/.test(process.argv[2]) ? path.resolve(process.argv[2]) : null;
 const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) ?? 7);
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.once("error", reject);
-    probe.listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
 
 async function startServe() {
   const port = await freePort();
