@@ -32,21 +32,26 @@ export interface Cluster {
   items: JoinedItem[];
 }
 
-/**
- * Groups recent articles whose titles share most of their significant words. Items are visited
- * oldest first, so a story's key (its first item's id) stays the same while newer items join it;
- * within a story the newest item leads.
- */
-export async function clusterRecent(db: DB, userId: string, sinceHours: number): Promise<Cluster[]> {
-  const since = new Date(Date.now() - sinceHours * 3600_000).toISOString();
-  const rows = (await db
+/** The user's articles published in the last `hours`, joined with their per-user state. */
+function articlesSince(db: DB, userId: string, hours: number) {
+  const since = new Date(Date.now() - hours * 3600_000).toISOString();
+  return db
     .selectFrom("user_items as ui")
     .innerJoin("items as i", "i.id", "ui.item_id")
     .selectAll("i")
     .select([...USER_COLUMNS])
     .where("ui.user_id", "=", userId)
     .where("ui.item_type", "=", "article")
-    .where("ui.published_at", ">=", since)
+    .where("ui.published_at", ">=", since);
+}
+
+/**
+ * Groups recent articles whose titles share most of their significant words. Items are visited
+ * oldest first, so a story's key (its first item's id) stays the same while newer items join it;
+ * within a story the newest item leads.
+ */
+export async function clusterRecent(db: DB, userId: string, sinceHours: number): Promise<Cluster[]> {
+  const rows = (await articlesSince(db, userId, sinceHours)
     .orderBy("ui.published_at", "asc")
     .orderBy("ui.item_id", "asc")
     .limit(1000)
@@ -94,15 +99,7 @@ export async function similarItems(db: DB, userId: string, item: JoinedItem, lim
   };
   const me = words(item);
   if (me.t.size === 0 && me.s.size === 0) return [];
-  const since = new Date(Date.now() - 30 * 24 * 3600_000).toISOString();
-  const rows = (await db
-    .selectFrom("user_items as ui")
-    .innerJoin("items as i", "i.id", "ui.item_id")
-    .selectAll("i")
-    .select([...USER_COLUMNS])
-    .where("ui.user_id", "=", userId)
-    .where("ui.item_type", "=", "article")
-    .where("ui.published_at", ">=", since)
+  const rows = (await articlesSince(db, userId, 30 * 24)
     .where("ui.item_id", "!=", item.id)
     .orderBy("ui.published_at", "desc")
     .limit(2000)
