@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
+
 namespace tarvine {
 
 std::atomic<const AssetCache*> ASSET_CACHE{nullptr};
@@ -55,6 +57,10 @@ void fill_asset_cache(const EmbeddedAssetStore& store) {
         // Installed for the life of the process; never torn down.
         static_cast<void>(cache.release());
     }
+    // Start-up is the only reader of the compressed bundle and of the decoders' scratch memory
+    // left free in the worker threads' allocator arenas: hand both back.
+    store.release_stored_pages();
+    ::malloc_trim(0);
 }
 
 }  // namespace tarvine

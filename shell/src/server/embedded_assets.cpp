@@ -1,7 +1,11 @@
 #include "server/embedded_assets.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <brotli/decode.h>
 
@@ -16,6 +20,17 @@ std::string_view EmbeddedAssetStore::stored_bytes(const EmbeddedAsset& entry) co
         return {};
     }
     return {reinterpret_cast<const char*>(m_blob) + entry.offset, entry.compressed_size};
+}
+
+void EmbeddedAssetStore::release_stored_pages() const {
+    // Only whole pages inside the blob: its first and last page may hold other data.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(m_blob);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + m_blob_size) / page * page;
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_PAGEOUT);
+    }
 }
 
 std::optional<std::string> EmbeddedAssetStore::decompress(const EmbeddedAsset& entry) const {

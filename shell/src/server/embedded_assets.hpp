@@ -37,6 +37,12 @@ class EmbeddedAssetStore {
     // Decompresses one entry; nothing when the stored bytes are damaged.
     std::optional<std::string> decompress(const EmbeddedAsset& entry) const;
 
+    // Asks the kernel to reclaim the blob's pages once everything has been decompressed. The
+    // blob of a packed bundle is read-only data of the executable, so its pages are simply
+    // dropped and a later read brings them back from the file; pages of any other memory are
+    // paged out, never lost.
+    void release_stored_pages() const;
+
   private:
     std::span<const EmbeddedAsset> m_entries;
     const unsigned char* m_blob;
