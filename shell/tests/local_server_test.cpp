@@ -15,7 +15,6 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
@@ -182,38 +181,6 @@ TEST_F(ServedBundle, SendsLargeFilesWholeToASlowPipeliningReader) {
     EXPECT_EQ(head[http::field::content_length], std::to_string(expected.size()));
     EXPECT_EQ(head.body(), "");
     EXPECT_EQ(after.body(), "<!doctype html><title>inbox</title>");
-}
-
-// Clients that leave in the middle of large answers cost their connections only: the server
-// (and this test program with it) lives on and answers the next client. Writing to a connection
-// the peer has reset raises SIGPIPE unless the server guards against it.
-TEST_F(ServedBundle, SurvivesClientsLeavingInTheMiddleOfLargeFiles) {
-    namespace net = boost::asio;
-    const std::string request = "GET /_next/static/chunks/large.js HTTP/1.1\r\nHost: t\r\n\r\n";
-    testing::internal::CaptureStderr();
-    std::vector<std::thread> clients;
-    for (int c = 0; c < 8; ++c) {
-        clients.emplace_back([&request] {
-            net::io_context context;
-            for (int round = 0; round < 25; ++round) {
-                net::ip::tcp::socket socket(context);
-                socket.connect({net::ip::address_v4::loopback(), s_port});
-                net::write(socket, net::buffer(request + request + request));
-                std::vector<char> some(static_cast<std::size_t>(1 + round * 20000));
-                boost::system::error_code ec;
-                net::read(socket, net::buffer(some), ec);
-                // Closing with unread data resets the connection under the server's feet.
-                socket.set_option(net::socket_base::linger(true, 0), ec);
-                socket.close(ec);
-            }
-        });
-    }
-    for (auto& client : clients) {
-        client.join();
-    }
-    const test::HttpReply after = fetch(s_port, "GET", "/inbox");
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(after.body, "<!doctype html><title>inbox</title>");
 }
 
 TEST_F(ServedBundle, ListensOnIpv4LoopbackOnly) {

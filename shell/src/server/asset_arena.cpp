@@ -99,7 +99,8 @@ void AssetArena::seal() {
     m_write = nullptr;
     // With the writable view gone the write seal takes; should it not, the file is not handed to
     // sockets, since its bytes could no longer be trusted to stay as they are.
-    if (::fcntl(m_fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+    if (::fcntl(m_fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) !=
+        0) {
         ::close(m_fd);
         m_fd = -1;
     }

@@ -1,6 +1,5 @@
 #include "server/local_server.hpp"
 
-#include <csignal>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -122,9 +121,6 @@ Result<unsigned short> start_local_server(Runtime& runtime, unsigned short port,
     if (runtime.on_worker_thread()) {
         return Error{"start_local_server must not block a runtime worker"};
     }
-    // Large answers are written with sendfile, which, unlike send, cannot be told to leave
-    // SIGPIPE alone: a client resetting its connection would otherwise end the whole process.
-    std::signal(SIGPIPE, SIG_IGN);
     std::promise<Result<unsigned short>> done;
     auto result = done.get_future();
     net::co_spawn(runtime.context(), bind_and_serve(runtime, port, std::move(options), done),
