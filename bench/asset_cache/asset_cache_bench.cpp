@@ -23,7 +23,7 @@ int main() {
         const auto end = std::chrono::steady_clock::now();
         millis.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         held = 0;
-        for (const auto& [name, bytes] : cache.files()) {
+        for (const auto& [name, bytes] : cache) {
             held += name.size() + bytes.size();
         }
         files = cache.size();

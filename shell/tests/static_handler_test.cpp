@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "server/asset_cache.hpp"
 #include "server/static_handler.hpp"
@@ -166,41 +162,12 @@ TEST_F(DiskSources, NamesNeverLeaveTheirDirectory) {
     EXPECT_EQ(response.body.view(), "<!doctype html><title>start</title>");
 }
 
-// The arena hands out file ranges only for its own sealed bytes, and once sealed its memory file
-// refuses every change, so what a socket is sent can never differ from what readers see.
-TEST(AssetArena, LocatesSealedBytesInAFileThatCannotChange) {
-    AssetArena arena = AssetArena::allocate(10);
-    ASSERT_NE(arena.writable(), nullptr);
-    std::memcpy(arena.writable(), "0123456789", 10);
-    const std::string_view middle(arena.bytes() + 3, 4);
-    EXPECT_FALSE(arena.locate(middle).has_value()) << "located before sealing";
-
-    arena.seal();
-    EXPECT_EQ(arena.writable(), nullptr);
-    const auto range = arena.locate(middle);
-    ASSERT_TRUE(range.has_value());
-    EXPECT_EQ(range->offset, 3);
-    EXPECT_EQ(range->length, 4U);
-    char read_back[4] = {};
-    ASSERT_EQ(::pread(range->fd, read_back, sizeof read_back, range->offset), 4);
-    EXPECT_EQ(std::string_view(read_back, 4), "3456");
-    EXPECT_EQ(::pwrite(range->fd, "x", 1, 0), -1);
-    EXPECT_EQ(errno, EPERM);
-    EXPECT_EQ(std::string_view(arena.bytes(), 10), "0123456789");
-
-    const std::string elsewhere = "3456";
-    EXPECT_FALSE(arena.locate(elsewhere).has_value());
-    EXPECT_FALSE(arena.locate(std::string_view(arena.bytes() + 8, 4)).has_value()) << "overhangs";
-    EXPECT_FALSE(AssetArena().locate(middle).has_value());
-    EXPECT_FALSE(AssetArena::allocate(0).locate(middle).has_value());
-}
-
 TEST(AssetCacheFill, DecompressesEveryEntryAndInstallsOnce) {
     const auto& store = bundles::test_bundle();
     const AssetCache& cache = fixture_cache();
     ASSERT_EQ(cache.size(), store.entries().size());
-    EXPECT_EQ(cache.find("feeds/__shell__/read.txt"), "feed-read-payload");
-    EXPECT_EQ(cache.find("_headers"), "/*\n  X-Frame-Options: DENY\n");
+    EXPECT_EQ(cache.at("feeds/__shell__/read.txt"), "feed-read-payload");
+    EXPECT_EQ(cache.at("_headers"), "/*\n  X-Frame-Options: DENY\n");
     EXPECT_EQ(store.resolve("/inbox.txt"), std::optional<std::string>("inbox-payload"));
     EXPECT_FALSE(store.resolve("/nope").has_value());
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <span>
 #include <thread>
 #include <vector>
 
@@ -20,58 +19,35 @@ std::string asset_name_for_key(std::string_view key) {
     return name;
 }
 
-std::optional<std::string_view> AssetCache::find(std::string_view name) const {
-    if (const auto it = m_files.find(name); it != m_files.end()) {
-        return it->second;
-    }
-    return std::nullopt;
-}
-
 AssetCache build_asset_cache(const EmbeddedAssetStore& store) {
     const auto entries = store.entries();
 
-    // Every file gets its own slot, laid out in store order; sizes are known up front, so the
-    // files decompress straight into the arena.
-    std::vector<std::size_t> offsets(entries.size());
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        offsets[i] = total;
-        total += entries[i].size;
-    }
-    AssetArena arena = AssetArena::allocate(total);
-
-    // Decompression dominates start-up, so it is spread over the cores.
-    std::vector<char> decoded(entries.size(), 0);
-    const auto decompress = [&](std::size_t i) {
-        const std::span<char> slot(arena.writable() + offsets[i], entries[i].size);
-        decoded[i] = store.decompress_into(entries[i], slot) ? 1 : 0;
-    };
+    // Decompression dominates start-up, so it is spread over the cores; insertion stays in store
+    // order so that a duplicate name keeps the last entry's contents.
+    std::vector<std::optional<std::string>> contents(entries.size());
     const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
     {
         std::vector<std::jthread> threads;
         for (std::size_t w = 1; w < workers; ++w) {
             threads.emplace_back([&, w] {
                 for (std::size_t i = w; i < entries.size(); i += workers) {
-                    decompress(i);
+                    contents[i] = store.decompress(entries[i]);
                 }
             });
         }
         for (std::size_t i = 0; i < entries.size(); i += workers) {
-            decompress(i);
+            contents[i] = store.decompress(entries[i]);
         }
     }
-    arena.seal();
 
-    // Inserted in store order, so that a duplicate name keeps the last entry's contents.
-    AssetCache::Files files;
-    files.reserve(entries.size());
+    AssetCache cache;
+    cache.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (decoded[i] != 0) {
-            files.insert_or_assign(asset_name_for_key(entries[i].key),
-                                   std::string_view(arena.bytes() + offsets[i], entries[i].size));
+        if (contents[i]) {
+            cache.insert_or_assign(asset_name_for_key(entries[i].key), std::move(*contents[i]));
         }
     }
-    return AssetCache(std::move(arena), std::move(files));
+    return cache;
 }
 
 void fill_asset_cache(const EmbeddedAssetStore& store) {

@@ -33,21 +33,17 @@ void EmbeddedAssetStore::release_stored_pages() const {
     }
 }
 
-bool EmbeddedAssetStore::decompress_into(const EmbeddedAsset& entry, std::span<char> out) const {
+std::optional<std::string> EmbeddedAssetStore::decompress(const EmbeddedAsset& entry) const {
     const std::string_view stored = stored_bytes(entry);
-    if (stored.size() != entry.compressed_size || out.size() != entry.size) {
-        return false;
+    if (stored.size() != entry.compressed_size) {
+        return std::nullopt;
     }
+    std::string out(entry.size, '\0');
     std::size_t decoded_size = out.size();
     const BrotliDecoderResult result =
         BrotliDecoderDecompress(stored.size(), reinterpret_cast<const std::uint8_t*>(stored.data()),
                                 &decoded_size, reinterpret_cast<std::uint8_t*>(out.data()));
-    return result == BROTLI_DECODER_RESULT_SUCCESS && decoded_size == entry.size;
-}
-
-std::optional<std::string> EmbeddedAssetStore::decompress(const EmbeddedAsset& entry) const {
-    std::string out(entry.size, '\0');
-    if (!decompress_into(entry, out)) {
+    if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != entry.size) {
         return std::nullopt;
     }
     return out;

@@ -36,9 +36,6 @@ class EmbeddedAssetStore {
 
     // Decompresses one entry; nothing when the stored bytes are damaged.
     std::optional<std::string> decompress(const EmbeddedAsset& entry) const;
-    // Decompresses one entry into `out`, which must be exactly its size; false when the stored
-    // bytes are damaged (the contents of `out` are then unspecified).
-    bool decompress_into(const EmbeddedAsset& entry, std::span<char> out) const;
 
     // Asks the kernel to reclaim the blob's pages once everything has been decompressed. The
     // blob of a packed bundle is read-only data of the executable, so its pages are simply

@@ -1,16 +1,10 @@
 #include "server/http_session.hpp"
 
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <string>
 
-#include <sys/sendfile.h>
-#include <sys/socket.h>
-
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -117,53 +111,6 @@ std::string static_head(unsigned version, unsigned status, std::string_view cont
     return head;
 }
 
-// Bodies from this size on go from the asset arena's memory file to the socket with sendfile:
-// the kernel then takes the pages as they are, where a write would copy them once more.
-constexpr std::size_t kSendfileFrom = 64 * 1024;
-
-// Waits until the socket takes more bytes; false when the peer is gone or has not read anything
-// for the idle limit.
-net::awaitable<bool> until_writable(net::ip::tcp::socket& socket) {
-    using namespace net::experimental::awaitable_operators;
-    net::steady_timer limit(socket.get_executor(), kIdleTimeout);
-    const auto first = co_await (socket.async_wait(net::socket_base::wait_write, kTuple) ||
-                                 limit.async_wait(kTuple));
-    co_return first.index() == 0 && !std::get<0>(std::get<0>(first));
-}
-
-// Writes the head, then the body straight from the arena's file. The head goes with MSG_MORE so
-// that it leaves in the same segment as the body's start.
-net::awaitable<bool> send_from_file(net::ip::tcp::socket& socket, std::string_view head,
-                                    AssetArena::FileRange body) {
-    const int fd = socket.native_handle();
-    std::size_t head_sent = 0;
-    off_t offset = body.offset;
-    const off_t end = body.offset + static_cast<off_t>(body.length);
-    while (head_sent < head.size() || offset < end) {
-        ssize_t n = 0;
-        if (head_sent < head.size()) {
-            n = ::send(fd, head.data() + head_sent, head.size() - head_sent,
-                       MSG_MORE | MSG_NOSIGNAL);
-            if (n > 0) {
-                head_sent += static_cast<std::size_t>(n);
-            }
-        } else {
-            n = ::sendfile(fd, body.fd, &offset, static_cast<std::size_t>(end - offset));
-        }
-        if (n > 0) {
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && co_await until_writable(socket)) {
-            continue;
-        }
-        co_return false;
-    }
-    co_return true;
-}
-
 net::awaitable<bool> serve_static(beast::tcp_stream& stream, const HttpRequest& request,
                                   std::string_view path, const ServerState& state,
                                   bool keep_alive) {
@@ -176,11 +123,6 @@ net::awaitable<bool> serve_static(beast::tcp_stream& stream, const HttpRequest& 
     const std::string head =
         static_head(request.version(), result.status, result.content_type, result.location,
                     result.status == 301 ? 0 : body.size(), keep_alive);
-    if (with_body && body.size() >= kSendfileFrom && state.sources.cache != nullptr) {
-        if (const auto range = state.sources.cache->arena().locate(body)) {
-            co_return co_await send_from_file(stream.socket(), head, *range) && keep_alive;
-        }
-    }
     // The body is a view into the asset cache (or bytes the result owns), sent without a copy,
     // in one write with the head.
     const std::array<net::const_buffer, 2> buffers{
@@ -203,8 +145,6 @@ net::awaitable<void> run_http_session(beast::tcp_stream stream,
                                       std::shared_ptr<const ServerState> state) {
     beast::error_code ignored;
     stream.socket().set_option(net::ip::tcp::no_delay(true), ignored);
-    // Large answers are written with plain system calls that must never block the lane.
-    stream.socket().native_non_blocking(true, ignored);
     beast::flat_buffer buffer;
     ConnectionDeadline deadline(stream);
 

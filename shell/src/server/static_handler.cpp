@@ -89,8 +89,8 @@ StaticSources default_static_sources() {
 
 std::optional<AssetBytes> load_asset(const StaticSources& sources, std::string_view name) {
     if (sources.cache != nullptr && !sources.cache->empty()) {
-        if (const auto bytes = sources.cache->find(name)) {
-            return AssetBytes::borrowed(*bytes);
+        if (const auto it = sources.cache->find(name); it != sources.cache->end()) {
+            return AssetBytes::borrowed(it->second);
         }
     }
     if (auto bytes = read_inside(sources.build_output_dir, name)) {
