@@ -15,6 +15,10 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
 
 #include "server/local_server.hpp"
 #include "server/port_reclaim.hpp"
@@ -134,6 +138,82 @@ TEST_F(ServedBundle, KeepsConnectionsAliveAndServesThemConcurrently) {
     }
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(total, 8 * 25);
+}
+
+// A reader with a tiny receive buffer that asks for three answers at once, the first one far
+// larger than the socket buffers, still gets every byte in order, the HEAD answer's framing, and
+// the answer after them on the same connection.
+TEST_F(ServedBundle, SendsLargeFilesWholeToASlowPipeliningReader) {
+    namespace net = boost::asio;
+    namespace http = boost::beast::http;
+    const std::string target = "/_next/static/chunks/large.js";
+    const std::string expected = test::fixture_cache().at(target.substr(1));
+    ASSERT_GT(expected.size(), 200U * 1024U);
+
+    net::io_context context;
+    net::ip::tcp::socket socket(context);
+    socket.open(net::ip::tcp::v4());
+    socket.set_option(net::socket_base::receive_buffer_size(4096));
+    socket.connect({net::ip::address_v4::loopback(), s_port});
+    testing::internal::CaptureStderr();
+    net::write(socket, net::buffer("GET " + target + " HTTP/1.1\r\nHost: t\r\n\r\n" + "HEAD " +
+                                   target + " HTTP/1.1\r\nHost: t\r\n\r\n" +
+                                   "GET /inbox HTTP/1.1\r\nHost: t\r\n\r\n"));
+    // Let the server fill both socket buffers and wait for room before anything is read.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    boost::beast::flat_buffer buffer;
+    const auto read_reply = [&](bool head) {
+        http::response_parser<http::string_body> parser;
+        parser.skip(head);
+        parser.body_limit(1024 * 1024);
+        http::read(socket, buffer, parser);
+        return parser.release();
+    };
+    const auto large = read_reply(false);
+    const auto head = read_reply(true);
+    const auto after = read_reply(false);
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(large.result_int(), 200U);
+    EXPECT_EQ(large[http::field::content_type], "text/javascript; charset=utf-8");
+    EXPECT_EQ(large.body().size(), expected.size());
+    EXPECT_TRUE(large.body() == expected) << "the body differs from the cached file";
+    EXPECT_EQ(head[http::field::content_length], std::to_string(expected.size()));
+    EXPECT_EQ(head.body(), "");
+    EXPECT_EQ(after.body(), "<!doctype html><title>inbox</title>");
+}
+
+// Clients that leave in the middle of large answers cost their connections only: the server
+// (and this test program with it) lives on and answers the next client. Writing to a connection
+// the peer has reset raises SIGPIPE unless every write is told not to.
+TEST_F(ServedBundle, SurvivesClientsLeavingInTheMiddleOfLargeFiles) {
+    namespace net = boost::asio;
+    const std::string request = "GET /_next/static/chunks/large.js HTTP/1.1\r\nHost: t\r\n\r\n";
+    testing::internal::CaptureStderr();
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 8; ++c) {
+        clients.emplace_back([&request] {
+            net::io_context context;
+            for (int round = 0; round < 25; ++round) {
+                net::ip::tcp::socket socket(context);
+                socket.connect({net::ip::address_v4::loopback(), s_port});
+                net::write(socket, net::buffer(request + request + request));
+                std::vector<char> some(static_cast<std::size_t>(1 + round * 20000));
+                boost::system::error_code ec;
+                net::read(socket, net::buffer(some), ec);
+                // Closing with unread data resets the connection under the server's feet.
+                socket.set_option(net::socket_base::linger(true, 0), ec);
+                socket.close(ec);
+            }
+        });
+    }
+    for (auto& client : clients) {
+        client.join();
+    }
+    const test::HttpReply after = fetch(s_port, "GET", "/inbox");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(after.body, "<!doctype html><title>inbox</title>");
 }
 
 TEST_F(ServedBundle, ListensOnIpv4LoopbackOnly) {
