@@ -6,7 +6,11 @@
 #     over the process and all its descendants (web, network and GPU processes);
 #   - idle CPU over $IDLE seconds, as a share of one core.
 #
-#   bench/startup/run.sh <release build dir>        (RUNS=3 IDLE=60 SETTLE=10 by default)
+#   bench/startup/run.sh <release build dir>        (RUNS=3 IDLE=60 SETTLE=20 by default)
+#
+# Memory is read SETTLE seconds after start. Sampled every two seconds, the desktop program's sum
+# drops once more about 12 s after start (WebKit trimming after the load) and is flat from then
+# on; Chromium's is flat from 5 s on. 20 s measures both in their steady state.
 #
 # Runs under its own Xvfb and session bus; uses port 39871, so nothing else may hold it. No
 # figure is asserted: the goals are printed next to the ratios.
@@ -16,7 +20,7 @@ build=$(realpath "${1:?usage: bench/startup/run.sh <release build dir>}")
 here=$(cd "$(dirname "$0")" && pwd)
 RUNS=${RUNS:-3}
 IDLE=${IDLE:-60}
-SETTLE=${SETTLE:-10}
+SETTLE=${SETTLE:-20}
 
 if [ -z "${TARVINE_BENCH_INNER:-}" ]; then
   exec dbus-run-session -- env TARVINE_BENCH_INNER=1 "$0" "$@" 2> >(grep -v '^dbus-daemon' >&2)
