@@ -178,6 +178,10 @@ TEST(AssetCacheFill, DecompressesEveryEntryAndInstallsOnce) {
     // A second fill keeps the installed cache.
     fill_asset_cache(store);
     EXPECT_EQ(ASSET_CACHE.load(), installed);
+    // Filling hands the compressed bytes' pages back to the kernel; they still read the same.
+    EXPECT_EQ(store.resolve("/inbox.txt"), std::optional<std::string>("inbox-payload"));
+    EXPECT_EQ(store.resolve("/_headers"),
+              std::optional<std::string>("/*\n  X-Frame-Options: DENY\n"));
 }
 
 TEST(EmbeddedStore, DamagedBytesResolveToNothing) {
