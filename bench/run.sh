@@ -15,7 +15,7 @@ section "asset cache start-up"
 "$build/shell/tarvine-bench-asset-cache"
 
 section "loopback server: tarvine-serve vs nginx"
-"$here/server/run.sh" "$build" "${BENCH_SECONDS:-5}"
+"$here/server/run.sh" "$build" "${BENCH_SECONDS:-8}" "${BENCH_RUNS:-5}"
 
 section "image relay: streaming through the relay vs a direct download"
 "$here/relay/run.sh" "$build"

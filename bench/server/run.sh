@@ -7,7 +7,8 @@
 #
 # Each case runs several times, the two servers taking turns, and every figure is the median
 # over those runs: a virtual machine's occasional stall then shows up as what it is, an outlier,
-# instead of deciding a ratio.
+# instead of deciding a ratio. On a 2-core virtual machine single runs of the single-connection
+# cases swing by 10-20% (p99 by more), so `make bench` asks for five runs of 8 s.
 set -euo pipefail
 
 build=${1:?usage: bench/server/run.sh <build dir> [seconds]}
