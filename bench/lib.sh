@@ -1,11 +1,10 @@
 # Shared by the benchmark scripts (sourced): a temporary work directory, processes started with
 # `pids+=($!)` that are stopped by pid, then waited for, when the script exits, and the median of
 # several runs' figures.
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/started_processes.sh"
 work=$(mktemp -d)
-pids=()
 bench_cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  stop_started_processes
   rm -rf "$work"
 }
 trap bench_cleanup EXIT

@@ -24,17 +24,8 @@ port=39871
 
 ip link set lo up
 
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-}
-trap cleanup EXIT
+source "$repo/scripts/lib/started_processes.sh"
+trap stop_started_processes EXIT
 
 failures=0
 pass() { echo "ok   - $*"; }

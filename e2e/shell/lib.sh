@@ -28,14 +28,9 @@ e2e_private_dirs() {
   trap e2e_cleanup EXIT
 }
 
-pids=()
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/started_processes.sh"
 e2e_cleanup() {
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
+  stop_started_processes
   if [ -z "${TARVINE_E2E_KEEP:-}" ]; then
     rm -rf "${work:?}"/{home,data,config,cache,runtime}
   fi
