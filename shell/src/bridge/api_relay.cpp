@@ -4,7 +4,6 @@
 #include <limits>
 #include <vector>
 
-#include "app/build_config.hpp"
 #include "bridge/curl_transfer.hpp"
 #include "bridge/multipart.hpp"
 
@@ -184,16 +183,10 @@ Result<ApiResponse> perform_api_request(const ApiRequest& request, std::string_v
     transfer.handle = curl;
     transfer.encoder = encoder;
     char error_buffer[CURL_ERROR_SIZE] = {};
-    const std::string user_agent(build_config::kHttpUserAgent);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_CURLU, parsed_url.value().get());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent.c_str());
+    set_service_request_defaults(curl);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.total_timeout.count()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list.value().get());
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);

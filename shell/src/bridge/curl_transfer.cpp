@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "app/build_config.hpp"
+
 namespace tarvine {
 
 namespace {
@@ -48,6 +50,16 @@ Result<CurlHandle> create_curl_handle() {
         return Error{"libcurl could not create a transfer handle"};
     }
     return handle;
+}
+
+void set_service_request_defaults(CURL* handle) {
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    // libcurl copies the string.
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, std::string(build_config::kHttpUserAgent).c_str());
 }
 
 Result<CurlUrl> parse_absolute_url(const std::string& url) {

@@ -31,6 +31,10 @@ using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
 // thread uses libcurl). The error is a description without a prefix.
 Result<CurlHandle> create_curl_handle();
 
+// What every request of the program to its own service or update host does: HTTP(S) only, also
+// after a redirect; up to 10 redirects followed; no signals; the program's user agent.
+void set_service_request_defaults(CURL* handle);
+
 // Parses an absolute http(s) address strictly: libcurl would otherwise guess "http://" for an
 // address without a scheme, which no caller of ours wants. The error is libcurl's description.
 Result<CurlUrl> parse_absolute_url(const std::string& url);

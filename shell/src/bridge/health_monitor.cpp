@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "app/build_config.hpp"
 #include "bridge/api_relay.hpp"
 #include "bridge/curl_transfer.hpp"
 
@@ -53,17 +52,11 @@ Result<nlohmann::json> HealthMonitor::start(std::string_view api_base,
     }
     CURL* curl = created.value().get();
     const std::string url = join_api_url(api_base, "/health");
-    const std::string user_agent(build_config::kHttpUserAgent);
     Probe probe;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    set_service_request_defaults(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent.c_str());
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.probe_timeout.count()));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_probe_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &probe);

@@ -5,7 +5,6 @@
 
 #include <curl/curl.h>
 
-#include "app/build_config.hpp"
 #include "bridge/curl_transfer.hpp"
 
 namespace tarvine {
@@ -28,13 +27,7 @@ Result<long> perform(const std::string& url, curl_write_callback write, void* ta
     }
     CurlHandle curl = std::move(handle).value();
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    const std::string user_agent(build_config::kHttpUserAgent);
-    curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, user_agent.c_str());
+    set_service_request_defaults(curl.get());
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, write);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, target);
     const CURLcode code = curl_easy_perform(curl.get());

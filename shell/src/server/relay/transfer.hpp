@@ -1,9 +1,9 @@
 #pragma once
 
-#include <condition_variable>
-#include <cstddef>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
