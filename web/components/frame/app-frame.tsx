@@ -22,11 +22,19 @@ import {
 } from "lucide-react";
 import { Logo } from "@/components/ui/logo";
 import { authClient } from "@/lib/auth/client";
-import { usePreferences } from "@/features/preferences/api/preferences";
+import { usePreferences } from "@/lib/api/preferences";
 import { useNetworkStore } from "@/lib/network/store";
 import { useManagementTabs, useReadStateTab, readStateSuffix } from "@/lib/stores/persisted";
 import { useSidebar } from "@/lib/api/sidebar";
-import { BOTTOM_NAV, MANAGEMENT_NAV, PRIMARY_NAV, isCurrentEntry, isSplitRoute, sidebarMode, type NavEntry } from "./navigation";
+import {
+  BOTTOM_NAV,
+  MANAGEMENT_NAV,
+  PRIMARY_NAV,
+  isCurrentEntry,
+  isSplitRoute,
+  sidebarMode,
+  type NavEntry,
+} from "./navigation";
 import { CircleUser } from "lucide-react";
 
 // The menu and the navigation sheet carry the menu and dialog primitives,
@@ -147,7 +155,10 @@ function BottomBar({ onMenu }: { onMenu: () => void }) {
   const pathname = usePathname() ?? "/";
   const hrefFor = useEntryHref();
   return (
-    <nav aria-label="Main" className="fixed inset-x-0 bottom-0 z-40 flex border-t border-line bg-surface pb-[env(safe-area-inset-bottom)]">
+    <nav
+      aria-label="Main"
+      className="fixed inset-x-0 bottom-0 z-40 flex border-t border-line bg-surface pb-[env(safe-area-inset-bottom)]"
+    >
       {BOTTOM_NAV.map((entry) => {
         const Icon = ICONS[entry.href] ?? Newspaper;
         const current = isCurrentEntry(entry.href, pathname);
@@ -156,14 +167,21 @@ function BottomBar({ onMenu }: { onMenu: () => void }) {
             key={entry.href}
             href={hrefFor(entry)}
             aria-current={current ? "page" : undefined}
-            className={clsx("flex flex-1 flex-col items-center gap-0.5 py-2 text-xs", current ? "text-accent" : "text-muted")}
+            className={clsx(
+              "flex flex-1 flex-col items-center gap-0.5 py-2 text-xs",
+              current ? "text-accent" : "text-muted",
+            )}
           >
             <Icon className="size-5" aria-hidden />
             {entry.label}
           </Link>
         );
       })}
-      <button type="button" onClick={onMenu} className="flex flex-1 flex-col items-center gap-0.5 py-2 text-xs text-muted">
+      <button
+        type="button"
+        onClick={onMenu}
+        className="flex flex-1 flex-col items-center gap-0.5 py-2 text-xs text-muted"
+      >
         <Menu className="size-5" aria-hidden />
         Menu
       </button>
@@ -187,14 +205,20 @@ export function OfflineBanner() {
 
   if (isOnline === false && wasConnected) {
     return (
-      <div role="status" className="flex items-center justify-center gap-2 bg-amber-500 px-4 py-1.5 text-sm font-medium text-black">
+      <div
+        role="status"
+        className="flex items-center justify-center gap-2 bg-amber-500 px-4 py-1.5 text-sm font-medium text-black"
+      >
         <WifiOff className="size-4" aria-hidden /> You&apos;re offline
       </div>
     );
   }
   if (justReconnected && isOnline === true) {
     return (
-      <div role="status" className="flex items-center justify-center gap-2 bg-emerald-600 px-4 py-1.5 text-sm font-medium text-white">
+      <div
+        role="status"
+        className="flex items-center justify-center gap-2 bg-emerald-600 px-4 py-1.5 text-sm font-medium text-white"
+      >
         <Wifi className="size-4" aria-hidden /> Back online
       </div>
     );
@@ -252,7 +276,12 @@ export function AppFrame({ children }: { children: ReactNode }) {
       </div>
       {mode === "bottom-bar" && <BottomBar onMenu={() => setOverlayOpen(true)} />}
       {mode !== "full" && overlayOpen && (
-        <SidebarSheet open={overlayOpen} onOpenChange={setOverlayOpen} side={mode === "compact" ? "left" : "bottom"} allowShortcuts={mode !== "bottom-bar"} />
+        <SidebarSheet
+          open={overlayOpen}
+          onOpenChange={setOverlayOpen}
+          side={mode === "compact" ? "left" : "bottom"}
+          allowShortcuts={mode !== "bottom-bar"}
+        />
       )}
     </div>
   );

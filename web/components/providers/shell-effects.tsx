@@ -9,7 +9,13 @@ import { useRouter } from "next/navigation";
 import { useSWRConfig } from "swr";
 import { toast } from "sonner";
 import { isInShell, listen, currentDeepLinks, onDeepLink, openExternal, platformName } from "@/lib/shell/bridge";
-import { downloadAndSaveFile, pollSseEvents, setBadge, startNotifications, stopNotifications } from "@/lib/shell/commands";
+import {
+  downloadAndSaveFile,
+  pollSseEvents,
+  setBadge,
+  startNotifications,
+  stopNotifications,
+} from "@/lib/shell/commands";
 import { decideDeepLink, type DispatchState } from "@/lib/shell/deep-links";
 import { serviceAddresses } from "@/lib/config";
 import { finishSocialSignIn } from "@/lib/auth/social";
@@ -20,7 +26,7 @@ import { useImportProgress } from "@/lib/stores/imports";
 import { useManagementTabs, usePushStore, useReadStateTab, readStateSuffix } from "@/lib/stores/persisted";
 import { useNetworkStore } from "@/lib/network/store";
 import { processAlertBatch, type AlertContext } from "@/lib/alerts/handlers";
-import { usePreferences } from "@/features/preferences/api/preferences";
+import { usePreferences } from "@/lib/api/preferences";
 import { useSidebar } from "@/lib/api/sidebar";
 
 const EXTERNAL_PREFIXES = ["http://", "https://", "mailto:"];
@@ -42,7 +48,13 @@ export function DeepLinkEffect() {
     const webOrigins = [serviceAddresses.webOrigin, serviceAddresses.webOriginDev].map((o) => new URL(o).origin);
 
     async function dispatch(urls: string[] | null, source: "live" | "stored") {
-      const decision = decideDeepLink(urls, source, { ...state.current, oauthStartedAt: oauthStartedAt() }, webOrigins, Date.now());
+      const decision = decideDeepLink(
+        urls,
+        source,
+        { ...state.current, oauthStartedAt: oauthStartedAt() },
+        webOrigins,
+        Date.now(),
+      );
       if (decision.kind === "auth") {
         state.current.lastAuthLink = decision.url;
         state.current.authBusy = true;

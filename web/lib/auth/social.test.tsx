@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { toast } from "sonner";
 import { serviceAddresses } from "@/lib/config";
 import { DeepLinkEffect } from "@/components/providers/shell-effects";
-import { fakeAuthService, json, stubLocation, type Route } from "@/features/auth/testing/fake-auth-service";
+import { fakeAuthService, json, stubLocation, type Route } from "@/lib/testing/fake-auth-service";
 import { finishSocialSignIn, startSocialSignIn } from "./social";
 import { getToken, setTokenCache } from "./token";
 import { markOAuthStarted } from "./oauth-markers";
@@ -17,7 +17,10 @@ const MARKERS = ["__oauth_destination", "__oauth_in_progress", "__oauth_in_progr
 const PROVIDER_PAGE = "https://accounts.example/authorize?state=s1";
 
 /** The shell's global API object as the page sees it, with commands, opener and links recorded. */
-function fakeShell({ invoke = async () => null, openUrl = async () => undefined }: { invoke?: (cmd: string, args?: unknown) => Promise<unknown>; openUrl?: (url: string) => Promise<unknown> } = {}) {
+function fakeShell({
+  invoke = async () => null,
+  openUrl = async () => undefined,
+}: { invoke?: (cmd: string, args?: unknown) => Promise<unknown>; openUrl?: (url: string) => Promise<unknown> } = {}) {
   let deliver: ((urls: string[]) => void) | null = null;
   const shell = {
     invoke: vi.fn(invoke),
@@ -43,7 +46,9 @@ function fakeShell({ invoke = async () => null, openUrl = async () => undefined 
 }
 
 function markers(store: Storage): Record<string, string> {
-  return Object.fromEntries(MARKERS.flatMap((key) => (store.getItem(key) === null ? [] : [[key, store.getItem(key)!]])));
+  return Object.fromEntries(
+    MARKERS.flatMap((key) => (store.getItem(key) === null ? [] : [[key, store.getItem(key)!]])),
+  );
 }
 
 let location: ReturnType<typeof stubLocation>;
@@ -92,9 +97,21 @@ describe("starting a social sign-in in the shell", () => {
   });
 
   it.each<{ failure: string; route: Route; openUrl?: () => Promise<unknown>; text: string }>([
-    { failure: "a refusal with a message", route: () => json(400, { message: "Provider not configured" }), text: "Provider not configured" },
-    { failure: "an answer without an address", route: () => json(200, { redirect: false }), text: "Failed to start sign in. Please try again." },
-    { failure: "no answer", route: () => Promise.reject(new TypeError("Failed to fetch")), text: "Failed to start sign in. Please try again." },
+    {
+      failure: "a refusal with a message",
+      route: () => json(400, { message: "Provider not configured" }),
+      text: "Provider not configured",
+    },
+    {
+      failure: "an answer without an address",
+      route: () => json(200, { redirect: false }),
+      text: "Failed to start sign in. Please try again.",
+    },
+    {
+      failure: "no answer",
+      route: () => Promise.reject(new TypeError("Failed to fetch")),
+      text: "Failed to start sign in. Please try again.",
+    },
     {
       failure: "a system browser that cannot be opened",
       route: () => json(200, { url: PROVIDER_PAGE, redirect: false }),
@@ -115,7 +132,9 @@ describe("the sign-in link back from the system browser", () => {
 
   it("stores the token with the shell and goes to the recorded destination", async () => {
     const shell = fakeShell();
-    expect(await finishSocialSignIn("tarvine://auth/callback?token=tok%2Babc")).toEqual({ location: "/inbox?view=all" });
+    expect(await finishSocialSignIn("tarvine://auth/callback?token=tok%2Babc")).toEqual({
+      location: "/inbox?view=all",
+    });
     expect(shell.invoke).toHaveBeenCalledWith("set_session_token", { token: "tok+abc" });
     expect(getToken()).toBe("tok+abc");
     expect(markers(sessionStorage)).toEqual({});
@@ -130,7 +149,10 @@ describe("the sign-in link back from the system browser", () => {
     ["constructor", "Something went wrong during sign-in. Please try again."],
   ])("error=%s shows its text and goes to /sign-in without a token", async (code, text) => {
     const shell = fakeShell();
-    expect(await finishSocialSignIn(`tarvine://auth/callback?error=${code}`)).toEqual({ location: "/sign-in", error: text });
+    expect(await finishSocialSignIn(`tarvine://auth/callback?error=${code}`)).toEqual({
+      location: "/sign-in",
+      error: text,
+    });
     expect(shell.invoke).not.toHaveBeenCalled();
     expect(markers(sessionStorage)).toEqual({});
     expect(markers(localStorage)).toEqual({});
@@ -138,7 +160,10 @@ describe("the sign-in link back from the system browser", () => {
 
   it("reports a token the shell cannot store as a failed sign-in", async () => {
     fakeShell({ invoke: () => Promise.reject(new Error("token lock: poisoned")) });
-    expect(await finishSocialSignIn("tarvine://auth/callback?token=t1")).toEqual({ location: "/sign-in", error: "Authentication failed. Please try again." });
+    expect(await finishSocialSignIn("tarvine://auth/callback?token=t1")).toEqual({
+      location: "/sign-in",
+      error: "Authentication failed. Please try again.",
+    });
     expect(markers(localStorage)).toEqual({});
   });
 

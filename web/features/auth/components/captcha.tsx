@@ -6,7 +6,16 @@
 // which sends it as `x-captcha-response`. A token is good for one attempt, so
 // a failed attempt discards it and resets the widget for a fresh one.
 
-import { createContext, useCallback, useContext, useEffect, useImperativeHandle, useRef, useState, type Ref } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useImperativeHandle,
+  useRef,
+  useState,
+  type Ref,
+} from "react";
 import { captchaSiteKey } from "@/lib/config";
 import { loadCaptchaWidget, type CaptchaLoader, type CaptchaWidgetApi } from "@/lib/captcha";
 
@@ -19,7 +28,10 @@ export interface CaptchaSettings {
 }
 
 /** The build's key and the real script by default; tests provide a fake widget. */
-export const CaptchaSettingsContext = createContext<CaptchaSettings>({ siteKey: captchaSiteKey, load: loadCaptchaWidget });
+export const CaptchaSettingsContext = createContext<CaptchaSettings>({
+  siteKey: captchaSiteKey,
+  load: loadCaptchaWidget,
+});
 
 export interface CaptchaHandle {
   /** Forgets the current token and has the widget fetch a new one. */

@@ -1,7 +1,21 @@
 "use client";
 
 /** A one-time code field: digits only, six by default. */
-export function CodeInput({ value, onChange, length = 6, label = "Code", digitsOnly = true, autoFocus = true }: { value: string; onChange(value: string): void; length?: number | null; label?: string; digitsOnly?: boolean; autoFocus?: boolean }) {
+export function CodeInput({
+  value,
+  onChange,
+  length = 6,
+  label = "Code",
+  digitsOnly = true,
+  autoFocus = true,
+}: {
+  value: string;
+  onChange(value: string): void;
+  length?: number | null;
+  label?: string;
+  digitsOnly?: boolean;
+  autoFocus?: boolean;
+}) {
   return (
     <label className="block text-sm">
       <span className="mb-1 block font-medium text-ink">{label}</span>

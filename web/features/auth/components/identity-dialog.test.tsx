@@ -2,16 +2,20 @@
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { IdentityDialog } from "./identity-dialog";
-import { fakeAuthService, json, type Route } from "../testing/fake-auth-service";
+import { fakeAuthService, json, type Route } from "@/lib/testing/fake-auth-service";
 
 const EMAIL = "ada@example.com";
 const CREDENTIAL = { id: "a1", providerId: "credential", accountId: "u1" };
 const GOOGLE = { id: "a2", providerId: "google", accountId: "g-1" };
 
 /** The authentication service for a signed-in account with the given sign-in methods. */
-function account({ twoFactor, accounts }: { twoFactor: boolean; accounts: object[] }, routes: Record<string, Route> = {}) {
+function account(
+  { twoFactor, accounts }: { twoFactor: boolean; accounts: object[] },
+  routes: Record<string, Route> = {},
+) {
   return fakeAuthService({
-    "/get-session": () => json(200, { session: { id: "s1", userId: "u1" }, user: { id: "u1", email: EMAIL, twoFactorEnabled: twoFactor } }),
+    "/get-session": () =>
+      json(200, { session: { id: "s1", userId: "u1" }, user: { id: "u1", email: EMAIL, twoFactorEnabled: twoFactor } }),
     "/list-accounts": () => json(200, accounts),
     "/email-otp/send-verification-otp": () => json(200, { success: true }),
     ...routes,
@@ -41,11 +45,41 @@ afterEach(() => {
 
 describe("IdentityDialog picks the check", () => {
   it.each([
-    { account: "two-factor on, with a password", twoFactor: true, accounts: [CREDENTIAL], requirePassword: false, label: "Authenticator code" },
-    { account: "two-factor on, social only", twoFactor: true, accounts: [GOOGLE], requirePassword: false, label: "Authenticator code" },
-    { account: "a password", twoFactor: false, accounts: [CREDENTIAL, GOOGLE], requirePassword: false, label: "Password" },
-    { account: "two-factor on, with a password, caller demands it", twoFactor: true, accounts: [CREDENTIAL], requirePassword: true, label: "Password" },
-    { account: "two-factor on, no password, caller demands it", twoFactor: true, accounts: [GOOGLE], requirePassword: true, label: "Authenticator code" },
+    {
+      account: "two-factor on, with a password",
+      twoFactor: true,
+      accounts: [CREDENTIAL],
+      requirePassword: false,
+      label: "Authenticator code",
+    },
+    {
+      account: "two-factor on, social only",
+      twoFactor: true,
+      accounts: [GOOGLE],
+      requirePassword: false,
+      label: "Authenticator code",
+    },
+    {
+      account: "a password",
+      twoFactor: false,
+      accounts: [CREDENTIAL, GOOGLE],
+      requirePassword: false,
+      label: "Password",
+    },
+    {
+      account: "two-factor on, with a password, caller demands it",
+      twoFactor: true,
+      accounts: [CREDENTIAL],
+      requirePassword: true,
+      label: "Password",
+    },
+    {
+      account: "two-factor on, no password, caller demands it",
+      twoFactor: true,
+      accounts: [GOOGLE],
+      requirePassword: true,
+      label: "Authenticator code",
+    },
     { account: "neither", twoFactor: false, accounts: [GOOGLE], requirePassword: false, label: "Code" },
   ])("for $account: $label", async ({ twoFactor, accounts, requirePassword, label }) => {
     const service = account({ twoFactor, accounts });
@@ -61,7 +95,12 @@ describe("IdentityDialog picks the check", () => {
 describe("the password check", () => {
   it.each([
     { case: "an empty password", password: "", answer: null, shows: "Please enter your password" },
-    { case: "a refusal with the service's error", password: "wrong", answer: () => json(400, { error: "Too many attempts" }), shows: "Too many attempts" },
+    {
+      case: "a refusal with the service's error",
+      password: "wrong",
+      answer: () => json(400, { error: "Too many attempts" }),
+      shows: "Too many attempts",
+    },
     { case: "a refusal without one", password: "wrong", answer: () => json(401, {}), shows: "Invalid password" },
   ])("shows a message after $case and stays open", async ({ password, answer, shows }) => {
     const service = account({ twoFactor: false, accounts: [CREDENTIAL] }, answer ? { "/verify-identity": answer } : {});
@@ -75,7 +114,10 @@ describe("the password check", () => {
   });
 
   it("sends the password to /verify-identity and closes once it is accepted", async () => {
-    const service = account({ twoFactor: false, accounts: [CREDENTIAL] }, { "/verify-identity": () => json(200, { status: true }) });
+    const service = account(
+      { twoFactor: false, accounts: [CREDENTIAL] },
+      { "/verify-identity": () => json(200, { status: true }) },
+    );
     const { onVerified, onOpenChange } = open();
     fireEvent.change(await field("Password"), { target: { value: "correct horse" } });
     confirm();
@@ -87,8 +129,20 @@ describe("the password check", () => {
 
 describe("the two-factor check", () => {
   it.each([
-    { kind: "authenticator code", switchToBackup: false, path: "/two-factor/verify-totp", code: "123456", label: "Authenticator code" },
-    { kind: "backup code", switchToBackup: true, path: "/two-factor/verify-backup-code", code: "ab12-cd34", label: "Backup code" },
+    {
+      kind: "authenticator code",
+      switchToBackup: false,
+      path: "/two-factor/verify-totp",
+      code: "123456",
+      label: "Authenticator code",
+    },
+    {
+      kind: "backup code",
+      switchToBackup: true,
+      path: "/two-factor/verify-backup-code",
+      code: "ab12-cd34",
+      label: "Backup code",
+    },
   ])("verifies an $kind", async ({ switchToBackup, path, code, label }) => {
     const service = account({ twoFactor: true, accounts: [CREDENTIAL] }, { [path]: () => json(200, { status: true }) });
     const { onVerified } = open();
@@ -101,7 +155,10 @@ describe("the two-factor check", () => {
   });
 
   it("keeps the dialog open on a wrong code", async () => {
-    account({ twoFactor: true, accounts: [] }, { "/two-factor/verify-totp": () => json(401, { code: "INVALID_CODE", message: "Invalid code" }) });
+    account(
+      { twoFactor: true, accounts: [] },
+      { "/two-factor/verify-totp": () => json(401, { code: "INVALID_CODE", message: "Invalid code" }) },
+    );
     const { onVerified } = open();
     fireEvent.change(await field("Authenticator code"), { target: { value: "000000" } });
     confirm();
@@ -114,7 +171,10 @@ describe("the e-mail code check", () => {
   it("mails a code to the account's address and verifies the one entered", async () => {
     const service = account(
       { twoFactor: false, accounts: [GOOGLE] },
-      { "/email-otp/check-verification-otp": ({ body }) => (body?.otp === "654321" ? json(200, { success: true }) : json(400, { message: "Invalid OTP" })) },
+      {
+        "/email-otp/check-verification-otp": ({ body }) =>
+          body?.otp === "654321" ? json(200, { success: true }) : json(400, { message: "Invalid OTP" }),
+      },
     );
     const { onVerified } = open();
     expect(await screen.findByText("We've emailed you a 6-digit code.")).toBeTruthy();

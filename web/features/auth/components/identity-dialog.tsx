@@ -33,10 +33,14 @@ interface Check {
  * switched on or off since the page last asked for the session.
  */
 async function chooseCheck(requirePassword: boolean): Promise<Check> {
-  const [session, accounts] = await Promise.all([authClient.getSession({ query: { disableCookieCache: true } }), authClient.listAccounts()]);
+  const [session, accounts] = await Promise.all([
+    authClient.getSession({ query: { disableCookieCache: true } }),
+    authClient.listAccounts(),
+  ]);
   const user = session.data?.user as { email?: string; twoFactorEnabled?: boolean | null } | undefined;
   const email = user?.email ?? null;
-  const hasPassword = Array.isArray(accounts.data) && accounts.data.some((a: { providerId?: string }) => a.providerId === "credential");
+  const hasPassword =
+    Array.isArray(accounts.data) && accounts.data.some((a: { providerId?: string }) => a.providerId === "credential");
   if (requirePassword && hasPassword) return { method: "password", email };
   if (user?.twoFactorEnabled) return { method: "totp", email };
   return { method: hasPassword ? "password" : "email", email };
@@ -64,7 +68,9 @@ export function IdentityDialog({ open, onOpenChange, onVerified, requirePassword
         setCheck(chosen);
         const address = chosen.email;
         if (chosen.method === "email" && address) {
-          const { error: sendError } = await settle(() => authClient.emailOtp.sendVerificationOtp({ email: address, type: "sign-in" }));
+          const { error: sendError } = await settle(() =>
+            authClient.emailOtp.sendVerificationOtp({ email: address, type: "sign-in" }),
+          );
           if (sendError && !cancelled) setError(authErrorMessage(sendError, "Failed to send code"));
         }
       });
@@ -77,13 +83,18 @@ export function IdentityDialog({ open, onOpenChange, onVerified, requirePassword
   async function check(): Promise<string | null> {
     switch (method) {
       case "password": {
-        const answer = await authFetch("/verify-identity", { method: "POST", body: JSON.stringify({ password: value }) });
+        const answer = await authFetch("/verify-identity", {
+          method: "POST",
+          body: JSON.stringify({ password: value }),
+        });
         if (answer.ok) return null;
         const body = (await answer.json().catch(() => ({}))) as { error?: string };
         return body.error || "Invalid password";
       }
       case "totp": {
-        const result = backup ? await authClient.twoFactor.verifyBackupCode({ code: value }) : await authClient.twoFactor.verifyTotp({ code: value });
+        const result = backup
+          ? await authClient.twoFactor.verifyBackupCode({ code: value })
+          : await authClient.twoFactor.verifyTotp({ code: value });
         return result.error ? authErrorMessage(result.error, "Invalid code") : null;
       }
       case "email": {
@@ -128,14 +139,31 @@ export function IdentityDialog({ open, onOpenChange, onVerified, requirePassword
         <Dialog.Overlay className="fixed inset-0 z-50 bg-black/40" />
         <Dialog.Content className="fixed left-1/2 top-1/2 z-50 w-[min(26rem,92vw)] -translate-x-1/2 -translate-y-1/2 rounded-2xl border border-line bg-raised p-6 shadow-xl">
           <Dialog.Title className="text-lg font-semibold text-ink">Confirm Your Identity</Dialog.Title>
-          <Dialog.Description className="mt-1 text-sm text-muted">Please verify your identity to continue.</Dialog.Description>
+          <Dialog.Description className="mt-1 text-sm text-muted">
+            Please verify your identity to continue.
+          </Dialog.Description>
           <form onSubmit={verify} className="mt-4 space-y-4">
             {method === "password" && (
-              <TextField label="Password" name="password" type="password" autoComplete="current-password" autoFocus value={value} onChange={(e) => setValue(e.target.value)} />
+              <TextField
+                label="Password"
+                name="password"
+                type="password"
+                autoComplete="current-password"
+                autoFocus
+                value={value}
+                onChange={(e) => setValue(e.target.value)}
+              />
             )}
             {method === "totp" && (
               <>
-                <CodeInput key={backup ? "backup" : "totp"} value={value} onChange={setValue} length={backup ? null : 6} digitsOnly={!backup} label={backup ? "Backup code" : "Authenticator code"} />
+                <CodeInput
+                  key={backup ? "backup" : "totp"}
+                  value={value}
+                  onChange={setValue}
+                  length={backup ? null : 6}
+                  digitsOnly={!backup}
+                  label={backup ? "Backup code" : "Authenticator code"}
+                />
                 <Button variant="link" onClick={() => setBackup((b) => !b)}>
                   {backup ? "Use authenticator code" : "Use backup code"}
                 </Button>

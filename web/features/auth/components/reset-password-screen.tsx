@@ -17,7 +17,9 @@ type Step = "email" | "code" | "two-factor";
 
 /** Asks for a reset code, with the captcha token when there is one; resolves with the error text or null. */
 async function requestResetCode(email: string, captcha: ReturnType<typeof useCaptcha>): Promise<string | null> {
-  const { error } = await settle(() => authClient.emailOtp.requestPasswordReset({ email, fetchOptions: { headers: captcha.headers } }));
+  const { error } = await settle(() =>
+    authClient.emailOtp.requestPasswordReset({ email, fetchOptions: { headers: captcha.headers } }),
+  );
   // The token was spent either way; the widget fetches a fresh one for a resend.
   captcha.discard();
   return error ? authErrorMessage(error, "Failed to send reset code") : null;
@@ -132,7 +134,15 @@ export function ResetPasswordScreen() {
       {step === "email" ? (
         <form onSubmit={sendCode} className="space-y-4">
           <h1 className="text-xl font-semibold text-ink">Let&apos;s reset your password</h1>
-          <TextField label="Email" name="email" type="email" required autoComplete="email" value={email} onChange={(event) => setEmail(event.target.value)} />
+          <TextField
+            label="Email"
+            name="email"
+            type="email"
+            required
+            autoComplete="email"
+            value={email}
+            onChange={(event) => setEmail(event.target.value)}
+          />
           <Button type="submit" className="w-full" disabled={busy}>
             Send Reset Code
           </Button>

@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/re
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { toast } from "sonner";
 import { SignInScreen } from "./sign-in-screen";
-import { fakeAuthService, json, stubLocation, type Route } from "../testing/fake-auth-service";
+import { fakeAuthService, json, stubLocation, type Route } from "@/lib/testing/fake-auth-service";
 
 vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 
@@ -11,7 +11,13 @@ const OPTIONS = "/passkey/generate-authenticate-options";
 const VERIFY = "/passkey/verify-authentication";
 
 const authenticateOptions: Route = () =>
-  json(200, { challenge: "Y2hhbGxlbmdl", rpId: "localhost", allowCredentials: [], userVerification: "preferred", timeout: 60000 });
+  json(200, {
+    challenge: "Y2hhbGxlbmdl",
+    rpId: "localhost",
+    allowCredentials: [],
+    userVerification: "preferred",
+    timeout: 60000,
+  });
 const signedIn: Route = () => json(200, { session: { id: "s1" }, user: { id: "u1", email: "ada@example.com" } });
 
 function bytes(text: string): ArrayBuffer {
@@ -24,7 +30,12 @@ const assertion = {
   rawId: bytes("cred-1"),
   type: "public-key",
   authenticatorAttachment: "platform",
-  response: { authenticatorData: bytes("auth"), clientDataJSON: bytes("{}"), signature: bytes("sig"), userHandle: bytes("u1") },
+  response: {
+    authenticatorData: bytes("auth"),
+    clientDataJSON: bytes("{}"),
+    signature: bytes("sig"),
+    userHandle: bytes("u1"),
+  },
   getClientExtensionResults: () => ({}),
 };
 
@@ -61,7 +72,8 @@ describe("Sign in with a passkey", () => {
   it.each([
     {
       outcome: "a dismissed prompt",
-      get: () => Promise.reject(new DOMException("The operation either timed out or was not allowed.", "NotAllowedError")),
+      get: () =>
+        Promise.reject(new DOMException("The operation either timed out or was not allowed.", "NotAllowedError")),
       verify: signedIn,
       text: "Passkey sign-in was cancelled",
     },
@@ -106,8 +118,20 @@ describe("Sign in with a passkey", () => {
 
 describe("passkey suggestions in the e-mail field", () => {
   it.each([
-    { where: "in a browser that offers them", shell: false, suggestions: true, autoComplete: "username webauthn", asks: true },
-    { where: "in a browser without them", shell: false, suggestions: false, autoComplete: "username webauthn", asks: false },
+    {
+      where: "in a browser that offers them",
+      shell: false,
+      suggestions: true,
+      autoComplete: "username webauthn",
+      asks: true,
+    },
+    {
+      where: "in a browser without them",
+      shell: false,
+      suggestions: false,
+      autoComplete: "username webauthn",
+      asks: false,
+    },
     { where: "inside the desktop shell", shell: true, suggestions: true, autoComplete: "email", asks: false },
   ])("$where", async ({ shell, suggestions, autoComplete, asks }) => {
     if (shell) enterInShell();
@@ -155,22 +179,42 @@ describe("password sign-in", () => {
   });
 
   it.each([
-    { answer: () => json(403, { code: "EMAIL_NOT_VERIFIED", message: "Email not verified" }), shows: "Verify your email", toast: null },
-    { answer: () => json(401, { code: "INVALID_EMAIL_OR_PASSWORD", message: "Invalid email or password" }), shows: "Sign in to Tarvine", toast: "Invalid email or password" },
+    {
+      answer: () => json(403, { code: "EMAIL_NOT_VERIFIED", message: "Email not verified" }),
+      shows: "Verify your email",
+      toast: null,
+    },
+    {
+      answer: () => json(401, { code: "INVALID_EMAIL_OR_PASSWORD", message: "Invalid email or password" }),
+      shows: "Sign in to Tarvine",
+      toast: "Invalid email or password",
+    },
     { answer: () => json(401, {}), shows: "Sign in to Tarvine", toast: "Failed to sign in" },
-    { answer: () => Promise.reject(new TypeError("Failed to fetch")), shows: "Sign in to Tarvine", toast: "Failed to fetch" },
+    {
+      answer: () => Promise.reject(new TypeError("Failed to fetch")),
+      shows: "Sign in to Tarvine",
+      toast: "Failed to fetch",
+    },
   ])("after a refusal shows $shows", async ({ answer, shows, toast: text }) => {
-    const service = fakeAuthService({ "/sign-in/email": answer, "/email-otp/send-verification-otp": () => json(200, { success: true }) });
+    const service = fakeAuthService({
+      "/sign-in/email": answer,
+      "/email-otp/send-verification-otp": () => json(200, { success: true }),
+    });
     render(<SignInScreen />);
     submit();
     await screen.findByText(shows);
     // The verification step mails a code as it opens; the form sends nothing more.
     const mailed = shows === "Verify your email" ? [{ email: "ada@example.com", type: "email-verification" }] : [];
-    await waitFor(() => expect(service.to("/email-otp/send-verification-otp").map((request) => request.body)).toEqual(mailed));
+    await waitFor(() =>
+      expect(service.to("/email-otp/send-verification-otp").map((request) => request.body)).toEqual(mailed),
+    );
     if (text) await waitFor(() => expect(toast.error).toHaveBeenCalledWith(text));
     else expect(toast.error).not.toHaveBeenCalled();
     expect(location.assign).not.toHaveBeenCalled();
     // The form is usable again.
-    if (shows === "Sign in to Tarvine") await waitFor(() => expect((screen.getByRole("button", { name: "Sign In" }) as HTMLButtonElement).disabled).toBe(false));
+    if (shows === "Sign in to Tarvine")
+      await waitFor(() =>
+        expect((screen.getByRole("button", { name: "Sign In" }) as HTMLButtonElement).disabled).toBe(false),
+      );
   });
 });

@@ -29,8 +29,12 @@ function passkeyFailureText(error: unknown): string {
 
 /** Whether the browser can offer saved passkeys in the e-mail field's suggestions. */
 async function passkeySuggestionsAvailable(): Promise<boolean> {
-  const credential = (window as { PublicKeyCredential?: { isConditionalMediationAvailable?(): Promise<boolean> } }).PublicKeyCredential;
-  return typeof credential?.isConditionalMediationAvailable === "function" && (await credential.isConditionalMediationAvailable());
+  const credential = (window as { PublicKeyCredential?: { isConditionalMediationAvailable?(): Promise<boolean> } })
+    .PublicKeyCredential;
+  return (
+    typeof credential?.isConditionalMediationAvailable === "function" &&
+    (await credential.isConditionalMediationAvailable())
+  );
 }
 
 /**
@@ -68,7 +72,9 @@ export function SignInScreen() {
     event.preventDefault();
     if (busy) return;
     setBusy(true);
-    const { data, error } = await settle(() => authClient.signIn.email({ email, password, fetchOptions: { headers: captcha.headers } }));
+    const { data, error } = await settle(() =>
+      authClient.signIn.email({ email, password, fetchOptions: { headers: captcha.headers } }),
+    );
     setBusy(false);
     if (error) {
       if (authErrorCode(error) === "EMAIL_NOT_VERIFIED") {
@@ -107,7 +113,15 @@ export function SignInScreen() {
   }
 
   if (step.kind === "verify-email") {
-    return <VerifyEmailStep email={email} title="Verify your email" sendOnOpen onVerified={goToDestination} onBack={() => setStep({ kind: "form" })} />;
+    return (
+      <VerifyEmailStep
+        email={email}
+        title="Verify your email"
+        sendOnOpen
+        onVerified={goToDestination}
+        onBack={() => setStep({ kind: "form" })}
+      />
+    );
   }
   if (step.kind === "two-factor") {
     return <TwoFactorStep ticket={step.ticket} onVerified={goToDestination} />;
@@ -156,7 +170,9 @@ export function SignInScreen() {
           <Button key={provider} variant="secondary" className="relative w-full" onClick={() => social(provider)}>
             {provider === "apple" ? "Sign in with Apple" : "Sign in with Google"}
             {lastMethod === provider && (
-              <span className="absolute right-2 rounded-full bg-accent/15 px-2 py-0.5 text-[10px] font-semibold text-accent">Last used</span>
+              <span className="absolute right-2 rounded-full bg-accent/15 px-2 py-0.5 text-[10px] font-semibold text-accent">
+                Last used
+              </span>
             )}
           </Button>
         ))}

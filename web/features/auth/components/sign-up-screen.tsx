@@ -21,7 +21,9 @@ export function SignUpScreen() {
     event.preventDefault();
     if (busy) return;
     setBusy(true);
-    const { error } = await settle(() => authClient.signUp.email({ email, password, name: "", fetchOptions: { headers: captcha.headers } }));
+    const { error } = await settle(() =>
+      authClient.signUp.email({ email, password, name: "", fetchOptions: { headers: captcha.headers } }),
+    );
     setBusy(false);
     if (error) {
       toast.error(authErrorMessage(error, "Failed to sign up"));
@@ -48,7 +50,15 @@ export function SignUpScreen() {
     <div className="space-y-5">
       <h1 className="text-center text-xl font-semibold text-ink">Create your account</h1>
       <form onSubmit={submit} className="space-y-3">
-        <TextField label="Email" name="email" type="email" required autoComplete="email" value={email} onChange={(event) => setEmail(event.target.value)} />
+        <TextField
+          label="Email"
+          name="email"
+          type="email"
+          required
+          autoComplete="email"
+          value={email}
+          onChange={(event) => setEmail(event.target.value)}
+        />
         <TextField
           label="Password"
           name="password"

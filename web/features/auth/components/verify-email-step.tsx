@@ -36,9 +36,11 @@ export function VerifyEmailStep({
   useEffect(() => {
     if (!sendOnOpen || sent.current) return;
     sent.current = true;
-    void settle(() => authClient.emailOtp.sendVerificationOtp({ email, type: "email-verification" })).then(({ error }) => {
-      if (error) toast.error(authErrorMessage(error, "Failed to send code"));
-    });
+    void settle(() => authClient.emailOtp.sendVerificationOtp({ email, type: "email-verification" })).then(
+      ({ error }) => {
+        if (error) toast.error(authErrorMessage(error, "Failed to send code"));
+      },
+    );
   }, [email, sendOnOpen]);
 
   async function verify(event: React.FormEvent) {
@@ -56,7 +58,9 @@ export function VerifyEmailStep({
 
   async function resend() {
     restart();
-    const { error } = await settle(() => authClient.emailOtp.sendVerificationOtp({ email, type: "email-verification" }));
+    const { error } = await settle(() =>
+      authClient.emailOtp.sendVerificationOtp({ email, type: "email-verification" }),
+    );
     if (error) toast.error(authErrorMessage(error, "Failed to send code"));
     else toast.success("Verification code resent!");
   }

@@ -3,7 +3,11 @@ import { isPasskeyCancel } from "./errors";
 
 describe("isPasskeyCancel", () => {
   it.each([
-    ["a NotAllowedError", { name: "NotAllowedError", message: "The operation either timed out or was not allowed." }, true],
+    [
+      "a NotAllowedError",
+      { name: "NotAllowedError", message: "The operation either timed out or was not allowed." },
+      true,
+    ],
     ["a message naming NotAllowedError", { message: "NotAllowedError: denied" }, true],
     ["a message with user aborted", { name: "AbortError", message: "The user aborted a request." }, true],
     ["a message with cancelled", { code: "AUTH_CANCELLED", message: "Auth cancelled" }, true],

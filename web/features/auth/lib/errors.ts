@@ -13,7 +13,12 @@ export function authErrorCode(error: unknown): string | undefined {
 export function isPasskeyCancel(error: unknown): boolean {
   const name = (error as { name?: unknown } | null)?.name;
   const message = String((error as { message?: unknown } | null)?.message ?? "");
-  return name === "NotAllowedError" || message.includes("NotAllowedError") || message.includes("user aborted") || message.includes("cancelled");
+  return (
+    name === "NotAllowedError" ||
+    message.includes("NotAllowedError") ||
+    message.includes("user aborted") ||
+    message.includes("cancelled")
+  );
 }
 
 /**
@@ -21,7 +26,9 @@ export function isPasskeyCancel(error: unknown): boolean {
  * `{ error }` but throws when no answer came at all; both come back as
  * `{ error }` so that a form never stays busy.
  */
-export async function settle<T>(call: () => Promise<{ data: T; error: unknown }>): Promise<{ data: T | null; error: unknown }> {
+export async function settle<T>(
+  call: () => Promise<{ data: T; error: unknown }>,
+): Promise<{ data: T | null; error: unknown }> {
   try {
     return await call();
   } catch (error) {

@@ -10,8 +10,8 @@ import { api } from "@/lib/api/client";
 import { authClient } from "@/lib/auth/client";
 import { useTheme } from "@/lib/theme/theme";
 import { setThemePreference } from "@/lib/shell/commands";
-import { PREFERENCES_KEY, usePreferences } from "../api/preferences";
-import { isChanged, withDefaults, type Preferences } from "../lib/preferences";
+import { PREFERENCES_KEY, usePreferences } from "@/lib/api/preferences";
+import { isChanged, withDefaults, type Preferences } from "@/lib/preferences";
 
 type Choice<T> = { value: T; label: string };
 
@@ -63,7 +63,17 @@ function Section({ title, children }: { title: string; children: ReactNode }) {
   );
 }
 
-function Row({ label, hint, loading, children }: { label: string; hint?: string; loading: boolean; children: ReactNode }) {
+function Row({
+  label,
+  hint,
+  loading,
+  children,
+}: {
+  label: string;
+  hint?: string;
+  loading: boolean;
+  children: ReactNode;
+}) {
   return (
     <div className="flex flex-wrap items-center justify-between gap-3 px-4 py-3">
       <div className="min-w-0">
@@ -75,7 +85,19 @@ function Row({ label, hint, loading, children }: { label: string; hint?: string;
   );
 }
 
-function Segmented<T extends string | number>({ label, value, choices, onChange, fontFor }: { label: string; value: T; choices: Choice<T>[]; onChange(value: T): void; fontFor?: (value: T) => string }) {
+function Segmented<T extends string | number>({
+  label,
+  value,
+  choices,
+  onChange,
+  fontFor,
+}: {
+  label: string;
+  value: T;
+  choices: Choice<T>[];
+  onChange(value: T): void;
+  fontFor?: (value: T) => string;
+}) {
   return (
     <div role="radiogroup" aria-label={label} className="flex flex-wrap gap-1 rounded-lg bg-surface p-1">
       {choices.map((choice) => (
@@ -112,7 +134,12 @@ function Toggle({ label, checked, onChange }: { label: string; checked: boolean;
         checked ? "bg-accent" : "bg-line",
       )}
     >
-      <span className={clsx("block size-5 rounded-full bg-white shadow transition-transform", checked ? "translate-x-[22px]" : "translate-x-0.5")} />
+      <span
+        className={clsx(
+          "block size-5 rounded-full bg-white shadow transition-transform",
+          checked ? "translate-x-[22px]" : "translate-x-0.5",
+        )}
+      />
     </button>
   );
 }
@@ -137,7 +164,8 @@ export function PreferencesScreen() {
   const loading = isLoading || edited === null;
   const copy = edited ?? withDefaults(null);
   const changed = loaded !== null && edited !== null && isChanged(edited, loaded);
-  const set = <K extends keyof Preferences>(key: K, value: Preferences[K]) => setEdited((current) => (current ? { ...current, [key]: value } : current));
+  const set = <K extends keyof Preferences>(key: K, value: Preferences[K]) =>
+    setEdited((current) => (current ? { ...current, [key]: value } : current));
 
   async function save() {
     if (saving.current || !edited) return;
@@ -182,19 +210,43 @@ export function PreferencesScreen() {
             </select>
           </Row>
           <Row label="Date Format" hint="Display style for dates" loading={loading}>
-            <Segmented label="Date Format" value={copy.date_format} choices={[{ value: "relative", label: "Relative" }, { value: "absolute", label: "Absolute" }]} onChange={(v) => set("date_format", v)} />
+            <Segmented
+              label="Date Format"
+              value={copy.date_format}
+              choices={[
+                { value: "relative", label: "Relative" },
+                { value: "absolute", label: "Absolute" },
+              ]}
+              onChange={(v) => set("date_format", v)}
+            />
           </Row>
           <Row label="Time Format" hint="12-hour or 24-hour clock" loading={loading}>
-            <Segmented label="Time Format" value={copy.time_format} choices={[{ value: "12h", label: "12-hour" }, { value: "24h", label: "24-hour" }]} onChange={(v) => set("time_format", v)} />
+            <Segmented
+              label="Time Format"
+              value={copy.time_format}
+              choices={[
+                { value: "12h", label: "12-hour" },
+                { value: "24h", label: "24-hour" },
+              ]}
+              onChange={(v) => set("time_format", v)}
+            />
           </Row>
         </Section>
 
         <Section title="Appearance">
           <Row label="Thumbnails" hint="Article preview images" loading={loading}>
-            <Toggle label="Thumbnails" checked={copy.show_article_thumbnails} onChange={(v) => set("show_article_thumbnails", v)} />
+            <Toggle
+              label="Thumbnails"
+              checked={copy.show_article_thumbnails}
+              onChange={(v) => set("show_article_thumbnails", v)}
+            />
           </Row>
           <Row label="Feed Icons" hint="Show website icons" loading={loading}>
-            <Toggle label="Feed Icons" checked={copy.show_feed_favicons} onChange={(v) => set("show_feed_favicons", v)} />
+            <Toggle
+              label="Feed Icons"
+              checked={copy.show_feed_favicons}
+              onChange={(v) => set("show_feed_favicons", v)}
+            />
           </Row>
           <Row label="Summaries" hint="Feed article excerpts" loading={loading}>
             <Toggle label="Summaries" checked={copy.show_summaries} onChange={(v) => set("show_summaries", v)} />
@@ -203,16 +255,36 @@ export function PreferencesScreen() {
 
         <Section title="Layout">
           <Row label="Layout" hint="App window layout" loading={loading}>
-            <Segmented label="Layout" value={copy.app_layout} choices={[{ value: "split", label: "Split" }, { value: "focus", label: "Focus" }]} onChange={(v) => set("app_layout", v)} />
+            <Segmented
+              label="Layout"
+              value={copy.app_layout}
+              choices={[
+                { value: "split", label: "Split" },
+                { value: "focus", label: "Focus" },
+              ]}
+              onChange={(v) => set("app_layout", v)}
+            />
           </Row>
           <Row label="At a Glance" hint="Your preferred dashboard" loading={loading}>
-            <Segmented label="At a Glance" value={copy.glance_view} choices={[{ value: "stories", label: "Stories" }, { value: "briefing", label: "Briefing" }]} onChange={(v) => set("glance_view", v)} />
+            <Segmented
+              label="At a Glance"
+              value={copy.glance_view}
+              choices={[
+                { value: "stories", label: "Stories" },
+                { value: "briefing", label: "Briefing" },
+              ]}
+              onChange={(v) => set("glance_view", v)}
+            />
           </Row>
           <Row label="Article View" hint="Article display style" loading={loading}>
             <Segmented
               label="Article View"
               value={copy.article_layout}
-              choices={[{ value: "grid", label: "Grid" }, { value: "list", label: "List" }, { value: "magazine", label: "Magazine" }]}
+              choices={[
+                { value: "grid", label: "Grid" },
+                { value: "list", label: "List" },
+                { value: "magazine", label: "Magazine" },
+              ]}
               onChange={(v) => set("article_layout", v)}
             />
           </Row>
@@ -220,7 +292,10 @@ export function PreferencesScreen() {
             <Segmented
               label="Sort By"
               value={copy.feed_sort_order}
-              choices={[{ value: "recent_first", label: "Latest First" }, { value: "alphabetical", label: "Alphabetical" }]}
+              choices={[
+                { value: "recent_first", label: "Latest First" },
+                { value: "alphabetical", label: "Alphabetical" },
+              ]}
               onChange={(v) => set("feed_sort_order", v)}
             />
           </Row>
@@ -234,13 +309,24 @@ export function PreferencesScreen() {
 
         <Section title="Text & Reading">
           <Row label="Font" loading={loading}>
-            <Segmented label="Font" value={copy.font_family} choices={FONTS} onChange={(v) => set("font_family", v)} fontFor={(v) => FONTS.find((f) => f.value === v)?.family ?? "inherit"} />
+            <Segmented
+              label="Font"
+              value={copy.font_family}
+              choices={FONTS}
+              onChange={(v) => set("font_family", v)}
+              fontFor={(v) => FONTS.find((f) => f.value === v)?.family ?? "inherit"}
+            />
           </Row>
           <Row label="Text Size" loading={loading}>
             <Segmented label="Text Size" value={copy.font_size} choices={SIZES} onChange={(v) => set("font_size", v)} />
           </Row>
           <Row label="Line Spacing" loading={loading}>
-            <Segmented label="Line Spacing" value={copy.font_spacing} choices={SPACINGS} onChange={(v) => set("font_spacing", v)} />
+            <Segmented
+              label="Line Spacing"
+              value={copy.font_spacing}
+              choices={SPACINGS}
+              onChange={(v) => set("font_spacing", v)}
+            />
           </Row>
         </Section>
 
@@ -269,10 +355,18 @@ export function PreferencesScreen() {
             <Toggle label="Read on Scroll" checked={copy.read_on_scroll} onChange={(v) => set("read_on_scroll", v)} />
           </Row>
           <Row label="AI Summaries" hint="AI-generated article summaries" loading={loading}>
-            <Toggle label="AI Summaries" checked={copy.show_ai_summaries} onChange={(v) => set("show_ai_summaries", v)} />
+            <Toggle
+              label="AI Summaries"
+              checked={copy.show_ai_summaries}
+              onChange={(v) => set("show_ai_summaries", v)}
+            />
           </Row>
           <Row label="Similar Articles" hint="Related content suggestions" loading={loading}>
-            <Toggle label="Similar Articles" checked={copy.show_similar_articles} onChange={(v) => set("show_similar_articles", v)} />
+            <Toggle
+              label="Similar Articles"
+              checked={copy.show_similar_articles}
+              onChange={(v) => set("show_similar_articles", v)}
+            />
           </Row>
         </Section>
 

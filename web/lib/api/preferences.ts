@@ -1,7 +1,7 @@
 "use client";
 
 import useSWR from "swr";
-import type { Preferences } from "../lib/preferences";
+import type { Preferences } from "../preferences";
 
 export const PREFERENCES_KEY = "/user/preferences";
 

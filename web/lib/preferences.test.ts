@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { DEFAULT_PREFERENCES, isChanged, readerFontSizeRem, readerLineHeight, readerSmallFontSizeRem, withDefaults } from "./preferences";
+import {
+  DEFAULT_PREFERENCES,
+  isChanged,
+  readerFontSizeRem,
+  readerLineHeight,
+  readerSmallFontSizeRem,
+  withDefaults,
+} from "./preferences";
 
 describe("isChanged", () => {
   const loaded = withDefaults({ ...DEFAULT_PREFERENCES, theme: "dark" });
