@@ -26,7 +26,7 @@ WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/out -
 
 .PHONY: run test build bench package package-check format format-check deps-build deps-test deps-bench \
         deps-run deps-package \
-        web shell-debug shell-release test-shell test-fuzz test-web test-service test-e2e-web \
+        web shell-debug shell-release test-shell test-fuzz test-web lint-web test-service test-e2e-web \
         test-e2e-shell \
         clean
 
@@ -56,7 +56,7 @@ run: deps-run
 
 test: deps-test
 	@$(MAKE) --no-print-directory shell-debug
-	@$(MAKE) --no-print-directory format-check test-shell test-fuzz test-web test-service \
+	@$(MAKE) --no-print-directory format-check lint-web test-shell test-fuzz test-web test-service \
 	  test-e2e-web test-e2e-shell
 
 test-shell:
@@ -75,6 +75,10 @@ test-fuzz:
 
 test-web:
 	cd web && npm test
+
+# ESLint (with the source tree's import boundaries) and Prettier over the web application.
+lint-web:
+	cd web && npm run lint
 
 test-service:
 	cd service && npm test

@@ -10,7 +10,10 @@ export default function NotFound() {
     <main className="flex min-h-dvh flex-col items-center justify-center gap-3 px-6 text-center">
       <h1 className="font-branding text-3xl font-semibold text-ink">Nothing to See Here</h1>
       <p className="text-muted">Well, this is awkward. The page you wanted isn&apos;t here.</p>
-      <Link href="/" className="mt-2 rounded-lg bg-accent px-4 py-2 text-sm font-medium text-accent-ink hover:opacity-90">
+      <Link
+        href="/"
+        className="mt-2 rounded-lg bg-accent px-4 py-2 text-sm font-medium text-accent-ink hover:opacity-90"
+      >
         Go Home
       </Link>
     </main>

@@ -30,7 +30,9 @@ describe("publicEnvFromConfig", () => {
     ["empty", "", ""],
     ["a site key", "1x00000000000000000000AA", "1x00000000000000000000AA"],
   ])("takes the captcha site key when %s", (_label, key, expected) => {
-    expect(publicEnvFromConfig({ ...complete, captcha_site_key: key }).NEXT_PUBLIC_TARVINE_CAPTCHA_SITE_KEY).toBe(expected);
+    expect(publicEnvFromConfig({ ...complete, captcha_site_key: key }).NEXT_PUBLIC_TARVINE_CAPTCHA_SITE_KEY).toBe(
+      expected,
+    );
   });
 
   it.each([
@@ -39,7 +41,11 @@ describe("publicEnvFromConfig", () => {
     ["a number", { ...complete, alert_origin: 39881 }, /"alert_origin" is missing or not a text/],
     ["a relative address", { ...complete, web_origin: "/app" }, /"web_origin" is not an absolute address/],
     ["another scheme", { ...complete, web_origin_dev: "ftp://localhost" }, /"web_origin_dev" must be an http or https/],
-    ["a site key of the wrong length", { ...complete, captcha_site_key: "0x4AAAA" }, /"captcha_site_key" must be empty or a 24-character/],
+    [
+      "a site key of the wrong length",
+      { ...complete, captcha_site_key: "0x4AAAA" },
+      /"captcha_site_key" must be empty or a 24-character/,
+    ],
     ["a site key with spaces", { ...complete, captcha_site_key: "1x000000000000000000 0AA" }, /"captcha_site_key"/],
     ["a site key that is not a text", { ...complete, captcha_site_key: true }, /"captcha_site_key"/],
     ["an array", [complete], /expected a JSON object/],

@@ -22,7 +22,10 @@ export const PUBLIC_ADDRESSES = {
  */
 export const CAPTCHA_SITE_KEY = { key: "captcha_site_key", variable: "NEXT_PUBLIC_TARVINE_CAPTCHA_SITE_KEY" } as const;
 
-export type PublicEnv = Record<(typeof PUBLIC_ADDRESSES)[keyof typeof PUBLIC_ADDRESSES] | typeof CAPTCHA_SITE_KEY.variable, string>;
+export type PublicEnv = Record<
+  (typeof PUBLIC_ADDRESSES)[keyof typeof PUBLIC_ADDRESSES] | typeof CAPTCHA_SITE_KEY.variable,
+  string
+>;
 
 /** Site keys are 24 characters of letters, digits, "_" and "-". */
 const SITE_KEY_PATTERN = /^[A-Za-z0-9_-]{24}$/;

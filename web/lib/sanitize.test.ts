@@ -20,7 +20,9 @@ const ORIGIN = "http://localhost:39871";
 function inertProblems(html: string): string[] {
   const doc = new DOMParser().parseFromString(html, "text/html");
   const problems: string[] = [];
-  for (const element of doc.querySelectorAll("script, iframe, frame, object, embed, form, input, button, textarea, meta[http-equiv='refresh'], base, link, template, video, audio, source")) {
+  for (const element of doc.querySelectorAll(
+    "script, iframe, frame, object, embed, form, input, button, textarea, meta[http-equiv='refresh'], base, link, template, video, audio, source",
+  )) {
     if (element.tagName === "META" && element.getAttribute("http-equiv")?.toLowerCase() !== "refresh") continue;
     problems.push(`<${element.tagName.toLowerCase()}>`);
   }
@@ -28,10 +30,19 @@ function inertProblems(html: string): string[] {
     for (const attribute of Array.from(element.attributes)) {
       const name = attribute.name.toLowerCase();
       if (name.startsWith("on")) problems.push(`${name} on <${element.tagName.toLowerCase()}>`);
-      if (["srcset", "background", "poster", "action", "formaction", "ping", "xlink:href", "srcdoc", "data"].includes(name)) problems.push(`${name} attribute`);
+      if (
+        ["srcset", "background", "poster", "action", "formaction", "ping", "xlink:href", "srcdoc", "data"].includes(
+          name,
+        )
+      )
+        problems.push(`${name} attribute`);
       if (name === "href" && !/^(https?:|mailto:)/.test(attribute.value)) problems.push(`href ${attribute.value}`);
       if (name === "src" && !RELAYED.test(attribute.value)) problems.push(`src ${attribute.value}`);
-      if (name === "style" && /url\(|@import|\\/i.test(attribute.value.replace(/url\("\/(?:_image|images)\/[A-Za-z0-9_-]+"\)/g, ""))) problems.push(`style ${attribute.value}`);
+      if (
+        name === "style" &&
+        /url\(|@import|\\/i.test(attribute.value.replace(/url\("\/(?:_image|images)\/[A-Za-z0-9_-]+"\)/g, ""))
+      )
+        problems.push(`style ${attribute.value}`);
       if (name === "target" && attribute.value !== "_blank") problems.push(`target ${attribute.value}`);
     }
   }
@@ -52,7 +63,9 @@ function newsletterBody(html: string): string {
 
 describe("hostile content is inert", () => {
   it.each(HOSTILE.map((line) => [line]))("article: %s", (line) => {
-    expect(inertProblems(sanitizeHtml(line, { baseUrl: "https://publisher.example/posts/1", inShell: true }))).toEqual([]);
+    expect(inertProblems(sanitizeHtml(line, { baseUrl: "https://publisher.example/posts/1", inShell: true }))).toEqual(
+      [],
+    );
   });
 
   it.each(HOSTILE.map((line) => [line]))("newsletter: %s", (line) => {
@@ -69,10 +82,16 @@ describe("hostile content is inert", () => {
 describe("what hostile content keeps", () => {
   const shell = { inShell: true };
   it.each([
-    ['<a href="https://example.org/story?utm_source=newsletter&utm_medium=email&id=7">tracked link</a>', '<a href="https://example.org/story?id=7" target="_blank" rel="noopener noreferrer">tracked link</a>'],
+    [
+      '<a href="https://example.org/story?utm_source=newsletter&utm_medium=email&id=7">tracked link</a>',
+      '<a href="https://example.org/story?id=7" target="_blank" rel="noopener noreferrer">tracked link</a>',
+    ],
     ['<a href="javascript:window.top.__pwned=5">link</a>', "<a>link</a>"],
     ['<a href="tarvine://auth/callback?token=stolen">scheme link</a>', "<a>scheme link</a>"],
-    ['<a href="mailto:editor@example.org">write</a>', '<a href="mailto:editor@example.org" target="_blank" rel="noopener noreferrer">write</a>'],
+    [
+      '<a href="mailto:editor@example.org">write</a>',
+      '<a href="mailto:editor@example.org" target="_blank" rel="noopener noreferrer">write</a>',
+    ],
     ['<img src="https://tracker.example/open.gif?u=123" width="1" height="1" alt="">', ""],
     ['<img src="https://stats.wordpress.com/b.gif?x=1" alt="">', ""],
     ['<img src="x" onerror="steal()">', ""],
@@ -83,9 +102,14 @@ describe("what hostile content keeps", () => {
   });
 
   it("sends images through the relay with the address cleaned of tracking parameters", () => {
-    const out = sanitizeHtml('<img src="/media/a.jpg?utm_campaign=x&w=800" alt="photo">', { baseUrl: "https://site.example/posts/1", inShell: true });
+    const out = sanitizeHtml('<img src="/media/a.jpg?utm_campaign=x&w=800" alt="photo">', {
+      baseUrl: "https://site.example/posts/1",
+      inShell: true,
+    });
     expect(out).toContain(`src="/_image/${relayKey("https://site.example/media/a.jpg?w=800")}"`);
-    expect(sanitizeHtml('<img src="https://img.example/1.jpg" alt="">', { inShell: false })).toContain(`src="/images/${relayKey("https://img.example/1.jpg")}"`);
+    expect(sanitizeHtml('<img src="https://img.example/1.jpg" alt="">', { inShell: false })).toContain(
+      `src="/images/${relayKey("https://img.example/1.jpg")}"`,
+    );
   });
 
   it("resolves a relative link against the article's address, and leaves it inert without one", () => {
@@ -97,8 +121,14 @@ describe("what hostile content keeps", () => {
   });
 
   it("keeps what an article needs", () => {
-    const article = '<h2>Title</h2><p>Text with <a href="https://site.example/a">a link</a> and <em>emphasis</em>.</p><blockquote>quote</blockquote><ul><li>one</li></ul><pre><code>x</code></pre>';
-    expect(sanitizeHtml(article)).toBe(article.replace('href="https://site.example/a"', 'href="https://site.example/a" target="_blank" rel="noopener noreferrer"'));
+    const article =
+      '<h2>Title</h2><p>Text with <a href="https://site.example/a">a link</a> and <em>emphasis</em>.</p><blockquote>quote</blockquote><ul><li>one</li></ul><pre><code>x</code></pre>';
+    expect(sanitizeHtml(article)).toBe(
+      article.replace(
+        'href="https://site.example/a"',
+        'href="https://site.example/a" target="_blank" rel="noopener noreferrer"',
+      ),
+    );
   });
 });
 
@@ -119,7 +149,10 @@ describe("safeLinkAddress", () => {
 describe("newsletter styles", () => {
   it.each([
     ["color:red;font-weight:bold", "color:red;font-weight:bold"],
-    ['background:url("https://img.example/bg.png?utm_source=x")', `background:url("/_image/${relayKey("https://img.example/bg.png")}")`],
+    [
+      'background:url("https://img.example/bg.png?utm_source=x")',
+      `background:url("/_image/${relayKey("https://img.example/bg.png")}")`,
+    ],
     ["background:url(javascript:void 0)", "background:none"],
     ["background:url(javascript:alert(1))", null],
     ['@import url("https://evil.example/t.css"); p{color:red}', null],
@@ -130,7 +163,10 @@ describe("newsletter styles", () => {
   });
 
   it("keeps the issue's own head styles and puts the frame's policy first", () => {
-    const doc = newsletterDocument('<html><head><style>.x{color:red}</style></head><body><p class="x" style="color:blue">Issue</p></body></html>', { origin: ORIGIN });
+    const doc = newsletterDocument(
+      '<html><head><style>.x{color:red}</style></head><body><p class="x" style="color:blue">Issue</p></body></html>',
+      { origin: ORIGIN },
+    );
     expect(doc.indexOf("Content-Security-Policy")).toBeLessThan(doc.indexOf(".x{color:red}"));
     expect(doc).toContain(`img-src ${ORIGIN}/_image/ ${ORIGIN}/images/`);
     expect(doc).toContain('<p class="x" style="color:blue">Issue</p>');

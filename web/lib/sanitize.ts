@@ -45,7 +45,22 @@ const FORBID_TAGS = [
 ];
 
 /** Attributes that load, submit, ping, style or name things. */
-const FORBID_ATTR = ["style", "class", "id", "name", "srcset", "sizes", "background", "poster", "ping", "action", "formaction", "usemap", "longdesc", "target"];
+const FORBID_ATTR = [
+  "style",
+  "class",
+  "id",
+  "name",
+  "srcset",
+  "sizes",
+  "background",
+  "poster",
+  "ping",
+  "action",
+  "formaction",
+  "usemap",
+  "longdesc",
+  "target",
+];
 
 const LINK_PROTOCOLS = new Set(["http:", "https:", "mailto:"]);
 
@@ -138,7 +153,12 @@ function instance(): Purifier {
   return p;
 }
 
-function run(html: string, config: Config, options: SanitizeOptions, css: ((text: string) => string | null) | null): string {
+function run(
+  html: string,
+  config: Config,
+  options: SanitizeOptions,
+  css: ((text: string) => string | null) | null,
+): string {
   const p = instance();
   activeOptions = options;
   activeCss = css;
@@ -168,17 +188,36 @@ export function cleanNewsletterCss(css: string, options: SanitizeOptions = {}): 
   let unsafe = false;
   const rewritten = css.replace(CSS_URL, (_match, _quote, address: string) => {
     const url = resolve(address, options.baseUrl);
-    const relayed = url && (url.protocol === "http:" || url.protocol === "https:") ? imageRelayUrl(withoutTrackingParams(url.href), options.inShell) : null;
+    const relayed =
+      url && (url.protocol === "http:" || url.protocol === "https:")
+        ? imageRelayUrl(withoutTrackingParams(url.href), options.inShell)
+        : null;
     if (!relayed) return "none";
     if (/[()'"\s]/.test(relayed)) unsafe = true;
     return `url("${relayed}")`;
   });
-  if (unsafe || CSS_LOADS.test(rewritten) || /url\s*\(/i.test(rewritten.replace(/url\("\/(?:_image|images)\/[A-Za-z0-9_-]+"\)/g, ""))) return null;
+  if (
+    unsafe ||
+    CSS_LOADS.test(rewritten) ||
+    /url\s*\(/i.test(rewritten.replace(/url\("\/(?:_image|images)\/[A-Za-z0-9_-]+"\)/g, ""))
+  )
+    return null;
   return rewritten;
 }
 
 const NEWSLETTER_FORBID_TAGS = FORBID_TAGS.filter((tag) => tag !== "style");
-const NEWSLETTER_FORBID_ATTR = ["srcset", "sizes", "background", "poster", "ping", "action", "formaction", "usemap", "longdesc", "target"];
+const NEWSLETTER_FORBID_ATTR = [
+  "srcset",
+  "sizes",
+  "background",
+  "poster",
+  "ping",
+  "action",
+  "formaction",
+  "usemap",
+  "longdesc",
+  "target",
+];
 
 /** The Content-Security-Policy of a newsletter frame: images through the relay, nothing else. */
 export function newsletterPolicy(origin: string): string {
@@ -202,7 +241,13 @@ export function newsletterDocument(html: string, options: SanitizeOptions & { or
   if (typeof window === "undefined") return "";
   const body = run(
     html,
-    { USE_PROFILES: { html: true }, FORBID_TAGS: NEWSLETTER_FORBID_TAGS, FORBID_ATTR: NEWSLETTER_FORBID_ATTR, ALLOW_DATA_ATTR: false, FORCE_BODY: true },
+    {
+      USE_PROFILES: { html: true },
+      FORBID_TAGS: NEWSLETTER_FORBID_TAGS,
+      FORBID_ATTR: NEWSLETTER_FORBID_ATTR,
+      ALLOW_DATA_ATTR: false,
+      FORCE_BODY: true,
+    },
     options,
     (css) => cleanNewsletterCss(css, options),
   );

@@ -3,7 +3,10 @@ import { discoverAddressFor } from "./subscribe-link";
 
 describe("discoverAddressFor", () => {
   it.each([
-    ["?url=https%3A%2F%2Fblog.example%2Ffeed&source=ext&utm_medium=x&other=1", "/discover?url=https%3A%2F%2Fblog.example%2Ffeed&source=ext&utm_medium=x"],
+    [
+      "?url=https%3A%2F%2Fblog.example%2Ffeed&source=ext&utm_medium=x&other=1",
+      "/discover?url=https%3A%2F%2Fblog.example%2Ffeed&source=ext&utm_medium=x",
+    ],
     ["?podcast=p9&outlet=o1", "/discover?outlet=o1"],
     ["?podcast=p9", "/discover?podcast=p9"],
     ["", "/discover"],

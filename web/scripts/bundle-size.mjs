@@ -54,12 +54,22 @@ function buildBaseline() {
   const dir = mkdtempSync(path.join(WEB, ".next", "empty-baseline-"));
   try {
     mkdirSync(path.join(dir, "app"));
-    writeFileSync(path.join(dir, "app", "layout.tsx"), 'export default function L({ children }: { children: React.ReactNode }) { return <html lang="en"><body>{children}</body></html>; }\n');
+    writeFileSync(
+      path.join(dir, "app", "layout.tsx"),
+      'export default function L({ children }: { children: React.ReactNode }) { return <html lang="en"><body>{children}</body></html>; }\n',
+    );
     writeFileSync(path.join(dir, "app", "page.tsx"), "export default function P() { return <main />; }\n");
-    writeFileSync(path.join(dir, "next.config.mjs"), `export default { output: "export", turbopack: { root: ${JSON.stringify(WEB)} } };\n`);
+    writeFileSync(
+      path.join(dir, "next.config.mjs"),
+      `export default { output: "export", turbopack: { root: ${JSON.stringify(WEB)} } };\n`,
+    );
     writeFileSync(path.join(dir, "tsconfig.json"), readFileSync(path.join(WEB, "tsconfig.json")));
     writeFileSync(path.join(dir, "package.json"), '{ "private": true }\n');
-    execFileSync(path.join(WEB, "node_modules", ".bin", "next"), ["build"], { cwd: dir, stdio: process.env.BASELINE_VERBOSE ? "inherit" : "ignore", env: { ...process.env, NEXT_TELEMETRY_DISABLED: "1" } });
+    execFileSync(path.join(WEB, "node_modules", ".bin", "next"), ["build"], {
+      cwd: dir,
+      stdio: process.env.BASELINE_VERBOSE ? "inherit" : "ignore",
+      env: { ...process.env, NEXT_TELEMETRY_DISABLED: "1" },
+    });
     return firstLoad(path.join(dir, "out"), path.join(dir, "out", "index.html"));
   } finally {
     rmSync(dir, { recursive: true, force: true });
@@ -68,9 +78,13 @@ function buildBaseline() {
 
 const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;
 const result = measure(path.join(WEB, "out"));
-console.log(`scripts: ${result.scripts} files, ${kb(result.total)} raw, ${kb(result.totalGzip)} gzip (goal: raw under 2048 KiB)`);
+console.log(
+  `scripts: ${result.scripts} files, ${kb(result.total)} raw, ${kb(result.totalGzip)} gzip (goal: raw under 2048 KiB)`,
+);
 const largest = result.routes[0];
-console.log(`first-load JS, largest route: ${largest.route} ${kb(largest.firstLoad)} gzip; smallest: ${result.routes.at(-1).route} ${kb(result.routes.at(-1).firstLoad)}`);
+console.log(
+  `first-load JS, largest route: ${largest.route} ${kb(largest.firstLoad)} gzip; smallest: ${result.routes.at(-1).route} ${kb(result.routes.at(-1).firstLoad)}`,
+);
 if (!process.argv.includes("--no-baseline")) {
   const baseline = buildBaseline();
   console.log(`empty App Router page (same Next.js): ${kb(baseline)} gzip first-load`);

@@ -25,17 +25,35 @@ for (const [name, [letter, bg, fg]] of Object.entries(browsers)) {
 }
 writeFileSync(path.join(PUBLIC, "assets", "brands", "google-news.svg"), lettermark("N", "#4285f4"));
 
-const services = { cubox: ["C", "#2b6de8"], instapaper: ["I", "#222222"], raindrop: ["R", "#1988e0"], readwise: ["R", "#f5f0e6", "#1c1c1c"] };
+const services = {
+  cubox: ["C", "#2b6de8"],
+  instapaper: ["I", "#222222"],
+  raindrop: ["R", "#1988e0"],
+  readwise: ["R", "#f5f0e6", "#1c1c1c"],
+};
 for (const [name, [letter, bg, fg]] of Object.entries(services)) {
-  await sharp(Buffer.from(lettermark(letter, bg, fg))).resize(128, 128).webp({ quality: 90 }).toFile(path.join(PUBLIC, "assets", "integrations", `${name}.webp`));
+  await sharp(Buffer.from(lettermark(letter, bg, fg)))
+    .resize(128, 128)
+    .webp({ quality: 90 })
+    .toFile(path.join(PUBLIC, "assets", "integrations", `${name}.webp`));
 }
 
 // The application logo: a "T" with a leaf, light and dark, and the document icon.
-const logo = (bg, fg, accent) => `<svg xmlns="http://www.w3.org/2000/svg" width="512" height="512" viewBox="0 0 512 512">
+const logo = (
+  bg,
+  fg,
+  accent,
+) => `<svg xmlns="http://www.w3.org/2000/svg" width="512" height="512" viewBox="0 0 512 512">
 <rect x="16" y="16" width="480" height="480" rx="112" fill="${bg}"/>
 <path d="M136 150h240v56H284v186h-56V206h-92z" fill="${fg}"/>
 <path d="M300 300c40-70 100-92 116-96-6 56-40 118-116 130z" fill="${accent}"/>
 </svg>`;
-await sharp(Buffer.from(logo("#f4efe6", "#1d2b36", "#3f8f6b"))).png().toFile(path.join(PUBLIC, "assets", "icons", "light.png"));
-await sharp(Buffer.from(logo("#1d2b36", "#f4efe6", "#6cc49a"))).png().toFile(path.join(PUBLIC, "assets", "icons", "dark.png"));
-await sharp(Buffer.from(logo("#1d2b36", "#f4efe6", "#6cc49a"))).png().toFile(path.join(PUBLIC, "assets", "favicon.png"));
+await sharp(Buffer.from(logo("#f4efe6", "#1d2b36", "#3f8f6b")))
+  .png()
+  .toFile(path.join(PUBLIC, "assets", "icons", "light.png"));
+await sharp(Buffer.from(logo("#1d2b36", "#f4efe6", "#6cc49a")))
+  .png()
+  .toFile(path.join(PUBLIC, "assets", "icons", "dark.png"));
+await sharp(Buffer.from(logo("#1d2b36", "#f4efe6", "#6cc49a")))
+  .png()
+  .toFile(path.join(PUBLIC, "assets", "favicon.png"));

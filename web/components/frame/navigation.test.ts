@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 import { PRIMARY_NAV, MANAGEMENT_NAV, isCurrentEntry, isSplitRoute, sidebarMode } from "./navigation";
 
 const ENTRIES = [...PRIMARY_NAV, ...MANAGEMENT_NAV];
-const current = (path: string) => ENTRIES.filter((entry) => isCurrentEntry(entry.href, path)).map((entry) => entry.label);
+const current = (path: string) =>
+  ENTRIES.filter((entry) => isCurrentEntry(entry.href, path)).map((entry) => entry.label);
 
 describe("current navigation entry", () => {
   it.each([

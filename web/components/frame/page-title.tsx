@@ -13,7 +13,17 @@ export function usePageTitle(title: string | null | undefined): void {
  * A screen's frame: its title in the document and as the heading. Screens
  * whose content is not built yet show only this.
  */
-export function Screen({ title, heading, children, actions }: { title: string | null; heading?: string; children?: ReactNode; actions?: ReactNode }) {
+export function Screen({
+  title,
+  heading,
+  children,
+  actions,
+}: {
+  title: string | null;
+  heading?: string;
+  children?: ReactNode;
+  actions?: ReactNode;
+}) {
   usePageTitle(title);
   return (
     <div className="mx-auto w-full max-w-5xl px-4 py-6 sm:px-8 sm:py-8">

@@ -9,5 +9,9 @@ function subscribe(callback: () => void) {
 
 /** The window's width in CSS pixels (1440 before the first client render). */
 export function useWindowWidth(): number {
-  return useSyncExternalStore(subscribe, () => window.innerWidth, () => 1440);
+  return useSyncExternalStore(
+    subscribe,
+    () => window.innerWidth,
+    () => 1440,
+  );
 }

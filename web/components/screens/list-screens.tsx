@@ -39,7 +39,6 @@ export function TagScreen(_props: { readState: ReadState }) {
   return <Screen title={data?.name || "Articles"} />;
 }
 
-
 export function InboxTypeScreen() {
   const router = useRouter();
   const type = useRouteId();
@@ -76,7 +75,9 @@ export function WebhookScreen() {
 
 export function ImportScreen() {
   const id = useRouteId();
-  const { data, isLoading } = useSWR<{ file_name?: string; filename?: string }>(id ? `/opml/status/${encodeURIComponent(id)}` : null);
+  const { data, isLoading } = useSWR<{ file_name?: string; filename?: string }>(
+    id ? `/opml/status/${encodeURIComponent(id)}` : null,
+  );
   const title = isLoading ? "Loading..." : data?.file_name || data?.filename || "Import";
   return <Screen title={title} />;
 }
@@ -91,7 +92,15 @@ export function Forward({ to }: { to: string }) {
 }
 
 /** A tab of the organization or automation screens; the tab is remembered for the navigation. */
-export function ManagementTabScreen({ area, tab, title }: { area: "organization" | "automation"; tab: string; title: string }) {
+export function ManagementTabScreen({
+  area,
+  tab,
+  title,
+}: {
+  area: "organization" | "automation";
+  tab: string;
+  title: string;
+}) {
   useEffect(() => {
     const tabs = useManagementTabs.getState();
     if (area === "organization") tabs.setOrganization(tab as OrganizationTab);

@@ -13,7 +13,11 @@ const VARIANTS: Record<Variant, string> = {
   link: "py-2 text-accent underline-offset-4 hover:underline disabled:opacity-50",
 };
 
-export function Button({ variant = "primary", className, ...props }: ButtonHTMLAttributes<HTMLButtonElement> & { variant?: Variant }) {
+export function Button({
+  variant = "primary",
+  className,
+  ...props
+}: ButtonHTMLAttributes<HTMLButtonElement> & { variant?: Variant }) {
   return (
     <button
       type="button"

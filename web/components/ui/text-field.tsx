@@ -1,7 +1,12 @@
 import type { InputHTMLAttributes } from "react";
 import { clsx } from "clsx";
 
-export function TextField({ label, className, id, ...props }: InputHTMLAttributes<HTMLInputElement> & { label: string }) {
+export function TextField({
+  label,
+  className,
+  id,
+  ...props
+}: InputHTMLAttributes<HTMLInputElement> & { label: string }) {
   const fieldId = id ?? props.name;
   return (
     <label htmlFor={fieldId} className="block text-sm">

@@ -3,7 +3,19 @@ import { opmlFileName, processAlertBatch, type AlertContext } from "./handlers";
 
 function recorder() {
   const calls: string[] = [];
-  const keys = ["/items?is_read=unread", "/items/9/tts", "/items/9/tts?target=de", "/items/9", "/opml?limit=20", "/opml/status/i1", "/playback-queue", "/webhooks", "/webhooks/w1", "/webhooks/w2", "/subscriptions/check"];
+  const keys = [
+    "/items?is_read=unread",
+    "/items/9/tts",
+    "/items/9/tts?target=de",
+    "/items/9",
+    "/opml?limit=20",
+    "/opml/status/i1",
+    "/playback-queue",
+    "/webhooks",
+    "/webhooks/w1",
+    "/webhooks/w2",
+    "/subscriptions/check",
+  ];
   const ctx: AlertContext = {
     toast: {
       success: (m, o) => calls.push(`success:${m}${o?.action ? `[${o.action.label}]` : ""}`),
@@ -26,19 +38,63 @@ function recorder() {
 describe("processAlertBatch", () => {
   it.each([
     ["new_articles", { s1: { count: 3, last_update: "t1" } }, ["info:New content available", "unread:s1+3@t1"]],
-    ["discovery_subscription_success", { feed_url: "https://x.example/feed" }, ["success:Subscribed to https://x.example/feed", "sidebar", "refetch:/subscriptions/check"]],
+    [
+      "discovery_subscription_success",
+      { feed_url: "https://x.example/feed" },
+      ["success:Subscribed to https://x.example/feed", "sidebar", "refetch:/subscriptions/check"],
+    ],
     ["discovery_already_subscribed", { action: "moved" }, ["success:Feed moved to folder", "sidebar"]],
-    ["discovery_already_subscribed", { feed_title: "Blog", feed_url: "u" }, ["info:Already subscribed to Blog", "sidebar"]],
+    [
+      "discovery_already_subscribed",
+      { feed_title: "Blog", feed_url: "u" },
+      ["info:Already subscribed to Blog", "sidebar"],
+    ],
     ["discovery_no_feeds", {}, ["error:No feeds found at this URL"]],
     ["discovery_subscription_failed", { message: "Timed out" }, ["error:Timed out"]],
-    ["opml_export_complete", { download_url: "https://d.example/f" }, ["download:feeds-2026-03-05.opml<-https://d.example/f"]],
-    ["opml_export_complete", { filename: "mine.opml", download_url: "https://d.example/f" }, ["download:mine.opml<-https://d.example/f"]],
+    [
+      "opml_export_complete",
+      { download_url: "https://d.example/f" },
+      ["download:feeds-2026-03-05.opml<-https://d.example/f"],
+    ],
+    [
+      "opml_export_complete",
+      { filename: "mine.opml", download_url: "https://d.example/f" },
+      ["download:mine.opml<-https://d.example/f"],
+    ],
     ["opml_export_failed", {}, ["error:OPML export failed"]],
-    ["opml_import_complete", { import_id: "i1", imported_feeds: 5, failed_feeds: 0, duplicate_feeds: 2 }, ["clear:i1", "refetch:/opml/status/i1", "success:Import complete: 5 feeds imported (2 duplicates skipped)[View]", "sidebar", "refetch:/opml?limit=20"]],
-    ["opml_import_complete", { import_id: "i1", imported_feeds: 5, failed_feeds: 1, duplicate_feeds: 0 }, ["clear:i1", "refetch:/opml/status/i1", "warning:Import complete: 5 imported, 1 failed, 0 duplicates[View]", "sidebar", "refetch:/opml?limit=20"]],
-    ["opml_import_failed", { import_id: "i1" }, ["clear:i1", "refetch:/opml/status/i1", "error:OPML import failed[View]", "sidebar", "refetch:/opml?limit=20"]],
+    [
+      "opml_import_complete",
+      { import_id: "i1", imported_feeds: 5, failed_feeds: 0, duplicate_feeds: 2 },
+      [
+        "clear:i1",
+        "refetch:/opml/status/i1",
+        "success:Import complete: 5 feeds imported (2 duplicates skipped)[View]",
+        "sidebar",
+        "refetch:/opml?limit=20",
+      ],
+    ],
+    [
+      "opml_import_complete",
+      { import_id: "i1", imported_feeds: 5, failed_feeds: 1, duplicate_feeds: 0 },
+      [
+        "clear:i1",
+        "refetch:/opml/status/i1",
+        "warning:Import complete: 5 imported, 1 failed, 0 duplicates[View]",
+        "sidebar",
+        "refetch:/opml?limit=20",
+      ],
+    ],
+    [
+      "opml_import_failed",
+      { import_id: "i1" },
+      ["clear:i1", "refetch:/opml/status/i1", "error:OPML import failed[View]", "sidebar", "refetch:/opml?limit=20"],
+    ],
     ["tts_failed", { article_id: "9", language: "de" }, ["refetch:/items/9/tts,/items/9/tts?target=de"]],
-    ["webhook_disabled", { webhook_id: "w1" }, ["warning:Webhook disabled after repeated delivery failures", "refetch:/webhooks,/webhooks/w1"]],
+    [
+      "webhook_disabled",
+      { webhook_id: "w1" },
+      ["warning:Webhook disabled after repeated delivery failures", "refetch:/webhooks,/webhooks/w1"],
+    ],
     ["error", { message: "stream reset" }, ["error:Connection error: stream reset"]],
     ["push_notification", { title: "t", body: "b" }, []],
   ])("%s %j", (name, payload, expected) => {
@@ -66,7 +122,11 @@ describe("processAlertBatch", () => {
 
   it("survives a malformed record and a handler name from Object's prototype", () => {
     const { calls, ctx } = recorder();
-    const batch = [{ name: "constructor", payload: null }, { name: "new_articles", payload: "not an object" }, { name: "error", payload: {} }];
+    const batch = [
+      { name: "constructor", payload: null },
+      { name: "new_articles", payload: "not an object" },
+      { name: "error", payload: {} },
+    ];
     expect(() => processAlertBatch(batch, ctx, () => undefined)).not.toThrow();
     expect(calls).toEqual(["info:New content available", "error:Connection error: "]);
   });

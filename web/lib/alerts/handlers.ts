@@ -102,7 +102,9 @@ export const ALERT_HANDLERS: Record<string, Handler> = {
     const duplicates = num(payload.duplicate_feeds);
     const action = id ? { label: "View", onClick: () => ctx.navigate(`/imports/${id}`) } : undefined;
     if (failed > 0) {
-      ctx.toast.warning(`Import complete: ${imported} imported, ${failed} failed, ${duplicates} duplicates`, { action });
+      ctx.toast.warning(`Import complete: ${imported} imported, ${failed} failed, ${duplicates} duplicates`, {
+        action,
+      });
     } else {
       const suffix = duplicates > 0 ? ` (${duplicates} duplicates skipped)` : "";
       ctx.toast.success(`Import complete: ${imported} feeds imported${suffix}`, { action });
@@ -152,7 +154,8 @@ export const ALERT_HANDLERS: Record<string, Handler> = {
   },
   webhook_delivery_update(payload, ctx) {
     const id = str(payload.webhook_id);
-    if (id) ctx.revalidate((key) => key.startsWith(`/webhooks/${id}/stats`) || key.startsWith(`/webhooks/${id}/deliveries`));
+    if (id)
+      ctx.revalidate((key) => key.startsWith(`/webhooks/${id}/stats`) || key.startsWith(`/webhooks/${id}/deliveries`));
   },
   webhook_disabled(payload, ctx) {
     ctx.toast.warning("Webhook disabled after repeated delivery failures");

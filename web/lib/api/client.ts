@@ -80,11 +80,16 @@ const requester = createRequester({
 });
 
 export const api = {
-  get: <T>(path: string, query?: Query, options?: RequestOptions) => requester.request<T>("GET", withQuery(path, query), options),
-  post: <T>(path: string, data?: unknown, options?: RequestOptions) => requester.request<T>("POST", path, { ...options, data }),
-  put: <T>(path: string, data?: unknown, options?: RequestOptions) => requester.request<T>("PUT", path, { ...options, data }),
-  patch: <T>(path: string, data?: unknown, options?: RequestOptions) => requester.request<T>("PATCH", path, { ...options, data }),
-  delete: <T>(path: string, data?: unknown, options?: RequestOptions) => requester.request<T>("DELETE", path, { ...options, data }),
+  get: <T>(path: string, query?: Query, options?: RequestOptions) =>
+    requester.request<T>("GET", withQuery(path, query), options),
+  post: <T>(path: string, data?: unknown, options?: RequestOptions) =>
+    requester.request<T>("POST", path, { ...options, data }),
+  put: <T>(path: string, data?: unknown, options?: RequestOptions) =>
+    requester.request<T>("PUT", path, { ...options, data }),
+  patch: <T>(path: string, data?: unknown, options?: RequestOptions) =>
+    requester.request<T>("PATCH", path, { ...options, data }),
+  delete: <T>(path: string, data?: unknown, options?: RequestOptions) =>
+    requester.request<T>("DELETE", path, { ...options, data }),
   /** A GET whose result is a blob, with the response headers. */
   download: (path: string, query?: Query) =>
     requester.requestWithHeaders<Blob>("GET", withQuery(path, query), { kind: "blob" }),

@@ -1,8 +1,17 @@
 import { describe, expect, it, vi } from "vitest";
-import { createRequester, rateLimitMessage, type ClientDeps, type TransportRequest, type TransportResponse } from "./core";
+import {
+  createRequester,
+  rateLimitMessage,
+  type ClientDeps,
+  type TransportRequest,
+  type TransportResponse,
+} from "./core";
 import { ApiError, NoResponseError } from "./errors";
 
-function harness(answers: (request: TransportRequest, call: number) => TransportResponse | Promise<TransportResponse>, options: { signedIn?: boolean; offline?: boolean } = {}) {
+function harness(
+  answers: (request: TransportRequest, call: number) => TransportResponse | Promise<TransportResponse>,
+  options: { signedIn?: boolean; offline?: boolean } = {},
+) {
   const events: string[] = [];
   const toasts: string[] = [];
   const requests: TransportRequest[] = [];
@@ -23,19 +32,35 @@ function harness(answers: (request: TransportRequest, call: number) => Transport
   return { requester: createRequester(deps), events, toasts, requests, querySession, releaseSession };
 }
 
-const ok = (data: unknown): TransportResponse => ({ status: 200, headers: { "content-type": "application/json" }, data });
-const status = (code: number, headers: Record<string, string> = {}, data: unknown = { error: "E", message: `status ${code}` }): TransportResponse => ({ status: code, headers, data });
+const ok = (data: unknown): TransportResponse => ({
+  status: 200,
+  headers: { "content-type": "application/json" },
+  data,
+});
+const status = (
+  code: number,
+  headers: Record<string, string> = {},
+  data: unknown = { error: "E", message: `status ${code}` },
+): TransportResponse => ({ status: code, headers, data });
 
 describe("service client", () => {
   it("sends under /v1 with the JSON content type", async () => {
     const { requester, requests } = harness(() => ok({ fine: true }));
     await expect(requester.request("patch", "/items/7", { data: { is_read: true } })).resolves.toEqual({ fine: true });
-    expect(requests[0]).toMatchObject({ path: "/v1/items/7", method: "PATCH", data: { is_read: true }, headers: { "Content-Type": "application/json" } });
+    expect(requests[0]).toMatchObject({
+      path: "/v1/items/7",
+      method: "PATCH",
+      data: { is_read: true },
+      headers: { "Content-Type": "application/json" },
+    });
   });
 
   it("fails at once while offline, without sending", async () => {
     const { requester, requests } = harness(() => ok(1), { offline: true });
-    await expect(requester.request("GET", "/sidebar")).rejects.toMatchObject({ message: "You are offline", code: "NETWORK_ERROR" });
+    await expect(requester.request("GET", "/sidebar")).rejects.toMatchObject({
+      message: "You are offline",
+      code: "NETWORK_ERROR",
+    });
     expect(requests).toHaveLength(0);
   });
 
@@ -43,7 +68,10 @@ describe("service client", () => {
     const { requester, events } = harness(() => {
       throw new NoResponseError("refused");
     });
-    await expect(requester.request("GET", "/sidebar")).rejects.toMatchObject({ message: "Network error - no response received", code: "NETWORK_ERROR" });
+    await expect(requester.request("GET", "/sidebar")).rejects.toMatchObject({
+      message: "Network error - no response received",
+      code: "NETWORK_ERROR",
+    });
     expect(events).toEqual(["network-error"]);
   });
 

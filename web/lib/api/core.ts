@@ -66,7 +66,12 @@ export function createRequester(deps: ClientDeps) {
     return sessionQuery;
   }
 
-  async function send<T>(method: string, path: string, options: RequestOptions, retried: boolean): Promise<{ data: T; headers: Record<string, string> }> {
+  async function send<T>(
+    method: string,
+    path: string,
+    options: RequestOptions,
+    retried: boolean,
+  ): Promise<{ data: T; headers: Record<string, string> }> {
     if (deps.isOffline()) {
       throw new ApiError(OFFLINE_MESSAGE, { code: "NETWORK_ERROR" });
     }

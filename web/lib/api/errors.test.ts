@@ -4,7 +4,12 @@ import { retryDelay } from "./retry";
 
 describe("httpError", () => {
   it.each([
-    [422, { error: "VALIDATION", message: "bad", detail: "limit too large", details: [1] }, "limit too large", "VALIDATION"],
+    [
+      422,
+      { error: "VALIDATION", message: "bad", detail: "limit too large", details: [1] },
+      "limit too large",
+      "VALIDATION",
+    ],
     [404, { error: "NOT_FOUND", message: "No such item" }, "No such item", "NOT_FOUND"],
     [500, "<html>oops</html>", "HTTP 500", undefined],
     [502, undefined, "HTTP 502", undefined],

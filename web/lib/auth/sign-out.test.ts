@@ -42,4 +42,3 @@ describe("wipeStorage", () => {
     expect(session.keys()).toEqual([]);
   });
 });
-

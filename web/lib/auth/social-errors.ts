@@ -20,5 +20,8 @@ const SOCIAL_ERROR_TEXTS: Record<string, string> = {
 
 /** The text shown for a social sign-in's `error` code. */
 export function socialErrorText(code: string | null | undefined): string {
-  return (code && Object.hasOwn(SOCIAL_ERROR_TEXTS, code) && SOCIAL_ERROR_TEXTS[code]) || "Something went wrong during sign-in. Please try again.";
+  return (
+    (code && Object.hasOwn(SOCIAL_ERROR_TEXTS, code) && SOCIAL_ERROR_TEXTS[code]) ||
+    "Something went wrong during sign-in. Please try again."
+  );
 }

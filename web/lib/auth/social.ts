@@ -27,7 +27,11 @@ export async function startSocialSignIn(provider: Provider, redirectUrl: string 
   if (!isInShell()) {
     const callbackURL = `${window.location.origin}/sso?redirect_url=${encodeURIComponent(destination)}`;
     try {
-      const result = await authClient.signIn.social({ provider, callbackURL, errorCallbackURL: `${window.location.origin}/sign-in` });
+      const result = await authClient.signIn.social({
+        provider,
+        callbackURL,
+        errorCallbackURL: `${window.location.origin}/sign-in`,
+      });
       return result.error ? refusalText(result.error) : null;
     } catch {
       return START_FAILED;
@@ -82,7 +86,10 @@ export async function finishSocialSignIn(link: string): Promise<LinkOutcome> {
     const destination = sanitizeRedirect(oauthDestination(), window.location.origin);
     return { location: destination };
   } catch {
-    return { location: connect ? "/settings/account" : "/sign-in", error: connect ? "Failed to link account. Please try again." : "Authentication failed. Please try again." };
+    return {
+      location: connect ? "/settings/account" : "/sign-in",
+      error: connect ? "Failed to link account. Please try again." : "Authentication failed. Please try again.",
+    };
   } finally {
     clearOAuthMarkers();
   }

@@ -37,7 +37,9 @@ describe("offline and back", () => {
   it("starts the health monitor once per offline episode", async () => {
     // The first start stays pending until released; later starts answer at once.
     let release: (() => void) | null = null;
-    const { invoked } = installShell(() => (release === null ? new Promise<void>((resolve) => (release = resolve)) : Promise.resolve()));
+    const { invoked } = installShell(() =>
+      release === null ? new Promise<void>((resolve) => (release = resolve)) : Promise.resolve(),
+    );
     const first = goOffline();
     const second = goOffline();
     release!();

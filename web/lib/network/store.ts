@@ -18,8 +18,7 @@ export const useNetworkStore = create<NetworkState>((set) => ({
   isOnline: null,
   wasConnected: false,
   justReconnected: false,
-  setOnline: (online) =>
-    set((state) => ({ isOnline: online, wasConnected: state.wasConnected || online })),
+  setOnline: (online) => set((state) => ({ isOnline: online, wasConnected: state.wasConnected || online })),
   setJustReconnected: (value) => set({ justReconnected: value }),
 }));
 

@@ -8,7 +8,13 @@ describe("buildShellRequest", () => {
     const req = await buildShellRequest({
       path: "/v1/items?limit=5",
       method: "patch",
-      headers: { "Content-Type": "application/json", Authorization: "Bearer leak", "X-Session-ID": "s1", "x-captcha-response": "cap", "X-Other": "no" },
+      headers: {
+        "Content-Type": "application/json",
+        Authorization: "Bearer leak",
+        "X-Session-ID": "s1",
+        "x-captcha-response": "cap",
+        "X-Other": "no",
+      },
       data: { is_read: true },
       language: "de-DE",
     });
@@ -48,10 +54,17 @@ describe("buildShellRequest", () => {
 });
 
 describe("decodeShellResponse", () => {
-  const response = (content_type: string, body: number[], headers: Record<string, string> = {}) => ({ status: 200, content_type, headers, body });
+  const response = (content_type: string, body: number[], headers: Record<string, string> = {}) => ({
+    status: 200,
+    content_type,
+    headers,
+    body,
+  });
 
   it("parses a JSON body and exposes the content type as a header", () => {
-    const decoded = decodeShellResponse(response("application/json; charset=utf-8", bytes('{"a":"é"}'), { "Retry-After": "3" }));
+    const decoded = decodeShellResponse(
+      response("application/json; charset=utf-8", bytes('{"a":"é"}'), { "Retry-After": "3" }),
+    );
     expect(decoded.data).toEqual({ a: "é" });
     expect(decoded.headers).toEqual({ "retry-after": "3", "content-type": "application/json; charset=utf-8" });
   });

@@ -15,7 +15,8 @@ export interface DispatchState {
   oauthStartedAt: number | null;
 }
 
-export type LinkDecision = { kind: "auth"; url: string } | { kind: "web"; url: string; path: string } | { kind: "none" };
+export type LinkDecision =
+  { kind: "auth"; url: string } | { kind: "web"; url: string; path: string } | { kind: "none" };
 
 export function decideDeepLink(
   urls: readonly string[] | null | undefined,

@@ -60,10 +60,11 @@ interface ReadStateTabState {
 
 /** The last chosen read-state tab of the lists ("Saved", "Inbox", feed links keep it). */
 export const useReadStateTab = create<ReadStateTabState>()(
-  persist(
-    (set) => ({ tab: "all", setTab: (tab) => set({ tab }) }),
-    { name: "tarvine:read-state-tab", version: 0, storage: createJSONStorage(() => localStorage) },
-  ),
+  persist((set) => ({ tab: "all", setTab: (tab) => set({ tab }) }), {
+    name: "tarvine:read-state-tab",
+    version: 0,
+    storage: createJSONStorage(() => localStorage),
+  }),
 );
 
 /** The address suffix of a read-state tab: "" for all, "/unread", "/read". */

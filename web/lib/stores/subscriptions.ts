@@ -42,7 +42,11 @@ export const useSubscriptionStore = create<SubscriptionState>((set) => ({
       if (!existing || !Number.isFinite(count)) return state;
       const subscriptions = {
         ...state.subscriptions,
-        [id]: { ...existing, unread_count: Math.max(0, existing.unread_count + count), last_update: lastUpdate ?? existing.last_update },
+        [id]: {
+          ...existing,
+          unread_count: Math.max(0, existing.unread_count + count),
+          last_update: lastUpdate ?? existing.last_update,
+        },
       };
       return { subscriptions, totalUnread: sumUnread(subscriptions) };
     }),

@@ -5,7 +5,17 @@
 // "system" follows the colour-scheme media query. The resolved value goes to
 // the document element and, inside the shell, to the window colour.
 
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type ReactNode,
+} from "react";
 import { updateWindowColor, type ThemeWord } from "../shell/commands";
 
 export const THEME_STORAGE_KEY = "theme";
@@ -50,7 +60,9 @@ function readStoredTheme(): ThemeWord {
 export function ThemeProvider({ children }: { children: ReactNode }) {
   // Read at once in the browser: the start-up script has already applied the
   // stored theme and the first effect must not flip it back.
-  const [theme, setThemeState] = useState<ThemeWord>(() => (typeof window === "undefined" ? "system" : readStoredTheme()));
+  const [theme, setThemeState] = useState<ThemeWord>(() =>
+    typeof window === "undefined" ? "system" : readStoredTheme(),
+  );
   const lastSent = useRef<string | null>(null);
 
   const systemDark = useSyncExternalStore(

@@ -14,7 +14,10 @@ export default function ContentLayout({ children }: { children: ReactNode }) {
         <Rss className="size-10 text-muted" aria-hidden />
         <h1 className="text-xl font-semibold text-ink">Add your first feed</h1>
         <p className="text-sm text-muted">Subscribe to feeds to see articles here.</p>
-        <Link href="/discover" className="mt-2 rounded-lg bg-accent px-4 py-2 text-sm font-medium text-accent-ink hover:opacity-90">
+        <Link
+          href="/discover"
+          className="mt-2 rounded-lg bg-accent px-4 py-2 text-sm font-medium text-accent-ink hover:opacity-90"
+        >
           Discover feeds
         </Link>
       </div>
