@@ -170,6 +170,24 @@ describe("rate limits and the mailbox", () => {
     }
   });
 
+  it("limits password checks of a signed-in account as sign-in is limited, per account", async () => {
+    const limited = await startTestService({ rateLimit: { enabled: true, window: 60, max: 1000, signInMax: 3 } });
+    try {
+      const [guessed, bystander] = [await signedInUser(limited), await signedInUser(limited)];
+      const check = (u: typeof guessed, password: string) =>
+        limited.json("POST", "/api/auth/verify-identity", { token: u.token, body: { password } });
+      for (const guess of ["guess one", "guess two", "guess three"]) expect((await check(guessed, guess)).status).toBe(400);
+      // Once the budget is spent even the right password is not checked.
+      const spent = await check(guessed, guessed.password);
+      expect(spent.status).toBe(429);
+      expect(Number(spent.res.headers.get("x-retry-after"))).toBeGreaterThan(0);
+      expect(spent.body).toMatchObject({ error: "TOO_MANY_REQUESTS", message: expect.any(String), detail: expect.any(String) });
+      expect((await check(bystander, bystander.password)).status).toBe(200);
+    } finally {
+      await limited.dispose();
+    }
+  });
+
   it("needs an address and never shows someone else's mail", async () => {
     expect((await svc.call("GET", "/dev/mailbox")).status).toBe(400);
     const res = await svc.json("GET", "/dev/mailbox?email=nobody@example.test");

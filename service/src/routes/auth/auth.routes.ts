@@ -1,9 +1,10 @@
 import { Hono } from "hono";
 import { z } from "zod";
 import type { Services } from "../../lib/context.js";
-import { ApiError, codeFor } from "../../lib/errors.js";
+import { ApiError, codeFor, errorBody } from "../../lib/errors.js";
 import { jsonBody } from "../../lib/validate.js";
 import { remoteAddress } from "../dev/dev.routes.js";
+import { memoryRateLimitStore } from "../../auth/rate-limit.js";
 
 const TWO_FACTOR_COOKIE = /(?:^|,\s*)([^=;,\s]*two_factor)=([^;]*)/;
 const SESSION_COOKIE = "better-auth.session_token";
@@ -15,6 +16,10 @@ const SESSION_COOKIE = "better-auth.session_token";
  */
 export function authRoutes({ auth, settings }: Services) {
   const app = new Hono();
+  // Checking a password is as much a guess at it as signing in is, so it shares sign-in's budget.
+  // Counted per account: whoever holds a session must not be able to guess its password freely.
+  const identityChecks = memoryRateLimitStore();
+  const identityRule = { window: settings.rateLimit.window, max: settings.rateLimit.signInMax };
 
   async function sessionOf(headers: Headers) {
     const s = await auth.api.getSession({ headers }).catch(() => null);
@@ -40,7 +45,14 @@ export function authRoutes({ auth, settings }: Services) {
 
   app.post("/verify-identity", async (c) => {
     const { password } = await jsonBody(c, z.object({ password: z.string().max(1024) }));
-    await sessionOf(c.req.raw.headers);
+    const { user } = await sessionOf(c.req.raw.headers);
+    if (settings.rateLimit.enabled) {
+      const { allowed, retryAfter } = await identityChecks.consume(`verify-identity:${user.id}`, identityRule);
+      if (!allowed) {
+        c.header("X-Retry-After", String(retryAfter));
+        return c.json(errorBody("TOO_MANY_REQUESTS", "Too many requests. Please try again later."), 429);
+      }
+    }
     if (!password) return c.json({ error: "Please enter your password" }, 400);
     try {
       await auth.api.verifyPassword({ headers: c.req.raw.headers, body: { password } });
