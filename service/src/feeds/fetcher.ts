@@ -1,5 +1,9 @@
 import { lookup } from "node:dns/promises";
-import { BlockList, isIP } from "node:net";
+import { request as httpRequest, type IncomingMessage } from "node:http";
+import { request as httpsRequest } from "node:https";
+import { BlockList, isIP, type LookupFunction } from "node:net";
+import { Readable, type Transform } from "node:stream";
+import { createBrotliDecompress, createGunzip, createInflate } from "node:zlib";
 
 /** Refusals of the fetcher; the message is what discovery and the feed error state show. */
 export class FetchError extends Error {
@@ -46,8 +50,11 @@ for (const [net, bits] of [
   PRIVATE.addSubnet(net, bits, "ipv4");
 }
 for (const [net, bits] of [
-  ["::", 128],
-  ["::1", 128],
+  // The unspecified and loopback addresses, and IPv4-compatible ones (the old embedding of an IPv4
+  // address, which some stacks still route to it).
+  ["::", 96],
+  // NAT64: reaches the embedded IPv4 address, which may well be a private one.
+  ["64:ff9b::", 96],
   ["fc00::", 7],
   ["fe80::", 10],
   ["ff00::", 8],
@@ -70,19 +77,33 @@ const MAX_BYTES = 5 * 1024 * 1024;
 const MAX_REDIRECTS = 5;
 const TIMEOUT_MS = 15000;
 
+/** How host names become addresses, and which addresses may not be contacted. */
+export interface FetchNetwork {
+  resolve(host: string): Promise<string[]>;
+  isBlocked(address: string): boolean;
+}
+
+const SYSTEM_NETWORK: FetchNetwork = {
+  resolve: async (host) => (await lookup(host, { all: true })).map((a) => a.address),
+  isBlocked: isPrivateAddress,
+};
+
+/** Paths of the service's own origin that fetching may reach: the demo library, nothing else. */
+const OWN_FETCHABLE = /^\/demo(?:\/|$)/;
+
 /**
  * Fetches feeds and pages for discovery and the refresher. It refuses addresses that resolve to a
  * private, loopback or link-local network (so a user cannot make the service probe its own host),
- * except the service's own origin, whose demo feeds are answered in process, and origins explicitly
- * allowed by the settings.
+ * except the service's own demo library, answered in process, and origins explicitly allowed by the
+ * settings. The connection goes to the very addresses that were vetted, and every redirect hop is
+ * vetted afresh.
  */
 export class FeedFetcher {
   constructor(
     private readonly ownOrigins: string[],
     private readonly allowOrigins: string[],
     private local: LocalHandler | null,
-    private readonly resolve: (host: string) => Promise<string[]> = async (host) =>
-      (await lookup(host, { all: true })).map((a) => a.address),
+    private readonly network: FetchNetwork = SYSTEM_NETWORK,
   ) {}
 
   setLocal(local: LocalHandler) {
@@ -140,35 +161,116 @@ export class FeedFetcher {
   private async send(url: URL, headers: Headers, init: { method?: string; body?: string } = {}): Promise<Response> {
     const signal = AbortSignal.timeout(TIMEOUT_MS);
     if (this.isOwn(url)) {
+      // In process the request would pass for a loopback client (the development routes trust
+      // those), so only the demo library is answered.
+      if (!OWN_FETCHABLE.test(url.pathname)) throw new FetchError("URL not allowed: localhost");
       if (!this.local) throw new FetchError("Service unavailable");
       return this.local(new Request(url, { headers, signal, ...init }));
     }
-    if (!this.allowOrigins.includes(url.origin)) await this.guard(url);
+    const pinned = this.allowOrigins.includes(url.origin) ? null : await this.vet(url);
     try {
-      return await fetch(url, { headers, redirect: "manual", signal, ...init });
+      return await requestOnce(url, headers, init, signal, pinned);
     } catch (err) {
-      const cause = (err as { cause?: { code?: string } }).cause?.code;
-      if ((err as Error).name === "TimeoutError") throw new FetchError("request timeout");
-      throw new FetchError(cause === "ECONNREFUSED" ? "connection refused" : `All connection attempts failed`);
+      if (signal.aborted) throw new FetchError("request timeout");
+      if (err instanceof FetchError) throw err;
+      const code = (err as { code?: string }).code;
+      throw new FetchError(code === "ECONNREFUSED" ? "connection refused" : `All connection attempts failed`);
     }
   }
 
-  private async guard(url: URL) {
+  /** The addresses a request to `url` may connect to; refuses the URL when any is blocked. */
+  private async vet(url: URL): Promise<string[]> {
     const host = url.hostname.replace(/^\[|\]$/g, "");
     if (host === "localhost" || host.endsWith(".localhost")) throw new FetchError("URL not allowed: localhost");
     let addresses: string[];
     if (isIP(host)) addresses = [host];
     else {
       try {
-        addresses = await this.resolve(host);
+        addresses = await this.network.resolve(host);
       } catch {
         throw new FetchError("DNS lookup failed");
       }
     }
-    if (addresses.length === 0 || addresses.some(isPrivateAddress)) {
+    if (addresses.length === 0 || addresses.some((a) => this.network.isBlocked(a))) {
       throw new FetchError("URL not allowed: private IP address");
     }
+    return addresses;
   }
+}
+
+/**
+ * One HTTP exchange without following redirects. With `pinned` addresses the socket connects only
+ * to them: resolving the name a second time could answer a different, unvetted address.
+ */
+function requestOnce(
+  url: URL,
+  headers: Headers,
+  init: { method?: string; body?: string },
+  signal: AbortSignal,
+  pinned: string[] | null,
+): Promise<Response> {
+  const method = init.method ?? "GET";
+  const outgoing: Record<string, string> = { "accept-encoding": "gzip, deflate, br" };
+  headers.forEach((value, name) => (outgoing[name] = value));
+  return new Promise((resolve, reject) => {
+    const send = url.protocol === "https:" ? httpsRequest : httpRequest;
+    const req = send(
+      url,
+      // A fresh connection per request: a pooled one may have been opened for another vetting.
+      { method, headers: outgoing, signal, agent: false, ...(pinned ? { lookup: pinnedLookup(pinned) } : {}) },
+      (res) => {
+        try {
+          resolve(toResponse(res, method));
+        } catch (err) {
+          res.destroy();
+          reject(err);
+        }
+      },
+    );
+    req.on("error", reject);
+    req.end(init.body);
+  });
+}
+
+function pinnedLookup(addresses: string[]): LookupFunction {
+  const entries = addresses.map((address) => ({ address, family: isIP(address) }));
+  return (_host, options, callback) => {
+    if (options.all) (callback as (e: null, a: typeof entries) => void)(null, entries);
+    else callback(null, entries[0].address, entries[0].family);
+  };
+}
+
+const DECODERS: Record<string, () => Transform> = {
+  gzip: createGunzip,
+  "x-gzip": createGunzip,
+  deflate: createInflate,
+  br: createBrotliDecompress,
+};
+
+/** The answer as a fetch Response, its body decompressed as a browser would. */
+function toResponse(res: IncomingMessage, method: string): Response {
+  const status = res.statusCode ?? 0;
+  if (status < 200 || status > 599) throw new FetchError(`Invalid status ${status}`);
+  const headers = new Headers();
+  for (const [name, value] of Object.entries(res.headers)) {
+    if (value === undefined) continue;
+    for (const v of Array.isArray(value) ? value : [value]) headers.append(name, v);
+  }
+  if (method === "HEAD" || [204, 205, 304].includes(status)) {
+    res.resume();
+    return new Response(null, { status, headers });
+  }
+  let body: Readable = res;
+  const decoder = DECODERS[(headers.get("content-encoding") ?? "").trim().toLowerCase()];
+  if (decoder) {
+    const stream = decoder();
+    res.on("error", (err) => stream.destroy(err));
+    body = res.pipe(stream);
+    // The declared length is the compressed one; the reader counts what it gets.
+    headers.delete("content-encoding");
+    headers.delete("content-length");
+  }
+  return new Response(Readable.toWeb(body) as ReadableStream<Uint8Array>, { status, headers });
 }
 
 export function parseHttpUrl(address: string): URL {

@@ -107,6 +107,8 @@ describe("private address check", () => {
     ["fe80::1", true],
     ["::ffff:127.0.0.1", true],
     ["::ffff:8.8.8.8", false],
+    ["::7f00:1", true],
+    ["64:ff9b::a00:1", true],
     ["8.8.8.8", false],
     ["2606:4700::1111", false],
   ])("%s private=%s", (addr, expected) => {
