@@ -205,7 +205,7 @@ export function AlertStreamEffect({ signedIn }: { signedIn: boolean }) {
       revalidate: (match) => void mutate((key) => typeof key === "string" && match(key)),
       reloadSidebar: () => void reloadSidebar(),
       navigate: (path) => router.push(path),
-      addUnread: (id, count, lastUpdate) => useSubscriptionStore.getState().addUnread(id, count, lastUpdate),
+      addUnread: (id, count, lastUpdate) => useSubscriptionStore.getState().incrementUnread(id, count, lastUpdate),
       setImportProgress: (id, progress) => useImportProgress.getState().setProgress(id, progress),
       clearImportProgress: (id) => useImportProgress.getState().clear(id),
       downloadOpml: (filename, url) => {

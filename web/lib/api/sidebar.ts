@@ -3,23 +3,28 @@
 import useSWR from "swr";
 import { useEffect } from "react";
 import { authClient } from "../auth/client";
-import { useSubscriptionStore, type SubscriptionSummary } from "../stores/subscriptions";
+import { LOAD_FAILED, useSubscriptionStore } from "../stores/subscriptions";
+import type { SidebarSummary } from "./records";
 
-export interface SidebarSummary {
-  subscriptions: SubscriptionSummary[];
-  folders: { id: string; name: string; parent_id: string | null; unread_count: number }[];
-  subscription_count: number;
-  total_unread: number;
-}
+export const SIDEBAR_KEY = "/sidebar";
 
-/** The sidebar summary; every load refreshes the unread counts behind the badge. */
+/**
+ * The sidebar summary, loaded once signed in. Every answer replaces the
+ * subscription store (and so the badge); a failure is kept as the store's
+ * error. `mutate` is the sidebar reload.
+ */
 export function useSidebar() {
   const { data: session } = authClient.useSession();
-  const result = useSWR<SidebarSummary>(session?.user ? "/sidebar" : null);
-  const data = result.data;
+  const result = useSWR<SidebarSummary>(session?.user ? SIDEBAR_KEY : null);
+  const { data, error, isLoading } = result;
   useEffect(() => {
-    if (data) useSubscriptionStore.getState().loadSidebar(data.subscriptions ?? [], data.total_unread ?? 0);
+    if (data) useSubscriptionStore.getState().initialize(data);
   }, [data]);
+  useEffect(() => {
+    const store = useSubscriptionStore.getState();
+    if (error && !data) store.setError(LOAD_FAILED);
+    else if (isLoading && !store.isInitialized) store.setLoading(true);
+  }, [error, data, isLoading]);
   return result;
 }
 
