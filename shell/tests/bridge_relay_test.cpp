@@ -491,5 +491,67 @@ TEST_F(Relay, ReportsRefusedConnectionsBadUrlsAndBadHeadersAsSendFailures) {
     }
 }
 
+// The page's path is appended to the API base as it is, so anything but an absolute path could
+// change the host the bearer token goes to ("@host/x" makes the base a user name).
+TEST_F(Relay, RefusesPathsThatDoNotBeginWithASlashSoTheTokenStaysWithTheApi) {
+    serve([](const SeenRequest&) { return CannedAnswer{}; });
+    BridgeTestServer elsewhere([](const SeenRequest&) { return CannedAnswer{200, {}, "stolen"}; });
+    m_tokens.write(std::string("secret-token"));
+    const std::string other = "127.0.0.1:" + std::to_string(elsewhere.port());
+    const std::string paths[] = {"@" + other + "/x", ":@" + other + "/x", "",   "?q=1",
+                                 "v1/items",         ".evil.example/x",   "#/x"};
+    for (const std::string& path : paths) {
+        auto result = call(get(path));
+        ASSERT_FALSE(result.ok()) << path;
+        EXPECT_TRUE(result.error().starts_with("send: ")) << path << ": " << result.error();
+        ASSERT_EQ(m_log.size(), 2U) << path;
+        EXPECT_EQ(m_log[1], "api_request send failed: " + result.error().substr(6));
+    }
+    EXPECT_EQ(elsewhere.request_count(), 0U);
+    EXPECT_EQ(m_server->request_count(), 0U);
+}
+
+// A redirect to another origin (here another port) must not carry the bearer token there.
+TEST_F(Relay, DoesNotCarryTheTokenAcrossARedirectToAnotherOrigin) {
+    BridgeTestServer elsewhere([](const SeenRequest&) { return CannedAnswer{200, {}, "there"}; });
+    serve([&](const SeenRequest&) {
+        return CannedAnswer{302, {{"Location", elsewhere.origin() + "/landing"}}, ""};
+    });
+    m_tokens.write(std::string("secret-token"));
+    auto result = call(get("/v1/moved"));
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result.value().body, "there");
+    ASSERT_EQ(elsewhere.request_count(), 1U);
+    EXPECT_TRUE(elsewhere.requests().front().values("Authorization").empty());
+}
+
+// The relay frames and routes the request itself: a page-supplied header that would change where
+// the body ends or where the request goes is refused before anything is sent, so a body cannot
+// be cut short and the rest read as a second request by whatever sits in front of the API.
+TEST_F(Relay, RefusesPageHeadersThatFrameOrRouteTheRequest) {
+    serve([](const SeenRequest&) { return CannedAnswer{}; });
+    const std::pair<std::string, std::string> headers[] = {{"Content-Length", "0"},
+                                                           {"content-length", "3"},
+                                                           {"Transfer-Encoding", "chunked"},
+                                                           {"Host", "evil.example"},
+                                                           {"Connection", "keep-alive, Upgrade"},
+                                                           {"Upgrade", "websocket"},
+                                                           {"TE", "trailers"},
+                                                           {"Trailer", "X-Evil"},
+                                                           {"Expect", "100-continue"},
+                                                           {"Keep-Alive", "timeout=5"},
+                                                           {"Proxy-Connection", "keep-alive"}};
+    for (const auto& header : headers) {
+        ApiRequest request = get("/v1/items");
+        request.method = "POST";
+        request.body = "{\"a\":1}GET /admin HTTP/1.1\r\nHost: api\r\n\r\n";
+        request.headers = {header};
+        auto result = call(request);
+        ASSERT_FALSE(result.ok()) << header.first;
+        EXPECT_TRUE(result.error().starts_with("send: ")) << header.first << ": " << result.error();
+    }
+    EXPECT_EQ(m_server->request_count(), 0U);
+}
+
 }  // namespace
 }  // namespace tarvine

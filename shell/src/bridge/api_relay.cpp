@@ -1,6 +1,8 @@
 #include "bridge/api_relay.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -17,6 +19,24 @@ bool is_method_token(std::string_view method) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                kSymbols.find(c) != std::string_view::npos;
     });
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Headers that say where the body ends, what the connection does or which host is meant. The
+// relay frames and routes every request itself; from the page they could cut the body short and
+// have the rest read as a second request by whatever sits in front of the API.
+bool is_framing_header(std::string_view name) {
+    constexpr std::string_view kFraming[] = {
+        "Content-Length",   "Transfer-Encoding", "Host", "Connection", "Keep-Alive",
+        "Proxy-Connection", "Upgrade",           "TE",   "Trailer",    "Expect"};
+    return std::any_of(std::begin(kFraming), std::end(kFraming),
+                       [name](std::string_view framing) { return iequals(name, framing); });
 }
 
 bool is_header_value_byte(unsigned char c) {
@@ -138,12 +158,22 @@ Result<ApiResponse> perform_api_request(const ApiRequest& request, std::string_v
         return Error{"method: invalid HTTP method"};
     }
 
+    // The path is appended to the base as it is: anything but an absolute path could turn the
+    // base into a user name ("@host/x") and send the bearer token to another host.
+    if (!request.path.starts_with('/')) {
+        return send_failure("the path does not begin with \"/\"");
+    }
+
     // Header lines in sending order; adding never replaces, so a name given twice goes twice.
     std::vector<Result<std::string>> lines;
     if (const std::optional<std::string> token = tokens.read()) {
         lines.emplace_back(header_line("Authorization", "Bearer " + *token));
     }
     for (const auto& [name, value] : request.headers) {
+        if (is_framing_header(name)) {
+            lines.emplace_back(Error{"the header `" + name + "` is set by the relay itself"});
+            continue;
+        }
         lines.emplace_back(header_line(name, value));
     }
 
