@@ -412,6 +412,22 @@ TEST(AlertStream, StopThenStartBeforeTheOldTaskLooksLeavesOneTask) {
     EXPECT_TRUE(harness.context().running());
 }
 
+// A token that cannot be a header value (a token file ending in a newline, say) is never sent:
+// the request would be malformed and refused over and over. The task waits as it does without a
+// token until a usable one is there.
+TEST(AlertStream, WaitsAsWithoutATokenWhileTheTokenCannotBeAHeaderValue) {
+    SseTestServer server(scripted({}));
+    const std::vector<std::string> unusable = {"tok\n", "tok\r\nX-Evil: 1", "t\rok"};
+    Harness harness(server.url(), [&](std::size_t attempt) -> std::optional<std::string> {
+        return attempt < unusable.size() ? unusable[attempt] : "good";
+    });
+    harness.context().start();
+    ASSERT_TRUE(server.wait_until([&] { return server.request_count() == 1; }));
+    EXPECT_EQ(harness.waits(), "NNN");
+    EXPECT_EQ(server.requests().at(0).header("Authorization"), "Bearer good");
+    EXPECT_EQ(server.requests().at(0).header("X-Evil"), "");
+}
+
 TEST(AlertStream, ConnectionFailuresCountAsFailures) {
     // A port that was just released: nothing listens there.
     unsigned short port = 0;

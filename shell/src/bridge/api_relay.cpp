@@ -8,6 +8,7 @@
 
 #include "bridge/curl_transfer.hpp"
 #include "bridge/multipart.hpp"
+#include "util/http_field.hpp"
 
 namespace tarvine {
 
@@ -39,10 +40,6 @@ bool is_framing_header(std::string_view name) {
                        [name](std::string_view framing) { return iequals(name, framing); });
 }
 
-bool is_header_value_byte(unsigned char c) {
-    return c == '\t' || (c >= 32 && c != 127);
-}
-
 // Visible ASCII or tab: the only values passed back to the page.
 bool is_visible_ascii(std::string_view value) {
     return std::all_of(value.begin(), value.end(), [](char c) {
@@ -57,8 +54,7 @@ Result<std::string> header_line(const std::string& name, const std::string& valu
     if (!is_method_token(name)) {
         return Error{"invalid HTTP header name `" + name + "`"};
     }
-    if (!std::all_of(value.begin(), value.end(),
-                     [](char c) { return is_header_value_byte(static_cast<unsigned char>(c)); })) {
+    if (!is_http_field_value(value)) {
         return Error{"invalid HTTP header value for `" + name + "`"};
     }
     return value.empty() ? name + ";" : name + ": " + value;

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include "app/build_config.hpp"
+#include "util/http_field.hpp"
 
 namespace tarvine {
 
@@ -209,8 +210,12 @@ void AlertContext::run_task(std::uint64_t generation) {
                 finish(generation);
                 return;
             }
-            const std::optional<std::string> token =
-                m_options.token ? m_options.token() : std::nullopt;
+            std::optional<std::string> token = m_options.token ? m_options.token() : std::nullopt;
+            // A token that cannot be a header value would make a malformed request, refused
+            // again on every attempt; it counts as no token until a usable one is stored.
+            if (token && !is_http_field_value(*token)) {
+                token.reset();
+            }
             if (!token) {
                 failures = 0;
                 refusals = 0;
