@@ -6,7 +6,7 @@ import type { Services } from "../lib/context.js";
 import { newId, nowIso } from "../lib/validate.js";
 import { DEMO_ACCOUNT, DEMO_FEEDS, DEMO_NEWSLETTER, DEMO_PODCAST } from "./content.js";
 import { feedPath } from "./render.js";
-import { NEWSLETTER_DOMAIN } from "../routes/subscriptions/subscriptions.routes.js";
+import { NEWSLETTER_DOMAIN } from "../feeds/newsletters.js";
 
 export const DEMO_TOKEN_FILE = "demo-session-token";
 

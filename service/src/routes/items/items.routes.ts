@@ -16,7 +16,7 @@ import {
   toItemRecords,
 } from "../../reading/items.js";
 import { similarItems } from "../../reading/stories.js";
-import { readLater } from "../integrations/integrations.routes.js";
+import { readLater } from "../../integrations/read-later.js";
 
 const BulkAction = z.object({
   action: z.enum(["mark_read", "mark_unread", "save", "unsave"]),

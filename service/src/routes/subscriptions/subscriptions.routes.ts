@@ -5,10 +5,9 @@ import type { AppEnv, Services } from "../../lib/context.js";
 import { ApiError, notFound } from "../../lib/errors.js";
 import { idList, jsonBody, limitParam, newId, offsetParam, queryBool, queryOf } from "../../lib/validate.js";
 import { subscribe, unsubscribe, upsertFeed } from "../../feeds/library.js";
+import { NEWSLETTER_DOMAIN } from "../../feeds/newsletters.js";
 import { getSubscription, listSubscriptions, type SubscriptionRecord } from "../../reading/records.js";
 
-/** Newsletter addresses end here; inbound mail for them is simulated by the dev endpoint. */
-export const NEWSLETTER_DOMAIN = "newsletters.tarvine.localhost";
 
 const SPEEDS = [0.5, 0.75, 1, 1.25, 1.5, 1.75, 2];
 
