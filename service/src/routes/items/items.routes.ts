@@ -32,11 +32,14 @@ const MarkAll = z.object({
     .optional(),
 });
 
+const MAX_NOTE_CHARS = 800;
+const NOTES_TOO_LONG = "Notes must be 800 characters or less";
+
 const ItemPatch = z
   .object({
     is_read: z.boolean().optional(),
     is_saved: z.boolean().optional(),
-    notes: z.string().max(800, "Notes must be 800 characters or less").nullable().optional(),
+    notes: z.string().nullable().optional(),
     tag_ids: z.array(z.string().max(200)).max(100).optional(),
     prefers_full_content: z.boolean().optional(),
   })
@@ -113,6 +116,8 @@ export function itemRoutes({ db, webhooks }: Services) {
     const userId = c.get("userId");
     const id = c.req.param("id");
     const patch = await jsonBody(c, ItemPatch);
+    // Counted in characters as people see them, not in UTF-16 units.
+    if (patch.notes && [...patch.notes].length > MAX_NOTE_CHARS) throw new ApiError(400, "NOTES_TOO_LONG", NOTES_TOO_LONG);
     const row = await getJoinedItem(db, userId, id);
     if (!row) throw notFound("Item");
     const set: Record<string, unknown> = {};

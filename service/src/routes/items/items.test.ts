@@ -198,9 +198,14 @@ describe("read state and unread counts", () => {
       body: { notes: "x".repeat(800), is_saved: true, prefers_full_content: true },
     });
     expect(notes.body).toMatchObject({ notes: "x".repeat(800), is_saved: true, prefers_full_content: true, is_read: false });
-    const tooLong = await svc.json("PATCH", `/v1/items/${items[1].id}`, { token: u.token, body: { notes: "x".repeat(801) } });
+    const tooLong = await svc.json("PATCH", `/v1/items/${items[1].id}`, { token: u.token, body: { notes: "y".repeat(801), is_saved: false } });
     expect(tooLong.status).toBe(400);
-    expect(tooLong.body.detail).toContain("Notes must be 800 characters or less");
+    expect(tooLong.body).toMatchObject({ error: "NOTES_TOO_LONG", message: "Notes must be 800 characters or less", detail: "Notes must be 800 characters or less" });
+    // Refused as a whole: neither the note nor the other field changed.
+    expect((await svc.json("GET", `/v1/items/${items[1].id}?mark_read=false`, { token: u.token })).body).toMatchObject({ notes: "x".repeat(800), is_saved: true });
+    // 800 characters that take two UTF-16 units each are still 800 characters.
+    const emoji = await svc.json("PATCH", `/v1/items/${items[1].id}`, { token: u.token, body: { notes: "📖".repeat(800) } });
+    expect(emoji.status).toBe(200);
   });
 });
 
