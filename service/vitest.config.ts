@@ -16,9 +16,9 @@ export default defineConfig({
         extends: true,
         test: {
           name: "postgres",
-          // Everything that opens a database; the settings tests do not.
+          // Everything that opens a database; the settings and feed parser tests do not.
           include: ["src/**/*.test.ts"],
-          exclude: ["src/env.test.ts"],
+          exclude: ["src/env.test.ts", "src/feeds/parse.test.ts"],
           globalSetup: ["src/test/postgres-server.ts"],
         },
       },

@@ -314,6 +314,42 @@ const migrations: Record<string, Migration> = {
       await db.schema.alterTable("items").dropColumn("episode_number").execute();
     },
   },
+  // What the reader shows beyond the feed's own text: the platform an item comes from, the
+  // extractive summary, the article page's extracted text and offline translations, each cached.
+  "0008_reader_extras": {
+    async up(db: Kysely<any>) {
+      await db.schema.alterTable("items").addColumn("platform_metadata", "text").execute();
+      await db.schema.alterTable("items").addColumn("ai_summary", "text").execute();
+      await db.schema
+        .createTable("full_contents")
+        .addColumn("item_id", "text", (c) => c.primaryKey().references("items.id").onDelete("cascade"))
+        .addColumn("title", "text")
+        .addColumn("content", "text", (c) => c.notNull())
+        .addColumn("fetched_at", "text", (c) => c.notNull())
+        .execute();
+      await db.schema
+        .createTable("translations")
+        .addColumn("item_id", "text", (c) => c.notNull().references("items.id").onDelete("cascade"))
+        .addColumn("target", "text", (c) => c.notNull())
+        .addColumn("basis", "text", (c) => c.notNull())
+        .addColumn("source_language", "text")
+        .addColumn("status", "text", (c) => c.notNull())
+        .addColumn("title", "text")
+        .addColumn("body", "text")
+        .addColumn("summary", "text")
+        .addColumn("truncated", "integer", (c) => c.notNull().defaultTo(0))
+        .addColumn("error", "text")
+        .addColumn("created_at", "text", (c) => c.notNull())
+        .addPrimaryKeyConstraint("translations_pk", ["item_id", "target", "basis"])
+        .execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.dropTable("translations").ifExists().execute();
+      await db.schema.dropTable("full_contents").ifExists().execute();
+      await db.schema.alterTable("items").dropColumn("ai_summary").execute();
+      await db.schema.alterTable("items").dropColumn("platform_metadata").execute();
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

@@ -41,6 +41,10 @@ export interface ItemRow {
   language: string | null;
   episode_number: number | null;
   explicit: number;
+  /** JSON text: the platform the item comes from and what its card shows (handle, video id…). */
+  platform_metadata: string | null;
+  /** The extractive summary, made when the item is stored. */
+  ai_summary: string | null;
   created_at: string;
 }
 
@@ -183,7 +187,31 @@ export interface IntegrationRow {
   created_at: string;
 }
 
+export interface FullContentRow {
+  item_id: string;
+  title: string | null;
+  content: string;
+  fetched_at: string;
+}
+
+export interface TranslationRow {
+  item_id: string;
+  target: string;
+  /** "content" or "full_content": which text was translated. */
+  basis: string;
+  source_language: string | null;
+  status: string;
+  title: string | null;
+  body: string | null;
+  summary: string | null;
+  truncated: number;
+  error: string | null;
+  created_at: string;
+}
+
 export interface Tables {
+  full_contents: FullContentRow;
+  translations: TranslationRow;
   integrations: IntegrationRow;
   webhooks: WebhookRow;
   webhook_deliveries: WebhookDeliveryRow;

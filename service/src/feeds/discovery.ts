@@ -2,7 +2,8 @@ import type { DB } from "../db/database.js";
 import type { EventHub } from "../events/hub.js";
 import { FetchError, type FeedFetcher } from "./fetcher.js";
 import { storeItems, subscribe, upsertFeed } from "./library.js";
-import { findFeedLinks, parseFeedText } from "./parse.js";
+import { findFeedLinks, parseFetchedFeed } from "./parse.js";
+import { decodeDocument } from "./text.js";
 
 export interface Candidate {
   url: string;
@@ -62,13 +63,13 @@ async function discoverInner(
   }
   if (res.status >= 400) return failed(`Client error '${res.status}' for url '${address}' (status ${res.status})`);
   try {
-    const parsed = parseFeedText(res.body, res.url);
+    const parsed = parseFetchedFeed(res);
     return await subscribeParsed(deps, userId, address, parsed, folderId, { etag: res.etag, last_modified: res.lastModified }, quiet);
   } catch (err) {
     if (!(err instanceof Error) || !err.message.includes("valid RSS/Atom")) throw err;
   }
   if (feedOnly) return failed("does not appear to be a valid RSS/Atom feed");
-  const links = findFeedLinks(res.body, res.url);
+  const links = findFeedLinks(decodeDocument(res.bytes, res.contentType), res.url);
   if (links.length === 0) return failed(NO_FEEDS);
   if (links.length === 1) return discoverInner(deps, userId, links[0].url, folderId, true, quiet);
   return {
@@ -82,7 +83,7 @@ async function subscribeParsed(
   deps: { db: DB; hub: EventHub },
   userId: string,
   url: string,
-  parsed: ReturnType<typeof parseFeedText>,
+  parsed: ReturnType<typeof parseFetchedFeed>,
   folderId: string | null,
   validators: { etag: string | null; last_modified: string | null },
   quiet: boolean,

@@ -1,6 +1,7 @@
 import type { DB } from "../db/database.js";
 import type { FeedRow, ItemRow, SubscriptionRow } from "../db/schema.js";
 import { newId, nowIso } from "../lib/validate.js";
+import { extractiveSummary } from "../reading/summarise.js";
 import type { ParsedFeed, ParsedItem } from "./parse.js";
 
 /** Creates the feed record for an address, or refreshes its descriptive fields. */
@@ -16,6 +17,7 @@ export async function upsertFeed(db: DB, url: string, parsed: ParsedFeed, source
         avatar_url: parsed.avatar_url,
         artist: parsed.artist,
         language: parsed.language,
+        ...(parsed.history_capped === undefined ? {} : { history_capped: parsed.history_capped ? 1 : 0 }),
       })
       .where("id", "=", existing.id)
       .execute();
@@ -37,7 +39,7 @@ export async function upsertFeed(db: DB, url: string, parsed: ParsedFeed, source
     last_update: null,
     error_count: 0,
     last_error: null,
-    history_capped: 0,
+    history_capped: parsed.history_capped ? 1 : 0,
     created_at: nowIso(),
   };
   await db.insertInto("feeds").values(row).onConflict((oc) => oc.column("url").doNothing()).execute();
@@ -64,6 +66,7 @@ export async function storeItems(db: DB, feed: FeedRow, parsed: ParsedItem[]): P
   for (const p of parsed) {
     if (known.has(p.guid) || seen.has(p.guid)) continue;
     seen.add(p.guid);
+    const language = p.language ?? feed.language ?? null;
     fresh.push({
       id: newId(),
       feed_id: feed.id,
@@ -80,9 +83,11 @@ export async function storeItems(db: DB, feed: FeedRow, parsed: ParsedItem[]): P
       media_mime: p.media_mime,
       artwork_url: p.artwork_url,
       duration_seconds: p.duration_seconds,
-      language: null,
+      language,
       episode_number: p.episode_number ?? null,
       explicit: p.explicit ? 1 : 0,
+      platform_metadata: p.platform_metadata ? JSON.stringify(p.platform_metadata) : null,
+      ai_summary: p.item_type === "article" ? extractiveSummary(p.content ?? p.summary, language) : null,
       created_at: now,
     });
   }

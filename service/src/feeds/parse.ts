@@ -1,4 +1,8 @@
+import { decodeHTML } from "entities";
 import { parseFeed } from "feedsmith";
+import type { FetchResult } from "./fetcher.js";
+import { feedPlatform, itemPlatformMetadata } from "./platform.js";
+import { decodeDocument, decodeTitle, firstImageSrc, languageTag, plainSummary } from "./text.js";
 
 export interface ParsedItem {
   guid: string;
@@ -16,6 +20,9 @@ export interface ParsedItem {
   duration_seconds: number | null;
   episode_number?: number | null;
   explicit?: boolean;
+  /** The item's own language tag; the feed's applies when it has none. */
+  language?: string | null;
+  platform_metadata?: Record<string, unknown> | null;
 }
 
 export interface ParsedFeed {
@@ -26,8 +33,13 @@ export interface ParsedFeed {
   avatar_url: string | null;
   artist: string | null;
   language: string | null;
-  /** "podcast" when the items carry audio, otherwise "web". */
+  /** "podcast" when the items carry audio, "social" for a social or video platform's feed, otherwise "web". */
   source_type: string;
+  /**
+   * True when the feed offers no archive of older items (no "prev-archive" link, no next page):
+   * the oldest item stored is the oldest the service will ever have.
+   */
+  history_capped?: boolean;
   items: ParsedItem[];
 }
 
@@ -38,36 +50,17 @@ const text = (v: unknown): string | null => {
   return null;
 };
 
+const title = (v: unknown): string | null => {
+  const t = text(v);
+  return t ? decodeTitle(t) || null : null;
+};
+
 const iso = (v: unknown): string | null => {
   const s = text(v);
   if (!s) return null;
   const d = new Date(s);
   return Number.isNaN(d.getTime()) ? null : d.toISOString();
 };
-
-/** Plain text of an HTML fragment, shortened, for list summaries. */
-export function plainSummary(html: string | null, max = 280): string | null {
-  if (!html) return null;
-  const t = html
-    .replace(/<(script|style)[^>]*>[\s\S]*?<\/\1>/gi, " ")
-    .replace(/<[^>]+>/g, " ")
-    .replace(/&nbsp;/g, " ")
-    .replace(/&amp;/g, "&")
-    .replace(/&lt;/g, "<")
-    .replace(/&gt;/g, ">")
-    .replace(/&quot;/g, '"')
-    .replace(/&#39;/g, "'")
-    .replace(/\s+/g, " ")
-    .trim();
-  if (!t) return null;
-  return t.length > max ? `${t.slice(0, max - 1).trimEnd()}…` : t;
-}
-
-function firstImage(html: string | null): string | null {
-  if (!html) return null;
-  const m = /<img[^>]+src=["']([^"']+)["']/i.exec(html);
-  return m ? m[1] : null;
-}
 
 function absolute(u: string | null, base: string): string | null {
   if (!u) return null;
@@ -76,6 +69,41 @@ function absolute(u: string | null, base: string): string | null {
   } catch {
     return null;
   }
+}
+
+const isImage = (type: string | null, medium?: string | null) => medium === "image" || !!type?.startsWith("image/");
+
+/**
+ * The picture that stands for an item in lists: a Media RSS thumbnail or image, an image
+ * enclosure, else the first image of its content.
+ */
+function leadImage(it: any, content: string | null, imageEnclosure: string | null): string | null {
+  const media = it.media ?? {};
+  const candidates = [
+    ...(media.thumbnails ?? []).map((t: any) => text(t?.url)),
+    ...(media.contents ?? []).filter((m: any) => isImage(text(m?.type), text(m?.medium))).map((m: any) => text(m?.url)),
+    ...(media.groups ?? []).flatMap((g: any) => (g?.contents ?? []).filter((m: any) => isImage(text(m?.type), text(m?.medium))).map((m: any) => text(m?.url))),
+    imageEnclosure,
+    firstImageSrc(content),
+  ];
+  return candidates.find((c): c is string => !!c) ?? null;
+}
+
+/** Every image a post carries (Media RSS and image enclosures), for social post cards. */
+function postImages(it: any, enclosures: any[]): string[] {
+  const media = it.media ?? {};
+  const urls = [
+    ...(media.contents ?? []).filter((m: any) => isImage(text(m?.type), text(m?.medium))).map((m: any) => text(m?.url)),
+    ...enclosures.filter((e) => isImage(text(e?.type))).map((e) => text(e?.url)),
+  ];
+  return [...new Set(urls.filter((u): u is string => !!u))];
+}
+
+const hasArchive = (links: any[] | undefined) => (links ?? []).some((l) => l?.rel === "prev-archive");
+
+/** Parses a fetched feed, decoding its bytes by the charset it declares. */
+export function parseFetchedFeed(res: Pick<FetchResult, "bytes" | "contentType" | "url">): ParsedFeed {
+  return parseFeedText(decodeDocument(res.bytes, res.contentType), res.url);
 }
 
 /** Parses RSS, Atom, RDF or JSON Feed text; throws when the text is none of them. */
@@ -87,84 +115,94 @@ export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
     throw new Error("does not appear to be a valid RSS/Atom feed");
   }
   const { format, feed } = parsed;
-  const items: ParsedItem[] = [];
-  let title: string | null = null;
+  // Items as read, with the images a post card would show kept aside until the platform is known.
+  const items: (ParsedItem & { images: (string | null)[] })[] = [];
+  let feedTitle: string | null = null;
   let website: string | null = null;
   let description: string | null = null;
   let avatar: string | null = null;
   let artist: string | null = null;
   let language: string | null = null;
+  let archived = false;
 
   if (format === "rss" || format === "rdf") {
-    title = text(feed.title);
+    feedTitle = title(feed.title);
     website = text(feed.link);
     description = text(feed.description);
     avatar = text(feed.itunes?.image) ?? text(feed.image?.url);
     artist = text(feed.itunes?.author);
-    language = text(feed.language);
+    language = text(feed.language) ?? text(feed.dc?.languages?.[0]);
+    archived = hasArchive(feed.atom?.links);
     for (const it of feed.items ?? []) {
       const content = text(it.content?.encoded) ?? text(it.description);
-      const enclosure = (it.enclosures ?? [])[0] ?? it.enclosure;
-      const encType = text(enclosure?.type);
-      const encUrl = text(enclosure?.url);
-      const isAudio = !!encUrl && (encType?.startsWith("audio/") || encType?.startsWith("video/") || !!it.itunes);
+      const enclosures: any[] = it.enclosures ?? (it.enclosure ? [it.enclosure] : []);
+      const audio = enclosures.find((e) => /^(audio|video)\//.test(text(e?.type) ?? "")) ?? (it.itunes ? enclosures[0] : undefined);
+      const image = enclosures.find((e) => isImage(text(e?.type)));
+      const encType = text(audio?.type);
+      const encUrl = text(audio?.url);
       const link = text(it.link);
       items.push({
         guid: text(it.guid) ?? link ?? text(it.title) ?? "",
-        item_type: isAudio ? "episode" : "article",
-        title: text(it.title) ?? "Untitled",
+        item_type: encUrl ? "episode" : "article",
+        // Posts of social platforms have no title: their text's beginning stands in for one.
+        title: title(it.title) ?? plainSummary(content, 80) ?? "Untitled",
         canonical_url: absolute(link, baseUrl),
         author: text(it.author) ?? text(it.dc?.creator) ?? text(it.dc?.creators?.[0]) ?? text(it.itunes?.author),
         published_at: iso(it.pubDate) ?? iso(it.dc?.date) ?? iso(it.dc?.dates?.[0]),
         summary: plainSummary(text(it.description) ?? content),
         content,
-        media_url: absolute(
-          text(it.media?.thumbnails?.[0]?.url) ?? (encType?.startsWith("image/") ? encUrl : null) ?? firstImage(content),
-          baseUrl,
-        ),
-        audio_url: isAudio ? absolute(encUrl, baseUrl) : null,
-        media_mime: isAudio ? encType : null,
+        media_url: absolute(leadImage(it, content, text(image?.url)), baseUrl),
+        audio_url: encUrl ? absolute(encUrl, baseUrl) : null,
+        media_mime: encUrl ? encType : null,
         artwork_url: absolute(text(it.itunes?.image), baseUrl),
         duration_seconds: typeof it.itunes?.duration === "number" ? Math.round(it.itunes.duration) : null,
         episode_number: typeof it.itunes?.episode === "number" ? it.itunes.episode : null,
         explicit: it.itunes?.explicit === true,
+        language: text(it.dc?.languages?.[0]) ?? text(it.dc?.language),
+        images: postImages(it, enclosures).map((u) => absolute(u, baseUrl)),
       });
     }
   } else if (format === "atom") {
-    title = text(feed.title);
+    feedTitle = title(feed.title);
     const alt = (feed.links ?? []).find((l: any) => !l.rel || l.rel === "alternate");
     website = text(alt?.href);
     description = text(feed.subtitle);
     avatar = text(feed.icon) ?? text(feed.logo);
+    language = text(feed.xml?.lang);
+    archived = hasArchive(feed.links);
     for (const it of feed.entries ?? []) {
       const content = text(it.content) ?? text(it.summary);
       const link = (it.links ?? []).find((l: any) => !l.rel || l.rel === "alternate");
-      const enc = (it.links ?? []).find((l: any) => l.rel === "enclosure");
-      const encType = text(enc?.type);
-      const isAudio = !!enc && (encType?.startsWith("audio/") || encType?.startsWith("video/"));
+      const enclosures = (it.links ?? []).filter((l: any) => l.rel === "enclosure").map((l: any) => ({ url: l.href, type: l.type }));
+      const audio = enclosures.find((e: any) => /^(audio|video)\//.test(text(e.type) ?? ""));
+      const image = enclosures.find((e: any) => isImage(text(e.type)));
+      const videoLink = text(it.yt?.videoId) ? `https://www.youtube.com/watch?v=${text(it.yt?.videoId)}` : null;
       items.push({
         guid: text(it.id) ?? text(link?.href) ?? "",
-        item_type: isAudio ? "episode" : "article",
-        title: text(it.title) ?? "Untitled",
-        canonical_url: absolute(text(link?.href), baseUrl),
+        item_type: audio ? "episode" : "article",
+        title: title(it.title) ?? "Untitled",
+        canonical_url: absolute(text(link?.href) ?? videoLink, baseUrl),
         author: text(it.authors?.[0]?.name),
         published_at: iso(it.published) ?? iso(it.updated),
         summary: plainSummary(text(it.summary) ?? content),
         content,
-        media_url: absolute(firstImage(content), baseUrl),
-        audio_url: isAudio ? absolute(text(enc.href), baseUrl) : null,
-        media_mime: isAudio ? encType : null,
+        media_url: absolute(leadImage(it, content, text(image?.url)), baseUrl),
+        audio_url: audio ? absolute(text(audio.url), baseUrl) : null,
+        media_mime: audio ? text(audio.type) : null,
         artwork_url: null,
         duration_seconds: null,
+        language: text(it.xml?.lang),
+        images: postImages(it, enclosures).map((u) => absolute(u, baseUrl)),
       });
     }
   } else if (format === "json") {
-    title = text(feed.title);
+    feedTitle = title(feed.title);
     website = text(feed.home_page_url);
     description = text(feed.description);
     avatar = text(feed.icon) ?? text(feed.favicon);
     artist = text(feed.authors?.[0]?.name) ?? text(feed.author?.name);
     language = text(feed.language);
+    archived = !!text(feed.next_url);
     for (const it of feed.items ?? []) {
       const att = (it.attachments ?? [])[0];
       const attType = text(att?.mime_type);
@@ -173,34 +211,54 @@ export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
       items.push({
         guid: text(it.id) ?? text(it.url) ?? "",
         item_type: isAudio ? "episode" : "article",
-        title: text(it.title) ?? plainSummary(content, 80) ?? "Untitled",
+        title: title(it.title) ?? plainSummary(content, 80) ?? "Untitled",
         canonical_url: absolute(text(it.url), baseUrl),
         author: text(it.authors?.[0]?.name) ?? text(it.author?.name),
         published_at: iso(it.date_published) ?? iso(it.date_modified),
-        summary: text(it.summary) ?? plainSummary(content),
+        summary: plainSummary(text(it.summary)) ?? plainSummary(content),
         content,
-        media_url: absolute(text(it.image) ?? text(it.banner_image) ?? firstImage(content), baseUrl),
+        media_url: absolute(text(it.image) ?? text(it.banner_image) ?? firstImageSrc(content), baseUrl),
         audio_url: isAudio ? absolute(text(att.url), baseUrl) : null,
         media_mime: isAudio ? attType : null,
         artwork_url: null,
         duration_seconds: typeof att?.duration_in_seconds === "number" ? Math.round(att.duration_in_seconds) : null,
+        language: text(it.language),
+        images: [],
       });
     }
   } else {
     throw new Error("does not appear to be a valid RSS/Atom feed");
   }
 
-  const valid = items.filter((i) => i.guid);
+  const site = absolute(website, baseUrl);
+  const feedLanguage = languageTag(language);
+  const platform = feedPlatform(site);
+  const icon = absolute(avatar, baseUrl);
+  const resolvedTitle = feedTitle ?? site ?? baseUrl;
+  const valid = items
+    .filter((i) => i.guid)
+    .map(({ images, ...i }): ParsedItem => ({
+      ...i,
+      language: languageTag(i.language) ?? feedLanguage,
+      platform_metadata: itemPlatformMetadata(platform, {
+        link: i.canonical_url,
+        mediaUrls: images.filter((u): u is string => !!u),
+        feedTitle: resolvedTitle,
+        avatarUrl: icon,
+      }),
+    }));
   const episodes = valid.filter((i) => i.item_type === "episode").length;
+  const podcast = episodes > 0 && episodes >= valid.length / 2;
   return {
     format,
-    title: title ?? website ?? baseUrl,
-    website: absolute(website, baseUrl),
+    title: resolvedTitle,
+    website: site,
     description,
-    avatar_url: absolute(avatar, baseUrl),
+    avatar_url: icon,
     artist,
-    language,
-    source_type: episodes > 0 && episodes >= valid.length / 2 ? "podcast" : "web",
+    language: feedLanguage,
+    source_type: podcast ? "podcast" : platform ? "social" : "web",
+    history_capped: !archived,
     items: valid,
   };
 }
@@ -226,14 +284,10 @@ export function findFeedLinks(html: string, baseUrl: string): FeedLink[] {
     const href = attr("href");
     if (!rel.includes("alternate") || !href) continue;
     if (!/^application\/(rss\+xml|atom\+xml|feed\+json|rdf\+xml)$/.test(type) && type !== "application/json") continue;
-    const url = absolute(decodeEntities(href), baseUrl);
+    const url = absolute(decodeHTML(href), baseUrl);
     if (!url || seen.has(url)) continue;
     seen.add(url);
     out.push({ url, title: attr("title"), type });
   }
   return out;
-}
-
-function decodeEntities(s: string) {
-  return s.replace(/&amp;/g, "&").replace(/&quot;/g, '"').replace(/&#39;/g, "'");
 }

@@ -5,7 +5,7 @@ import { nowIso } from "../lib/validate.js";
 import type { WebhookDispatcher } from "../webhooks/dispatcher.js";
 import { FetchError, type FeedFetcher } from "./fetcher.js";
 import { storeItems, upsertFeed } from "./library.js";
-import { parseFeedText } from "./parse.js";
+import { parseFetchedFeed } from "./parse.js";
 
 export interface RefreshSummary {
   feeds: number;
@@ -96,7 +96,7 @@ export class Refresher {
         return [];
       }
       if (res.status >= 400) throw new FetchError(`status ${res.status}`, res.status);
-      const parsed = parseFeedText(res.body, res.url);
+      const parsed = parseFetchedFeed(res);
       const stored = await upsertFeed(this.db, feed.url, parsed);
       const items = await storeItems(this.db, stored, parsed.items);
       await this.db

@@ -360,6 +360,15 @@ export async function getJoinedItem(db: DB, userId: string, itemId: string): Pro
   return (row as unknown as JoinedItem) ?? null;
 }
 
+function parseMetadata(text: string | null): Record<string, unknown> | null {
+  if (!text) return null;
+  try {
+    return JSON.parse(text) as Record<string, unknown>;
+  } catch {
+    return null;
+  }
+}
+
 /** Item records as the screens read them: feed, tags and per-user state attached. */
 export async function toItemRecords(db: DB, userId: string, rows: JoinedItem[], opts: { content?: boolean; global?: Set<string> } = {}) {
   if (rows.length === 0) return [];
@@ -412,7 +421,9 @@ export async function toItemRecords(db: DB, userId: string, rows: JoinedItem[], 
       is_global: opts.global?.has(r.id) ?? false,
       subscription_id: f?.sub_id ?? null,
       feeds: feed ? [feed] : [],
-      ai_summary: null,
+      ai_summary: r.ai_summary,
+      // Said plainly so the reader can: the summary quotes the article's own sentences.
+      ai_summary_kind: r.ai_summary ? "extractive" : null,
       summary: r.summary,
       media_url: r.media_url,
       audio_url: r.audio_url,
@@ -423,7 +434,7 @@ export async function toItemRecords(db: DB, userId: string, rows: JoinedItem[], 
       explicit: r.explicit === 1,
       playback_position: r.playback_position ?? 0,
       last_played_at: r.last_played_at,
-      platform_metadata: null,
+      platform_metadata: parseMetadata(r.platform_metadata),
       prefers_full_content: bool(r.prefers_full_content),
       notes: r.notes,
       tags: tagsOf.get(r.id) ?? [],

@@ -2,7 +2,7 @@ import { getConnInfo } from "@hono/node-server/conninfo";
 import { Hono } from "hono";
 import { z } from "zod";
 import { storeItems } from "../../feeds/library.js";
-import { plainSummary } from "../../feeds/parse.js";
+import { plainSummary } from "../../feeds/text.js";
 import type { Services } from "../../lib/context.js";
 import { ApiError } from "../../lib/errors.js";
 import { jsonBody, newId } from "../../lib/validate.js";
