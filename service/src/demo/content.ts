@@ -2,12 +2,20 @@
  * The demo library: a few feeds written for this project and served by the service itself, so a
  * fresh machine with no internet still has something to read, a newsletter and a podcast to play.
  */
+import { readFileSync } from "node:fs";
+
 export interface DemoArticle {
   slug: string;
+  /** Empty for posts, which have no title of their own (as on social platforms). */
   title: string;
   author: string;
   hoursAgo: number;
+  /** The item's HTML; "{origin}" stands for the service's own origin, filled in when served. */
   html: string;
+  /** A demo picture (see images.ts) sent as the item's Media RSS image. */
+  image?: string;
+  /** Where the item links to, when not its page on the demo site (a video's watch page). */
+  link?: string;
 }
 
 export interface DemoFeed {
@@ -19,9 +27,56 @@ export interface DemoFeed {
   format: "rss" | "atom" | "json";
   folder: string | null;
   articles: DemoArticle[];
+  /** The feed's language tag; English when absent. */
+  language?: string;
+  /** The feed's web site, when it lives on a platform rather than on the demo site. */
+  website?: string;
+  /** A demo picture used as the feed's icon. */
+  avatar?: string;
 }
 
 const p = (...paras: string[]) => paras.map((t) => `<p>${t}</p>`).join("\n");
+
+/**
+ * Every line of the shared hostile-HTML fixture: an article and a newsletter issue carry them so
+ * that the screens can be shown to keep each of them inert.
+ */
+export const HOSTILE_LINES = readFileSync(new URL("./hostile-html.txt", import.meta.url), "utf8")
+  .split("\n")
+  .filter((line) => line.trim() !== "");
+const HOSTILE_HTML = `<p>Each line below is hostile HTML of a kind feeds and newsletters really carry. None of it may run, navigate, submit or load anything.</p>\n${HOSTILE_LINES.join("\n")}`;
+
+const DIGEST_TOPICS = [
+  ["Harbour", "ferries run on the winter timetable from Monday"],
+  ["Library", "the reading room stays open late on Thursdays"],
+  ["Weather", "a dry week ahead, with frost on the hills"],
+  ["Markets", "apple growers report an early harvest"],
+  ["Transit", "the night bus gains two stops by the river"],
+  ["Science", "volunteers count more swifts than last year"],
+  ["Culture", "the small theatre announces a season of new plays"],
+  ["Sport", "the rowing club opens its doors to beginners"],
+];
+
+const DIGEST_IMAGES = ["harbour-blue", "forest-path", "paper-stack"];
+
+/** Enough items for several pages of 24, one every four hours, with a picture on every third. */
+function digestArticles(count: number): DemoArticle[] {
+  return Array.from({ length: count }, (_, i) => {
+    const n = count - i;
+    const [topic, news] = DIGEST_TOPICS[n % DIGEST_TOPICS.length];
+    return {
+      slug: `digest-${n}`,
+      title: `Digest ${n}: ${topic} — ${news}`,
+      author: "Digest desk",
+      hoursAgo: 3 + i * 4,
+      html: p(
+        `${topic} news in brief: ${news}. This is item ${n} of the demo digest, which exists so that a list has many pages to scroll through.`,
+        "Each digest item is short on purpose. Reading on scroll, paging by cursor and the end of a long list are easiest to try on a feed like this one.",
+      ),
+      ...(n % 3 === 0 ? { image: DIGEST_IMAGES[(n / 3) % DIGEST_IMAGES.length] } : {}),
+    };
+  });
+}
 
 export const DEMO_FEEDS: DemoFeed[] = [
   {
@@ -37,6 +92,7 @@ export const DEMO_FEEDS: DemoFeed[] = [
         title: "One inbox for everything you follow",
         author: "The Tarvine team",
         hoursAgo: 2,
+        image: "inbox-dawn",
         html: p(
           "Blogs, newsletters and podcasts arrive in different places and on different schedules. Gathering them in one list changes how you read: you stop checking and start choosing.",
           "Every item in this demo library was written for the demo and is served by the reference service on your own machine. Nothing here needs the internet.",
@@ -83,6 +139,13 @@ export const DEMO_FEEDS: DemoFeed[] = [
           "You can try it now: stop the reference service, watch the banner, start it again.",
         ),
       },
+      {
+        slug: "hostile-html",
+        title: "Hostile HTML sampler",
+        author: "The Tarvine team",
+        hoursAgo: 120,
+        html: HOSTILE_HTML,
+      },
     ],
   },
   {
@@ -98,6 +161,7 @@ export const DEMO_FEEDS: DemoFeed[] = [
         title: "Local service opens its doors on port 39880",
         author: "Gazette staff",
         hoursAgo: 1,
+        image: "night-desk",
         html: p(
           "A reading service opened today on the loopback interface, serving feeds, accounts and alerts to exactly one computer. Visitors from other machines were turned away at the door.",
           "“We like it quiet,” said a spokesperson, before answering a health check in under a millisecond.",
@@ -139,7 +203,7 @@ export const DEMO_FEEDS: DemoFeed[] = [
         hoursAgo: 5,
         html: p(
           "A personal site with a feed is the most durable way to publish: no account to lose, no algorithm to please, and every reader decides for themselves when to visit.",
-        ),
+        ).replace("</p>", `</p>\n<figure><img src="{origin}/demo/images/forest-path.png" alt="A path through a green wood" width="960" height="540"><figcaption>The picture is part of the article's own text, so the reader shows no separate lead image.</figcaption></figure>`),
       },
       {
         slug: "feeds-are-plain-text",
@@ -152,11 +216,147 @@ export const DEMO_FEEDS: DemoFeed[] = [
       },
     ],
   },
+  {
+    name: "daily-digest",
+    title: "Tarvine Daily Digest",
+    description: "Many short items, so that a list runs over several pages.",
+    topics: ["news"],
+    format: "rss",
+    folder: "News",
+    articles: digestArticles(80),
+  },
+  {
+    name: "social",
+    title: "Tarvine Social",
+    description: "Posts from the demo library's social account.",
+    topics: ["technology"],
+    format: "rss",
+    folder: null,
+    website: "https://mastodon.tarvine.localhost/@tarvine",
+    avatar: "avatar-social",
+    articles: [
+      {
+        slug: "post-1",
+        title: "",
+        author: "@tarvine@mastodon.tarvine.localhost",
+        hoursAgo: 1,
+        html: p("Good morning from the loopback interface. Today's reading: three feeds, one newsletter and a podcast made of tones. #demo"),
+        image: "harbour-blue",
+      },
+      {
+        slug: "post-2",
+        title: "",
+        author: "@tarvine@mastodon.tarvine.localhost",
+        hoursAgo: 7,
+        html: p(
+          "Tip: press <strong>?</strong> anywhere in Tarvine to see every keyboard shortcut.",
+          'More on reading calmly in <a href="{origin}/demo/field-notes/unread-is-not-a-debt">Unread is not a debt</a>.',
+        ),
+      },
+      {
+        slug: "post-3",
+        title: "",
+        author: "@tarvine@mastodon.tarvine.localhost",
+        hoursAgo: 30,
+        html: p("Two pictures from the demo studio: the desk at night and the paper stack by day."),
+        image: "night-desk",
+      },
+    ],
+  },
+  {
+    name: "videos",
+    title: "Tarvine Videos",
+    description: "A video channel of the demo library.",
+    topics: ["technology"],
+    format: "atom",
+    folder: null,
+    website: "https://www.youtube.com/@tarvine-demo",
+    avatar: "avatar-videos",
+    articles: [
+      {
+        slug: "tour",
+        title: "A two-minute tour of the reader",
+        author: "Tarvine Videos",
+        hoursAgo: 4,
+        html: p("A short tour of the lists, the reader and the keyboard shortcuts."),
+        image: "video-poster",
+        link: "https://www.youtube.com/watch?v=tarvineDemo",
+      },
+    ],
+  },
+  {
+    name: "notas",
+    title: "Notas del Bucle",
+    description: "Notas breves en español para la biblioteca de demostración.",
+    topics: ["society-culture"],
+    format: "rss",
+    folder: "Reading",
+    language: "es",
+    articles: [
+      {
+        slug: "leer-sin-prisa",
+        title: "Leer sin prisa",
+        author: "Redacción del Bucle",
+        hoursAgo: 3,
+        html: p(
+          "La lectura tranquila empieza por elegir pocas fuentes. Una lista corta se lee entera; una lista larga solo se revisa.",
+          "Guarde los artículos que quiera terminar y marque el resto como leído sin remordimiento. El contador de no leídos es una descripción, no una deuda.",
+          "Mañana publicaremos una nota sobre las carpetas y sobre cómo ordenar las suscripciones por tema.",
+        ),
+        image: "paper-stack",
+      },
+      {
+        slug: "carpetas",
+        title: "Carpetas para ordenar las suscripciones",
+        author: "Redacción del Bucle",
+        hoursAgo: 28,
+        html: p(
+          "Las carpetas agrupan las fuentes por tema. Tres niveles bastan para casi todo el mundo.",
+          "Si borra una carpeta, sus fuentes no se pierden: pasan al grupo sin categoría.",
+        ),
+      },
+    ],
+  },
+  {
+    name: "gazette-fr",
+    title: "La Gazette du Bouclage",
+    description: "Des nouvelles de 127.0.0.1, en français.",
+    topics: ["news"],
+    format: "atom",
+    folder: "News",
+    language: "fr",
+    articles: [
+      {
+        slug: "service-local",
+        title: "Le service local ouvre ses portes",
+        author: "La rédaction",
+        hoursAgo: 2,
+        html: p(
+          "Un service de lecture a ouvert aujourd'hui sur l'interface de bouclage. Il sert des flux, des comptes et des alertes à un seul ordinateur.",
+          "Les visiteurs venus d'autres machines ont été poliment refusés à la porte.",
+        ),
+      },
+      {
+        slug: "lettres",
+        title: "Les lettres d'information ont leur propre adresse",
+        author: "La rédaction",
+        hoursAgo: 33,
+        html: p("Chaque lettre d'information reçoit une adresse à elle, pour ne jamais encombrer votre courrier personnel."),
+      },
+    ],
+  },
 ];
 
 export const DEMO_NEWSLETTER = {
   title: "The Quiet Inbox",
   articles: [
+    {
+      slug: "issue-4",
+      title: "Issue #4: Hostile HTML sampler",
+      author: "The Quiet Inbox",
+      hoursAgo: 110,
+      html: `<h2>Hostile HTML sampler</h2>${HOSTILE_HTML}`,
+    },
     {
       slug: "issue-3",
       title: "Issue #3: Fewer, better subscriptions",

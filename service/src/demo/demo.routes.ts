@@ -2,7 +2,8 @@ import { Hono } from "hono";
 import type { Services } from "../lib/context.js";
 import { notFound } from "../lib/errors.js";
 import { DEMO_FEEDS, DEMO_PODCAST } from "./content.js";
-import { demoIndexHtml, feedPath, renderFeed, renderPodcast, renderTones } from "./render.js";
+import { demoImage } from "./images.js";
+import { demoIndexHtml, feedPath, renderArticlePage, renderFeed, renderPodcast, renderTones } from "./render.js";
 
 /** Serves the demo feeds, their pages and the podcast's generated audio on the service's origin. */
 export function demoRoutes({ settings }: Services) {
@@ -30,14 +31,18 @@ export function demoRoutes({ settings }: Services) {
     return c.body(new Uint8Array(wav), 200, { "content-type": "audio/wav", "content-length": String(wav.length), "cache-control": "public, max-age=86400" });
   });
 
-  // Article pages, so "Open source" leads somewhere.
+  app.get("/images/:file", (c) => {
+    const png = demoImage(c.req.param("file").replace(/\.png$/, ""));
+    if (!png) throw notFound("Demo image");
+    return c.body(new Uint8Array(png), 200, { "content-type": "image/png", "content-length": String(png.length), "cache-control": "public, max-age=86400" });
+  });
+
+  // Article pages, so "Open source" leads somewhere and the full content can be extracted.
   app.get("/:feed/:slug", (c) => {
     const feed = DEMO_FEEDS.find((f) => f.name === c.req.param("feed"));
     const article = feed?.articles.find((a) => a.slug === c.req.param("slug"));
     if (!feed || !article) throw notFound("Demo article");
-    return c.html(`<!doctype html><html><head><meta charset="utf-8"><title>${article.title}</title>
-<meta property="og:title" content="${article.title}"><meta property="og:site_name" content="${feed.title}"></head>
-<body><h1>${article.title}</h1>${article.html}</body></html>`);
+    return c.html(renderArticlePage(feed, article, origin));
   });
 
   return app;

@@ -1,4 +1,4 @@
-import { DEMO_FEEDS, DEMO_PODCAST, type DemoFeed } from "./content.js";
+import { type DemoArticle, DEMO_FEEDS, DEMO_PODCAST, type DemoFeed } from "./content.js";
 
 /** Demo dates hang off the start of the current hour so the library always looks recent. */
 function dateFor(hoursAgo: number, now = Date.now()) {
@@ -8,29 +8,37 @@ function dateFor(hoursAgo: number, now = Date.now()) {
 
 const esc = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
 
+/** The demo HTML with the service's own origin filled in. */
+export const withOrigin = (html: string, origin: string) => html.replaceAll("{origin}", origin);
+export const demoImageUrl = (origin: string, name: string) => `${origin}/demo/images/${name}.png`;
+
 export function renderFeed(feed: DemoFeed, origin: string): { type: string; body: string } {
   const site = `${origin}/demo/${feed.name}/`;
+  const website = feed.website ?? site;
+  const language = feed.language ?? "en";
+  const linkOf = (a: DemoArticle) => a.link ?? `${site}${a.slug}`;
+  const icon = feed.avatar ? demoImageUrl(origin, feed.avatar) : null;
   if (feed.format === "atom") {
     const entries = feed.articles
       .map(
         (a) => `  <entry>
-    <title>${esc(a.title)}</title>
+    <title type="html">${esc(a.title)}</title>
     <id>${site}${a.slug}</id>
-    <link href="${site}${a.slug}"/>
+    <link href="${esc(linkOf(a))}"/>${a.image ? `\n    <link rel="enclosure" type="image/png" href="${demoImageUrl(origin, a.image)}"/>` : ""}
     <updated>${dateFor(a.hoursAgo).toISOString()}</updated>
     <author><name>${esc(a.author)}</name></author>
-    <content type="html">${esc(a.html)}</content>
+    <content type="html">${esc(withOrigin(a.html, origin))}</content>
   </entry>`,
       )
       .join("\n");
     return {
       type: "application/atom+xml; charset=utf-8",
       body: `<?xml version="1.0" encoding="utf-8"?>
-<feed xmlns="http://www.w3.org/2005/Atom">
+<feed xmlns="http://www.w3.org/2005/Atom" xml:lang="${language}">
   <title>${esc(feed.title)}</title>
   <subtitle>${esc(feed.description)}</subtitle>
   <id>${site}</id>
-  <link href="${site}"/>
+  <link href="${esc(website)}"/>${icon ? `\n  <icon>${icon}</icon>` : ""}
   <updated>${dateFor(Math.min(...feed.articles.map((a) => a.hoursAgo))).toISOString()}</updated>
 ${entries}
 </feed>`,
@@ -43,13 +51,16 @@ ${entries}
         version: "https://jsonfeed.org/version/1.1",
         title: feed.title,
         description: feed.description,
-        home_page_url: site,
+        home_page_url: website,
         feed_url: `${origin}/demo/feeds/${feed.name}.json`,
+        language,
+        ...(icon ? { icon } : {}),
         items: feed.articles.map((a) => ({
           id: `${site}${a.slug}`,
-          url: `${site}${a.slug}`,
+          url: linkOf(a),
           title: a.title,
-          content_html: a.html,
+          content_html: withOrigin(a.html, origin),
+          ...(a.image ? { image: demoImageUrl(origin, a.image) } : {}),
           date_published: dateFor(a.hoursAgo).toISOString(),
           authors: [{ name: a.author }],
         })),
@@ -58,30 +69,48 @@ ${entries}
   }
   const items = feed.articles
     .map(
-      (a) => `    <item>
-      <title>${esc(a.title)}</title>
-      <link>${site}${a.slug}</link>
+      (a) => `    <item>${a.title ? `\n      <title>${esc(a.title)}</title>` : ""}
+      <link>${esc(linkOf(a))}</link>
       <guid isPermaLink="true">${site}${a.slug}</guid>
       <pubDate>${dateFor(a.hoursAgo).toUTCString()}</pubDate>
       <dc:creator>${esc(a.author)}</dc:creator>
-      <description>${esc(a.html)}</description>
+      <description>${esc(withOrigin(a.html, origin))}</description>${a.image ? `\n      <media:content url="${demoImageUrl(origin, a.image)}" medium="image" type="image/png"/>` : ""}
     </item>`,
     )
     .join("\n");
   return {
     type: "application/rss+xml; charset=utf-8",
     body: `<?xml version="1.0" encoding="utf-8"?>
-<rss version="2.0" xmlns:dc="http://purl.org/dc/elements/1.1/">
+<rss version="2.0" xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:media="http://search.yahoo.com/mrss/">
   <channel>
     <title>${esc(feed.title)}</title>
-    <link>${site}</link>
+    <link>${esc(website)}</link>
     <description>${esc(feed.description)}</description>
-    <language>en</language>
+    <language>${language}</language>${icon ? `\n    <image><url>${icon}</url><title>${esc(feed.title)}</title><link>${esc(website)}</link></image>` : ""}
 ${items}
   </channel>
 </rss>`,
   };
 }
+
+/**
+ * An article's page on the demo site: the article inside the usual page furniture, with one
+ * paragraph more than the feed carries, so that switching to the full content shows a difference.
+ */
+export function renderArticlePage(feed: DemoFeed, a: DemoArticle, origin: string): string {
+  const title = a.title || feed.title;
+  return `<!doctype html><html lang="${feed.language ?? "en"}"><head><meta charset="utf-8"><title>${esc(title)}</title>
+<meta property="og:title" content="${esc(title)}"><meta property="og:site_name" content="${esc(feed.title)}">${a.image ? `\n<meta property="og:image" content="${demoImageUrl(origin, a.image)}">` : ""}</head>
+<body><nav><a href="${origin}/demo/">Tarvine demo feeds</a> · <a href="${origin}/demo/${feed.name}/">${esc(feed.title)}</a></nav>
+<article><h1>${esc(title)}</h1><p class="byline">By ${esc(a.author)}</p>
+${withOrigin(a.html, origin)}
+<p>${FULL_ONLY}</p>
+</article>
+<footer><p>Written for the Tarvine demo library and served by the reference service.</p></footer></body></html>`;
+}
+
+/** The paragraph only an article's page has (not its feed entry). */
+export const FULL_ONLY = "This paragraph is on the article's own page only: the feed does not carry it, so seeing it means the full content was loaded.";
 
 export function renderPodcast(origin: string): string {
   const site = `${origin}/demo/${DEMO_PODCAST.name}/`;

@@ -7,6 +7,7 @@ import { newId, nowIso } from "../lib/validate.js";
 import { DEMO_ACCOUNT, DEMO_FEEDS, DEMO_NEWSLETTER, DEMO_PODCAST } from "./content.js";
 import { feedPath } from "./render.js";
 import { NEWSLETTER_DOMAIN } from "../feeds/newsletters.js";
+import { plainSummary } from "../feeds/text.js";
 
 export const DEMO_TOKEN_FILE = "demo-session-token";
 
@@ -74,7 +75,7 @@ async function seedNewsletter(services: Services, userId: string) {
       canonical_url: null,
       author: a.author,
       published_at: new Date(hour - a.hoursAgo * 3600_000).toISOString(),
-      summary: a.html.replace(/<[^>]+>/g, " ").replace(/\s+/g, " ").trim().slice(0, 200),
+      summary: plainSummary(a.html),
       content: a.html,
       media_url: null,
       audio_url: null,

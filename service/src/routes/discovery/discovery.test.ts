@@ -125,12 +125,12 @@ describe("catalogue", () => {
     const podcasts = (await svc.json("GET", "/v1/catalog/podcasts", { token })).body.data;
     expect(podcasts[0]).toMatchObject({ type: "podcast", title: "Signal Tones", artist: expect.any(String) });
     const found = (await svc.json("GET", "/v1/catalog/search?q=gazette&limit=20", { token })).body.data;
-    expect(found.map((e: any) => e.name)).toEqual(["The Loopback Gazette"]);
+    expect(found.map((e: any) => e.name).sort()).toEqual(["La Gazette du Bouclage", "The Loopback Gazette"]);
     const byTopic = (await svc.json("GET", "/v1/catalog/search?tag=news", { token })).body.data;
-    expect(byTopic.map((e: any) => e.id)).toEqual(["loopback-gazette"]);
+    expect(byTopic.map((e: any) => e.id).sort()).toEqual(["daily-digest", "gazette-fr", "loopback-gazette"]);
     expect((await svc.json("GET", "/v1/catalog/outlets/none", { token })).status).toBe(404);
 
-    const sub = await svc.json("POST", "/v1/catalog/subscribe", { token, body: { url: found[0].feed_url } });
+    const sub = await svc.json("POST", "/v1/catalog/subscribe", { token, body: { url: found.find((e: any) => e.id === "loopback-gazette").feed_url } });
     expect(sub.body.status).toBe("subscribed");
     expect((await svc.json("GET", "/v1/subscriptions/check", { token })).body.feed).toBe(true);
   });
