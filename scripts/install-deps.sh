@@ -23,6 +23,8 @@ test_pkgs=(
   python3 xvfb xauth dbus dbus-x11 chromium python3-dbusmock minisign imagemagick
   postgresql  # the service tests run a private server for their PostgreSQL pass
 )
+# The reference service translates offline with Apertium and these language pairs.
+service_pkgs=(apertium apertium-eng-spa apertium-eng-cat apertium-fr-es)
 bench_pkgs=(nginx-light wrk hyperfine)
 # make package-check: a clean Debian root to install the package into, the update key's signer,
 # the manifest server, a private network namespace and the screenshot.
@@ -31,9 +33,9 @@ package_pkgs=(debootstrap minisign python3 iproute2 imagemagick)
 wanted=("${build_pkgs[@]}" "${runtime_pkgs[@]}")
 case "$profile" in
   build) ;;
-  run) wanted+=(dbus xvfb xauth) ;;
-  test) wanted+=("${test_pkgs[@]}") ;;
-  bench) wanted+=("${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
+  run) wanted+=(dbus xvfb xauth "${service_pkgs[@]}") ;;
+  test) wanted+=("${test_pkgs[@]}" "${service_pkgs[@]}") ;;
+  bench) wanted+=("${test_pkgs[@]}" "${service_pkgs[@]}" "${bench_pkgs[@]}") ;;
   package) wanted+=("${package_pkgs[@]}") ;;
   *) echo "install-deps: unknown profile '$profile' (build, test, bench, run or package)" >&2; exit 2 ;;
 esac
