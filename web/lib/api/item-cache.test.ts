@@ -1,0 +1,36 @@
+import { describe, expect, it } from "vitest";
+import type { Item } from "./records";
+import { itemInSubscriptions, mapItems } from "./item-cache";
+
+const item = (id: string, feed: string, is_read = false): Item => ({
+  id,
+  item_type: "article",
+  title: id,
+  is_read,
+  is_saved: false,
+  feeds: [{ id: feed }],
+});
+
+const inA = (i: Item) => itemInSubscriptions(i, new Set(["a"]));
+const read = (i: Item) => ({ ...i, is_read: true });
+
+describe("mapItems", () => {
+  it("changes matching items in single items, pages and paged lists", () => {
+    const single = item("1", "a");
+    const page = { data: [item("1", "a"), item("2", "b")], pagination: { has_more: false, next_cursor: null } };
+    const pages = [page, { data: [item("3", "a")], pagination: { has_more: false, next_cursor: null } }];
+    expect((mapItems(single, inA, read) as Item).is_read).toBe(true);
+    expect((mapItems(page, inA, read) as typeof page).data.map((i) => i.is_read)).toEqual([true, false]);
+    const mapped = mapItems(pages, inA, read) as typeof pages;
+    expect(mapped.flatMap((p) => p.data.map((i) => i.is_read))).toEqual([true, false, true]);
+    expect(pages[0].data[0].is_read).toBe(false);
+  });
+
+  it.each([
+    ["an answer without items", { subscriptions: [{ id: "a", unread_count: 3 }] }],
+    ["a page whose items do not match", { data: [item("2", "b")] }],
+    ["a text", "plain"],
+  ])("hands back %s unchanged", (_case, data) => {
+    expect(mapItems(data, inA, read)).toBe(data);
+  });
+});

@@ -1,0 +1,49 @@
+// Item changes shown at once in every cached answer that holds the item: a
+// single item, a page of items, or the pages of a paged list. Anything else
+// in the cache is left as it is.
+
+import type { Item } from "./records";
+import type { Undo } from "../optimistic";
+import { patchCache, type CacheAccess } from "./cache-patch";
+
+function isItem(value: unknown): value is Item {
+  return typeof value === "object" && value !== null && "id" in value && "item_type" in value;
+}
+
+/** Applies `change` to every item `match` accepts; returns the same object when nothing changed. */
+export function mapItems(data: unknown, match: (item: Item) => boolean, change: (item: Item) => Item): unknown {
+  if (Array.isArray(data)) {
+    let changed = false;
+    const next = data.map((entry) => {
+      const mapped = mapItems(entry, match, change);
+      if (mapped !== entry) changed = true;
+      return mapped;
+    });
+    return changed ? next : data;
+  }
+  if (isItem(data)) return match(data) ? change(data) : data;
+  if (typeof data === "object" && data !== null && Array.isArray((data as { data?: unknown }).data)) {
+    const page = data as { data: unknown[] };
+    const items = mapItems(page.data, match, change);
+    return items === page.data ? data : { ...page, data: items };
+  }
+  return data;
+}
+
+/** Changes the matching items in every cached answer; returns the undo. */
+export function updateCachedItems(
+  match: (item: Item) => boolean,
+  change: (item: Item) => Item,
+  access?: CacheAccess,
+): Undo {
+  return patchCache(
+    (_key) => true,
+    (data: unknown) => mapItems(data, match, change),
+    access,
+  );
+}
+
+/** Whether the item belongs to one of the subscriptions. */
+export function itemInSubscriptions(item: Item, ids: ReadonlySet<string>): boolean {
+  return item.feeds?.some((feed) => ids.has(feed.id)) ?? false;
+}
