@@ -38,3 +38,19 @@ export function unfurlUrl(address: string | null | undefined): string | null {
   const remote = remoteAddress(address);
   return remote ? `/unfurl/${relayKey(remote)}` : null;
 }
+
+/** What a link preview tells about a page: its poster, title and length, and its media. */
+export interface LinkPreview {
+  url?: string;
+  title?: string | null;
+  art?: string | null;
+  duration?: number | null;
+  media?: { type?: string; url?: string }[];
+}
+
+/** Fetches a preview by its "/unfurl/<key>" address; any non-2xx answer is a failure. */
+export async function fetchPreview(unfurlAddress: string): Promise<LinkPreview> {
+  const answer = await fetch(unfurlAddress);
+  if (!answer.ok) throw new Error(`preview ${answer.status}`);
+  return (await answer.json()) as LinkPreview;
+}

@@ -5,7 +5,8 @@ import { describe, expect, it } from "vitest";
 import { relayKey } from "./image-relay";
 import { cleanNewsletterCss, newsletterDocument, safeLinkAddress, sanitizeHtml } from "./sanitize";
 
-const HOSTILE = readFileSync(path.join(__dirname, "testing", "hostile-html.txt"), "utf8")
+// The shared hostile-HTML fixture, as the service's demo library carries it too.
+const HOSTILE = readFileSync(path.join(__dirname, "..", "..", "service", "src", "demo", "hostile-html.txt"), "utf8")
   .split("\n")
   .filter((line) => line.trim() !== "");
 

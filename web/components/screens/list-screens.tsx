@@ -49,18 +49,6 @@ export function InboxTypeScreen() {
   return valid ? <Screen title="Inbox" /> : null;
 }
 
-export function ArticleScreen() {
-  const router = useRouter();
-  const id = useRouteId();
-  const redirect = id === "read" || id === "unread" ? "/inbox" : id === "search" ? "/inbox/search" : null;
-  useEffect(() => {
-    if (redirect) router.replace(redirect);
-  }, [redirect, router]);
-  const { data } = useSWR<{ title?: string }>(id && !redirect ? `/items/${encodeURIComponent(id)}` : null);
-  if (redirect) return null;
-  return <Screen title={data?.title ?? null} heading={data?.title ?? ""} />;
-}
-
 export function PodcastScreen() {
   const id = useRouteId();
   const title = useSubscriptionStore((s) => (id ? s.subscriptions[id]?.title : undefined));

@@ -1,5 +1,5 @@
-import { ArticleScreen } from "@/components/screens/list-screens";
 import { shellParams } from "@/lib/route-id";
+import { ArticleScreen } from "./article-screen";
 
 // Exported once under the placeholder; the page reads the id from the address.
 export function generateStaticParams() {

@@ -1,0 +1,195 @@
+"use client";
+
+// The reader's header, action menu and footer.
+
+import { DropdownMenu } from "radix-ui";
+import { clsx } from "clsx";
+import {
+  Bookmark,
+  BookmarkCheck,
+  ChevronLeft,
+  ChevronRight,
+  ExternalLink,
+  Headphones,
+  Languages,
+  MoreHorizontal,
+  Pause,
+  Loader2,
+} from "lucide-react";
+import { AppLink } from "@/components/ui/app-link";
+import type { Item } from "@/lib/api/records";
+import { FeedIcon } from "@/components/ui/feed-icon";
+
+const MENU_ITEM =
+  "flex cursor-default select-none items-center gap-2 rounded-md px-3 py-2 text-sm text-ink outline-none data-[highlighted]:bg-surface data-[disabled]:opacity-50";
+
+export interface HeaderProps {
+  item: Item;
+  title: string;
+  time: string;
+  translate: { shown: boolean; label: string; busy: boolean; onPress(): void } | null;
+  narrate: { label: string; busy: boolean; playing: boolean; onPress(): void } | null;
+}
+
+export function ReaderHeader({ item, title, time, translate, narrate }: HeaderProps) {
+  const feed = item.feeds?.[0];
+  const views = (item.platform_metadata?.telegram as { views?: number } | undefined)?.views;
+  return (
+    <header className="mb-6">
+      <h1 className="font-branding text-3xl font-semibold leading-tight text-ink sm:text-4xl">{title}</h1>
+      <div className="mt-3 flex flex-wrap items-center gap-x-3 gap-y-2 text-sm text-muted">
+        {feed && (
+          <span className="inline-flex items-center gap-2">
+            <FeedIcon feed={feed} size={20} />
+            {item.is_global ? (
+              <span className="text-ink">{feed.title}</span>
+            ) : (
+              <AppLink
+                href={`/feeds/${encodeURIComponent(feed.id)}`}
+                className="text-ink underline-offset-4 hover:underline"
+              >
+                {feed.title}
+              </AppLink>
+            )}
+          </span>
+        )}
+        {item.author && <span>{item.author}</span>}
+        {time && <time dateTime={item.published_at ?? undefined}>{time}</time>}
+        {typeof views === "number" && <span>{new Intl.NumberFormat("en-US").format(views)} views</span>}
+        {translate?.shown && (
+          <button
+            type="button"
+            onClick={translate.onPress}
+            disabled={translate.busy}
+            className="inline-flex items-center gap-1 rounded-md border border-line px-2 py-1 text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent disabled:opacity-70"
+          >
+            {translate.busy ? (
+              <Loader2 className="size-4 animate-spin" aria-hidden />
+            ) : (
+              <Languages className="size-4" aria-hidden />
+            )}
+            {translate.label}
+          </button>
+        )}
+        {narrate && (
+          <button
+            type="button"
+            onClick={narrate.onPress}
+            disabled={narrate.busy}
+            className="inline-flex items-center gap-1 rounded-md border border-line px-2 py-1 text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent disabled:opacity-70"
+          >
+            {narrate.busy ? (
+              <Loader2 className="size-4 animate-spin" aria-hidden />
+            ) : narrate.playing ? (
+              <Pause className="size-4" aria-hidden />
+            ) : (
+              <Headphones className="size-4" aria-hidden />
+            )}
+            {narrate.label}
+          </button>
+        )}
+      </div>
+      {(item.tags?.length ?? 0) > 0 && (
+        <ul aria-label="Tags" className="mt-3 flex flex-wrap gap-2">
+          {item.tags!.map((tag) => (
+            <li key={tag.id}>
+              <AppLink
+                href={`/tags/${encodeURIComponent(tag.id)}`}
+                className="rounded-full bg-accent/12 px-2.5 py-1 text-xs text-ink hover:bg-accent/20"
+              >
+                {tag.name}
+              </AppLink>
+            </li>
+          ))}
+        </ul>
+      )}
+    </header>
+  );
+}
+
+export interface MenuEntry {
+  label: string;
+  onSelect(): void;
+  hidden?: boolean;
+}
+
+export function ActionsMenu({ entries }: { entries: MenuEntry[] }) {
+  return (
+    <DropdownMenu.Root>
+      <DropdownMenu.Trigger
+        aria-label="Article actions"
+        className="rounded-lg p-2 text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent"
+      >
+        <MoreHorizontal className="size-5" aria-hidden />
+      </DropdownMenu.Trigger>
+      <DropdownMenu.Portal>
+        <DropdownMenu.Content
+          align="end"
+          sideOffset={4}
+          className="z-50 min-w-52 rounded-lg border border-line bg-raised p-1 shadow-lg"
+        >
+          {entries
+            .filter((entry) => !entry.hidden)
+            .map((entry) => (
+              <DropdownMenu.Item key={entry.label} className={MENU_ITEM} onSelect={entry.onSelect}>
+                {entry.label}
+              </DropdownMenu.Item>
+            ))}
+        </DropdownMenu.Content>
+      </DropdownMenu.Portal>
+    </DropdownMenu.Root>
+  );
+}
+
+export function SaveButton({ saved, onToggle }: { saved: boolean; onToggle(): void }) {
+  const Icon = saved ? BookmarkCheck : Bookmark;
+  return (
+    <button
+      type="button"
+      onClick={onToggle}
+      aria-pressed={saved}
+      className={clsx(
+        "inline-flex items-center gap-1.5 rounded-lg border px-3 py-1.5 text-sm font-medium focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent",
+        saved ? "border-accent bg-accent/12 text-ink" : "border-line bg-raised text-ink hover:bg-surface",
+      )}
+    >
+      <Icon className="size-4" aria-hidden />
+      {saved ? "Unsave" : "Save"}
+    </button>
+  );
+}
+
+const FOOTER_BUTTON =
+  "inline-flex items-center gap-1 rounded-lg border border-line px-3 py-2 text-sm text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent disabled:cursor-not-allowed disabled:opacity-50";
+
+export function ReaderFooter({
+  hasPrevious,
+  hasNext,
+  onPrevious,
+  onNext,
+  source,
+}: {
+  hasPrevious: boolean;
+  hasNext: boolean;
+  onPrevious(): void;
+  onNext(): void;
+  source: string | null;
+}) {
+  return (
+    <footer className="mt-10 flex items-center justify-between gap-2 border-t border-line pt-4">
+      <button type="button" className={FOOTER_BUTTON} disabled={!hasPrevious} onClick={onPrevious}>
+        <ChevronLeft className="size-4" aria-hidden /> Previous
+      </button>
+      {source ? (
+        <a href={source} target="_blank" rel="noopener noreferrer" className={FOOTER_BUTTON}>
+          <ExternalLink className="size-4" aria-hidden /> Source
+        </a>
+      ) : (
+        <span />
+      )}
+      <button type="button" className={FOOTER_BUTTON} disabled={!hasNext} onClick={onNext}>
+        Next <ChevronRight className="size-4" aria-hidden />
+      </button>
+    </footer>
+  );
+}

@@ -1,0 +1,80 @@
+"use client";
+
+// What the reader shows instead of an item: placeholders while it loads, and
+// the failure states with their way out.
+
+import { Component, type ReactNode } from "react";
+import { AppLink } from "@/components/ui/app-link";
+import { Button } from "@/components/ui/button";
+import { isNetworkError } from "@/lib/api/errors";
+
+export function ReaderPlaceholder() {
+  return (
+    <div
+      aria-busy="true"
+      aria-label="Loading article"
+      className="mx-auto w-full max-w-3xl animate-pulse px-4 py-8 sm:px-8"
+    >
+      <div className="mb-4 h-9 w-3/4 rounded bg-surface" />
+      <div className="mb-8 h-4 w-1/3 rounded bg-surface" />
+      {Array.from({ length: 8 }, (_, index) => (
+        <div key={index} className="mb-3 h-4 rounded bg-surface" style={{ width: `${92 - (index % 3) * 9}%` }} />
+      ))}
+    </div>
+  );
+}
+
+type Failure = { title: string; text: string };
+
+export function loadFailure(error: unknown, offline: boolean): Failure {
+  const status = (error as { status?: number } | null)?.status;
+  const code = (error as { code?: string } | null)?.code;
+  if (offline || code === "NETWORK_ERROR" || isNetworkError(error))
+    return { title: "Offline", text: "You're offline and this article couldn't be fetched." };
+  if (status === 404)
+    return { title: "Article no longer available", text: "This article may have been removed or expired." };
+  return { title: "Failed to load", text: "Something went wrong while fetching this article." };
+}
+
+export function ReaderError({ failure, onRetry }: { failure: Failure; onRetry(): void }) {
+  return (
+    <div role="alert" className="mx-auto flex max-w-md flex-col items-center gap-3 px-4 py-16 text-center">
+      <h2 className="text-xl font-semibold text-ink">{failure.title}</h2>
+      <p className="text-sm text-muted">{failure.text}</p>
+      <div className="mt-2 flex gap-2">
+        <Button onClick={onRetry}>Try Again</Button>
+        <AppLink
+          href="/inbox"
+          className="inline-flex items-center rounded-lg border border-line px-4 py-2 text-sm font-medium text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent"
+        >
+          Go to Inbox
+        </AppLink>
+      </div>
+    </div>
+  );
+}
+
+/** A content area that throws while rendering shows its own failure, not the whole page's. */
+export class ContentBoundary extends Component<{ children: ReactNode; resetKey: string }, { failed: boolean }> {
+  state = { failed: false };
+
+  static getDerivedStateFromError() {
+    return { failed: true };
+  }
+
+  componentDidUpdate(previous: { resetKey: string }) {
+    if (previous.resetKey !== this.props.resetKey && this.state.failed) this.setState({ failed: false });
+  }
+
+  render() {
+    if (!this.state.failed) return this.props.children;
+    return (
+      <div role="alert" className="flex flex-col items-start gap-2 rounded-lg border border-line p-4">
+        <p className="text-sm text-ink">Content failed to load</p>
+        <Button variant="secondary" onClick={() => this.setState({ failed: false })}>
+          Retry
+        </Button>
+      </div>
+    );
+  }
+}

@@ -1,0 +1,154 @@
+"use client";
+
+import { useEffect, useId, useState } from "react";
+import { Plus, X } from "lucide-react";
+import { Button } from "@/components/ui/button";
+import type { Tag } from "@/lib/api/records";
+import { useTagSearch } from "../api/reader";
+import { choicesOf, openSuggestions, type TagChoice } from "../lib/tags";
+import { ReaderDialog } from "./reader-dialog";
+
+/** The typed text, applied to the search once typing pauses. */
+function useSettled(text: string, delay: number): string {
+  const [settled, setSettled] = useState(text);
+  useEffect(() => {
+    const timer = window.setTimeout(() => setSettled(text), delay);
+    return () => window.clearTimeout(timer);
+  }, [text, delay]);
+  return settled;
+}
+
+export function TagsDialog({
+  open,
+  onOpenChange,
+  tags,
+  suggested,
+  onSave,
+}: {
+  open: boolean;
+  onOpenChange(open: boolean): void;
+  tags: Tag[] | null | undefined;
+  suggested: string[] | null | undefined;
+  onSave(choices: TagChoice[]): void;
+}) {
+  const [chosen, setChosen] = useState<TagChoice[]>([]);
+  const [text, setText] = useState("");
+  const query = useSettled(text.trim(), 200);
+  const search = useTagSearch(query, open);
+  const listId = useId();
+
+  useEffect(() => {
+    if (open) {
+      setChosen(choicesOf(tags));
+      setText("");
+    }
+  }, [open, tags]);
+
+  const isChosen = (label: string) => chosen.some((c) => c.label.toLowerCase() === label.trim().toLowerCase());
+  const add = (choice: TagChoice) => {
+    if (!isChosen(choice.label)) setChosen((list) => [...list, choice]);
+    setText("");
+  };
+  const remove = (choice: TagChoice) => setChosen((list) => list.filter((c) => c !== choice));
+
+  const results = (search.data?.data ?? []).filter((tag) => !isChosen(tag.name));
+  const typed = text.trim();
+  const exact = (search.data?.data ?? []).some((tag) => tag.name.toLowerCase() === typed.toLowerCase());
+  const suggestions = openSuggestions(suggested, chosen);
+
+  return (
+    <ReaderDialog
+      open={open}
+      onOpenChange={onOpenChange}
+      title="Manage Tags"
+      description="Search and select tags to assign to this article"
+    >
+      <div className="flex flex-wrap gap-2" aria-label="Chosen tags" role="list">
+        {chosen.map((choice) => (
+          <span
+            key={choice.value}
+            role="listitem"
+            className="inline-flex items-center gap-1 rounded-full bg-accent/12 px-2.5 py-1 text-xs text-ink"
+          >
+            {choice.label}
+            <button
+              type="button"
+              aria-label={`Remove ${choice.label}`}
+              onClick={() => remove(choice)}
+              className="rounded-full p-0.5 hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent"
+            >
+              <X className="size-3" aria-hidden />
+            </button>
+          </span>
+        ))}
+      </div>
+      <input
+        aria-label="Search tags"
+        aria-controls={listId}
+        placeholder="Type to search tags..."
+        value={text}
+        onChange={(event) => setText(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key === "Enter" && typed) {
+            event.preventDefault();
+            const match = (search.data?.data ?? []).find((tag) => tag.name.toLowerCase() === typed.toLowerCase());
+            add(match ? { value: match.id, label: match.name } : { value: typed, label: typed });
+          }
+        }}
+        className="mt-3 block w-full rounded-lg border border-line bg-canvas px-3 py-2 text-sm text-ink placeholder:text-muted focus:border-accent focus:outline-none"
+      />
+      <ul id={listId} aria-label="Tags" className="mt-2 max-h-48 overflow-y-auto">
+        {search.isLoading && <li className="px-2 py-1.5 text-sm text-muted">Loading tags...</li>}
+        {!search.isLoading && typed && !exact && (
+          <li>
+            <button
+              type="button"
+              onClick={() => add({ value: typed, label: typed })}
+              className="flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent"
+            >
+              <Plus className="size-4" aria-hidden /> Create &quot;{typed}&quot;
+            </button>
+          </li>
+        )}
+        {!search.isLoading &&
+          results.map((tag) => (
+            <li key={tag.id}>
+              <button
+                type="button"
+                onClick={() => add({ value: tag.id, label: tag.name })}
+                className="w-full rounded-md px-2 py-1.5 text-left text-sm hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent"
+              >
+                {tag.name}
+              </button>
+            </li>
+          ))}
+        {!search.isLoading && search.data && results.length === 0 && !typed && (
+          <li className="px-2 py-1.5 text-sm text-muted">No tags found</li>
+        )}
+      </ul>
+      {suggestions.length > 0 && (
+        <div className="mt-3">
+          <div className="mb-1 text-xs font-medium uppercase tracking-wide text-muted">Suggestions</div>
+          <div className="flex flex-wrap gap-2">
+            {suggestions.map((name) => (
+              <button
+                key={name}
+                type="button"
+                onClick={() => {
+                  const match = (search.data?.data ?? []).find((tag) => tag.name.toLowerCase() === name.toLowerCase());
+                  add(match ? { value: match.id, label: match.name } : { value: name, label: name });
+                }}
+                className="rounded-full border border-line px-2.5 py-1 text-xs hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent"
+              >
+                {name}
+              </button>
+            ))}
+          </div>
+        </div>
+      )}
+      <div className="mt-5 flex justify-end">
+        <Button onClick={() => onSave(chosen)}>Save</Button>
+      </div>
+    </ReaderDialog>
+  );
+}
