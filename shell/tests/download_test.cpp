@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bridge/download.hpp"
@@ -97,9 +100,11 @@ TEST_F(Download, AMissingDirectoryFailsAtTheWrite) {
 }
 
 TEST_F(Download, RefusesNamesThatLeaveTheDirectoryAndFetchesNothing) {
-    const std::string names[] = {
-        "/tmp/feeds.opml",     "sub/feeds.opml", "..", "../feeds.opml", "feeds..opml", "", ".",
-        std::string("a\0b", 3)};
+    const std::string names[] = {"/tmp/feeds.opml", "sub/feeds.opml", "..", "../feeds.opml",
+                                 "feeds..opml", "", ".", std::string("a\0b", 3),
+                                 // Hidden names: a page must not be able to plant ".bashrc" or
+                                 // ".profile" in a download directory that is the home directory.
+                                 ".bashrc", ".feeds.opml"};
     for (const std::string& name : names) {
         auto result = download("/feeds.opml", name);
         ASSERT_FALSE(result.ok()) << name;
@@ -122,15 +127,77 @@ TEST_F(Download, ReplacesASymbolicLinkAtTheTargetWithoutFollowingIt) {
     EXPECT_EQ(read_file(outside), "precious");
 }
 
-TEST_F(Download, WithoutADownloadDirectoryTheFileLandsInTheWorkingDirectory) {
+// Sets an environment variable for the life of the object and puts the old value back.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old) {
+            ::setenv(m_name, m_old->c_str(), 1);
+        } else {
+            ::unsetenv(m_name);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// Without a download directory the file goes to the Downloads folder of the user's home, never
+// to wherever the program happened to be started.
+TEST_F(Download, WithoutADownloadDirectoryTheFileLandsInTheHomeDownloadsFolder) {
     m_settings.directory = [] { return std::optional<fs::path>(); };
+    const fs::path home = m_root.path() / "home";
+    const fs::path started_in = m_root.path() / "started-in";
+    fs::create_directories(home / "Downloads");
+    fs::create_directories(started_in);
+    ScopedEnv home_env("HOME", home.string());
     const fs::path previous = fs::current_path();
-    fs::current_path(m_root.path());
+    fs::current_path(started_in);
     auto saved = download("/feeds.opml", "feeds.opml");
     fs::current_path(previous);
     ASSERT_TRUE(saved.ok()) << saved.error();
-    EXPECT_EQ(saved.value(), "./feeds.opml");
-    EXPECT_EQ(read_file(m_root.path() / "feeds.opml"), m_export);
+    EXPECT_EQ(saved.value(), (home / "Downloads" / "feeds.opml").string());
+    EXPECT_EQ(read_file(home / "Downloads" / "feeds.opml"), m_export);
+    EXPECT_TRUE(list_dir(started_in).empty());
+}
+
+// A downloaded file is the user's own document: it gets the permissions the user's umask asks
+// for, like any file a program creates, neither wider nor narrower.
+TEST_F(Download, CreatesTheFileWithTheModeTheUmaskGives) {
+    for (const ::mode_t mask : {::mode_t{022}, ::mode_t{027}, ::mode_t{077}, ::mode_t{002}}) {
+        const ::mode_t previous = ::umask(mask);
+        auto saved = download("/feeds.opml", "feeds.opml");
+        ::umask(previous);
+        ASSERT_TRUE(saved.ok()) << saved.error();
+        const auto permissions = fs::status(m_dir / "feeds.opml").permissions();
+        EXPECT_EQ(static_cast<::mode_t>(permissions), 0666 & ~mask) << std::oct << mask;
+    }
+}
+
+// Every name the file system takes is accepted, up to its limit: the temporary file the body is
+// first written to must not make a long name fail.
+TEST_F(Download, AcceptsNamesUpToTheFileSystemsLimit) {
+    const long limit = ::pathconf(m_dir.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 16);
+    const auto name_of = [](std::size_t length) { return std::string(length - 5, 'n') + ".opml"; };
+    for (const std::size_t length : {std::size_t{250}, static_cast<std::size_t>(limit)}) {
+        auto saved = download("/feeds.opml", name_of(length));
+        ASSERT_TRUE(saved.ok()) << length << ": " << saved.error();
+        EXPECT_EQ(read_file(m_dir / name_of(length)), m_export) << length;
+    }
+    auto too_long = download("/feeds.opml", name_of(static_cast<std::size_t>(limit) + 1));
+    ASSERT_FALSE(too_long.ok());
+    EXPECT_EQ(too_long.error(), "Failed to write file: File name too long");
+    EXPECT_EQ(list_dir(m_dir).size(), 2U) << "no temporary file is left behind";
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ std::optional<std::string> refused_file_name(const std::string& filename) {
     if (filename.find("..") != std::string::npos) {
         return "the file name contains \"..\"";
     }
+    // A hidden name could plant a shell start-up file when the download directory is the home.
+    if (filename.front() == '.') {
+        return "the file name begins with \".\"";
+    }
     return std::nullopt;
 }
 
@@ -114,8 +118,9 @@ Result<std::string> download_and_save_file(const std::string& url, const std::st
 
     const std::optional<fs::path> configured =
         settings.directory ? settings.directory() : user_download_dir();
-    const fs::path path = configured.value_or(fs::path(".")) / filename;
-    if (std::string problem = write_file_atomically(path, fetch.body, FileMode::Shared);
+    // Never the working directory, which may be anything the program was started from.
+    const fs::path path = configured.value_or(user_home_dir() / "Downloads") / filename;
+    if (std::string problem = write_file_atomically(path, fetch.body, FileMode::FollowUmask);
         !problem.empty()) {
         return Error{"Failed to write file: " + problem};
     }

@@ -16,7 +16,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path home_dir() {
+// An XDG base directory variable counts only when it holds an absolute path.
+fs::path xdg_base(const char* variable, std::string_view fallback) {
+    if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
+        return value;
+    }
+    return user_home_dir() / fallback;
+}
+
+}  // namespace
+
+fs::path user_home_dir() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         return home;
     }
@@ -26,16 +36,6 @@ fs::path home_dir() {
     }
     return "/";
 }
-
-// An XDG base directory variable counts only when it holds an absolute path.
-fs::path xdg_base(const char* variable, std::string_view fallback) {
-    if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
-        return value;
-    }
-    return home_dir() / fallback;
-}
-
-}  // namespace
 
 fs::path application_data_dir() {
     return xdg_base("XDG_DATA_HOME", ".local/share") / build_config::kIdentifier;
@@ -69,7 +69,7 @@ std::optional<fs::path> user_download_dir() {
             if (rest.empty() || rest == "/") {
                 return std::nullopt;
             }
-            return home_dir() / fs::path(rest).relative_path();
+            return user_home_dir() / fs::path(rest).relative_path();
         }
         if (!value.empty() && value.front() == '/') {
             return fs::path(value);

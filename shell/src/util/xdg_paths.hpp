@@ -5,6 +5,9 @@
 
 namespace tarvine {
 
+// $HOME when set, else the account's home directory, else "/".
+std::filesystem::path user_home_dir();
+
 // $XDG_DATA_HOME when it is an absolute path, else ~/.local/share, joined with io.tarvine.app.
 // Holds the theme file and the session-token file.
 std::filesystem::path application_data_dir();
