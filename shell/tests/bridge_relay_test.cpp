@@ -417,6 +417,12 @@ TEST_F(Relay, RefusesBadPartsBeforeAnythingIsSent) {
         {{"f", {}, "png", {}, "x"}, "mime: "},
         {{"f", {}, "text/", {}, "x"}, "mime: "},
         {{"f", {}, "text/plain; charset", {}, "x"}, "mime: "},
+        // A line break inside a quoted parameter would end the part's header line early.
+        {{"f", {}, "text/plain; a=\"x\r\nContent-Disposition: form-data; name=evil\"", {}, "x"},
+         "mime: "},
+        {{"f", {}, "text/plain; a=\"x\n\"", {}, "x"}, "mime: "},
+        {{"f", {}, "text/plain; a=\"\\\r\"", {}, "x"}, "mime: "},
+        {{"f", {}, std::string("text/plain; a=\"\0\"", 17), {}, "x"}, "mime: "},
     };
     for (const Case& c : cases) {
         ApiRequest request = get("/v1/upload");

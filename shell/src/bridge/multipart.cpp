@@ -6,6 +6,8 @@
 
 #include <sodium.h>
 
+#include "util/http_field.hpp"
+
 namespace tarvine {
 
 namespace {
@@ -112,6 +114,11 @@ Result<std::string> decode_base64_strict(std::string_view text) {
 }
 
 std::optional<std::string> media_type_problem(std::string_view text) {
+    // The type goes into the part's own header line: a line break there would end it early and
+    // let the rest be read as further headers of the part.
+    if (!is_http_field_value(text)) {
+        return std::string("the media type contains a control character");
+    }
     const std::size_t type = token_length(text, 0);
     if (type == 0) {
         return text.empty() ? "the media type is empty"

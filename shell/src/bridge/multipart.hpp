@@ -15,7 +15,8 @@ namespace tarvine {
 Result<std::string> decode_base64_strict(std::string_view text);
 
 // Checks a media type: a type and a subtype joined by "/" (both HTTP tokens), then optional
-// "; name=value" parameters whose value is a token or a quoted string. The error describes the
+// "; name=value" parameters whose value is a token or a quoted string, with no control character
+// anywhere (a quoted string could otherwise carry a line break). The error describes the
 // fault.
 std::optional<std::string> media_type_problem(std::string_view text);
 
