@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "app/command_table.hpp"
@@ -153,6 +154,48 @@ TEST(CommandTable, RuntimeCommandsRunOffTheMainThreadAndReplyOnIt) {
     EXPECT_EQ(reply_thread, std::this_thread::get_id());
     ASSERT_TRUE(error_answer && !error_answer->ok());
     EXPECT_EQ(error_answer->error(), "probe: failed as asked");
+}
+
+// A command body that throws (an allocation that fails on a huge answer, a library's exception)
+// must still answer its call, as an error; on a worker thread an escaping exception would end the
+// whole program.
+TEST(CommandTable, AnExceptionEscapingACommandIsAnsweredAsAnError) {
+    struct Case {
+        RunsOn runs_on;
+        std::function<void()> thrower;
+        std::string error;
+    };
+    const Case cases[] = {
+        {RunsOn::Runtime, [] { throw std::runtime_error("disk on fire"); },
+         "internal error: disk on fire"},
+        {RunsOn::Runtime, [] { throw 42; }, "internal error: unknown exception"},
+        {RunsOn::MainThread, [] { throw std::length_error("too long"); },
+         "internal error: too long"},
+    };
+    for (const Case& c : cases) {
+        CommandTable table;
+        table.add(Command{"boom", {}, c.runs_on, [&c](const Json&) -> Result<Json> {
+                              c.thrower();
+                              return Json();
+                          }});
+        FakeMainLoop main_loop;
+        std::vector<std::thread> workers;
+        CommandExecutors executors{
+            [&](std::function<void()> task) { workers.emplace_back(std::move(task)); },
+            [&](std::function<void()> task) { main_loop.post(std::move(task)); }};
+        std::optional<Result<Json>> answer;
+        ASSERT_TRUE(table.dispatch(
+            "boom", Json::object(), [&](Result<Json> r) { answer = std::move(r); }, executors));
+        if (c.runs_on == RunsOn::Runtime) {
+            main_loop.run_one();
+        }
+        for (auto& w : workers) {
+            w.join();
+        }
+        ASSERT_TRUE(answer.has_value()) << c.error;
+        ASSERT_FALSE(answer->ok()) << c.error;
+        EXPECT_EQ(answer->error(), c.error);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <memory>
 
@@ -109,6 +110,23 @@ std::optional<std::string> CommandTable::decode_error(const Command& command, co
     return std::nullopt;
 }
 
+namespace {
+
+// Runs a command body so that whatever it throws still answers the call, as an error: on a worker
+// thread an escaping exception would end the program, on the main thread it would unwind through
+// the toolkit's C code.
+Result<Json> run_guarded(const CommandBody& body, const Json& args) {
+    try {
+        return body(args);
+    } catch (const std::exception& error) {
+        return Error{std::string("internal error: ") + error.what()};
+    } catch (...) {
+        return Error{"internal error: unknown exception"};
+    }
+}
+
+}  // namespace
+
 bool CommandTable::dispatch(std::string_view name, const Json& args, Reply reply,
                             const CommandExecutors& executors) const {
     const auto it = std::find_if(m_commands.begin(), m_commands.end(),
@@ -122,14 +140,14 @@ bool CommandTable::dispatch(std::string_view name, const Json& args, Reply reply
         return true;
     }
     if (command.runs_on == RunsOn::MainThread) {
-        reply(command.body(args));
+        reply(run_guarded(command.body, args));
         return true;
     }
     // The body and its arguments travel to the blocking pool; the result comes back to the main
     // thread. Nothing waits for the task here.
     executors.run_blocking([body = command.body, args, reply = std::move(reply),
                             post = executors.post_to_main]() mutable {
-        auto result = std::make_shared<Result<Json>>(body(args));
+        auto result = std::make_shared<Result<Json>>(run_guarded(body, args));
         post([reply = std::move(reply), result] { reply(std::move(*result)); });
     });
     return true;
