@@ -92,7 +92,8 @@ struct Consumer {
             context,
             [this, socket, chunked]() -> net::awaitable<void> {
                 if (co_await pipe->head()) {
-                    complete = co_await pipe->stream_body_to(socket, chunked, 30s);
+                    complete = co_await pipe->stream_body_to(
+                        socket, TransferPipe::Framing{std::nullopt, chunked}, 30s);
                 }
             },
             net::detached);

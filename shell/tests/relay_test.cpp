@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <boost/asio/ip/address.hpp>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 
 #include "server/local_server.hpp"
 #include "server/relay/address_policy.hpp"
@@ -480,6 +487,120 @@ TEST_F(ImageRelay, EndsTheAnswerEarlyWhenTheRemoteBodyBreaksOff) {
     }
 }
 
+// An origin that frames one answer two ways: a short Content-Length and a chunked body that
+// hides a whole second answer. A relay that copied the length and then sent the decoded body
+// would hand the hidden answer to the page's next request on the same connection.
+TEST_F(ImageRelay, FramesItsAnswersItselfSoARemoteCannotAnswerTheNextRequest) {
+    const std::string hidden =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/javascript\r\nContent-Length: 10\r\n\r\nSMUGGLED()";
+    const std::string body = "hello" + hidden;
+    const auto chunk = [](const std::string& bytes) {
+        std::ostringstream out;
+        out << std::hex << bytes.size() << "\r\n" << bytes << "\r\n";
+        return out.str();
+    };
+    struct Case {
+        std::string name;
+        std::string raw;
+        // The body a complete image answer carries; unset: whatever prefix of the origin's
+        // bytes libcurl took for the body.
+        std::optional<std::string> relayed;
+    };
+    const Case cases[] = {
+        {"length and chunked",
+         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 5\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n" +
+             chunk(body) + "0\r\n\r\n",
+         body},
+        {"chunked then length",
+         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nTransfer-Encoding: chunked\r\n"
+         "Content-Length: 5\r\n\r\n" +
+             chunk(body) + "0\r\n\r\n",
+         body},
+        {"two lengths",
+         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 5\r\n"
+         "Content-Length: " +
+             std::to_string(body.size()) + "\r\n\r\n" + body,
+         std::nullopt},
+        {"length longer than the body",
+         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 500\r\n\r\n" + body,
+         std::nullopt},
+    };
+    const std::string script = "console.log(\"x\");";
+    for (const auto& c : cases) {
+        OriginReply two_framings;
+        two_framings.raw = c.raw;
+        s_public->route("/framed.png", two_framings);
+        RelayClient client(s_port);
+        const FullReply image = client.request("GET", image_path(on_public("/framed.png")));
+        if (!image.complete) {
+            // A body that ended early, or a head the relay refused: the connection is closed, so
+            // nothing of it can be read as a later answer.
+            EXPECT_TRUE(client.closed_by_server()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(image.status, 200U) << c.name;
+        if (c.relayed) {
+            EXPECT_EQ(image.body, *c.relayed) << c.name;
+        } else {
+            EXPECT_TRUE(body.starts_with(image.body)) << c.name;
+        }
+        const FullReply next = client.request("GET", "/_next/static/chunks/x.js");
+        EXPECT_EQ(next.status, 200U) << c.name;
+        EXPECT_EQ(next.body, script) << c.name;
+        EXPECT_TRUE(next.complete) << c.name;
+    }
+}
+
+TEST_F(ImageRelay, EveryAnswerIsSandboxedAndOnlyImagesKeepTheirType) {
+    struct Case {
+        std::string remote_type;
+        std::string label;
+    };
+    const Case cases[] = {
+        {"image/png", "image/png"},
+        {"image/svg+xml", "image/svg+xml"},  // renders in <img>; opened alone, sandboxed
+        {"image/webp; q=1", "image/webp"},
+        {"IMAGE/GIF", "image/gif"},
+        {"text/html", "image/jpeg"},
+        {"text/html; charset=utf-8", "image/jpeg"},
+        {"application/xhtml+xml", "image/jpeg"},
+        {"text/xml", "image/jpeg"},
+        {"application/xml", "image/jpeg"},
+        {"text/javascript", "image/jpeg"},
+        {"application/octet-stream", "image/jpeg"},
+        {"image/png, text/html", "image/jpeg"},  // browsers take the last type of a list
+        {"image/", "image/jpeg"},
+        {"image", "image/jpeg"},
+        {"images/png", "image/jpeg"},
+        {"", "image/jpeg"},
+    };
+    const auto expect_protected = [](const FullReply& reply, const std::string& what) {
+        EXPECT_EQ(reply.header("X-Content-Type-Options"), "nosniff") << what;
+        const std::string policy = reply.header("Content-Security-Policy");
+        EXPECT_NE(policy.find("sandbox"), std::string::npos) << what << ": " << policy;
+        EXPECT_NE(policy.find("default-src 'none'"), std::string::npos) << what << ": " << policy;
+        EXPECT_EQ(policy.find("allow-scripts"), std::string::npos) << what << ": " << policy;
+    };
+    for (const auto& c : cases) {
+        s_public->route("/typed", reply(200, {{"Content-Type", c.remote_type}},
+                                        "<script>parent.postMessage(1)</script>"));
+        const FullReply answer = get(image_path(on_public("/typed")));
+        EXPECT_EQ(answer.status, 200U) << c.remote_type;
+        EXPECT_EQ(answer.header("Content-Type"), c.label) << c.remote_type;
+        expect_protected(answer, c.remote_type);
+    }
+    // Refusals, remote errors and previews carry the same protection.
+    s_public->route("/unfurl/page",
+                    reply(200, {{"Content-Type", "text/html"}}, "<script></script>"));
+    for (const std::string& target :
+         {image_path(on_public("/missing")), image_path(on_private("/x")),
+          std::string("/_image/not%20base64"), std::string("/unfurl/page"),
+          std::string("/unfurl/missing")}) {
+        expect_protected(get(target), target);
+    }
+}
+
 TEST_F(ImageRelay, StopsWaitingForASilentRemoteServerOnceTheClientHasGone) {
     OriginReply silent;
     silent.stall = true;
@@ -549,8 +670,16 @@ TEST_F(ImageRelay, ForwardsPreviewRequestsToTheWebOrigin) {
          R"({"title":"A video"})"},
         {"/unfurl/gone", "/unfurl/gone", 404, "text/plain", "", "no preview"},
         {"/unfurl/unknown", "/unfurl/unknown", 404, "text/plain", "", "no such route"},
-        {"/unfurl/a%2Bb", "/unfurl/a+b", 404, "text/plain", "", "no such route"},
+        // The key goes on as the page sent it: escapes stay escapes, so "/", "..", "?" and "#"
+        // inside the key cannot change the path asked for on the service.
+        {"/unfurl/a%2Bb", "/unfurl/a%2Bb", 404, "text/plain", "", "no such route"},
+        {"/unfurl/%2F..%2F..%2Fadmin%3Fx=1", "/unfurl/%2F..%2F..%2Fadmin%3Fx=1", 404, "text/plain",
+         "", "no such route"},
+        {"/unfurl/a%23b", "/unfurl/a%23b", 404, "text/plain", "", "no such route"},
+        {"/unfurl/a\\..\\..\\admin", "/unfurl/a%5C..%5C..%5Cadmin", 404, "text/plain", "",
+         "no such route"},
     };
+    s_public->route("/admin", reply(200, {{"Content-Type", "text/plain"}}, "admin"));
     for (const auto& c : cases) {
         const FullReply reply = get(c.target);
         EXPECT_EQ(reply.status, c.status) << c.target;
@@ -563,6 +692,40 @@ TEST_F(ImageRelay, ForwardsPreviewRequestsToTheWebOrigin) {
         EXPECT_EQ(requests.back().target, c.forwarded);
         EXPECT_EQ(requests.back().headers.at("user-agent"), "Tarvine/0.17.1");
     }
+}
+
+TEST_F(ImageRelay, FollowsPreviewRedirectsOnlyOnTheWebOrigin) {
+    s_public->route("/unfurl/fresh", reply(200, {{"Content-Type", "application/json"}}, "{}"));
+    s_public->route("/unfurl/moved", reply(301, {{"Location", "/unfurl/fresh"}}, ""));
+    s_public->route("/unfurl/moved-absolute",
+                    reply(308, {{"Location", on_public("/unfurl/fresh")}}, ""));
+    s_public->route("/unfurl/away", reply(302, {{"Location", on_private("/unfurl/fresh")}}, ""));
+    s_public->route("/unfurl/by-name",
+                    reply(302, {{"Location", named("images.test", "/unfurl/fresh")}}, ""));
+    s_public->route("/unfurl/loop", reply(302, {{"Location", "/unfurl/loop"}}, ""));
+    s_private->route("/unfurl/fresh", reply(200, {{"Content-Type", "application/json"}}, "{}"));
+    struct Case {
+        std::string key;
+        unsigned status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"moved", 200, "{}"},
+        {"moved-absolute", 200, "{}"},
+        {"away", 502, ""},     // another host
+        {"by-name", 502, ""},  // the same address under another name is another origin
+        {"loop", 502, ""},
+        {"..", 400, ""},  // a dot segment would leave "/unfurl/" on the service
+        {"%2E%2e", 400, ""},
+        {".", 400, ""},
+    };
+    for (const auto& c : cases) {
+        const FullReply answer = get("/unfurl/" + c.key);
+        EXPECT_EQ(answer.status, c.status) << c.key;
+        EXPECT_EQ(answer.body, c.body) << c.key;
+        EXPECT_TRUE(answer.complete) << c.key;
+    }
+    EXPECT_TRUE(s_private->requests().empty());
 }
 
 TEST_F(ImageRelay, AnswersPreviewTransportFailuresWith502) {
@@ -600,6 +763,62 @@ TEST_F(ImageRelay, ProductionPolicyRefusesThisMachine) {
     EXPECT_TRUE(s_private->requests().empty());
 }
 
+// Every address of this machine's own interfaces, whatever its range: a service listening on all
+// addresses answers on each of them.
+std::vector<Address> interface_addresses_of_this_machine() {
+    std::vector<Address> found;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) {
+        return found;
+    }
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr) {
+            continue;
+        }
+        if (entry->ifa_addr->sa_family == AF_INET) {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+            found.emplace_back(net::ip::address_v4(ntohl(in->sin_addr.s_addr)));
+        } else if (entry->ifa_addr->sa_family == AF_INET6) {
+            const auto* in6 = reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
+            net::ip::address_v6::bytes_type bytes{};
+            std::memcpy(bytes.data(), &in6->sin6_addr, bytes.size());
+            const net::ip::address_v6 v6(bytes);
+            if (!v6.is_link_local()) {  // those need a zone to be named in an address
+                found.emplace_back(v6);
+            }
+        }
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+
+TEST_F(ImageRelay, ProductionPolicyRefusesEveryAddressOfThisMachinesInterfaces) {
+    OriginServer everywhere(ip("::"));  // IPv4 too: the socket is dual-stack
+    everywhere.route("/secret.png", reply(200, {{"Content-Type", "image/png"}}, "secret"));
+    const unsigned short port = serve(make_relay_handlers(*s_runtime));
+    const std::vector<Address> addresses = interface_addresses_of_this_machine();
+    ASSERT_FALSE(addresses.empty());
+    for (const Address& address : addresses) {
+        const std::string host =
+            address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+        const std::string url =
+            "http://" + host + ":" + std::to_string(everywhere.port()) + "/secret.png";
+        RelayClient client(port);
+        EXPECT_EQ(client.request("GET", image_path(url)).status, 403U) << url;
+    }
+    EXPECT_TRUE(everywhere.requests().empty());
+
+    // Injected interface addresses are refused even where the range check would pass them.
+    RelayOptions options;
+    options.is_blocked = [](const Address&) { return false; };
+    options.local_addresses = [] { return std::vector<Address>{ip("127.0.0.2")}; };
+    const unsigned short injected = serve(make_relay_handlers(*s_runtime, std::move(options)));
+    s_public->route("/mine.png", reply(200, {{"Content-Type", "image/png"}}, "mine"));
+    RelayClient client(injected);
+    EXPECT_EQ(client.request("GET", image_path(on_public("/mine.png"))).status, 403U);
+    EXPECT_EQ(public_hits("/mine.png"), 0U);
+}
+
 TEST(RelayRouting, RefusesSegmentsThatAreNotUtf8BeforeAnyHandler) {
     Runtime runtime(1);
     auto calls = std::make_shared<std::atomic<int>>(0);
@@ -629,7 +848,9 @@ TEST(RelayRouting, RefusesSegmentsThatAreNotUtf8BeforeAnyHandler) {
     };
     for (const auto& c : cases) {
         RelayClient client(bound.value());
-        EXPECT_EQ(client.request("GET", c.target).status, c.status) << c.target;
+        const FullReply answer = client.request("GET", c.target);
+        EXPECT_EQ(answer.status, c.status) << c.target;
+        EXPECT_EQ(answer.header("X-Content-Type-Options"), "nosniff") << c.target;
         EXPECT_EQ(calls->load(), c.calls_after) << c.target;
     }
 }

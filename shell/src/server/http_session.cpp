@@ -12,6 +12,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include "server/relay/response_head.hpp"
 #include "server/routes.hpp"
 
 namespace tarvine {
@@ -57,12 +58,22 @@ net::awaitable<bool> send(beast::tcp_stream& stream, Response& response) {
     co_return !ec;
 }
 
+// Whether a bare answer is on a relay's path, where every answer carries the relays'
+// protective fields.
+enum class OnRelayPath : bool { No, Yes };
+
 // A response with no body: an error status, or the 301 of the static handler.
 net::awaitable<bool> send_bare(beast::tcp_stream& stream, const HttpRequest& request,
-                               http::status status, bool keep_alive, std::string_view allow = {}) {
+                               http::status status, bool keep_alive,
+                               OnRelayPath relay = OnRelayPath::No, std::string_view allow = {}) {
     http::response<http::empty_body> response{status, request.version()};
     if (!allow.empty()) {
         response.set(http::field::allow, allow);
+    }
+    if (relay == OnRelayPath::Yes) {
+        for (const auto& [field, value] : protective_fields()) {
+            response.set(field, value);
+        }
     }
     response.keep_alive(keep_alive);
     response.content_length(0);
@@ -136,7 +147,7 @@ net::awaitable<bool> serve_static(beast::tcp_stream& stream, const HttpRequest& 
 RelayHandlers unavailable_relays() {
     RelayHandler bad_gateway = [](RelayExchange& exchange) -> net::awaitable<bool> {
         co_return co_await send_bare(exchange.stream, exchange.request, http::status::bad_gateway,
-                                     exchange.keep_alive);
+                                     exchange.keep_alive, OnRelayPath::Yes);
     };
     return {bad_gateway, bad_gateway};
 }
@@ -170,11 +181,13 @@ net::awaitable<void> run_http_session(beast::tcp_stream stream,
             keep_going = co_await serve_static(stream, request, path, *state, keep_alive);
         } else if (request.method() != http::verb::get && request.method() != http::verb::head) {
             keep_going = co_await send_bare(stream, request, http::status::method_not_allowed,
-                                            keep_alive, "GET, HEAD");
+                                            keep_alive, OnRelayPath::Yes, "GET, HEAD");
         } else if (route.kind == RouteKind::BadSegment) {
-            keep_going = co_await send_bare(stream, request, http::status::bad_request, keep_alive);
+            keep_going = co_await send_bare(stream, request, http::status::bad_request, keep_alive,
+                                            OnRelayPath::Yes);
         } else {
-            RelayExchange exchange{stream, request, std::move(route.param), keep_alive};
+            RelayExchange exchange{stream, request, std::move(route.param),
+                                   std::move(route.param_as_sent), keep_alive};
             const RelayHandler& handler =
                 route.kind == RouteKind::Image ? state->relays.image : state->relays.unfurl;
             keep_going = co_await handler(exchange);

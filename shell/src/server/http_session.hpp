@@ -15,14 +15,15 @@ namespace tarvine {
 
 using HttpRequest = boost::beast::http::request<boost::beast::http::string_body>;
 
-// What a relay handler gets: the connection to answer on, the request, the relay's decoded path
-// segment and whether the client asked to keep the connection open. A handler writes its whole
-// response itself, so it can stream a body with back-pressure, and returns whether the
+// What a relay handler gets: the connection to answer on, the request, the relay's path segment
+// (decoded, and as sent) and whether the client asked to keep the connection open. A handler writes
+// its whole response itself, so it can stream a body with back-pressure, and returns whether the
 // connection may serve another request.
 struct RelayExchange {
     boost::beast::tcp_stream& stream;
     const HttpRequest& request;
     std::string param;
+    std::string param_as_sent;
     bool keep_alive;
 };
 using RelayHandler = std::function<boost::asio::awaitable<bool>(RelayExchange&)>;

@@ -43,13 +43,13 @@ RouteMatch match_route(std::string_view path) {
             const std::string_view segment = path.substr(relay.prefix.size());
             if (!segment.empty() && segment.find('/') == std::string_view::npos) {
                 if (!decodes_to_valid_utf8(segment)) {
-                    return {RouteKind::BadSegment, {}};
+                    return {RouteKind::BadSegment, {}, {}};
                 }
-                return {relay.kind, percent_decode_path(segment)};
+                return {relay.kind, percent_decode_path(segment), std::string(segment)};
             }
         }
     }
-    return {RouteKind::Static, {}};
+    return {RouteKind::Static, {}, {}};
 }
 
 }  // namespace tarvine

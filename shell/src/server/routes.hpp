@@ -11,7 +11,8 @@ enum class RouteKind { Image, Unfurl, Static, BadSegment };
 
 struct RouteMatch {
     RouteKind kind = RouteKind::Static;
-    std::string param;  // the relay's one path segment, percent-decoded
+    std::string param;          // the relay's one path segment, percent-decoded
+    std::string param_as_sent;  // the same segment, still percent-encoded
 };
 
 // The path of a request target as sent: the query and fragment cut off, the path of an

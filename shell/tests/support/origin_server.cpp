@@ -66,6 +66,10 @@ struct OriginSession {
     static net::awaitable<bool> answer(tcp::socket& socket,
                                        const http::request<http::string_body>& request,
                                        const OriginReply& reply) {
+        if (reply.raw) {
+            co_await net::async_write(socket, net::buffer(*reply.raw), kTuple);
+            co_return false;  // the raw answer's framing may be anything: never reuse
+        }
         const std::uint64_t length =
             reply.generated_size > 0 ? reply.generated_size : reply.body.size();
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Whatever\r\n";

@@ -33,6 +33,9 @@ struct OriginReply {
     bool chunked = false;
     // Never answers: holds the connection until the peer closes it.
     bool stall = false;
+    // When set, these bytes are the whole answer, head and body, sent exactly as given; the
+    // connection is closed after them.
+    std::optional<std::string> raw;
 };
 
 inline OriginReply reply(unsigned status, std::vector<std::pair<std::string, std::string>> headers,

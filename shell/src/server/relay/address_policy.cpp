@@ -1,6 +1,10 @@
 #include "server/relay/address_policy.hpp"
 
 #include <cstdint>
+#include <cstring>
+
+#include <ifaddrs.h>
+#include <netinet/in.h>
 
 namespace tarvine {
 
@@ -53,6 +57,33 @@ bool is_blocked_v6(const address_v6& address) {
 
 bool is_blocked_address(const boost::asio::ip::address& address) {
     return address.is_v4() ? is_blocked_v4(address.to_v4()) : is_blocked_v6(address.to_v6());
+}
+
+std::vector<boost::asio::ip::address> local_interface_addresses() {
+    std::vector<boost::asio::ip::address> addresses;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) {
+        return addresses;
+    }
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr) {
+            continue;
+        }
+        if (entry->ifa_addr->sa_family == AF_INET) {
+            sockaddr_in in{};
+            std::memcpy(&in, entry->ifa_addr, sizeof in);
+            addresses.emplace_back(address_v4(ntohl(in.sin_addr.s_addr)));
+        } else if (entry->ifa_addr->sa_family == AF_INET6) {
+            sockaddr_in6 in6{};
+            std::memcpy(&in6, entry->ifa_addr, sizeof in6);
+            address_v6::bytes_type bytes{};
+            std::memcpy(bytes.data(), &in6.sin6_addr, bytes.size());
+            // Without the zone: a resolved address is compared by its bytes.
+            addresses.emplace_back(address_v6(bytes));
+        }
+    }
+    ::freeifaddrs(list);
+    return addresses;
 }
 
 }  // namespace tarvine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <boost/asio/ip/address.hpp>
 
@@ -17,5 +18,11 @@ bool is_blocked_address(const boost::asio::ip::address& address);
 // The decision the image relay applies to every resolved address (true: refuse). Production
 // uses `is_blocked_address`; tests declare one loopback address reachable through it.
 using AddressPolicy = std::function<bool(const boost::asio::ip::address&)>;
+
+// The addresses of this machine's own network interfaces, read afresh on every call (they come
+// and go with the network). A service listening on all addresses answers on each of them, public
+// ones included, so the image relay refuses them too.
+std::vector<boost::asio::ip::address> local_interface_addresses();
+using LocalAddresses = std::function<std::vector<boost::asio::ip::address>()>;
 
 }  // namespace tarvine

@@ -1,9 +1,13 @@
 #include "server/relay/relays.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
-#include <memory>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +32,8 @@
 #include <curl/curl.h>
 
 #include "server/relay/image_address.hpp"
+#include "server/relay/origin.hpp"
+#include "server/relay/response_head.hpp"
 #include "server/relay/transfer.hpp"
 
 namespace tarvine {
@@ -46,29 +52,13 @@ constexpr auto kTuple = net::as_tuple(net::use_awaitable);
 constexpr auto kWriteTimeout = std::chrono::seconds(60);
 // Redirect hops followed (each one vetted) before the image relay gives up with 502.
 constexpr int kMaxRedirects = 10;
-constexpr std::string_view kImageCacheControl = "public, max-age=31536000, immutable";
-constexpr std::string_view kDefaultImageType = "image/jpeg";
+// Hops a preview may take; all of them on the web origin.
+constexpr int kMaxPreviewRedirects = 10;
 
 struct Context {
     Runtime* runtime = nullptr;
     RelayOptions options;
 };
-
-// Header values the relays pass on: visible ASCII and horizontal tabs only, so nothing a remote
-// server or the page sends can bend the framing of our own answer or request.
-bool is_plain_header_value(std::string_view value) {
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool is_decimal(std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
 
 // Runs `work` on the blocking pool and resumes the calling coroutine on its own executor.
 template <class T, class Work>
@@ -92,6 +82,9 @@ net::awaitable<T> on_blocking_pool(net::thread_pool& pool, Work work) {
 net::awaitable<bool> answer_bare(RelayExchange& exchange, unsigned status) {
     http::response<http::empty_body> response{static_cast<http::status>(status),
                                               exchange.request.version()};
+    for (const auto& [field, value] : protective_fields()) {
+        response.set(field, value);
+    }
     response.keep_alive(exchange.keep_alive);
     response.content_length(0);
     exchange.stream.expires_after(kWriteTimeout);
@@ -103,24 +96,37 @@ bool has_no_body(unsigned status) {
     return status < 200 || status == 204 || status == 304;
 }
 
+// The length announced among `fields`, if any.
+std::optional<std::uint64_t> content_length_of(const AnswerFields& fields) {
+    for (const auto& [field, value] : fields) {
+        std::uint64_t length = 0;
+        if (field == "Content-Length" &&
+            std::from_chars(value.data(), value.data() + value.size(), length).ec == std::errc{}) {
+            return length;
+        }
+    }
+    return std::nullopt;
+}
+
 // Writes the head, then the remote body as it arrives. The body is framed by the Content-Length
-// among `fields` when there is one, else chunked (HTTP/1.1) or by closing (HTTP/1.0). A transfer
-// that fails part-way ends the answer there and closes the connection, so the client sees a
-// truncated body, never a complete-looking wrong one.
+// among `fields` when there is one (and then is exactly that long), else chunked (HTTP/1.1) or
+// by closing (HTTP/1.0). A transfer that fails part-way, or a body that does not fit the length,
+// ends the answer there and closes the connection, so the client sees a truncated body, never a
+// complete-looking wrong one, and no stray byte can be read as the next answer.
 net::awaitable<bool> stream_answer(RelayExchange& exchange, TransferPipe& pipe, unsigned status,
-                                   const std::vector<std::pair<http::field, std::string>>& fields) {
+                                   const AnswerFields& fields) {
     http::response<http::buffer_body> response{static_cast<http::status>(status),
                                                exchange.request.version()};
-    bool length_known = false;
     for (const auto& [field, value] : fields) {
         response.set(field, value);
-        length_known = length_known || field == http::field::content_length;
     }
+    TransferPipe::Framing framing{content_length_of(fields), false};
     const bool head_only = exchange.request.method() == http::verb::head || has_no_body(status);
     bool keep_alive = exchange.keep_alive;
-    if (!head_only && !length_known) {
+    if (!head_only && !framing.length) {
         if (exchange.request.version() >= 11) {
             response.chunked(true);
+            framing.chunked = true;
         } else {
             keep_alive = false;
         }
@@ -139,14 +145,13 @@ net::awaitable<bool> stream_answer(RelayExchange& exchange, TransferPipe& pipe, 
     }
     // The body goes from the transfer thread straight into the socket.
     exchange.stream.expires_never();
-    const bool chunked = response.chunked();
     const bool complete = co_await pipe.stream_body_to(
-        exchange.stream.socket().native_handle(), chunked,
+        exchange.stream.socket().native_handle(), framing,
         std::chrono::duration_cast<std::chrono::milliseconds>(kWriteTimeout));
     if (!complete) {
         co_return false;
     }
-    if (chunked) {
+    if (framing.chunked) {
         static constexpr std::string_view kLastChunk = "0\r\n\r\n";
         exchange.stream.expires_after(kWriteTimeout);
         auto [end_ec, end_bytes] =
@@ -158,26 +163,6 @@ net::awaitable<bool> stream_answer(RelayExchange& exchange, TransferPipe& pipe, 
 
 bool is_followed_redirect(unsigned status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// A Location value resolved against the address that answered with it.
-std::optional<std::string> resolve_reference(const std::string& base, const std::string& location) {
-    struct Deleter {
-        void operator()(CURLU* url) const { curl_url_cleanup(url); }
-    };
-    std::unique_ptr<CURLU, Deleter> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_URL, location.c_str(),
-                     CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-        return std::nullopt;
-    }
-    char* text = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || text == nullptr) {
-        return std::nullopt;
-    }
-    std::string result(text);
-    curl_free(text);
-    return result;
 }
 
 // Notices a client that closes its connection while the relay waits for the remote server, and
@@ -235,6 +220,28 @@ struct Fetched {
     UpstreamHead head;
 };
 
+// What a hop's answer leads to: the next address when it is a redirect the relays follow.
+std::optional<std::string> redirect_target(const std::string& url, const UpstreamHead& head) {
+    const std::optional<std::string> location = head.first("Location");
+    if (!is_followed_redirect(head.status) || !location) {
+        return std::nullopt;
+    }
+    return resolve_reference(url, *location).value_or(std::string());
+}
+
+// The addresses a host resolves to, and this machine's own, looked up together.
+struct Lookup {
+    Result<std::vector<Address>> resolved;
+    std::vector<Address> local;
+};
+
+// Whether the image relay refuses to connect to `address`: a blocked range, or an address of
+// this machine's own interfaces.
+bool is_refused(const Context& context, const Lookup& lookup, const Address& address) {
+    return context.options.is_blocked(address) ||
+           std::find(lookup.local.begin(), lookup.local.end(), address) != lookup.local.end();
+}
+
 // The relay's own check of an image address, then the transfer pinned to the vetted address.
 // Every redirect hop goes through the same check. The answer is a status to send instead when
 // the address is refused or cannot be fetched.
@@ -244,18 +251,22 @@ net::awaitable<std::variant<unsigned, Fetched>> fetch_vetted(const Context& cont
                                                              std::optional<std::string> range) {
     const auto executor = co_await net::this_coro::executor;
     for (int hop = 0;; ++hop) {
-        using Resolved = Result<std::vector<Address>>;
         // Named, not a temporary of the co_await expression: GCC 12 can destroy such
         // temporaries twice.
-        auto lookup = [&resolve = context.options.resolve, host = address.host,
-                       port = address.resolve_port] { return resolve(host, port); };
-        Resolved resolved =
-            co_await on_blocking_pool<Resolved>(context.runtime->blocking(), std::move(lookup));
-        if (!resolved) {
+        auto lookup_job = [&options = context.options, host = address.host,
+                           port = address.resolve_port] {
+            return Lookup{options.resolve(host, port), options.local_addresses()};
+        };
+        Lookup lookup =
+            co_await on_blocking_pool<Lookup>(context.runtime->blocking(), std::move(lookup_job));
+        if (!lookup.resolved) {
             co_return 400U;
         }
-        for (const Address& candidate : resolved.value()) {
-            if (context.options.is_blocked(candidate)) {
+        const bool service_origin =
+            !context.options.reachable_service_origin.empty() &&
+            is_on_origin(address.url, context.options.reachable_service_origin);
+        for (const Address& candidate : lookup.resolved.value()) {
+            if (!service_origin && is_refused(context, lookup, candidate)) {
                 co_return 403U;
             }
         }
@@ -263,7 +274,7 @@ net::awaitable<std::variant<unsigned, Fetched>> fetch_vetted(const Context& cont
         // from an address that was not vetted, so a host with no address cannot be fetched.
         std::shared_ptr<TransferPipe> pipe;
         std::optional<UpstreamHead> head;
-        for (const Address& candidate : resolved.value()) {
+        for (const Address& candidate : lookup.resolved.value()) {
             TransferSpec spec{address.url, context.options.user_agent, range,
                               PinnedAddress{candidate, address.connect_port}};
             pipe = start_transfer(context.runtime->blocking(), executor, std::move(spec));
@@ -276,16 +287,12 @@ net::awaitable<std::variant<unsigned, Fetched>> fetch_vetted(const Context& cont
         if (!head) {
             co_return 502U;
         }
-        const std::optional<std::string> location = head->first("Location");
-        if (!is_followed_redirect(head->status) || !location) {
+        const std::optional<std::string> next = redirect_target(address.url, *head);
+        if (!next) {
             co_return Fetched{std::move(pipe), std::move(*head)};
         }
         pipe->abandon();
-        if (hop == kMaxRedirects) {
-            co_return 502U;
-        }
-        const std::optional<std::string> next = resolve_reference(address.url, *location);
-        if (!next) {
+        if (hop == kMaxRedirects || next->empty()) {
             co_return 502U;
         }
         auto parsed = parse_image_address(*next);
@@ -328,53 +335,105 @@ net::awaitable<bool> relay_image(const Context& context, RelayExchange& exchange
         pipe->abandon();
         co_return co_await answer_bare(exchange, head.status);
     }
+    co_return co_await stream_answer(exchange, *pipe, 200, image_answer_fields(head));
+}
 
-    std::vector<std::pair<http::field, std::string>> fields;
-    const auto type = head.first("Content-Type");
-    fields.emplace_back(http::field::content_type, type && is_plain_header_value(*type)
-                                                       ? *type
-                                                       : std::string(kDefaultImageType));
-    fields.emplace_back(http::field::cache_control, std::string(kImageCacheControl));
-    if (const auto content_range = head.first("Content-Range");
-        content_range && is_plain_header_value(*content_range)) {
-        fields.emplace_back(http::field::content_range, *content_range);
+bool is_unreserved_or_sub_delim(char c) {
+    static constexpr std::string_view kAllowed = "-._~!$&'()*+,;=:@";
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+           kAllowed.find(c) != std::string_view::npos;
+}
+
+// The value of two hex digits, or nothing.
+std::optional<char> hex_byte(std::string_view digits) {
+    unsigned value = 0;
+    if (digits.size() != 2 || !std::isxdigit(static_cast<unsigned char>(digits[0])) ||
+        !std::isxdigit(static_cast<unsigned char>(digits[1]))) {
+        return std::nullopt;
     }
-    if (const auto length = head.first("Content-Length"); length && is_decimal(*length)) {
-        fields.emplace_back(http::field::content_length, *length);
+    std::from_chars(digits.data(), digits.data() + 2, value, 16);
+    return static_cast<char>(value);
+}
+
+// The preview key as one path segment of the service's address: as the page sent it, escapes
+// kept as escapes, so that nothing in it ("/", "?", "#", "\" once decoded) can change the path
+// asked for; any other byte is escaped. A key that is a dot segment ("." or "..", also
+// escaped) would step out of "/unfurl/" and is refused.
+std::optional<std::string> forwardable_preview_key(std::string_view sent) {
+    std::string key;
+    std::string decoded;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const char c = sent[i];
+        const std::optional<char> escaped =
+            c == '%' ? hex_byte(sent.substr(i + 1, 2)) : std::nullopt;
+        if (escaped) {
+            key.append(sent.substr(i, 3));
+            decoded.push_back(*escaped);
+            i += 2;
+        } else if (is_unreserved_or_sub_delim(c)) {
+            key.push_back(c);
+            decoded.push_back(c);
+        } else {
+            static constexpr char kDigits[] = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(c);
+            key += {'%', kDigits[byte >> 4], kDigits[byte & 0x0F]};
+            decoded.push_back(c);
+        }
     }
-    co_return co_await stream_answer(exchange, *pipe, 200, fields);
+    if (decoded == "." || decoded == "..") {
+        return std::nullopt;
+    }
+    return key;
+}
+
+// The preview from the web origin's "/unfurl/", following redirects while they stay on that
+// origin. The answer is a status to send instead when a hop fails or leaves the origin.
+net::awaitable<std::variant<unsigned, Fetched>> fetch_preview(const Context& context,
+                                                              ClientWatch& client,
+                                                              std::string url) {
+    const auto executor = co_await net::this_coro::executor;
+    const std::string& origin = context.options.web_origin;
+    for (int hop = 0;; ++hop) {
+        TransferSpec spec{url, context.options.user_agent, std::nullopt, std::nullopt};
+        auto pipe = start_transfer(context.runtime->blocking(), executor, std::move(spec));
+        client.watch(pipe);
+        std::optional<UpstreamHead> head = co_await pipe->head();
+        if (!head) {
+            co_return 502U;
+        }
+        std::optional<std::string> next = redirect_target(url, *head);
+        if (!next) {
+            co_return Fetched{std::move(pipe), std::move(*head)};
+        }
+        pipe->abandon();
+        if (hop == kMaxPreviewRedirects || !is_on_origin(*next, origin)) {
+            co_return 502U;
+        }
+        url = std::move(*next);
+    }
 }
 
 net::awaitable<bool> relay_unfurl(const Context& context, RelayExchange& exchange) {
     exchange.stream.expires_never();
+    const std::optional<std::string> key = forwardable_preview_key(exchange.param_as_sent);
+    if (!key) {
+        co_return co_await answer_bare(exchange, 400);
+    }
     std::string origin = context.options.web_origin;
     while (!origin.empty() && origin.back() == '/') {
         origin.pop_back();
     }
-    // The key goes on exactly as the router decoded it: the web origin's endpoint owns its
-    // format.
-    TransferSpec spec{origin + "/unfurl/" + exchange.param, context.options.user_agent,
-                      std::nullopt, std::nullopt};
-    const auto executor = co_await net::this_coro::executor;
-    const auto pipe = start_transfer(context.runtime->blocking(), executor, std::move(spec));
     ClientWatch client(exchange.stream);
-    client.watch(pipe);
-    const std::optional<UpstreamHead> head = co_await pipe->head();
-    if (!head) {
-        co_return co_await answer_bare(exchange, 502);
+    auto outcome = co_await fetch_preview(context, client, origin + "/unfurl/" + *key);
+    if (const unsigned* refusal = std::get_if<unsigned>(&outcome)) {
+        co_return co_await answer_bare(exchange, *refusal);
     }
-    if (head->status < 100 || head->status > 999) {
+    auto& [pipe, head] = std::get<Fetched>(outcome);
+    if (head.status < 100 || head.status > 999) {
         pipe->abandon();
         co_return co_await answer_bare(exchange, 502);
     }
-    std::vector<std::pair<http::field, std::string>> fields;
-    for (const auto& [name, field] : {std::pair{"Content-Type", http::field::content_type},
-                                      std::pair{"Cache-Control", http::field::cache_control}}) {
-        if (const auto value = head->first(name); value && is_plain_header_value(*value)) {
-            fields.emplace_back(field, *value);
-        }
-    }
-    co_return co_await stream_answer(exchange, *pipe, head->status, fields);
+    co_return co_await stream_answer(exchange, *pipe, head.status, preview_answer_fields(head));
 }
 
 }  // namespace

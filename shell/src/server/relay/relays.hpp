@@ -29,6 +29,10 @@ struct RelayOptions {
     std::string user_agent{build_config::kHttpUserAgent};
     HostResolver resolve = resolve_with_system;
     AddressPolicy is_blocked = is_blocked_address;
+    LocalAddresses local_addresses = local_interface_addresses;
+    // An origin (exact scheme, host and port) the image relay may fetch from although its
+    // addresses are refused otherwise; empty for none.
+    std::string reachable_service_origin;
 };
 
 // The image relay ("/_image/{key}") and the link-preview relay ("/unfurl/{key}"). Transfers run

@@ -31,24 +31,6 @@ constexpr auto kTuple = net::as_tuple(net::use_awaitable);
 // of memory a transfer holds for the body.
 constexpr long kReceiveBufferSize = 256 * 1024;
 
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string_view trim(std::string_view text) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 struct CurlEasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
@@ -60,43 +42,15 @@ struct CurlListDeleter {
 struct TransferState {
     std::shared_ptr<TransferPipe> pipe;
     std::optional<PinnedAddress> pin;
-    UpstreamHead block;  // the header block being read
-    bool head_done = false;
+    UpstreamHeadReader head;
 };
 
-// Header lines arrive one per call, each block (interim 1xx answers first) ending with an empty
-// line. The block of the final answer goes to the pipe as soon as it is complete, before any
-// body byte.
+// The final answer's head goes to the pipe as soon as it is complete, before any body byte.
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto& state = *static_cast<TransferState*>(user);
     const std::size_t length = size * count;
-    if (state.head_done) {
-        return length;  // trailers of a chunked body: not relayed
-    }
-    const std::string_view line(data, length);
-    if (line.starts_with("HTTP/")) {
-        state.block = UpstreamHead{};
-        const std::size_t space = line.find(' ');
-        if (space != std::string_view::npos && line.size() >= space + 4) {
-            unsigned status = 0;
-            const char* digits = line.data() + space + 1;
-            std::from_chars(digits, digits + 3, status);
-            state.block.status = status;
-        }
-        return length;
-    }
-    const std::string_view content = trim(line);
-    if (content.empty()) {
-        if (state.block.status >= 200) {
-            state.head_done = true;
-            state.pipe->deliver_head(std::move(state.block));
-        }
-        return length;
-    }
-    const std::size_t colon = content.find(':');
-    if (colon != std::string_view::npos) {
-        state.block.fields.emplace_back(std::string(trim(content.substr(0, colon))),
-                                        std::string(trim(content.substr(colon + 1))));
+    if (state.head.feed(std::string_view(data, length))) {
+        state.pipe->deliver_head(state.head.take());
     }
     return length;
 }
@@ -151,7 +105,7 @@ std::string connect_to_entry(const PinnedAddress& pin) {
 }
 
 void run_transfer(const std::shared_ptr<TransferPipe>& pipe, const TransferSpec& spec) {
-    TransferState state{pipe, spec.pin, {}, false};
+    TransferState state{pipe, spec.pin, {}};
     std::unique_ptr<CURL, CurlEasyDeleter> handle(curl_easy_init());
     if (!handle) {
         pipe->finish(false, false);
@@ -189,20 +143,11 @@ void run_transfer(const std::shared_ptr<TransferPipe>& pipe, const TransferSpec&
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
 
     const CURLcode code = curl_easy_perform(curl);
-    const bool no_connection = !state.head_done && (code == CURLE_COULDNT_CONNECT);
+    const bool no_connection = !state.head.done() && (code == CURLE_COULDNT_CONNECT);
     pipe->finish(code == CURLE_OK, no_connection);
 }
 
 }  // namespace
-
-std::optional<std::string> UpstreamHead::first(std::string_view name) const {
-    for (const auto& [field, value] : fields) {
-        if (iequals(field, name)) {
-            return value;
-        }
-    }
-    return std::nullopt;
-}
 
 TransferPipe::TransferPipe(net::any_io_executor consumer)
     : m_executor(std::move(consumer)), m_signal(m_executor) {}
@@ -240,7 +185,7 @@ net::awaitable<std::optional<UpstreamHead>> TransferPipe::head() {
     }
 }
 
-net::awaitable<bool> TransferPipe::stream_body_to(int socket, bool chunked,
+net::awaitable<bool> TransferPipe::stream_body_to(int socket, Framing framing,
                                                   std::chrono::milliseconds write_timeout) {
     {
         std::lock_guard lock(m_mutex);
@@ -252,7 +197,7 @@ net::awaitable<bool> TransferPipe::stream_body_to(int socket, bool chunked,
             if (own < 0) {
                 m_abandoned = true;
             } else {
-                m_sink = Sink{own, chunked, write_timeout};
+                m_sink = Sink{own, framing, write_timeout, 0};
             }
         }
     }
@@ -261,7 +206,7 @@ net::awaitable<bool> TransferPipe::stream_body_to(int socket, bool chunked,
         {
             std::lock_guard lock(m_mutex);
             if (m_finished) {
-                co_return m_succeeded && !m_abandoned;
+                co_return m_succeeded && !m_abandoned && m_body_fits;
             }
             m_consumer_waiting = true;
         }
@@ -301,6 +246,16 @@ bool TransferPipe::deliver_body(std::string_view bytes) {
     if (bytes.empty()) {
         return true;
     }
+    // Never more than the length our answer announced: what follows would be read by the client
+    // as the start of the next answer on the connection.
+    bool too_long = false;
+    if (sink.framing.length) {
+        const std::uint64_t room = *sink.framing.length - sink.written;
+        if (bytes.size() > room) {
+            bytes = bytes.substr(0, static_cast<std::size_t>(room));
+            too_long = true;
+        }
+    }
     // A chunk is its size in hex, the bytes and a line end, sent together in one call.
     std::array<char, 24> size_line{};
     const auto size_end =
@@ -315,8 +270,21 @@ bool TransferPipe::deliver_body(std::string_view bytes) {
         iovec{const_cast<char*>(kLineEnd), 2},
     };
     const std::span<iovec> body =
-        sink.chunked ? std::span<iovec>(pieces) : std::span<iovec>(pieces).subspan(1, 1);
-    return write_all(sink, body);
+        sink.framing.chunked ? std::span<iovec>(pieces) : std::span<iovec>(pieces).subspan(1, 1);
+    if (!write_all(sink, body)) {
+        return false;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_sink) {
+            m_sink->written += bytes.size();
+        }
+    }
+    return !too_long;
+}
+
+bool TransferPipe::body_fits_framing() const {
+    return !m_sink || !m_sink->framing.length || m_sink->written == *m_sink->framing.length;
 }
 
 bool TransferPipe::write_all(const Sink& sink, std::span<iovec> pieces) {
@@ -369,6 +337,7 @@ void TransferPipe::finish(bool succeeded, bool failed_to_connect) {
     m_finished = true;
     m_succeeded = succeeded;
     m_failed_to_connect = failed_to_connect;
+    m_body_fits = body_fits_framing();
     if (m_sink) {
         ::close(m_sink->socket);
         m_sink.reset();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,16 +22,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include "server/relay/response_head.hpp"
+
 namespace tarvine {
-
-// The head of the remote server's final answer (interim 1xx answers are skipped).
-struct UpstreamHead {
-    unsigned status = 0;
-    std::vector<std::pair<std::string, std::string>> fields;
-
-    // The first value of a field, the name compared without regard to case.
-    std::optional<std::string> first(std::string_view name) const;
-};
 
 // The address a transfer must connect to, and nothing else: the one the relay vetted.
 struct PinnedAddress {
@@ -63,11 +57,20 @@ class TransferPipe : public std::enable_shared_from_this<TransferPipe> {
     // The head of the final answer, or nothing when the transfer failed before it arrived.
     boost::asio::awaitable<std::optional<UpstreamHead>> head();
 
+    // How the body is framed on the client's connection: by the Content-Length the answer
+    // announced (`length`), or as HTTP/1.1 chunks (the last, empty chunk is the caller's), or by
+    // closing the connection (neither).
+    struct Framing {
+        std::optional<std::uint64_t> length;
+        bool chunked = false;
+    };
+
     // Lends `socket` (connected to the client; nothing else may use it meanwhile) to the
-    // transfer thread for the body, framed as HTTP/1.1 chunks when `chunked` (the last, empty
-    // chunk is the caller's), and resumes once the transfer has ended. A write that finds no
-    // room for `write_timeout` ends the transfer. True when the whole body was written.
-    boost::asio::awaitable<bool> stream_body_to(int socket, bool chunked,
+    // transfer thread for the body, and resumes once the transfer has ended. A write that finds
+    // no room for `write_timeout` ends the transfer. True when the whole body was written and,
+    // for a body of announced length, it was exactly that long: the bytes on the connection
+    // never disagree with the framing of our own answer.
+    boost::asio::awaitable<bool> stream_body_to(int socket, Framing framing,
                                                 std::chrono::milliseconds write_timeout);
 
     // Whether it ended because no connection could be made, before anything was sent.
@@ -92,8 +95,9 @@ class TransferPipe : public std::enable_shared_from_this<TransferPipe> {
   private:
     struct Sink {
         int socket = -1;
-        bool chunked = false;
+        Framing framing;
         std::chrono::milliseconds write_timeout{0};
+        std::uint64_t written = 0;
     };
 
     // Unlocks `lock`, then wakes the consumer if it waits.
@@ -101,6 +105,8 @@ class TransferPipe : public std::enable_shared_from_this<TransferPipe> {
     boost::asio::awaitable<void> wait_for_producer();
     // Writes all of `pieces` to the sink, waiting for room as needed. False on failure.
     bool write_all(const Sink& sink, std::span<iovec> pieces);
+    // Whether the body written so far matches the announced length (always, for other framings).
+    bool body_fits_framing() const;
 
     boost::asio::any_io_executor m_executor;
     boost::asio::steady_timer m_signal;  // touched on the consumer's executor only
@@ -112,6 +118,7 @@ class TransferPipe : public std::enable_shared_from_this<TransferPipe> {
     bool m_finished = false;
     bool m_succeeded = false;
     bool m_failed_to_connect = false;
+    bool m_body_fits = true;
     bool m_abandoned = false;
     bool m_consumer_waiting = false;
     std::atomic<bool> m_producer_blocked{false};
