@@ -58,8 +58,10 @@ Navigation decide_navigation(std::string_view address, const NavigationHosts& ho
     if (std::find(hosts.exact.begin(), hosts.exact.end(), host) != hosts.exact.end()) {
         return Navigation::Allow;
     }
-    if (host.ends_with(".localhost") || host.starts_with("bootstrapper.") ||
-        host.starts_with(kInternalHostPrefix)) {
+    // Every name under ".localhost" resolves to this machine. The framework's own host prefixes
+    // ("bootstrapper." and the internal one) count only there too: on their own they would
+    // admit any public host that merely starts with them.
+    if (host.ends_with(".localhost")) {
         return Navigation::Allow;
     }
     return Navigation::Deny;

@@ -8,10 +8,10 @@ namespace tarvine {
 
 enum class Navigation { Allow, Deny };
 
-// The web-view layer's own scheme and host prefix, reserved for pages and protocol handlers the
-// layer itself may serve; the guard lets them through like "about:".
+// The web-view layer's own scheme, reserved for pages and protocol handlers the layer itself may
+// serve; the guard lets it through like "about:". Its host prefix ("tarvine-shell.") and
+// "bootstrapper." name hosts under ".localhost" only.
 inline constexpr std::string_view kInternalScheme = "tarvine-shell";
-inline constexpr std::string_view kInternalHostPrefix = "tarvine-shell.";
 
 // The hosts an http(s) navigation may reach exactly.
 struct NavigationHosts {
