@@ -21,6 +21,7 @@ runtime_pkgs=(
 )
 test_pkgs=(
   python3 xvfb xauth dbus dbus-x11 chromium python3-dbusmock minisign imagemagick
+  locales  # the shell's tests format numbers under de_DE.UTF-8 (generated below)
   postgresql  # the service tests run a private server for their PostgreSQL pass
 )
 # The reference service translates offline with Apertium and these language pairs.
@@ -53,6 +54,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# A locale with a decimal comma, for the tests that show labels and CSS keep a decimal point.
+if [[ " ${wanted[*]} " == *" locales "* ]] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "install-deps: generating the de_DE.UTF-8 locale"
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
 
 node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)

@@ -5,6 +5,7 @@
 
 #include "app/badge.hpp"
 #include "app/commands.hpp"
+#include "support/german_locale.hpp"
 
 namespace tarvine {
 namespace {
@@ -48,6 +49,12 @@ TEST(BadgeLabel, FormatsCountsByMagnitude) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(badge_label(c.count), c.label) << c.count;
+    }
+    // The same labels with a German user's locale in force: a decimal point, never a comma.
+    const test::ScopedGermanLocale german;
+    ASSERT_TRUE(german.active()) << "de_DE.UTF-8 is missing: run scripts/install-deps.sh";
+    for (const auto& c : cases) {
+        EXPECT_EQ(badge_label(c.count), c.label) << c.count << " in de_DE.UTF-8";
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/commands.hpp"
 #include "app/theme.hpp"
+#include "support/german_locale.hpp"
 
 namespace tarvine {
 namespace {
@@ -209,6 +210,21 @@ TEST_F(ThemeCommands, ThemeArgumentIsRequiredText) {
     }
     EXPECT_TRUE(window.painted.empty());
     EXPECT_FALSE(fs::exists(theme_file_path(data_dir)));
+}
+
+TEST(WindowBackgroundCss, WritesTheSameRuleInEveryLocale) {
+    const std::string black = "#tarvine-main { background-color: rgba(0,0,0,1.000); }";
+    const std::string white = "#tarvine-main { background-color: rgba(255,255,255,1.000); }";
+    EXPECT_EQ(window_background_css("tarvine-main", kBlack), black);
+    EXPECT_EQ(window_background_css("tarvine-main", kWhite), white);
+    EXPECT_EQ(window_background_css("w", Rgba{1, 2, 3, 128}),
+              "#w { background-color: rgba(1,2,3,0.502); }");
+
+    // GTK rejects "1,000", and the window would then never be painted.
+    const test::ScopedGermanLocale german;
+    ASSERT_TRUE(german.active()) << "de_DE.UTF-8 is missing: run scripts/install-deps.sh";
+    EXPECT_EQ(window_background_css("tarvine-main", kBlack), black);
+    EXPECT_EQ(window_background_css("tarvine-main", kWhite), white);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "app/badge.hpp"
 
-#include <cstdio>
+#include "app/fixed_decimal.hpp"
 
 namespace tarvine {
 
@@ -12,9 +12,7 @@ std::string badge_label(std::int32_t count) {
         return std::to_string(count);
     }
     if (count < 10000) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%.1fK", static_cast<double>(count) / 1000.0);
-        return text;
+        return fixed_decimal(static_cast<double>(count) / 1000.0, 1) + "K";
     }
     if (count < 1000000) {
         return std::to_string(count / 1000) + "K";

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/fixed_decimal.hpp"
 #include "util/atomic_file.hpp"
 
 namespace tarvine {
@@ -54,6 +55,12 @@ Rgba window_color(std::string_view theme, std::optional<ColorScheme> desktop) {
         return kWhite;
     }
     return desktop == ColorScheme::Light ? kWhite : kBlack;
+}
+
+std::string window_background_css(std::string_view widget_name, Rgba color) {
+    return "#" + std::string(widget_name) + " { background-color: rgba(" +
+           std::to_string(color.red) + "," + std::to_string(color.green) + "," +
+           std::to_string(color.blue) + "," + fixed_decimal(color.alpha / 255.0, 3) + "); }";
 }
 
 }  // namespace tarvine

@@ -42,4 +42,8 @@ void remove_theme_preference(const std::filesystem::path& data_dir);
 // other word follows the desktop, and black stands in when the desktop's preference is unknown.
 Rgba window_color(std::string_view theme, std::optional<ColorScheme> desktop);
 
+// The CSS rule that paints the widget named `widget_name` in `color`, its numbers written the
+// same in every locale (GTK's CSS parser rejects "0,000").
+std::string window_background_css(std::string_view widget_name, Rgba color);
+
 }  // namespace tarvine

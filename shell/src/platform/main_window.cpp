@@ -2,12 +2,17 @@
 
 #include <cstdio>
 
+#include "app/theme.hpp"
+
 #include "platform/desktop_theme.hpp"
 #include "platform/embedded_resources.hpp"
 
 namespace tarvine {
 
 namespace {
+
+// The window's CSS name, which the background rule selects.
+constexpr const char* kWindowWidgetName = "tarvine-main";
 
 GdkPixbuf* icon_pixbuf() {
     const auto& pixels = resources::window_icon_rgba();
@@ -81,7 +86,7 @@ std::unique_ptr<MainWindow> MainWindow::create(const MainWindowConfig& config,
     g_object_unref(context);
 
     self->m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    gtk_widget_set_name(GTK_WIDGET(self->m_window), "tarvine-main");
+    gtk_widget_set_name(GTK_WIDGET(self->m_window), kWindowWidgetName);
     gtk_window_set_title(self->m_window, config.title.c_str());
     GdkPixbuf* icon = icon_pixbuf();
     gtk_window_set_icon(self->m_window, icon);
@@ -202,10 +207,8 @@ std::optional<ColorScheme> MainWindow::color_scheme() const {
 }
 
 void MainWindow::set_background_color(Rgba color) {
-    char css[160];
-    std::snprintf(css, sizeof css, "#tarvine-main { background-color: rgba(%u,%u,%u,%.3f); }",
-                  color.red, color.green, color.blue, color.alpha / 255.0);
-    if (gtk_css_provider_load_from_data(m_css, css, -1, nullptr) == FALSE) {
+    const std::string css = window_background_css(kWindowWidgetName, color);
+    if (gtk_css_provider_load_from_data(m_css, css.c_str(), -1, nullptr) == FALSE) {
         return;
     }
     const GdkRGBA rgba{color.red / 255.0, color.green / 255.0, color.blue / 255.0,
