@@ -14,6 +14,7 @@
 #include <sodium.h>
 
 #include "server/local_server.hpp"
+#include "support/origin_server.hpp"
 #include "update/manifest.hpp"
 #include "update/minisign.hpp"
 #include "update/semver.hpp"
@@ -270,13 +271,18 @@ class UpdateTask : public MinisignVectors {
     }
 
     void publish(const std::string& version, const std::string& package,
-                 const std::string& signature_file) {
-        nlohmann::json manifest = {{"version", version},
-                                   {"pub_date", "2026-12-01T08:00:00Z"},
-                                   {"platforms",
-                                    {{"linux-x86_64-appimage",
-                                      {{"url", m_base + "/" + package},
-                                       {"signature", read_file(s_dir / signature_file)}}}}}};
+                 const std::string& signature_file,
+                 const std::string& platform = "linux-x86_64-appimage") {
+        publish_url(version, m_base + "/" + package, signature_file, platform);
+    }
+    void publish_url(const std::string& version, const std::string& url,
+                     const std::string& signature_file,
+                     const std::string& platform = "linux-x86_64-appimage") {
+        nlohmann::json manifest = {
+            {"version", version},
+            {"pub_date", "2026-12-01T08:00:00Z"},
+            {"platforms",
+             {{platform, {{"url", url}, {"signature", read_file(s_dir / signature_file)}}}}}};
         write_file(m_site / "latest.json", manifest.dump());
     }
 
@@ -368,6 +374,92 @@ TEST_F(UpdateTask, UnreachableHostLeavesTheProgramRunning) {
     const auto outcomes = run_task(2, c);
     EXPECT_EQ(outcomes, (std::vector<UpdateOutcome>{UpdateOutcome::Failed, UpdateOutcome::Failed}));
     EXPECT_EQ(read_file(m_installed), "the old program\n");
+}
+
+// Another local user can create names in the shared temporary directory before the program
+// does: the name the package used to be downloaded to was predictable from the process id.
+TEST_F(UpdateTask, DownloadsIntoAPrivateDirectoryNotAPreparedName) {
+    const fs::path shared = m_site / "shared-tmp";
+    fs::create_directories(shared);
+    const fs::path predictable =
+        shared / ("tarvine-update-" + std::to_string(::getpid()) + "-new.deb");
+    const fs::path victim = m_site / "victim";
+    write_file(m_site / "new.deb", "the new program\n");
+
+    struct Seen {
+        std::vector<std::string> argv;
+        std::string package;
+        fs::perms directory_mode{};
+    };
+    struct Case {
+        std::string name;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {"a file prepared at the old name",
+         [&] { write_file(predictable, "prepared by someone else\n"); }},
+        {"a symbolic link at the old name",
+         [&] {
+             write_file(victim, "a file of the user's\n");
+             fs::create_symlink(victim, predictable);
+         }},
+    };
+    for (const auto& c : cases) {
+        fs::remove(predictable);
+        c.prepare();
+        publish("0.18.0", "new.deb", "good.minisig", "linux-x86_64-deb");
+        auto seen = std::make_shared<Seen>();
+        UpdaterConfig deb = config();
+        deb.package_type = PackageType::Deb;
+        deb.download_dir = shared;
+        // The privilege prompt, standing in for dpkg: what it would install is read right there.
+        deb.run_command = [seen](const std::vector<std::string>& argv) {
+            seen->argv = argv;
+            seen->package = read_file(argv.back());
+            seen->directory_mode = fs::status(fs::path(argv.back()).parent_path()).permissions();
+            return 0;
+        };
+        const auto outcomes = run_task(1, deb);
+        EXPECT_EQ(outcomes, std::vector<UpdateOutcome>{UpdateOutcome::Installed}) << c.name << "\n"
+                                                                                  << m_log;
+        ASSERT_EQ(seen->argv.size(), 4U) << c.name;
+        EXPECT_NE(fs::path(seen->argv.back()), predictable) << c.name;
+        EXPECT_EQ(seen->package, "the new program\n") << c.name;
+        EXPECT_EQ(seen->directory_mode & fs::perms::all, fs::perms::owner_all) << c.name;
+        // What was prepared is left as it was, and the private directory is gone.
+        if (fs::is_symlink(predictable)) {
+            EXPECT_EQ(read_file(victim), "a file of the user's\n") << c.name;
+        } else {
+            EXPECT_EQ(read_file(predictable), "prepared by someone else\n") << c.name;
+        }
+        std::vector<fs::path> left;
+        for (const auto& entry : fs::directory_iterator(shared)) {
+            left.push_back(entry.path());
+        }
+        EXPECT_EQ(left, std::vector<fs::path>{predictable}) << c.name;
+    }
+}
+
+TEST_F(UpdateTask, AStalledManifestOrPackageEndsTheRound) {
+    test::OriginServer origin(boost::asio::ip::make_address("127.0.0.1"));
+    test::OriginReply stall;
+    stall.stall = true;
+    origin.route("/latest.json", stall);
+    origin.route("/package", stall);
+
+    UpdaterConfig c = config();
+    c.limits.stall = std::chrono::seconds(1);
+    c.manifest_url = origin.origin() + "/latest.json";
+    EXPECT_EQ(run_task(1, c), std::vector<UpdateOutcome>{UpdateOutcome::Failed});
+    EXPECT_NE(m_log.find("update check: update manifest: Timeout was reached"), std::string::npos)
+        << m_log;
+
+    publish_url("0.18.0", origin.origin() + "/package", "good.minisig");
+    c.manifest_url = m_base + "/latest.json";
+    EXPECT_EQ(run_task(1, c), std::vector<UpdateOutcome>{UpdateOutcome::Failed});
+    EXPECT_NE(m_log.find("update: Timeout was reached"), std::string::npos) << m_log;
+    EXPECT_EQ(read_file(m_installed), "the old program\n");
+    EXPECT_TRUE(origin.wait_for_released_stalls(2, std::chrono::seconds(10)));
 }
 
 TEST(UpdaterCreate, RefusesConfigurationsItCannotServe) {

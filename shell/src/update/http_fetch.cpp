@@ -1,9 +1,10 @@
 #include "update/http_fetch.hpp"
 
-#include <cstdio>
-#include <memory>
+#include <cerrno>
+#include <cstring>
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include "bridge/curl_transfer.hpp"
 
@@ -16,11 +17,31 @@ std::size_t append_to_string(char* data, std::size_t size, std::size_t count, vo
     return size * count;
 }
 
-std::size_t append_to_file(char* data, std::size_t size, std::size_t count, void* target) {
-    return std::fwrite(data, size, count, static_cast<std::FILE*>(target)) * size;
+struct DescriptorSink {
+    int fd = -1;
+    int error = 0;  // errno of the write that failed
+};
+
+// Anything short of the whole piece makes libcurl stop the transfer with a write error.
+std::size_t append_to_descriptor(char* data, std::size_t size, std::size_t count, void* target) {
+    auto* sink = static_cast<DescriptorSink*>(target);
+    std::size_t done = 0;
+    while (done < size * count) {
+        const ssize_t wrote = ::write(sink->fd, data + done, size * count - done);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            sink->error = wrote < 0 ? errno : ENOSPC;
+            return done;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    return done;
 }
 
-Result<long> perform(const std::string& url, curl_write_callback write, void* target) {
+Result<long> perform(const std::string& url, FetchLimits limits, curl_write_callback write,
+                     void* target) {
     auto handle = create_curl_handle();
     if (!handle) {
         return Error{"cannot create an HTTP client: " + handle.error()};
@@ -28,6 +49,11 @@ Result<long> perform(const std::string& url, curl_write_callback write, void* ta
     CurlHandle curl = std::move(handle).value();
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
     set_service_request_defaults(curl.get());
+    // Less than one byte a second for the whole stall time ends the transfer, whether the
+    // server went quiet before its answer or in the middle of the body.
+    curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall.count()));
+    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.stall.count()));
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, write);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, target);
     const CURLcode code = curl_easy_perform(curl.get());
@@ -41,9 +67,9 @@ Result<long> perform(const std::string& url, curl_write_callback write, void* ta
 
 }  // namespace
 
-Result<FetchedBody> fetch_to_memory(const std::string& url) {
+Result<FetchedBody> fetch_to_memory(const std::string& url, FetchLimits limits) {
     FetchedBody fetched;
-    auto status = perform(url, append_to_string, &fetched.body);
+    auto status = perform(url, limits, append_to_string, &fetched.body);
     if (!status) {
         return Error{status.error()};
     }
@@ -54,25 +80,17 @@ Result<FetchedBody> fetch_to_memory(const std::string& url) {
     return fetched;
 }
 
-Result<Unit> fetch_to_file(const std::string& url, const std::filesystem::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return Error{"cannot write " + path.string()};
+Result<Unit> fetch_to_descriptor(const std::string& url, int fd, FetchLimits limits) {
+    DescriptorSink sink{fd};
+    auto status = perform(url, limits, append_to_descriptor, &sink);
+    if (sink.error != 0) {
+        return Error{"cannot write the download: " + std::string(std::strerror(sink.error))};
     }
-    auto status = perform(url, append_to_file, file);
-    const bool closed = std::fclose(file) == 0;
-    std::error_code ignored;
     if (!status) {
-        std::filesystem::remove(path, ignored);
         return Error{status.error()};
     }
     if (status.value() < 200 || status.value() > 299) {
-        std::filesystem::remove(path, ignored);
         return Error{"Download request failed with status: " + std::to_string(status.value())};
-    }
-    if (!closed) {
-        std::filesystem::remove(path, ignored);
-        return Error{"cannot write " + path.string()};
     }
     return Unit{};
 }

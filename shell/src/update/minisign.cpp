@@ -1,11 +1,12 @@
 #include "update/minisign.hpp"
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <sodium.h>
+#include <unistd.h>
 
 namespace tarvine {
 
@@ -160,27 +161,26 @@ std::array<std::uint8_t, 64> blake2b_512(std::string_view data) {
     return digest;
 }
 
-Result<std::array<std::uint8_t, 64>> blake2b_512_of_file(const std::filesystem::path& path) {
+Result<std::array<std::uint8_t, 64>> blake2b_512_of_descriptor(int fd) {
     if (!sodium_ready()) {
         return Error{"signature: the crypto library could not start"};
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return Error{"cannot read " + path.string()};
-    }
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, 64);
-    std::vector<char> buffer(1 << 16);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto got = in.gcount();
-        if (got > 0) {
-            crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
-                                      static_cast<unsigned long long>(got));
+    std::vector<unsigned char> buffer(1 << 16);
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
         }
-    }
-    if (in.bad()) {
-        return Error{"cannot read " + path.string()};
+        if (got < 0) {
+            return Error{"cannot read the download: " + std::string(std::strerror(errno))};
+        }
+        if (got == 0) {
+            break;
+        }
+        crypto_generichash_update(&state, buffer.data(), static_cast<unsigned long long>(got));
+        offset += got;
     }
     std::array<std::uint8_t, 64> digest{};
     crypto_generichash_final(&state, digest.data(), digest.size());

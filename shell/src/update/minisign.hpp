@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <string_view>
 
 #include "util/result.hpp"
@@ -28,8 +27,10 @@ Result<MinisignPublicKey> parse_minisign_public_key_base64(std::string_view base
 Result<Unit> verify_minisign_digest(const MinisignPublicKey& key, std::string_view signature_file,
                                     const std::array<std::uint8_t, 64>& digest);
 
-// The BLAKE2b-512 digest of a file, read in chunks so large packages need little memory.
-Result<std::array<std::uint8_t, 64>> blake2b_512_of_file(const std::filesystem::path& path);
+// The BLAKE2b-512 digest of everything in the open file `fd`, read from its start in chunks so
+// large packages need little memory. Reading the descriptor the package was written through
+// verifies the very bytes that will be installed, whatever happens to names meanwhile.
+Result<std::array<std::uint8_t, 64>> blake2b_512_of_descriptor(int fd);
 
 std::array<std::uint8_t, 64> blake2b_512(std::string_view data);
 

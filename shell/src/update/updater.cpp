@@ -12,6 +12,7 @@
 
 #include "app/build_config.hpp"
 #include "update/http_fetch.hpp"
+#include "update/private_download.hpp"
 #include "util/diagnostics.hpp"
 
 namespace tarvine {
@@ -76,7 +77,7 @@ Result<Updater> Updater::create(UpdaterConfig config) {
 }
 
 Result<std::optional<UpdateEntry>> Updater::check() const {
-    auto fetched = fetch_to_memory(m_config.manifest_url);
+    auto fetched = fetch_to_memory(m_config.manifest_url, m_config.limits);
     if (!fetched) {
         return Error{"update manifest: " + fetched.error()};
     }
@@ -88,30 +89,27 @@ Result<std::optional<UpdateEntry>> Updater::check() const {
 }
 
 Result<Unit> Updater::download_and_install(const UpdateEntry& entry) const {
-    const fs::path package =
-        m_config.download_dir /
-        ("tarvine-update-" + std::to_string(::getpid()) + "-" + file_name_of(entry.url));
-    std::error_code ec;
-    auto downloaded = fetch_to_file(entry.url, package);
+    auto created = PrivateDownload::create(m_config.download_dir, file_name_of(entry.url));
+    if (!created) {
+        return Error{created.error()};
+    }
+    const PrivateDownload package = std::move(created).value();
+    auto downloaded = fetch_to_descriptor(entry.url, package.descriptor(), m_config.limits);
     if (!downloaded) {
         return Error{downloaded.error()};
     }
-    const auto cleanup = [&] { fs::remove(package, ec); };
-    auto digest = blake2b_512_of_file(package);
+    auto digest = blake2b_512_of_descriptor(package.descriptor());
     if (!digest) {
-        cleanup();
         return Error{digest.error()};
     }
     auto verified = verify_minisign_digest(m_key, entry.signature, digest.value());
     if (!verified) {
-        cleanup();
         return Error{verified.error()};
     }
-    Result<Unit> installed = m_config.package_type == PackageType::AppImage
-                                 ? install_appimage(package, m_config.appimage_path)
-                                 : install_deb(package, m_config.run_command);
-    cleanup();
-    return installed;
+    // The bytes just verified are the file's: it lives in a directory only this user can enter.
+    return m_config.package_type == PackageType::AppImage
+               ? install_appimage(package.path(), m_config.appimage_path)
+               : install_deb(package.path(), m_config.run_command);
 }
 
 UpdateOutcome run_update_once(const Updater& updater) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "update/http_fetch.hpp"
 #include "update/installer.hpp"
 #include "update/manifest.hpp"
 #include "update/minisign.hpp"
@@ -21,8 +22,10 @@ struct UpdaterConfig {
     PackageType package_type = PackageType::None;
     // The file to replace for an AppImage installation (the running AppImage).
     std::filesystem::path appimage_path;
-    // Where downloaded packages wait for verification.
+    // Where a private directory is made for each downloaded package (see PrivateDownload).
     std::filesystem::path download_dir;
+    // How long the manifest or the package may stall before the round is given up.
+    FetchLimits limits;
     CommandRunner run_command = tarvine::run_command;
 };
 
