@@ -40,7 +40,7 @@ Result<UpdateEntry> parse_entry(const Json& value, const std::string& where) {
     if (signature == value.end() || !signature->is_string()) {
         return Error{where + " has no \"signature\" text"};
     }
-    return UpdateEntry{url->get<std::string>(), signature->get<std::string>()};
+    return UpdateEntry{url->get<std::string>(), signature->get<std::string>(), {}};
 }
 
 }  // namespace
@@ -192,7 +192,9 @@ Result<std::optional<UpdateEntry>> pending_update(const UpdateManifest& manifest
     if (!entry) {
         return Error{entry.error()};
     }
-    return std::optional<UpdateEntry>(std::move(entry).value());
+    UpdateEntry offered = std::move(entry).value();
+    offered.version = manifest.version_text;
+    return std::optional<UpdateEntry>(std::move(offered));
 }
 
 }  // namespace tarvine

@@ -20,6 +20,7 @@ PackageType package_type_from_word(std::string_view word);
 struct UpdateEntry {
     std::string url;
     std::string signature;
+    std::string version;  // the manifest's version text, once the entry is offered
 };
 
 // The update manifest the download host publishes.
