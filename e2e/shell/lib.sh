@@ -78,6 +78,11 @@ page() {
   hook Eval "$(python3 -c 'import json,sys; print(json.dumps(sys.argv[1], ensure_ascii=False))' "$1")" |
     python3 -c 'import ast,sys; print(ast.literal_eval(sys.stdin.read())[0])'
 }
+# The same in a named script world, e.g. the bridge's own ("tarvine-bridge").
+page_in_world() {  # world body
+  hook EvalInWorld "$1" "$(python3 -c 'import json,sys; print(json.dumps(sys.argv[1], ensure_ascii=False))' "$2")" |
+    python3 -c 'import ast,sys; print(ast.literal_eval(sys.stdin.read())[0])'
+}
 state() {
   hook State
 }

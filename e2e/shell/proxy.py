@@ -1,6 +1,9 @@
 """A loopback HTTP proxy that answers every request itself, standing in for the embed hosts the
-end-to-end test cannot reach without internet. It writes the address of every request it sees to
-a log, so the test can tell which navigations the program let through."""
+end-to-end test cannot reach without internet, and (given a port) for the service's web origin
+whose link previews the program relays. It writes the address of every request it sees to a log,
+so the test can tell which navigations the program let through.
+
+    proxy.py <port file> <log file> [port]"""
 import http.server
 import pathlib
 import sys
@@ -14,10 +17,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         with open(log_file, "a") as log:
             log.write(self.path + "\n")
-        name = "embed.html" if "e2e-embed" in self.path else "top.html"
+        name, kind = "top.html", "text/html; charset=utf-8"
+        if "e2e-embed" in self.path:
+            name = "embed.html"
+        elif "relayed-html" in self.path:
+            name = "relayed.html"
+        elif "relayed-svg" in self.path:
+            name, kind = "relayed.svg", "image/svg+xml"
         body = (fixtures / name).read_bytes()
         self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Type", kind)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -26,7 +35,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+port = int(sys.argv[3]) if len(sys.argv) > 3 else 0
+server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
 pathlib.Path(port_file).write_text(str(server.server_address[1]))
 # Never outlive a test run, even if the script that started it is killed.
 threading.Timer(600, server.shutdown).start()

@@ -7,6 +7,8 @@
 # the session bus). Shows: no display fails with the windowing message; the program starts,
 # binds the loopback port and loads its page; a command invoked from the page answers; an
 # iframe of an allowed embed host cannot reach any command, and a denied host is never loaded;
+# remote HTML and SVG relayed under the program's origin get no bridge
+# and reach no command, not even through a message sent from the bridge's own script world;
 # close hides the window and the process lives on; a second launch with one "tarvine:" link
 # exits 0 and the page receives "deep-link://new-url"; the tray's "Show Window" brings the
 # window back; "Quit" ends the hidden program with 0 and the window state is saved. A
@@ -111,7 +113,60 @@ for _ in $(seq 100); do [[ $(state) == *"localhost:39871"* ]] && break; sleep 0.
 back=$(page "for (let i = 0; i < 200 && !(document.readyState === 'complete' && window.__TARVINE__); i++) await new Promise(r => setTimeout(r, 50)); return await window.__TARVINE__.invoke('get_stored_theme');")
 expect_eq "back on the program's page the bridge answers again" '"system"' "$back"
 
-# 6. Close hides; the process lives.
+# 7. Remote content the relays pass on under the program's origin never reaches the bridge. The
+#    link-preview relay fetches from the web origin (a stand-in on its port serving HTML and
+#    SVG); the image relay refuses loopback and leaves an empty document at its path. In each
+#    the page finds no bridge, a message sent from the bridge's own script world is refused, and
+#    whatever script the document runs cannot set the badge.
+if port_in_use 39880; then
+  fail "port 39880 is in use: no stand-in for the web origin"
+fi
+python3 "$here/proxy.py" "$work/origin.port" "$work/origin.log" 39880 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/origin.port" ] && break; sleep 0.1; done
+touch "$work/origin.log"
+forged="const handlers = window.webkit && window.webkit.messageHandlers;
+  if (!handlers || !handlers.tarvine) return 'no channel';
+  const call = {cmd: 'get_stored_theme', args: {}, origin: 'http://localhost:39871', address: 'http://localhost:39871/'};
+  return JSON.parse(await handlers.tarvine.postMessage(JSON.stringify(call)));"
+expect_eq "on the program's page a message from the bridge's world answers" '{"ok":"system"}' \
+  "$(page_in_world tarvine-bridge "$forged" 2>&1)"
+image_key=$(printf 'http://127.0.0.1:1/relayed-html' | base64 -w0 | tr '+/' '-_' | tr -d '=')
+for address in http://localhost:39871/unfurl/relayed-html http://localhost:39871/unfurl/relayed-svg \
+  "http://localhost:39871/_image/$image_key"; do
+  hook Eval "location.href = '$address'; return null;" >/dev/null 2>&1 || true
+  for _ in $(seq 100); do [[ $(state) == *"$address"* ]] && break; sleep 0.1; done
+  # A document the relay serves sandboxed runs no script at all, not even the test's own.
+  seen=$(page "for (let i = 0; i < 100 && document.readyState !== 'complete'; i++) await new Promise(r => setTimeout(r, 50)); await new Promise(r => setTimeout(r, 500)); return [location.href, typeof window.__TARVINE__, typeof window.__TARVINE_INTERNALS__];" 2>&1 || true)
+  if [[ $seen == *E2E.ScriptError* && $(state) == *"'$address')" ]]; then
+    pass "the relayed document $address runs no script"
+  else
+    expect_eq "no bridge in the relayed document $address" "[\"$address\",\"undefined\",\"undefined\"]" "$seen"
+  fi
+  refused=$(page_in_world tarvine-bridge "$forged" 2>&1 || true)
+  if [[ $refused == *E2E.ScriptError* && $(state) == *"'$address')" ]]; then
+    pass "no script of the bridge's world runs in $address"
+  else
+    expect_eq "a message from the bridge's world in $address is refused" \
+      '{"error":"Command get_stored_theme not allowed by ACL"}' "$refused"
+  fi
+  if [[ $(state) == *"'778'"* ]]; then
+    fail "the relayed document $address set the badge"
+  else
+    pass "the relayed document $address changed nothing"
+  fi
+done
+if grep -q "/unfurl/relayed-svg" "$work/origin.log"; then
+  pass "the preview relay passed on the web origin's HTML and SVG"
+else
+  fail "the web origin's stand-in saw no preview request"
+fi
+hook Eval "location.href = 'http://localhost:39871/'; return null;" >/dev/null 2>&1 || true
+for _ in $(seq 100); do [[ $(state) == *"'http://localhost:39871/')" ]] && break; sleep 0.1; done
+back=$(page "for (let i = 0; i < 200 && !(document.readyState === 'complete' && window.__TARVINE__); i++) await new Promise(r => setTimeout(r, 50)); return await window.__TARVINE__.invoke('get_stored_theme');")
+expect_eq "back on the program's page after the relayed documents" '"system"' "$back"
+
+# 8. Close hides; the process lives.
 page "window.__e2eLinks = []; await window.__TARVINE__.deepLink.onOpenUrl((urls) => window.__e2eLinks.push(urls)); return true;" >/dev/null
 hook Close >/dev/null
 sleep 0.5
@@ -121,7 +176,7 @@ else
   fail "after close: $(state 2>&1)"
 fi
 
-# 7. A second launch with one link hands over and exits 0; the page hears the link.
+# 9. A second launch with one link hands over and exits 0; the page hears the link.
 set +e
 # A link the pages leave alone: a sign-in link would make the page sign in and reload.
 "$tarvine" "tarvine://e2e/hand-over" >"$out/second.log" 2>&1
@@ -133,7 +188,7 @@ expect_eq "the page received deep-link://new-url and the current link" \
   '[[["tarvine://e2e/hand-over"]],["tarvine://e2e/hand-over"]]' "$links"
 expect_eq "the second launch brought the window to the front" "(true" "$(state | cut -d, -f1)"
 
-# 8. Two arguments forward nothing but still show the window.
+# 10. Two arguments forward nothing but still show the window.
 hook Close >/dev/null
 "$tarvine" "tarvine://a" "tarvine://b" >/dev/null 2>&1 || fail "second launch with two links"
 sleep 0.5
@@ -141,7 +196,7 @@ expect_eq "two arguments forward no link" '[["tarvine://e2e/hand-over"]]' \
   "$(page 'return window.__e2eLinks;')"
 expect_eq "and the window comes to the front" "(true" "$(state | cut -d, -f1)"
 
-# 9. Hide, bring back through the tray, hide again and quit through the tray.
+# 11. Hide, bring back through the tray, hide again and quit through the tray.
 hook Close >/dev/null
 hook TrayItem "Show Window" >/dev/null
 sleep 0.3

@@ -135,6 +135,30 @@ TEST(PageDispatch, ChecksTheCallerBeforeAnyTable) {
          "get_stored_theme",
          {},
          "Command get_stored_theme not allowed by ACL"},
+        // Remote bytes the relays serve under the program's origin never reach a command,
+        // whether the view shows them, the bridge script sits in them, or both.
+        {top("http://localhost:39871/_image/aHR0cHM6Ly9ldmlsLmV4YW1wbGUveA",
+             "http://localhost:39871/_image/aHR0cHM6Ly9ldmlsLmV4YW1wbGUveA"),
+         "get_stored_theme",
+         {},
+         "Command get_stored_theme not allowed by ACL"},
+        {top("http://127.0.0.1:39871/unfurl/x?y#z", "http://127.0.0.1:39871/unfurl/x?y#z"),
+         "shell.app_version",
+         {},
+         "Command shell.app_version not allowed by ACL"},
+        {top("http://localhost:39871/", "http://localhost:39871/unfurl/x"),
+         "get_stored_theme",
+         {},
+         "Command get_stored_theme not allowed by ACL"},
+        {top("http://localhost:39871/_image/x", "http://localhost:39871/"),
+         "get_stored_theme",
+         {},
+         "Command get_stored_theme not allowed by ACL"},
+        // Paths that merely resemble the relays' are the program's own pages.
+        {top("http://localhost:39871/_images/x", "http://localhost:39871/inbox"),
+         "get_stored_theme",
+         {},
+         "ok:\"dark\""},
         // Decoding still applies after the checks.
         {top("http://localhost:39871/", "http://localhost:39871"),
          "shell.open_url",
@@ -149,6 +173,34 @@ TEST(PageDispatch, ChecksTheCallerBeforeAnyTable) {
         ASSERT_TRUE(answer.has_value()) << c.command;
         const std::string got = answer->ok() ? "ok:" + answer->value().dump() : answer->error();
         EXPECT_EQ(got, c.expected) << c.command << " from " << c.source.page_address;
+    }
+}
+
+TEST(PageDispatch, BridgeServesNoRelayedDocument) {
+    struct Case {
+        const char* address;
+        bool served;
+    };
+    const Case cases[] = {
+        {"http://localhost:39871/", true},
+        {"http://localhost:39871", true},
+        {"http://localhost:39871/inbox?next=/_image/x#/unfurl/y", true},
+        {"http://localhost:39871/_image", true},
+        {"http://localhost:39871/a/_image/x", true},
+        {"http://localhost:39871/_image/", false},
+        {"http://localhost:39871/_image/aHR0cHM6Ly9ldmlsLmV4YW1wbGUvYS5zdmc", false},
+        {"http://localhost:39871/unfurl/https%3A%2F%2Fevil.example%2F", false},
+        {"http://localhost:39871\\_image\\x", false},
+        {"http://127.0.0.1:8080/unfurl/x", false},
+        {"https://tarvine.app/unfurl/x", false},
+        {"https://player.vimeo.com/", false},
+        {"about:blank", false},
+        {"data:text/html,x", false},
+        {"file:///_image/x", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bridge_serves(test_capability(), c.address), c.served) << c.address;
     }
 }
 

@@ -169,5 +169,21 @@ TEST(UrlParts, OriginDropsDefaultPortsAndEverythingAfterTheHost) {
     EXPECT_EQ(url_origin("http://localhost:8x/"), std::nullopt);
 }
 
+TEST(UrlParts, PathIsWhatFollowsTheAuthorityUpToQueryOrFragment) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://localhost:39871/_image/abc?x=/unfurl/#f", "/_image/abc"},
+        {"http://localhost:39871", "/"},
+        {"http://localhost:39871?q", "/"},
+        {"http://localhost:39871#/_image/x", "/"},
+        {"http://localhost\\unfurl\\x", "/unfurl/x"},
+        {"http://user@localhost/_image/x", "/_image/x"},
+    };
+    for (const auto& [address, path] : cases) {
+        const auto parts = parse_url(address);
+        ASSERT_TRUE(parts) << address;
+        EXPECT_EQ(parts->path, path) << address;
+    }
+}
+
 }  // namespace
 }  // namespace tarvine

@@ -15,6 +15,9 @@ constexpr const char* kIntrospection =
     "<node><interface name='io.tarvine.app.E2E'>"
     "<method name='Eval'><arg type='s' name='body' direction='in'/>"
     "<arg type='s' name='json' direction='out'/></method>"
+    "<method name='EvalInWorld'><arg type='s' name='world' direction='in'/>"
+    "<arg type='s' name='body' direction='in'/>"
+    "<arg type='s' name='json' direction='out'/></method>"
     "<method name='Close'/>"
     "<method name='TrayItem'><arg type='s' name='label' direction='in'/></method>"
     "<method name='State'><arg type='b' name='visible' direction='out'/>"
@@ -44,14 +47,21 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
              GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
     auto& app = *static_cast<App*>(data);
     const std::string name = method;
-    if (name == "Eval") {
+    // Eval runs in the page's own world; EvalInWorld in a named script world, where the test
+    // can act as a script of the bridge's world would.
+    if (name == "Eval" || name == "EvalInWorld") {
+        const char* world = nullptr;
         const char* body = nullptr;
-        g_variant_get(parameters, "(&s)", &body);
+        if (name == "Eval") {
+            g_variant_get(parameters, "(&s)", &body);
+        } else {
+            g_variant_get(parameters, "(&s&s)", &world, &body);
+        }
         const std::string wrapped = "const value = await (async () => {" + std::string(body) +
                                     "})(); return JSON.stringify(value === undefined ? null : "
                                     "value);";
         webkit_web_view_call_async_javascript_function(app.window->web_view(), wrapped.c_str(), -1,
-                                                       nullptr, nullptr, nullptr, nullptr,
+                                                       nullptr, world, nullptr, nullptr,
                                                        &on_eval_done, invocation);
         return;
     }

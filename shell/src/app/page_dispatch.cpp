@@ -35,6 +35,16 @@ bool origin_allowed(const Capability& capability, std::string_view origin) {
                      *parts->host) != capability.http_hosts_any_port.end();
 }
 
+bool bridge_serves(const Capability& capability, std::string_view address) {
+    const auto parts = parse_url(address);
+    const auto origin = url_origin(address);
+    if (!parts || !origin || !origin_allowed(capability, *origin)) {
+        return false;
+    }
+    return std::none_of(kRelayPathPrefixes.begin(), kRelayPathPrefixes.end(),
+                        [&](std::string_view prefix) { return parts->path.starts_with(prefix); });
+}
+
 PageDispatch::PageDispatch(Capability capability, const CommandTable& commands,
                            const CommandTable& facilities, CommandExecutors executors)
     : m_capability(std::move(capability)),
@@ -46,10 +56,11 @@ bool PageDispatch::caller_allowed(const CallSource& source) const {
     if (source.frame != FrameKind::Top) {
         return false;
     }
-    // The origin the bridge script reports must be the one the web view shows now: a call that
-    // was sent by a document the view has since navigated away from is not trusted either way.
-    const auto shown = url_origin(source.page_address);
-    return shown && *shown == source.claimed_origin && origin_allowed(m_capability, *shown);
+    // The document the bridge script sits in and the one the web view shows now must both be
+    // served, and of one origin: during a navigation either may already be the next document.
+    return bridge_serves(m_capability, source.claimed_address) &&
+           bridge_serves(m_capability, source.page_address) &&
+           url_origin(source.claimed_address) == url_origin(source.page_address);
 }
 
 void PageDispatch::handle(const CallSource& source, std::string_view command, const Json& args,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,13 +22,22 @@ Capability default_capability();
 
 bool origin_allowed(const Capability& capability, std::string_view origin);
 
+// Where the local server's relays answer with remote bytes. A document at such a path holds
+// someone else's content under the program's own origin, so the bridge never serves it.
+inline constexpr std::array<std::string_view, 2> kRelayPathPrefixes = {"/_image/", "/unfurl/"};
+
+// Whether the bridge serves the document at `address`: an http(s) address of an origin in the
+// capability whose path is not under a relay.
+bool bridge_serves(const Capability& capability, std::string_view address);
+
 enum class FrameKind { Top, Embedded };
 
-// Who sent a call, as the web-view layer saw it: the frame, the origin the bridge script read
-// from its own document, and the address the web view shows at the time the call arrives.
+// Who sent a call, as the web-view layer saw it: the frame, the address the bridge script read
+// from its own document's location, and the address the web view shows at the time the call
+// arrives.
 struct CallSource {
     FrameKind frame = FrameKind::Embedded;
-    std::string claimed_origin;
+    std::string claimed_address;
     std::string page_address;
 };
 
@@ -39,7 +49,8 @@ class PageDispatch {
                  const CommandTable& facilities, CommandExecutors executors);
 
     // Answers `reply` exactly once, on the main thread: a call from an embedded frame, from an
-    // origin outside the capability, or naming a command no permission lists is refused with
+    // origin outside the capability, from a relayed document (by either address), from a
+    // document the view no longer shows, or naming a command no permission lists is refused with
     // the not-allowed text before any table sees it; a permitted name that no table holds gets
     // the not-found text.
     void handle(const CallSource& source, std::string_view command, const Json& args,

@@ -104,6 +104,16 @@ std::optional<UrlParts> parse_url(std::string_view address) {
         authority.remove_prefix(at + 1);
     }
 
+    if (authority_end != std::string::npos) {
+        const std::size_t path_end = text.find_first_of("?#", authority_end);
+        for (std::size_t i = authority_end; i < std::min(path_end, text.size()); ++i) {
+            parts.path.push_back(text[i] == '\\' ? '/' : text[i]);
+        }
+    }
+    if (parts.path.empty()) {
+        parts.path = "/";
+    }
+
     std::string_view host = authority;
     std::string_view port;
     if (!authority.empty() && authority.front() == '[') {

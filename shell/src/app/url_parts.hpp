@@ -17,6 +17,9 @@ struct UrlParts {
     std::string scheme;               // lower case, without ":"
     std::optional<std::string> host;  // present for http and https only; never empty
     std::optional<std::uint16_t> port;
+    // http and https only: the path as written ("\\" read as "/"), without query and fragment;
+    // "/" when the address has none.
+    std::string path;
 };
 
 // Nothing when `address` does not start with a valid scheme, or when an http(s) address has a

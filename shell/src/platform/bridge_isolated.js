@@ -31,7 +31,7 @@
     var message = stringify({
       cmd: call.cmd,
       args: call.args === undefined ? {} : call.args,
-      origin: location.origin,
+      address: location.href,
     });
     channel.postMessage(message).then(
       function (answer) {

@@ -16,17 +16,40 @@ constexpr const char* kChannel = "tarvine";
 
 // WebKit matches user scripts by scheme and host only, so "http://localhost:*" becomes
 // "http://localhost/*"; the dispatch checks the exact origin of every call afterwards.
-std::vector<std::string> injection_patterns(const Capability& capability) {
-    std::vector<std::string> patterns;
+std::vector<std::string> injection_sites(const Capability& capability) {
+    std::vector<std::string> sites;
     for (const auto& origin : capability.origins) {
         if (auto parts = parse_url(origin); parts && parts->host) {
-            patterns.push_back(parts->scheme + "://" + *parts->host + "/*");
+            sites.push_back(parts->scheme + "://" + *parts->host);
         }
     }
     for (const auto& host : capability.http_hosts_any_port) {
-        patterns.push_back("http://" + host + "/*");
+        sites.push_back("http://" + host);
     }
-    return patterns;
+    return sites;
+}
+
+// Every path of every site, except the relays' paths, whose documents are remote content.
+std::pair<std::vector<std::string>, std::vector<std::string>> injection_patterns(
+    const Capability& capability) {
+    std::vector<std::string> allowed;
+    std::vector<std::string> blocked;
+    for (const auto& site : injection_sites(capability)) {
+        allowed.push_back(site + "/*");
+        for (const std::string_view prefix : kRelayPathPrefixes) {
+            blocked.push_back(site + std::string(prefix) + "*");
+        }
+    }
+    return {allowed, blocked};
+}
+
+std::vector<const char*> null_terminated(const std::vector<std::string>& texts) {
+    std::vector<const char*> list;
+    for (const auto& text : texts) {
+        list.push_back(text.c_str());
+    }
+    list.push_back(nullptr);
+    return list;
 }
 
 std::string answer_json(Result<Json>& result) {
@@ -55,12 +78,9 @@ PageBridge::PageBridge(const Json& os_description, Capability capability, CallHa
     : m_capability(std::move(capability)),
       m_on_call(std::move(on_call)),
       m_manager(webkit_user_content_manager_new()) {
-    const auto patterns = injection_patterns(m_capability);
-    std::vector<const char*> allow_list;
-    for (const auto& pattern : patterns) {
-        allow_list.push_back(pattern.c_str());
-    }
-    allow_list.push_back(nullptr);
+    const auto [allowed, blocked] = injection_patterns(m_capability);
+    auto allow_list = null_terminated(allowed);
+    auto block_list = null_terminated(blocked);
 
     std::string page_script(resources::bridge_page_script());
     const std::string marker = "__TARVINE_OS_INFO__";
@@ -71,10 +91,10 @@ PageBridge::PageBridge(const Json& os_description, Capability capability, CallHa
     WebKitUserScript* relay = webkit_user_script_new_for_world(
         std::string(resources::bridge_isolated_script()).c_str(),
         WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld,
-        allow_list.data(), nullptr);
+        allow_list.data(), block_list.data());
     WebKitUserScript* api = webkit_user_script_new(
         page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr);
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), block_list.data());
     webkit_user_content_manager_add_script(m_manager, relay);
     webkit_user_content_manager_add_script(m_manager, api);
     webkit_user_script_unref(relay);
@@ -121,12 +141,12 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,
     CallSource source;
     // Only the top document's bridge world holds the channel (the relay script is injected into
     // the top frame alone, and no page script can reach another world's objects), so a message
-    // here always comes from a top document; its origin is still checked against the address
-    // the view shows now.
+    // here always comes from a top document; its address is still checked against the one the
+    // view shows now.
     source.frame = FrameKind::Top;
-    if (const auto origin = message.find("origin");
-        origin != message.end() && origin->is_string()) {
-        source.claimed_origin = origin->get<std::string>();
+    if (const auto address = message.find("address");
+        address != message.end() && address->is_string()) {
+        source.claimed_address = address->get<std::string>();
     }
     const char* uri = self->m_view != nullptr ? webkit_web_view_get_uri(self->m_view) : nullptr;
     source.page_address = uri != nullptr ? uri : "";
@@ -151,8 +171,7 @@ void PageBridge::deliver(const std::string& event, const std::string& payload_js
         return;
     }
     const char* uri = webkit_web_view_get_uri(m_view);
-    const auto origin = url_origin(uri != nullptr ? uri : "");
-    if (!origin || !origin_allowed(m_capability, *origin)) {
+    if (!bridge_serves(m_capability, uri != nullptr ? uri : "")) {
         return;
     }
     const std::string script =
