@@ -7,7 +7,8 @@
 # the session bus). Shows: no display fails with the windowing message; the program starts,
 # binds the loopback port and loads its page; a command invoked from the page answers; an
 # iframe of an allowed embed host cannot reach any command, and a denied host is never loaded;
-# remote HTML and SVG relayed under the program's origin get no bridge
+# the page's introduction notification and a notification the page creates reach the desktop's
+# notification service; remote HTML and SVG relayed under the program's origin get no bridge
 # and reach no command, not even through a message sent from the bridge's own script world;
 # close hides the window and the process lives on; a second launch with one "tarvine:" link
 # exits 0 and the page receives "deep-link://new-url"; the tray's "Show Window" brings the
@@ -50,6 +51,16 @@ python3 "$here/proxy.py" "$work/proxy.port" "$work/proxy.log" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/proxy.port" ] && break; sleep 0.1; done
 touch "$work/proxy.log"
+
+# A desktop notification service on the private bus, which records every notification.
+/usr/bin/python3 -m dbusmock --session -t notification_daemon -l "$work/notify.log" \
+  >"$work/dbusmock.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  gdbus introspect --session --dest org.freedesktop.Notifications \
+    --object-path /org/freedesktop/Notifications >/dev/null 2>&1 && break
+  sleep 0.1
+done
 
 # 3. The first instance, with a window state left by an earlier run to restore.
 mkdir -p "$XDG_CONFIG_HOME/io.tarvine.app"
@@ -112,6 +123,25 @@ hook Eval "location.href = 'http://localhost:39871/'; return null;" >/dev/null 2
 for _ in $(seq 100); do [[ $(state) == *"localhost:39871"* ]] && break; sleep 0.1; done
 back=$(page "for (let i = 0; i < 200 && !(document.readyState === 'complete' && window.__TARVINE__); i++) await new Promise(r => setTimeout(r, 50)); return await window.__TARVINE__.invoke('get_stored_theme');")
 expect_eq "back on the program's page the bridge answers again" '"system"' "$back"
+
+# 6. Notifications: the page's first-run introduction went out on its own (the web view alone
+#    would have denied the permission), and a notification the page creates is shown.
+notified() {  # text: waits a while for a Notify call carrying it
+  for _ in $(seq 100); do grep -q "$1" "$work/notify.log" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+if notified '"Tarvine" "Notifications are enabled"'; then
+  pass "the page's introduction showed \"Notifications are enabled\""
+else
+  fail "no introduction notification: $(cat "$work/notify.log" 2>/dev/null)"
+fi
+permission=$(page "const before = Notification.permission; const asked = await Notification.requestPermission(); new Notification('e2e title', {body: 'e2e body'}); return [before, asked, await window.__TARVINE__.notification.isPermissionGranted()];")
+expect_eq "the page's Notification answers from the shell's permission" '["granted","granted",true]' "$permission"
+if notified '"e2e title" "e2e body"'; then
+  pass "new Notification() in the page reached the notification service"
+else
+  fail "the page's notification was not shown: $(cat "$work/notify.log" 2>/dev/null)"
+fi
 
 # 7. Remote content the relays pass on under the program's origin never reaches the bridge. The
 #    link-preview relay fetches from the web origin (a stand-in on its port serving HTML and

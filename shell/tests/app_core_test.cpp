@@ -230,15 +230,16 @@ TEST(PageDispatch, RuntimeCommandsAnswerLaterOnTheMainThread) {
 TEST(Facilities, OpenerAndLinksAnswerThePage) {
     std::vector<std::string> opened;
     std::vector<std::string> links;
-    const CommandTable facilities =
-        build_facility_table({[&] { return links; },
-                              [&](const std::string& url) -> Result<Unit> {
-                                  if (url.find("refuse") != std::string::npos) {
-                                      return Error{"no handler"};
-                                  }
-                                  opened.push_back(url);
-                                  return Unit{};
-                              }});
+    Facilities given;
+    given.current_links = [&] { return links; };
+    given.open_url = [&](const std::string& url) -> Result<Unit> {
+        if (url.find("refuse") != std::string::npos) {
+            return Error{"no handler"};
+        }
+        opened.push_back(url);
+        return Unit{};
+    };
+    const CommandTable facilities = build_facility_table(std::move(given));
     Threads threads;
     const auto call = [&](const char* name, Json args) {
         std::optional<Result<Json>> answer;
@@ -273,6 +274,48 @@ TEST(Facilities, OpenerAndLinksAnswerThePage) {
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/article",
                                                 "http://localhost:39871/inbox",
                                                 "mailto:someone@example.com"}));
+}
+
+TEST(Facilities, UpdaterAndWindowStateAnswerThePage) {
+    int saves = 0;
+    Facilities given;
+    given.update_check = []() -> Result<Json> { return Json{{"version", "0.18.0"}}; };
+    given.update_install = []() -> Result<Json> { return Error{"update: signature: bad"}; };
+    given.save_window_state = [&]() -> Result<Unit> {
+        ++saves;
+        return Unit{};
+    };
+    given.restore_window_state = []() -> Result<Unit> { return Error{"window state: gone"}; };
+    const CommandTable facilities = build_facility_table(std::move(given));
+    const CommandTable missing = build_facility_table({});
+
+    Threads threads;
+    struct Case {
+        const CommandTable& table;
+        const char* name;
+        bool on_pool;  // the updater reaches the network: never on the main thread
+        std::string answer;
+    };
+    const Case cases[] = {
+        {facilities, "shell.update_check", true, R"({"version":"0.18.0"})"},
+        {facilities, "shell.update_install", true, "update: signature: bad"},
+        {facilities, "shell.save_window_state", false, "null"},
+        {facilities, "shell.restore_window_state", false, "window state: gone"},
+        {missing, "shell.update_check", true, "shell.update_check: not available"},
+        {missing, "shell.save_window_state", false, "shell.save_window_state: not available"},
+    };
+    for (const auto& c : cases) {
+        std::optional<Result<Json>> answer;
+        ASSERT_TRUE(c.table.dispatch(
+            c.name, Json::object(), [&](Result<Json> r) { answer = std::move(r); },
+            threads.executors()));
+        EXPECT_EQ(threads.pool.size(), c.on_pool ? 1U : 0U) << c.name;
+        Threads::drain(threads.pool);
+        Threads::drain(threads.main);
+        ASSERT_TRUE(answer.has_value()) << c.name;
+        EXPECT_EQ(answer->ok() ? answer->value().dump() : answer->error(), c.answer) << c.name;
+    }
+    EXPECT_EQ(saves, 1);
 }
 
 TEST(DeepLinks, ForwardsExactlyOneLinkInTheProgramsScheme) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ struct App {
     std::unique_ptr<PageDispatch> dispatch;
     std::unique_ptr<PageBridge> bridge;
     std::optional<WindowGeometry> saved_geometry;
+    // The shell's notification permission for a document's address.
+    std::function<bool(std::string_view address)> notifications_allowed;
     std::unique_ptr<MainWindow> window;  // the window `main`
     std::unique_ptr<Tray> tray;          // the tray slot
 };

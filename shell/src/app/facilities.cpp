@@ -50,6 +50,33 @@ CommandTable build_facility_table(Facilities facilities) {
                    }
                    return Json(nullptr);
                }});
+
+    // An operation the running program did not provide answers as unavailable.
+    const auto add_operation = [&table](std::string_view name, RunsOn runs_on,
+                                        std::function<Result<Json>()> operation) {
+        table.add({std::string(name),
+                   {},
+                   runs_on,
+                   [name, operation = std::move(operation)](const Json&) -> Result<Json> {
+                       if (!operation) {
+                           return Error{std::string(name) + ": not available"};
+                       }
+                       return operation();
+                   }});
+    };
+    const auto answering_null = [](std::function<Result<Unit>()> operation) {
+        return operation ? std::function<Result<Json>()>([operation]() -> Result<Json> {
+            auto done = operation();
+            return done ? Result<Json>(Json(nullptr)) : Result<Json>(Error{done.error()});
+        })
+                         : std::function<Result<Json>()>();
+    };
+    add_operation(kUpdateCheckCommand, RunsOn::Runtime, std::move(facilities.update_check));
+    add_operation(kUpdateInstallCommand, RunsOn::Runtime, std::move(facilities.update_install));
+    add_operation(kSaveWindowStateCommand, RunsOn::MainThread,
+                  answering_null(std::move(facilities.save_window_state)));
+    add_operation(kRestoreWindowStateCommand, RunsOn::MainThread,
+                  answering_null(std::move(facilities.restore_window_state)));
     return table;
 }
 

@@ -109,6 +109,75 @@ void restart(App& app) {
     end_process(kRestartCode);
 }
 
+// The installed updater and what its check offers now.
+struct UpdateOffer {
+    Updater updater;
+    std::optional<UpdateEntry> entry;
+};
+
+Result<UpdateOffer> check_update_offer() {
+    auto updater = Updater::create(installed_updater_config());
+    if (!updater) {
+        return Error{"updater not available: " + updater.error()};
+    }
+    auto pending = updater.value().check();
+    if (!pending) {
+        return Error{"update check: " + pending.error()};
+    }
+    return UpdateOffer{std::move(updater).value(), std::move(pending).value()};
+}
+
+Result<Json> check_for_update() {
+    auto offer = check_update_offer();
+    if (!offer) {
+        return Error{offer.error()};
+    }
+    const auto& entry = offer.value().entry;
+    return entry ? Json{{"version", entry->version}} : Json(nullptr);
+}
+
+// The page's updater: the same check and installation as the update task's, and the same
+// restart once an update is in place.
+Result<Json> install_update(App& app) {
+    auto offer = check_update_offer();
+    if (!offer) {
+        return Error{offer.error()};
+    }
+    if (!offer.value().entry) {
+        return Json(nullptr);
+    }
+    auto installed = offer.value().updater.download_and_install(*offer.value().entry);
+    if (!installed) {
+        return Error{"update: " + installed.error()};
+    }
+    post_to_main([&app] { restart(app); });
+    return Json(nullptr);
+}
+
+Facilities program_facilities(App& app) {
+    Facilities facilities;
+    facilities.current_links = [&app] { return app.links.current(); };
+    facilities.open_url = &open_in_default_handler;
+    facilities.update_check = &check_for_update;
+    facilities.update_install = [&app] { return install_update(app); };
+    facilities.save_window_state = [&app]() -> Result<Unit> {
+        if (!app.window) {
+            return Error{"window state: no main window"};
+        }
+        const std::string error =
+            save_window_state(application_config_dir(), kMainWindowLabel, app.window->geometry());
+        return error.empty() ? Result<Unit>(Unit{}) : Result<Unit>(Error{"window state: " + error});
+    };
+    facilities.restore_window_state = [&app]() -> Result<Unit> {
+        const auto saved = load_window_state(application_config_dir(), kMainWindowLabel);
+        if (app.window && saved) {
+            app.window->restore_geometry(*saved);
+        }
+        return Unit{};
+    };
+    return facilities;
+}
+
 void on_tray_menu(App& app, const std::string& id) {
     if (id == "show") {
         if (app.window) {
@@ -183,6 +252,7 @@ void create_main_window(App& app) {
     config.address = "http://localhost:" + std::to_string(build_config::LOCAL_SERVER_PORT) + "/";
     config.data_dir = application_data_dir();
     config.cache_dir = fs::path(g_get_user_cache_dir()) / build_config::kIdentifier;
+    config.notifications_allowed = app.notifications_allowed;
     app.window = MainWindow::create(
         config, app.bridge->content_manager(),
         [&app](std::string_view address) { return decide_navigation(address, app.hosts); },
@@ -211,12 +281,19 @@ int run() {
     // this launch carries becomes the current link), the navigation guard, the command table,
     // window state, and last the single-instance hand-over.
     const Json os = os_description(read_os_release());
-    app->facilities =
-        build_facility_table({[app] { return app->links.current(); }, &open_in_default_handler});
+    app->facilities = build_facility_table(program_facilities(*app));
     static const PageNotifications page_notifications(desktop_notifier().notify_fn());
     for (auto& facility : page_notification_facilities(page_notifications)) {
         app->facilities.add(std::move(facility));
     }
+    const auto granted = page_notifications.handle("is_permission_granted", Json::object());
+    const NotificationPermission notifications = granted.ok() && granted.value() == true
+                                                     ? NotificationPermission::Granted
+                                                     : NotificationPermission::Denied;
+    app->notifications_allowed = [notifications](std::string_view address) {
+        return notifications == NotificationPermission::Granted &&
+               bridge_serves(default_capability(), address);
+    };
     app->links.accept_launch(app->argv);
     app->hosts = default_navigation_hosts();
 
@@ -227,7 +304,7 @@ int run() {
         &post_to_main,
     };
     app->bridge = std::make_unique<PageBridge>(
-        os, default_capability(),
+        os, notifications, default_capability(),
         [app](const CallSource& source, std::string_view command, const Json& args, Reply reply) {
             app->dispatch->handle(source, command, args, std::move(reply));
         });

@@ -97,21 +97,13 @@ std::unique_ptr<MainWindow> MainWindow::create(const MainWindowConfig& config,
     hints.min_height = config.min_height;
     gtk_window_set_geometry_hints(self->m_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
 
-    WindowGeometry start{0, 0, config.width, config.height, false};
+    self->m_notifications_allowed = config.notifications_allowed;
+    self->m_min_width = config.min_width;
+    self->m_min_height = config.min_height;
+    self->m_geometry = WindowGeometry{0, 0, config.width, config.height, false};
+    gtk_window_set_default_size(self->m_window, config.width, config.height);
     if (saved) {
-        start.width = std::max(saved->width, config.min_width);
-        start.height = std::max(saved->height, config.min_height);
-        start.maximized = saved->maximized;
-        if (on_some_monitor(*saved)) {
-            gtk_window_move(self->m_window, saved->x, saved->y);
-            start.x = saved->x;
-            start.y = saved->y;
-        }
-    }
-    self->m_geometry = start;
-    gtk_window_set_default_size(self->m_window, start.width, start.height);
-    if (start.maximized) {
-        gtk_window_maximize(self->m_window);
+        self->restore_geometry(*saved);
     }
 
     self->m_css = gtk_css_provider_new();
@@ -121,6 +113,8 @@ std::unique_ptr<MainWindow> MainWindow::create(const MainWindowConfig& config,
 
     g_signal_connect(self->m_view, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy),
                      self.get());
+    g_signal_connect(self->m_view, "permission-request",
+                     G_CALLBACK(&MainWindow::on_permission_request), self.get());
     g_signal_connect(self->m_window, "configure-event", G_CALLBACK(&MainWindow::on_configure),
                      self.get());
     g_signal_connect(self->m_window, "window-state-event", G_CALLBACK(&MainWindow::on_window_state),
@@ -159,6 +153,44 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
         return TRUE;
     }
     return FALSE;
+}
+
+gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                           gpointer self_ptr) {
+    if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+        return FALSE;  // WebKit's default: denied
+    }
+    auto* self = static_cast<MainWindow*>(self_ptr);
+    const char* uri = webkit_web_view_get_uri(view);
+    if (self->m_notifications_allowed && self->m_notifications_allowed(uri != nullptr ? uri : "")) {
+        webkit_permission_request_allow(request);
+    } else {
+        webkit_permission_request_deny(request);
+    }
+    return TRUE;
+}
+
+void MainWindow::restore_geometry(const WindowGeometry& saved) {
+    WindowGeometry next = m_geometry;
+    next.width = std::max(saved.width, m_min_width);
+    next.height = std::max(saved.height, m_min_height);
+    next.maximized = saved.maximized;
+    if (on_some_monitor(saved)) {
+        gtk_window_move(m_window, saved.x, saved.y);
+        next.x = saved.x;
+        next.y = saved.y;
+    }
+    m_geometry = next;
+    if (gtk_widget_get_realized(GTK_WIDGET(m_window)) != FALSE) {
+        gtk_window_resize(m_window, next.width, next.height);
+    } else {
+        gtk_window_set_default_size(m_window, next.width, next.height);
+    }
+    if (next.maximized) {
+        gtk_window_maximize(m_window);
+    } else {
+        gtk_window_unmaximize(m_window);
+    }
 }
 
 gboolean MainWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self_ptr) {

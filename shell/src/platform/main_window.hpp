@@ -27,6 +27,9 @@ struct MainWindowConfig {
     std::string address;
     std::filesystem::path data_dir;   // the web view's storage (local storage, cookies)
     std::filesystem::path cache_dir;  // the web view's caches
+    // Whether the document at an address may show notifications: the shell's permission state,
+    // which answers the web view's permission requests. Unset: every request is denied.
+    std::function<bool(std::string_view address)> notifications_allowed;
 };
 
 using NavigationGuard = std::function<Navigation(std::string_view address)>;
@@ -58,6 +61,8 @@ class MainWindow final : public MainWindowHandle {
 
     // The geometry to save: the last normal position and size, and whether it is maximised.
     WindowGeometry geometry() const { return m_geometry; }
+    // Puts the window back to a saved geometry (the position only where it is on a monitor).
+    void restore_geometry(const WindowGeometry& saved);
 
     std::optional<ColorScheme> color_scheme() const override;
     void set_background_color(Rgba color) override;
@@ -68,12 +73,17 @@ class MainWindow final : public MainWindowHandle {
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
+    static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                          gpointer self);
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
 
     const DesktopColorScheme& m_desktop;
     NavigationGuard m_guard;
+    std::function<bool(std::string_view address)> m_notifications_allowed;
+    int m_min_width = 0;
+    int m_min_height = 0;
     GtkWindow* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
     GtkCssProvider* m_css = nullptr;

@@ -74,7 +74,8 @@ std::string answer_json(Result<Json>& result) {
 
 }  // namespace
 
-PageBridge::PageBridge(const Json& os_description, Capability capability, CallHandler on_call)
+PageBridge::PageBridge(const Json& os_description, NotificationPermission notifications,
+                       Capability capability, CallHandler on_call)
     : m_capability(std::move(capability)),
       m_on_call(std::move(on_call)),
       m_manager(webkit_user_content_manager_new()) {
@@ -83,9 +84,15 @@ PageBridge::PageBridge(const Json& os_description, Capability capability, CallHa
     auto block_list = null_terminated(blocked);
 
     std::string page_script(resources::bridge_page_script());
-    const std::string marker = "__TARVINE_OS_INFO__";
-    if (const auto at = page_script.find(marker); at != std::string::npos) {
-        page_script.replace(at, marker.size(), os_description.dump());
+    const std::pair<std::string_view, std::string> facts[] = {
+        {"__TARVINE_OS_INFO__", os_description.dump()},
+        {"__TARVINE_NOTIFICATION_PERMISSION__",
+         notifications == NotificationPermission::Granted ? "\"granted\"" : "\"denied\""},
+    };
+    for (const auto& [marker, value] : facts) {
+        if (const auto at = page_script.find(marker); at != std::string::npos) {
+            page_script.replace(at, marker.size(), value);
+        }
     }
 
     WebKitUserScript* relay = webkit_user_script_new_for_world(

@@ -18,14 +18,18 @@ namespace tarvine {
 // relay in a script world of our own that alone holds the message channel to native code. Calls
 // come in through that channel and are answered through its reply; events go out by evaluating a
 // call in the same world.
+enum class NotificationPermission { Granted, Denied };
+
 class PageBridge final : public EventSink {
   public:
     using CallHandler = std::function<void(const CallSource& source, std::string_view command,
                                            const Json& args, Reply reply)>;
 
-    // `os_description` is the JSON the page reads from its OS object; `capability` decides where
+    // `os_description` is the JSON the page reads from its OS object, `notifications` the
+    // notification permission its Notification object starts with; `capability` decides where
     // the scripts are injected and which pages receive events.
-    PageBridge(const Json& os_description, Capability capability, CallHandler on_call);
+    PageBridge(const Json& os_description, NotificationPermission notifications,
+               Capability capability, CallHandler on_call);
     ~PageBridge() override;
     PageBridge(const PageBridge&) = delete;
     PageBridge& operator=(const PageBridge&) = delete;
