@@ -62,16 +62,26 @@ test: deps-test
 test-shell:
 	ctest --preset debug --timeout 300
 
-# The parsers' libFuzzer targets (clang), each for a bounded time; new inputs stay in build/.
-FUZZ_SECONDS ?= 20
+# Every libFuzzer target of shell/fuzz (clang), each for a bounded time over its committed corpus
+# shell/fuzz/corpus/<name>/ and with shell/fuzz/<name>.dict when there is one. New inputs and any
+# crashing one stay in build/fuzz. The targets' own output is muted (-close_fd_mask); libFuzzer's
+# and the sanitizers' reports still show.
+FUZZ_SECONDS ?= 15
+FUZZ_DIR := build/fuzz
 test-fuzz:
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz --target tarvine_fuzz_sse_parser tarvine_fuzz_relay_key
-	mkdir -p build/fuzz/corpus-sse build/fuzz/corpus-relay
-	build/fuzz/shell/fuzz/tarvine_fuzz_sse_parser -max_total_time=$(FUZZ_SECONDS) \
-	  -dict=shell/fuzz/sse_parser.dict build/fuzz/corpus-sse shell/fuzz/corpus/sse_parser
-	build/fuzz/shell/fuzz/tarvine_fuzz_relay_key -max_total_time=$(FUZZ_SECONDS) \
-	  build/fuzz/corpus-relay shell/fuzz/corpus/relay_key
+	cmake --build --preset fuzz --target tarvine_fuzzers
+	@set -e; while read -r program; do \
+	  name=$${program##*/tarvine_fuzz_}; \
+	  corpus=shell/fuzz/corpus/$$name; \
+	  if [ ! -d "$$corpus" ]; then echo "test-fuzz: no committed corpus $$corpus for $$program" >&2; exit 1; fi; \
+	  dict=shell/fuzz/$$name.dict; \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$name $(FUZZ_DIR)/artifacts; \
+	  echo "fuzz: $$name ($(FUZZ_SECONDS) s)"; \
+	  "$$program" -max_total_time=$(FUZZ_SECONDS) -timeout=10 -close_fd_mask=3 -verbosity=0 \
+	    -artifact_prefix=$(FUZZ_DIR)/artifacts/$$name- $$([ -f "$$dict" ] && echo "-dict=$$dict") \
+	    $(FUZZ_DIR)/corpus/$$name "$$corpus" || { echo "test-fuzz: $$name failed" >&2; exit 1; }; \
+	done < $(FUZZ_DIR)/fuzzers.txt
 
 test-web:
 	cd web && npm test
