@@ -5,7 +5,8 @@
 #
 #   bench/run.sh <release build dir>
 set -euo pipefail
-build=${1:?usage: bench/run.sh <release build dir>}
+# Absolute, because some benchmarks run from another directory.
+build=$(realpath "${1:?usage: bench/run.sh <release build dir>}")
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 

@@ -18,14 +18,21 @@ const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) ?? 7);
 async function startServe() {
   const port = await freePort();
   const child = spawn(servePath, [String(port)], { stdio: "ignore" });
+  const exited = new Promise((_, reject) => {
+    child.once("error", (err) => reject(new Error(`cannot start ${servePath}: ${err.message}`)));
+    child.once("exit", (code) => reject(new Error(`${servePath} exited (${code}) before it answered`)));
+  });
+  exited.catch(() => {});
+  const close = async () => void (child.pid && child.exitCode === null && process.kill(child.pid, "SIGTERM"));
   const origin = `http://127.0.0.1:${port}`;
   for (let i = 0; i < 100; i++) {
     try {
-      if ((await fetch(`${origin}/sign-in`)).ok) break;
+      if ((await fetch(`${origin}/sign-in`)).ok) return { origin, close };
     } catch {}
-    await new Promise((r) => setTimeout(r, 100));
+    await Promise.race([new Promise((r) => setTimeout(r, 100)), exited]);
   }
-  return { origin, close: async () => void process.kill(child.pid, "SIGTERM") };
+  await close();
+  throw new Error(`${servePath} did not answer on ${origin} within 10 s`);
 }
 
 const server = servePath ? await startServe() : await startStaticServer({ root: WEB_OUT, servicePort: 9 });
