@@ -9,9 +9,25 @@
 #include "app/theme.hpp"
 #include "bridge/bridge_commands.hpp"
 #include "sse/alert_commands.hpp"
+#include "util/event_sink.hpp"
 #include "util/runtime.hpp"
 
 namespace tarvine {
+
+namespace {
+
+// Where the events of a context without a page go (a table built for tests): nowhere.
+class DiscardedEvents final : public EventSink {
+  public:
+    void emit(std::string_view /*event*/, const nlohmann::json& /*payload*/) override {}
+};
+
+EventSink& event_sink_of(const AppContext& context) {
+    static auto* discarded = new DiscardedEvents();
+    return context.events != nullptr ? *context.events : *discarded;
+}
+
+}  // namespace
 
 void apply_window_color(const AppContext& context, std::string_view theme) {
     MainWindowHandle* window = context.main_window();
@@ -78,7 +94,7 @@ CommandTable build_command_table(AppContext& context) {
 
     // The bridge and the alert stream keep process-wide state (the token store, the health
     // monitor's flag, the stream task and its queue): created once here, never torn down.
-    static auto* bridge = new BridgeContext{session_token_store(), *context.events};
+    static auto* bridge = new BridgeContext{session_token_store(), event_sink_of(context)};
     bridge->api_result_form = ApiResultForm::PreEncodedText;  // the page bridge splices it
     register_bridge_commands(table, *bridge);
 
