@@ -9,14 +9,17 @@ const VETTED = "127.0.0.2";
 /** A server on one loopback address that answers from a table of paths and counts its requests. */
 async function serveOn(address: string, routes: Record<string, (res: import("node:http").ServerResponse) => void>) {
   const hits: string[] = [];
+  const headers: import("node:http").IncomingHttpHeaders[] = [];
   const server: Server = createServer((req, res) => {
     hits.push(req.url ?? "");
+    headers.push(req.headers);
+    req.resume();
     const route = routes[req.url ?? ""];
     if (route) route(res);
     else res.writeHead(404).end();
   });
   await new Promise<void>((resolve) => server.listen(0, address, resolve));
-  return { server, hits, port: (server.address() as { port: number }).port };
+  return { server, hits, headers, port: (server.address() as { port: number }).port };
 }
 
 let origin: Awaited<ReturnType<typeof serveOn>>;
@@ -59,6 +62,7 @@ beforeAll(async () => {
     "/to-localhost": redirectTo(() => `http://localhost:${trap.port}/secret`),
     "/to-own-dev": redirectTo(() => `${OWN}/dev/mailbox?email=someone@example.test`),
     "/to-own-demo": redirectTo(() => `${OWN}/demo/feeds/gazette.xml`),
+    "/hook": (res) => res.writeHead(204).end(),
   });
 });
 afterAll(() => {
@@ -73,6 +77,14 @@ describe("feed fetcher connections", () => {
     const res = await fetcher.fetch(`http://feeds.invalid:${origin.port}/feed.xml`);
     expect(res.body).toBe("<rss>plain</rss>");
     expect(resolutions).toEqual(["feeds.invalid"]);
+  });
+
+  it("posts with the body's length, not chunked", async () => {
+    const body = JSON.stringify({ type: "new_articles", title: "Grüße" });
+    expect(await fetcher.post(`http://feeds.invalid:${origin.port}/hook`, body, { "content-type": "application/json" })).toBe(204);
+    const sent = origin.headers.at(-1)!;
+    expect(sent["content-length"]).toBe(String(Buffer.byteLength(body)));
+    expect(sent["transfer-encoding"]).toBeUndefined();
   });
 
   it("decodes a compressed answer", async () => {

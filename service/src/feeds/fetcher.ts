@@ -212,6 +212,8 @@ function requestOnce(
   const method = init.method ?? "GET";
   const outgoing: Record<string, string> = { "accept-encoding": "gzip, deflate, br" };
   headers.forEach((value, name) => (outgoing[name] = value));
+  // Sent with its length, as fetch would: some receivers refuse a chunked request body.
+  if (init.body !== undefined) outgoing["content-length"] = String(Buffer.byteLength(init.body));
   return new Promise((resolve, reject) => {
     const send = url.protocol === "https:" ? httpsRequest : httpRequest;
     const req = send(
