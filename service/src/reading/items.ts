@@ -390,6 +390,13 @@ export async function toItemRecords(db: DB, userId: string, rows: JoinedItem[], 
       .execute(),
   ]);
   const feedOf = new Map(subs.map((s) => [s.feed_id, s]));
+  // Items read in full show the text extracted from their page instead of the feed's.
+  const wantsFull = opts.content ? rows.filter((r) => r.prefers_full_content === 1).map((r) => r.id) : [];
+  const full = new Map(
+    wantsFull.length
+      ? (await db.selectFrom("full_contents").select(["item_id", "content"]).where("item_id", "in", wantsFull).execute()).map((f) => [f.item_id, f.content])
+      : [],
+  );
   const tagsOf = new Map<string, { id: string; name: string }[]>();
   for (const t of tags) {
     const list = tagsOf.get(t.item_id) ?? [];
@@ -440,7 +447,7 @@ export async function toItemRecords(db: DB, userId: string, rows: JoinedItem[], 
       tags: tagsOf.get(r.id) ?? [],
       language: r.language,
     };
-    if (opts.content) rec.content = r.content;
+    if (opts.content) rec.content = full.get(r.id) ?? r.content;
     return rec;
   });
 }

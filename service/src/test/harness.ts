@@ -173,7 +173,7 @@ export async function seedFeed(
  */
 export async function startFixtureServer() {
   const { createServer } = await import("node:http");
-  const routes = new Map<string, { type: string; body: string; etag?: string }>();
+  const routes = new Map<string, { type: string; body: string | Buffer; etag?: string; status?: number }>();
   const requests: { path: string; ifNoneMatch: string | null }[] = [];
   const server = createServer((req, res) => {
     const path = req.url ?? "/";
@@ -188,7 +188,7 @@ export async function startFixtureServer() {
       res.writeHead(304).end();
       return;
     }
-    res.writeHead(200, { "content-type": r.type, ...(r.etag ? { etag: r.etag } : {}) }).end(r.body);
+    res.writeHead(r.status ?? 200, { "content-type": r.type, ...(r.etag ? { etag: r.etag } : {}) }).end(r.body);
   });
   await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
   const port = (server.address() as { port: number }).port;
@@ -197,8 +197,8 @@ export async function startFixtureServer() {
     origin,
     routes,
     requests,
-    set(path: string, type: string, body: string, etag?: string) {
-      routes.set(path, { type, body, etag });
+    set(path: string, type: string, body: string | Buffer, etag?: string, status?: number) {
+      routes.set(path, { type, body, etag, status });
     },
     close: () => new Promise<void>((resolve) => server.close(() => resolve())),
   };

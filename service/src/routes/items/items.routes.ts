@@ -15,6 +15,7 @@ import {
   setReadWhere,
   toItemRecords,
 } from "../../reading/items.js";
+import { loadFullContent } from "../../reading/full-content.js";
 import { similarItems } from "../../reading/stories.js";
 import { readLater } from "../../integrations/read-later.js";
 
@@ -51,7 +52,7 @@ const Progress = z.object({
   client_timestamp: z.string().max(40).optional(),
 });
 
-export function itemRoutes({ db, webhooks }: Services) {
+export function itemRoutes({ db, webhooks, fetcher }: Services) {
   const app = new Hono<AppEnv>();
 
   app.get("/", async (c) => {
@@ -108,8 +109,16 @@ export function itemRoutes({ db, webhooks }: Services) {
       await db.updateTable("user_items").set({ is_read: 1 }).where("user_id", "=", userId).where("item_id", "=", id).execute();
       row = { ...row, is_read: 1 };
     }
+    // An item read in full whose page is not stored yet: fetch it now, or say why the feed's text shows.
+    let fullContentError: string | null = null;
+    if (row.prefers_full_content === 1) {
+      fullContentError = await loadFullContent(db, fetcher, row).then(
+        () => null,
+        (err: unknown) => (err instanceof ApiError ? err.detail : "Could not load the full article"),
+      );
+    }
     const [rec] = await toItemRecords(db, userId, [row], { content: true });
-    return c.json(rec);
+    return c.json(fullContentError ? { ...rec, full_content_error: fullContentError } : rec);
   });
 
   app.patch("/:id", async (c) => {
@@ -120,6 +129,9 @@ export function itemRoutes({ db, webhooks }: Services) {
     if (patch.notes && [...patch.notes].length > MAX_NOTE_CHARS) throw new ApiError(400, "NOTES_TOO_LONG", NOTES_TOO_LONG);
     const row = await getJoinedItem(db, userId, id);
     if (!row) throw notFound("Item");
+    // Switching to the full content succeeds only once the page's text is here; a page that
+    // cannot be had refuses the switch rather than claiming it.
+    if (patch.prefers_full_content === true) await loadFullContent(db, fetcher, row);
     const set: Record<string, unknown> = {};
     if (patch.is_read !== undefined) set.is_read = patch.is_read ? 1 : 0;
     if (patch.is_saved !== undefined) {

@@ -195,9 +195,9 @@ describe("read state and unread counts", () => {
 
     const notes = await svc.json("PATCH", `/v1/items/${items[1].id}`, {
       token: u.token,
-      body: { notes: "x".repeat(800), is_saved: true, prefers_full_content: true },
+      body: { notes: "x".repeat(800), is_saved: true },
     });
-    expect(notes.body).toMatchObject({ notes: "x".repeat(800), is_saved: true, prefers_full_content: true, is_read: false });
+    expect(notes.body).toMatchObject({ notes: "x".repeat(800), is_saved: true, prefers_full_content: false, is_read: false });
     const tooLong = await svc.json("PATCH", `/v1/items/${items[1].id}`, { token: u.token, body: { notes: "y".repeat(801), is_saved: false } });
     expect(tooLong.status).toBe(400);
     expect(tooLong.body).toMatchObject({ error: "NOTES_TOO_LONG", message: "Notes must be 800 characters or less", detail: "Notes must be 800 characters or less" });
