@@ -14,6 +14,7 @@ import { WebhookDispatcher } from "./webhooks/dispatcher.js";
 import { settleImports } from "./routes/opml/opml.routes.js";
 import type { Services } from "./lib/context.js";
 import { seedDemo } from "./demo/seed.js";
+import { Apertium, type TranslationEngine } from "./reading/translate.js";
 
 /** The signing secret lives beside the database so sessions survive restarts. */
 function loadSecret(dataDir: string): string {
@@ -31,6 +32,8 @@ export interface ServiceOptions {
   settings?: Partial<Settings>;
   /** Where mailbox lines go; tests keep them quiet. */
   log?: (line: string) => void;
+  /** The offline translator; Apertium with its installed language pairs unless given. */
+  translator?: TranslationEngine;
 }
 
 /** Opens the database, applies migrations and wires every part of the service together. */
@@ -51,7 +54,9 @@ export async function createService(opts: ServiceOptions = {}) {
   const webhooks = new WebhookDispatcher(db, fetcher, hub);
   const refresher = new Refresher(db, fetcher, hub, webhooks);
 
-  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks };
+  const translator = opts.translator ?? new Apertium();
+
+  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, translator };
   const app = buildApp(services);
   fetcher.setLocal(async (req) => app.fetch(req));
   refresher.start(settings.refreshMinutes);

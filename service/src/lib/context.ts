@@ -5,6 +5,7 @@ import type { Settings } from "../env.js";
 import type { EventHub } from "../events/hub.js";
 import type { FeedFetcher } from "../feeds/fetcher.js";
 import type { Refresher } from "../feeds/refresher.js";
+import type { TranslationEngine } from "../reading/translate.js";
 import type { WebhookDispatcher } from "../webhooks/dispatcher.js";
 
 /** Everything a request handler may need; built once per service instance. */
@@ -17,6 +18,7 @@ export interface Services {
   fetcher: FeedFetcher;
   refresher: Refresher;
   webhooks: WebhookDispatcher;
+  translator: TranslationEngine;
 }
 
 export type AppEnv = {

@@ -5,7 +5,7 @@ import pg from "pg";
 import { inject } from "vitest";
 import type { DatabaseTarget } from "../db/database.js";
 import type { Settings } from "../env.js";
-import { createService, type Service } from "../service.js";
+import { createService, type Service, type ServiceOptions } from "../service.js";
 
 export interface TestService extends Service {
   logs: string[];
@@ -56,7 +56,7 @@ export async function freshDatabase(dataDir: string): Promise<{ target: Database
  * A service on a fresh temporary database (SQLite, or PostgreSQL in that pass), with the scheduler
  * and demo seeding off.
  */
-export async function startTestService(overrides: Partial<Settings> = {}): Promise<TestService> {
+export async function startTestService(overrides: Partial<Settings> = {}, opts: Pick<ServiceOptions, "translator"> = {}): Promise<TestService> {
   const dir = mkdtempSync(join(tmpdir(), "tarvine-service-test-"));
   const database = await freshDatabase(dir);
   const logs: string[] = [];
@@ -70,6 +70,7 @@ export async function startTestService(overrides: Partial<Settings> = {}): Promi
       ...overrides,
     },
     log: (l) => logs.push(l),
+    ...opts,
   });
   const call: TestService["call"] = (method, path, opts = {}) => {
     const headers: Record<string, string> = { ...(opts.headers ?? {}) };

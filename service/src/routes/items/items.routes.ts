@@ -15,8 +15,11 @@ import {
   setReadWhere,
   toItemRecords,
 } from "../../reading/items.js";
+import { languageTag } from "../../feeds/text.js";
 import { loadFullContent } from "../../reading/full-content.js";
+import { readPreferences } from "../../reading/preferences.js";
 import { similarItems } from "../../reading/stories.js";
+import { storedTranslation, translateItem } from "../../reading/translate.js";
 import { readLater } from "../../integrations/read-later.js";
 
 const BulkAction = z.object({
@@ -52,7 +55,7 @@ const Progress = z.object({
   client_timestamp: z.string().max(40).optional(),
 });
 
-export function itemRoutes({ db, webhooks, fetcher }: Services) {
+export function itemRoutes({ db, webhooks, fetcher, translator }: Services) {
   const app = new Hono<AppEnv>();
 
   app.get("/", async (c) => {
@@ -161,6 +164,34 @@ export function itemRoutes({ db, webhooks, fetcher }: Services) {
       webhooks.emit(userId, patch.is_saved ? "article.starred" : "article.unstarred", { item_id: id, title: row.title, url: row.canonical_url });
     }
     return c.json(rec);
+  });
+
+  async function translationTarget(userId: string, asked: string | undefined) {
+    const target = asked?.trim() || (await readPreferences(db, userId)).resolved_language;
+    if (!languageTag(target)) throw new ApiError(400, "BAD_LANGUAGE", "Unknown target language");
+    return target;
+  }
+
+  async function translationBasis(userId: string, id: string) {
+    const row = await getJoinedItem(db, userId, id);
+    if (!row) throw notFound("Item");
+    return { row, basis: row.prefers_full_content === 1 ? ("full_content" as const) : ("content" as const) };
+  }
+
+  app.post("/:id/translate", async (c) => {
+    const userId = c.get("userId");
+    const body = await jsonBody(c, z.object({ target_language: z.string().max(35).optional() }));
+    const target = await translationTarget(userId, body.target_language ?? c.req.query("target"));
+    const { row, basis } = await translationBasis(userId, c.req.param("id"));
+    const text = basis === "full_content" ? (await loadFullContent(db, fetcher, row)).content : row.content;
+    return c.json(await translateItem(db, translator, row, { body: text, basis }, target));
+  });
+
+  app.get("/:id/translation", async (c) => {
+    const userId = c.get("userId");
+    const target = await translationTarget(userId, c.req.query("target"));
+    const { row, basis } = await translationBasis(userId, c.req.param("id"));
+    return c.json(await storedTranslation(db, row.id, target, basis));
   });
 
   app.post("/:id/read-later", async (c) => readLater(db, c.get("userId"), c.req.param("id"), c.req.query("service")));

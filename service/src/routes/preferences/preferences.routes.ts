@@ -1,35 +1,8 @@
 import { Hono } from "hono";
 import { z } from "zod";
-import type { DB } from "../../db/database.js";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { jsonBody, nowIso } from "../../lib/validate.js";
-
-export const DEFAULT_PREFERENCES = {
-  theme: "system",
-  language: null as string | null,
-  resolved_language: "en",
-  country: null as string | null,
-  date_format: "relative",
-  time_format: "12h",
-  show_article_thumbnails: true,
-  show_feed_favicons: true,
-  show_summaries: true,
-  app_layout: "split",
-  glance_view: "stories",
-  article_layout: "magazine",
-  feed_sort_order: "recent_first",
-  social_feed_view: true,
-  hide_muted: false,
-  font_family: "atkinson",
-  font_size: "m",
-  font_spacing: "normal",
-  playback_speed: 1,
-  autoplay_next: false,
-  read_on_scroll: false,
-  show_ai_summaries: true,
-  show_similar_articles: true,
-  estimated_reading_time: true,
-};
+import { readPreferences } from "../../reading/preferences.js";
 
 const LANGUAGES = ["en", "es", "fr", "de", "it", "pt", "ru", "zh", "ja", "ko"] as const;
 
@@ -60,14 +33,6 @@ const Patch = z.object({
   resolved_language: z.unknown().optional(),
   country: z.unknown().optional(),
 });
-
-export async function readPreferences(db: DB, userId: string) {
-  const row = await db.selectFrom("preferences").select("data").where("user_id", "=", userId).executeTakeFirst();
-  const stored = row ? (JSON.parse(row.data) as Record<string, unknown>) : {};
-  const merged = { ...DEFAULT_PREFERENCES, ...stored };
-  merged.resolved_language = (stored.language as string | undefined) ?? "en";
-  return merged;
-}
 
 export function preferenceRoutes({ db }: Services) {
   const app = new Hono<AppEnv>();

@@ -1,0 +1,204 @@
+import { spawn } from "node:child_process";
+import { existsSync } from "node:fs";
+import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { decodeHTML, escapeText } from "entities";
+import type { DB } from "../db/database.js";
+import type { TranslationRow } from "../db/schema.js";
+import { htmlToText } from "../feeds/text.js";
+import { ApiError } from "../lib/errors.js";
+import { nowIso } from "../lib/validate.js";
+import type { JoinedItem } from "./items.js";
+
+/**
+ * Offline translation with Apertium. Only the language pairs installed on this machine are
+ * offered; any other pair answers "not_available" and nothing pretends to translate it.
+ */
+
+/** Apertium modes by source and target primary subtag. */
+const MODES: Record<string, string> = {
+  "en>es": "eng-spa",
+  "es>en": "spa-eng",
+  "en>ca": "eng-cat",
+  "ca>en": "cat-eng",
+  "fr>es": "fr-es",
+  "es>fr": "es-fr",
+};
+
+const LANGUAGE_NAMES = new Intl.DisplayNames(["en"], { type: "language" });
+const nameOf = (tag: string) => LANGUAGE_NAMES.of(tag) ?? tag.toUpperCase();
+
+/** Longest article text (HTML) translated; a longer one is translated up to a paragraph end and marked truncated. */
+export const MAX_TRANSLATION_CHARS = 60_000;
+
+export interface TranslationEngine {
+  /** Whether a mode is installed. */
+  has(mode: string): boolean;
+  /** Translates an HTML document with a mode, keeping its markup. */
+  run(mode: string, html: string): Promise<string>;
+}
+
+export class Apertium implements TranslationEngine {
+  constructor(
+    /** Apertium's data directory: the modes are in its "modes" folder. */
+    private readonly dataDir = "/usr/share/apertium",
+    private readonly timeoutMs = 60_000,
+  ) {}
+
+  has(mode: string) {
+    return existsSync(join(this.dataDir, "modes", `${mode}.mode`));
+  }
+
+  async run(mode: string, html: string): Promise<string> {
+    // Apertium's HTML mode opens its input by name; Node's stdin pipes are sockets, which cannot
+    // be opened that way, so the text goes through a private temporary file.
+    const dir = await mkdtemp(join(tmpdir(), "tarvine-apertium-"));
+    const input = join(dir, "input.html");
+    try {
+      await writeFile(input, html, { mode: 0o600 });
+      return await new Promise((resolve, reject) => {
+        // -u drops the marks Apertium puts on words it does not know; -f html keeps the markup.
+        const child = spawn("apertium", ["-d", this.dataDir, "-u", "-f", "html", mode, input], { stdio: ["ignore", "pipe", "pipe"], timeout: this.timeoutMs });
+        const out: Buffer[] = [];
+        const err: Buffer[] = [];
+        child.stdout.on("data", (b: Buffer) => out.push(b));
+        child.stderr.on("data", (b: Buffer) => err.push(b));
+        child.on("error", reject);
+        child.on("close", (code, signal) => {
+          if (code === 0) resolve(Buffer.concat(out).toString("utf8"));
+          else reject(new Error(`apertium ${mode} ${signal ? `stopped by ${signal}` : `exited with ${code}`}: ${Buffer.concat(err).toString("utf8").trim().slice(0, 300)}`));
+        });
+      });
+    } finally {
+      await rm(dir, { recursive: true, force: true });
+    }
+  }
+}
+
+export type Basis = "content" | "full_content";
+
+export interface TranslationRecord {
+  item_id: string;
+  status: "ready" | "same_language" | "not_available" | "failed" | "not_requested";
+  source_language: string | null;
+  target_language: string;
+  basis: Basis;
+  title: string | null;
+  body: string | null;
+  summary: string | null;
+  truncated: boolean;
+  message: string | null;
+}
+
+const primary = (tag: string) => tag.split("-")[0].toLowerCase();
+
+/** Cuts HTML that is too long at the end of the last whole paragraph or block that fits. */
+function cutAtBlock(html: string, max: number): string {
+  if (html.length <= max) return html;
+  const head = html.slice(0, max);
+  const end = Math.max(...["</p>", "</li>", "</ul>", "</ol>", "</blockquote>", "</h2>", "</h3>", "</div>"].map((t) => (head.lastIndexOf(t) + 1 ? head.lastIndexOf(t) + t.length : -1)));
+  return end > 0 ? head.slice(0, end) : head;
+}
+
+/** Items the reader offers translation for: plain articles, not episodes, posts or videos. */
+export function isPlainArticle(item: Pick<JoinedItem, "item_type" | "audio_url" | "platform_metadata">): boolean {
+  if (item.item_type !== "article" || item.audio_url) return false;
+  if (!item.platform_metadata) return true;
+  const meta = JSON.parse(item.platform_metadata) as Record<string, unknown>;
+  return !["youtube", "vimeo", "video", "telegram", "mastodon", "bluesky", "podcast"].some((k) => k in meta);
+}
+
+function toRecord(row: TranslationRow): TranslationRecord {
+  return {
+    item_id: row.item_id,
+    status: row.status as TranslationRecord["status"],
+    source_language: row.source_language,
+    target_language: row.target,
+    basis: row.basis as Basis,
+    title: row.title,
+    body: row.body,
+    summary: row.summary,
+    truncated: row.truncated === 1,
+    message: row.error,
+  };
+}
+
+export async function storedTranslation(db: DB, itemId: string, target: string, basis: Basis): Promise<TranslationRecord> {
+  const row = await db
+    .selectFrom("translations")
+    .selectAll()
+    .where("item_id", "=", itemId)
+    .where("target", "=", primary(target))
+    .where("basis", "=", basis)
+    .executeTakeFirst();
+  if (row) return toRecord(row);
+  return { item_id: itemId, status: "not_requested", source_language: null, target_language: primary(target), basis, title: null, body: null, summary: null, truncated: false, message: null };
+}
+
+/**
+ * Translates an item's title, text (the full content when that is the basis) and summary into the
+ * target language and keeps the result. A translation that is ready is answered from the store;
+ * one that failed is tried again.
+ */
+export async function translateItem(
+  db: DB,
+  engine: TranslationEngine,
+  item: JoinedItem,
+  text: { body: string | null; basis: Basis },
+  targetTag: string,
+): Promise<TranslationRecord> {
+  if (!isPlainArticle(item)) throw new ApiError(400, "NOT_AN_ARTICLE", "Only articles can be translated");
+  const target = primary(targetTag);
+  const existing = await storedTranslation(db, item.id, target, text.basis);
+  if (existing.status === "ready") return existing;
+
+  const source = item.language ? primary(item.language) : null;
+  const base = { item_id: item.id, target, basis: text.basis, source_language: source, title: null, body: null, summary: null, truncated: 0, created_at: nowIso() };
+  const answer = async (row: Pick<TranslationRow, "status" | "error"> & Partial<TranslationRow>) => {
+    const full: TranslationRow = { ...base, ...row };
+    await db
+      .insertInto("translations")
+      .values(full)
+      .onConflict((oc) => oc.columns(["item_id", "target", "basis"]).doUpdateSet({ ...full }))
+      .execute();
+    return toRecord(full);
+  };
+
+  if (!source) return answer({ status: "not_available", error: "The article's language is not known" });
+  if (source === target) return answer({ status: "same_language", error: null });
+  const mode = MODES[`${source}>${target}`];
+  if (!mode || !engine.has(mode)) {
+    return answer({ status: "not_available", error: `Offline translation from ${nameOf(source)} to ${nameOf(target)} is not available` });
+  }
+
+  const body = text.body ?? (item.summary ? `<p>${escapeText(item.summary)}</p>` : null);
+  if (!body || !htmlToText(body).trim()) throw new ApiError(422, "NOTHING_TO_TRANSLATE", "This article has no translatable text");
+  const cut = cutAtBlock(body, MAX_TRANSLATION_CHARS);
+  const part = (id: string, html: string) => `<tarvine-part id="${id}">${html}</tarvine-part>`;
+  // One Apertium run for all three parts: starting its pipeline costs more than translating.
+  const document = [
+    part("title", escapeText(item.title)),
+    part("body", cut),
+    item.ai_summary ? part("summary", escapeText(item.ai_summary)) : "",
+  ].join("\n");
+  try {
+    const out = await engine.run(mode, document);
+    const read = (id: string) => new RegExp(`<tarvine-part id="${id}">([\\s\\S]*?)</tarvine-part>`).exec(out)?.[1] ?? null;
+    const title = read("title");
+    const translated = read("body");
+    if (title === null || translated === null) throw new Error("apertium output lost its parts");
+    const summary = read("summary");
+    return answer({
+      status: "ready",
+      title: decodeHTML(title).trim(),
+      body: translated.trim(),
+      summary: summary === null ? null : decodeHTML(summary).trim(),
+      truncated: cut.length < body.length ? 1 : 0,
+      error: null,
+    });
+  } catch (err) {
+    console.error(`translation of ${item.id} failed:`, (err as Error).message);
+    return answer({ status: "failed", error: "Translation failed" });
+  }
+}
