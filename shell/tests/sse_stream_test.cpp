@@ -428,6 +428,16 @@ TEST(AlertStream, WaitsAsWithoutATokenWhileTheTokenCannotBeAHeaderValue) {
     EXPECT_EQ(server.requests().at(0).header("X-Evil"), "");
 }
 
+// A stream that sends an event larger than the parser takes counts as a failed read.
+TEST(AlertStream, AnOversizedEventEndsTheConnectionAsAFailure) {
+    SseTestServer server(scripted({held("data: " + std::string(kMaxEventBytes + 1, 'x'))}));
+    Harness harness(server.url());
+    harness.context().start();
+    ASSERT_TRUE(server.wait_until([&] { return server.request_count() == 2; }));
+    EXPECT_EQ(harness.waits(), "R");
+    EXPECT_TRUE(harness.context().poll().empty());
+}
+
 TEST(AlertStream, ConnectionFailuresCountAsFailures) {
     // A port that was just released: nothing listens there.
     unsigned short port = 0;

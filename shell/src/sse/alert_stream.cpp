@@ -341,6 +341,9 @@ std::size_t AlertContext::on_body(char* data, std::size_t size, std::size_t coun
         for (const SseEvent& event : transfer->parser.feed(std::string_view(data, length))) {
             transfer->self->dispatch(event);
         }
+        if (transfer->parser.overflowed()) {
+            return 0;  // an event beyond any alert's size: the read counts as failed
+        }
     } catch (...) {
         return 0;  // nothing may cross back into libcurl; the read counts as failed
     }
