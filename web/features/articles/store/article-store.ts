@@ -12,6 +12,8 @@ interface ArticleStore extends ArticleList {
   chosenIds: string[];
   /** The article the split layout's pane shows. */
   selectedArticleId: string | null;
+  /** The address of the list the loaded pages belong to. */
+  listPath: string | null;
   receiveFirstPage(query: string, page: ItemPage): void;
   /** Appends a further page and answers the items it added. */
   appendPage(query: string, page: ItemPage): Item[];
@@ -28,6 +30,7 @@ export const useArticleStore = create<ArticleStore>((set, get) => ({
   selectionMode: false,
   chosenIds: [],
   selectedArticleId: null,
+  listPath: null,
   receiveFirstPage: (query, page) => set((state) => receiveFirstPage(state, query, page)),
   appendPage: (query, page) => {
     const { state, added } = appendPage(get(), query, page);
@@ -40,5 +43,5 @@ export const useArticleStore = create<ArticleStore>((set, get) => ({
   toggleChosen: (id) =>
     set((state) => ({ chosenIds: state.chosenIds.includes(id) ? state.chosenIds.filter((x) => x !== id) : [...state.chosenIds, id] })),
   selectArticle: (id) => set({ selectedArticleId: id }),
-  reset: () => set({ ...EMPTY_LIST, selectionMode: false, chosenIds: [], selectedArticleId: null }),
+  reset: () => set({ ...EMPTY_LIST, selectionMode: false, chosenIds: [], selectedArticleId: null, listPath: null }),
 }));
