@@ -4,58 +4,64 @@
 // cached answer and the unread counters, then sent; a failure puts all of
 // it back and reloads the sidebar so the counters match the service again.
 
-import { toast } from "sonner";
 import { api } from "@/lib/api/client";
+import { updateCachedItems } from "@/lib/api/item-cache";
 import type { Item } from "@/lib/api/records";
-import { useArticleStore } from "../store/article-store";
-import { invertDeltas, readableItems, unreadDeltas } from "../lib/read-state";
+import { errorText, runOptimistic, type Undo } from "@/lib/optimistic";
 import { useSubscriptionStore } from "@/lib/stores/subscriptions";
+import { useArticleStore } from "../store/article-store";
+import { readableItems, unreadDeltas } from "../lib/read-state";
 import { markAllBody, type ListRoute } from "../lib/list-route";
 import type { FilterState } from "../lib/filter";
-import { applyUnreadDeltas, patchCachedItems, patchCachedItemsWhere, refetchSubscriptions, reloadSidebar } from "./cache";
+import { moveUnreadCounters, refetchSubscriptions, reloadSidebar } from "./cache";
 
 type ItemState = Pick<Item, "is_read" | "is_saved">;
 
+/** Sets fields on the matching items in the article store; returns the undo. */
+function changeStoreItems(ids: ReadonlySet<string>, change: Partial<ItemState>): Undo {
+  const before = new Map(
+    useArticleStore
+      .getState()
+      .allArticles.filter((item) => ids.has(item.id))
+      .map((item) => [item.id, { is_read: item.is_read, is_saved: item.is_saved }]),
+  );
+  useArticleStore.getState().patchItems(ids, (item) => ({ ...item, ...change }));
+  return () => useArticleStore.getState().patchItems(before.keys(), (item) => ({ ...item, ...before.get(item.id) }));
+}
+
 /**
  * Sets read or saved state on these items everywhere the page holds them and
- * moves the counters of the items whose read state actually changes. Answers
- * the function that undoes exactly this change.
+ * moves the counters of the items whose read state actually changes.
+ * Returns the undos of each step.
  */
-export function changeItemsLocally(items: Item[], change: Partial<ItemState>): () => void {
-  const before = new Map(items.map((item) => [item.id, { is_read: item.is_read, is_saved: item.is_saved }]));
+export function changeItemsLocally(items: Item[], change: Partial<ItemState>): Undo[] {
+  const ids = new Set(items.map((item) => item.id));
   const deltas = change.is_read === undefined ? new Map<string, number>() : unreadDeltas(items, change.is_read);
-  const ids = [...before.keys()];
-  const apply = (item: Item) => (Object.entries(change).every(([k, v]) => item[k] === v) ? item : { ...item, ...change });
-  useArticleStore.getState().patchItems(ids, apply);
-  patchCachedItems(ids, apply);
-  applyUnreadDeltas(deltas);
-  return () => {
-    const restore = (item: Item) => {
-      const old = before.get(item.id);
-      return old ? { ...item, ...old } : item;
-    };
-    useArticleStore.getState().patchItems(ids, restore);
-    patchCachedItems(ids, restore);
-    applyUnreadDeltas(invertDeltas(deltas));
-  };
+  return [
+    changeStoreItems(ids, change),
+    updateCachedItems(
+      (item) => ids.has(item.id),
+      (item) => ({ ...item, ...change }),
+    ),
+    moveUnreadCounters(deltas),
+  ];
 }
 
-function messageOf(error: unknown): string | null {
-  const message = (error as { message?: unknown } | null)?.message;
-  return typeof message === "string" && message ? message : null;
-}
+const reload = () => void reloadSidebar();
 
-/** Read on scroll: the given items (unread, from the library) become read. */
+/** Read on scroll: the given items (unread, from the library) become read; a failure is silent but undone. */
 export async function markReadOnScroll(items: Item[]): Promise<void> {
   if (items.length === 0) return;
-  const undo = changeItemsLocally(items, { is_read: true });
-  try {
-    await api.patch("/items", { action: "mark_read", item_ids: items.map((item) => item.id) });
-    void refetchSubscriptions();
-  } catch {
-    undo();
-    void reloadSidebar();
-  }
+  await runOptimistic(
+    {
+      apply: () => changeItemsLocally(items, { is_read: true }),
+      send: () => api.patch("/items", { action: "mark_read", item_ids: items.map((item) => item.id) }),
+      failure: "",
+      onSuccess: refetchSubscriptions,
+      onFailure: reload,
+    },
+    { success: () => undefined, error: () => undefined },
+  );
 }
 
 export type BulkAction = "mark_read" | "mark_unread" | "save" | "unsave";
@@ -70,16 +76,14 @@ const BULK_CHANGE: Record<BulkAction, Partial<ItemState>> = {
 /** A bulk action on the chosen items. */
 export async function runBulkAction(action: BulkAction, items: Item[]): Promise<void> {
   if (items.length === 0) return;
-  const undo = changeItemsLocally(items, BULK_CHANGE[action]);
-  try {
-    const answer = await api.patch<{ message?: string }>("/items", { action, item_ids: items.map((item) => item.id) });
-    void refetchSubscriptions();
-    if (answer?.message) toast.success(answer.message);
-  } catch (error) {
-    undo();
-    void reloadSidebar();
-    toast.error(messageOf(error) ?? "Failed to perform bulk action");
-  }
+  await runOptimistic<{ message?: string } | undefined>({
+    apply: () => changeItemsLocally(items, BULK_CHANGE[action]),
+    send: () => api.patch("/items", { action, item_ids: items.map((item) => item.id) }),
+    success: (answer) => answer?.message,
+    failure: errorText("Failed to perform bulk action"),
+    onSuccess: refetchSubscriptions,
+    onFailure: reload,
+  });
 }
 
 /**
@@ -90,45 +94,36 @@ function unreadScope(route: ListRoute, loaded: Item[]): Set<string> {
   if (route.kind === "feed") return new Set([route.id]);
   if (route.kind === "folder") {
     const subscriptions = Object.values(useSubscriptionStore.getState().subscriptions);
-    return new Set(subscriptions.filter((s) => (s as { folder_id?: string | null }).folder_id === route.id).map((s) => s.id));
+    return new Set(subscriptions.filter((s) => s.folder_id === route.id).map((s) => s.id));
   }
   return new Set(loaded.flatMap((item) => (item.feeds?.[0]?.id ? [item.feeds[0].id] : [])));
 }
 
-/**
- * Mark everything in a list read or unread. Read: the loaded unread items of
- * the library become read with their counters lowered. Unread: every cached
- * item of the scope's subscriptions becomes unread; the counters follow from
- * the refetch once the service has done it.
- */
+/** The optimistic part of "mark all": read lowers counters at once; unread waits for the service's numbers. */
+function markAllLocally(route: ListRoute, isRead: boolean): Undo[] {
+  const loaded = useArticleStore.getState().allArticles;
+  if (isRead) return changeItemsLocally(readableItems(loaded), { is_read: true });
+  const scope = unreadScope(route, loaded);
+  const inScope = (item: Item) => !item.is_global && scope.has(item.feeds?.[0]?.id ?? "");
+  return [
+    changeStoreItems(new Set(loaded.filter(inScope).map((item) => item.id)), { is_read: false }),
+    updateCachedItems(inScope, (item) => (item.is_read ? { ...item, is_read: false } : item)),
+  ];
+}
+
+/** Mark everything in a list read or unread. */
 export async function markAll(route: ListRoute, filter: FilterState, isRead: boolean): Promise<void> {
-  const all = useArticleStore.getState().allArticles;
-  let undo: () => void;
-  if (isRead) {
-    undo = changeItemsLocally(readableItems(all), { is_read: true });
-  } else {
-    const scope = unreadScope(route, all);
-    const inScope = (item: Item) => !item.is_global && scope.has(item.feeds?.[0]?.id ?? "");
-    const changed = all.filter((item) => inScope(item) && item.is_read);
-    const ids = new Set(changed.map((item) => item.id));
-    const unread = (item: Item) => (item.is_read ? { ...item, is_read: false } : item);
-    useArticleStore.getState().patchItems(ids, unread);
-    patchCachedItemsWhere((item) => inScope(item) && item.is_read, unread);
-    undo = () => {
-      const read = (item: Item) => ({ ...item, is_read: true });
-      useArticleStore.getState().patchItems(ids, read);
-      patchCachedItems(ids, read);
-    };
-  }
-  try {
-    await api.put("/items", markAllBody(route, filter, isRead));
-    await Promise.all([refetchSubscriptions(), reloadSidebar()]);
-    toast.success(isRead ? "Marked all as read" : "Marked all as unread");
-  } catch {
-    undo();
-    void reloadSidebar();
-    toast.error(isRead ? "Failed to mark articles as read" : "Failed to mark articles as unread");
-  }
+  await runOptimistic({
+    apply: () => markAllLocally(route, isRead),
+    send: () => api.put("/items", markAllBody(route, filter, isRead)),
+    onSuccess: () => {
+      void reloadSidebar();
+      refetchSubscriptions();
+    },
+    success: isRead ? "Marked all as read" : "Marked all as unread",
+    failure: isRead ? "Failed to mark articles as read" : "Failed to mark articles as unread",
+    onFailure: reload,
+  });
 }
 
 /** Opening an item in the pane reads it locally; the service records the read when the reader fetches it. */

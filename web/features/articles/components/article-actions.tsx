@@ -7,7 +7,8 @@ import { DropdownMenu } from "radix-ui";
 import { MoreHorizontal } from "lucide-react";
 import type { BulkAction } from "../api/item-actions";
 
-const itemClass = "flex cursor-default items-center gap-2 rounded-md px-2 py-1.5 text-sm text-ink outline-none data-[highlighted]:bg-surface";
+const itemClass =
+  "flex cursor-default items-center gap-2 rounded-md px-2 py-1.5 text-sm text-ink outline-none data-[highlighted]:bg-surface";
 
 export function ArticleActions({
   selectionMode,
@@ -40,7 +41,11 @@ export function ArticleActions({
         <MoreHorizontal className="size-5" aria-hidden />
       </DropdownMenu.Trigger>
       <DropdownMenu.Portal>
-        <DropdownMenu.Content align="end" sideOffset={6} className="z-50 min-w-52 rounded-xl border border-line bg-raised p-1 shadow-lg">
+        <DropdownMenu.Content
+          align="end"
+          sideOffset={6}
+          className="z-50 min-w-52 rounded-xl border border-line bg-raised p-1 shadow-lg"
+        >
           {selectionMode ? (
             <>
               {chosenCount > 0 && (

@@ -10,14 +10,14 @@ import { toast } from "sonner";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { usePageTitle } from "@/components/frame/page-title";
 import { api } from "@/lib/api/client";
-import { buildQuery } from "@/lib/api/query";
+import { buildQuery, type Query } from "@/lib/api/query";
 import type { Item, ItemPage, Subscription } from "@/lib/api/records";
 import { useSubscriptionStore } from "@/lib/stores/subscriptions";
-import { formatUnreadCount } from "@/lib/format/unread-count";
+import { formatCount } from "@/lib/format-count";
 import { useArticleStore } from "../store/article-store";
 import { filterOf, useFilterStore } from "../store/filter-store";
 import { hasActiveFilter } from "../lib/filter";
-import { PAGE_SIZE, baseQuery, emptyType, listQuery, markAllOffered, surfaceOf, type ListRoute } from "../lib/list-route";
+import { PAGE_SIZE, emptyType, listQuery, markAllOffered, surfaceOf, type ListRoute } from "../lib/list-route";
 import { EMPTY_STATES, INVITATIONS } from "../lib/empty-states";
 import { ESTIMATED_ROW_HEIGHT, chooseLayout, gridColumns, loadAheadRows, type ListLayout } from "../lib/layout";
 import { FAILED_TEXT, FAILED_TOAST_MS, RETRYING_TEXT, loadWithOneRetry } from "../lib/paging";
@@ -40,13 +40,18 @@ import type { Display, RowProps } from "./item-parts";
 /** What the split layout's pane shows for the chosen article; the route composes the reader into it. */
 export type RenderPane = (articleId: string | null, close: () => void) => ReactNode;
 
-const ROWS: Record<ListLayout, (props: RowProps) => ReactNode> = { list: ListRow, magazine: MagazineRow, grid: GridCard, social: SocialPost };
+const ROWS: Record<ListLayout, (props: RowProps) => ReactNode> = {
+  list: ListRow,
+  magazine: MagazineRow,
+  grid: GridCard,
+  social: SocialPost,
+};
 
 function useListTitle(route: ListRoute, subscription: Subscription | undefined): string {
   const savedSearchName = useFilterStore((s) => s.activeSavedSearchName);
   const folderId = route.kind === "folder" ? route.id : null;
   const tagId = route.kind === "tag" ? route.id : null;
-  const { data: sidebar } = useSWR<{ folders?: { id: string; name: string }[] }>(folderId ? "/sidebar" : null, { revalidateOnMount: false, revalidateIfStale: false });
+  const folderName = useSubscriptionStore((s) => (folderId ? s.folders[folderId]?.name : undefined));
   const { data: tag } = useSWR<{ name?: string }>(tagId ? `/tags/${encodeURIComponent(tagId)}` : null);
   switch (route.kind) {
     case "inbox":
@@ -58,7 +63,7 @@ function useListTitle(route: ListRoute, subscription: Subscription | undefined):
     case "feed":
       return subscription?.title || "Articles";
     case "folder":
-      return sidebar?.folders?.find((f) => f.id === folderId)?.name || "Articles";
+      return folderName || "Articles";
     case "tag":
       return tag?.name || "Articles";
   }
@@ -81,7 +86,7 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
   const { preferences, ready, loaded } = useListPreferences();
   const split = useSplitLayout(loaded ? preferences.app_layout : undefined);
   const feedId = route.kind === "feed" ? route.id : null;
-  const subscription = useSubscriptionStore((s) => (feedId ? (s.subscriptions[feedId] as Subscription | undefined) : undefined));
+  const subscription = useSubscriptionStore((s) => (feedId ? s.subscriptions[feedId] : undefined));
   const subscriptions = useSubscriptionStore((s) => s.subscriptions);
   const socialFeed = platformOf(subscription?.website) !== null;
   const socialRoute = (route.kind === "inbox" && route.sourceType === "social") || socialFeed;
@@ -93,13 +98,15 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
     if (route.kind === "search" && !filterActive) router.replace("/inbox");
   }, [route.kind, filterActive, router]);
 
-  const query = useMemo(
-    () => listQuery(route, filter, { socialFeed, layout: preferences.article_layout, socialView: preferences.social_feed_view }),
-    // The filter's fields are what matter, not the object.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [JSON.stringify(route), JSON.stringify(filter), socialFeed, preferences.article_layout, preferences.social_feed_view],
+  // The query's text is its identity: a new object with the same fields is the same list.
+  const queryText = JSON.stringify(
+    listQuery(route, filter, {
+      socialFeed,
+      layout: preferences.article_layout,
+      socialView: preferences.social_feed_view,
+    }),
   );
-  const queryText = JSON.stringify(query);
+  const query = useMemo(() => JSON.parse(queryText) as Query, [queryText]);
   const runnable = ready && (route.kind !== "search" || filterActive);
   const key = runnable ? `/items?${buildQuery({ ...query, limit: PAGE_SIZE })}` : null;
   const first = useSWR<ItemPage>(key, { shouldRetryOnError: false });
@@ -263,7 +270,9 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
     const all = Object.values(subscriptions);
     if (all.length === 0) return null;
     const wanted = route.sourceType;
-    const has = all.some((s) => (wanted === "web" ? s.source_type === "web" || s.source_type === "feed" : s.source_type === wanted));
+    const has = all.some((s) =>
+      wanted === "web" ? s.source_type === "web" || s.source_type === "feed" : s.source_type === wanted,
+    );
     return has ? null : INVITATIONS[wanted];
   }, [route, subscriptions]);
 
@@ -288,9 +297,19 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
               style={{ transform: `translateY(${row.start}px)` }}
             >
               {row.index >= dataRows ? (
-                <ListFooter retrying={retrying} loading={store.isLoadingMore} canRetry={store.canRetry} hasMore={store.hasMore} historyCapped={historyCapped} onRetry={retry} />
+                <ListFooter
+                  retrying={retrying}
+                  loading={store.isLoadingMore}
+                  canRetry={store.canRetry}
+                  hasMore={store.hasMore}
+                  historyCapped={historyCapped}
+                  onRetry={retry}
+                />
               ) : layout === "grid" ? (
-                <div className="grid gap-4 px-4 pt-4" style={{ gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}>
+                <div
+                  className="grid gap-4 px-4 pt-4"
+                  style={{ gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}
+                >
                   {items.slice(row.index * columns, row.index * columns + columns).map((item) => (
                     <Row key={item.id} {...rowProps(item)} />
                   ))}
@@ -322,7 +341,7 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
       <ListHeader
         route={route}
         title={title}
-        subtitle={unread !== null ? `${formatUnreadCount(unread)} unread` : null}
+        subtitle={unread !== null ? `${formatCount(unread)} unread` : null}
         refreshing={store.isRefreshing}
         onRefresh={() => void refresh()}
         actions={
@@ -355,7 +374,9 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
   return (
     <div className="flex h-full min-h-0">
       <div className="flex h-full w-[26rem] shrink-0 flex-col border-r border-line xl:w-[30rem]">{list}</div>
-      <div className="h-full min-w-0 flex-1 overflow-y-auto">{renderPane ? renderPane(store.selectedArticleId, () => store.selectArticle(null)) : null}</div>
+      <div className="h-full min-w-0 flex-1 overflow-y-auto">
+        {renderPane ? renderPane(store.selectedArticleId, () => store.selectArticle(null)) : null}
+      </div>
     </div>
   );
 }
@@ -379,7 +400,11 @@ function ListFooter({
   if (retrying) content = RETRYING_TEXT;
   else if (canRetry)
     content = (
-      <button type="button" onClick={onRetry} className="rounded-lg border border-line px-3 py-1.5 text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent">
+      <button
+        type="button"
+        onClick={onRetry}
+        className="rounded-lg border border-line px-3 py-1.5 text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent"
+      >
         Retry
       </button>
     );

@@ -9,7 +9,7 @@ import { AppLink as Link } from "@/components/ui/app-link";
 import type { Item } from "@/lib/api/records";
 import { imageRelayUrl } from "@/lib/image-relay";
 import { publicationTime, type TimeOptions } from "../lib/publication-time";
-import { FeedAvatar } from "./feed-avatar";
+import { FeedIcon } from "@/components/ui/feed-icon";
 
 export interface Display {
   showFavicons: boolean;
@@ -36,7 +36,12 @@ export function titleOf(item: Item): string {
   return item.title?.trim() || "Untitled";
 }
 
-export function ItemTitle({ item, href, onOpen, className }: Pick<RowProps, "item" | "href" | "onOpen"> & { className?: string }) {
+export function ItemTitle({
+  item,
+  href,
+  onOpen,
+  className,
+}: Pick<RowProps, "item" | "href" | "onOpen"> & { className?: string }) {
   return (
     <Link
       href={href}
@@ -59,12 +64,16 @@ export function ItemMeta({ item, display, className }: { item: Item; display: Di
   const time = publicationTime(item.published_at, display.now, display.time);
   return (
     <div className={clsx("relative z-10 flex min-w-0 items-center gap-1.5 text-xs text-muted", className)}>
-      {display.showFavicons && feed && <FeedAvatar feed={feed} size={16} />}
-      {display.showFavicons && feed?.title &&
+      {display.showFavicons && feed && <FeedIcon feed={feed} size={16} />}
+      {display.showFavicons &&
+        feed?.title &&
         (item.is_global ? (
           <span className="truncate">{feed.title}</span>
         ) : (
-          <Link href={`/feeds/${encodeURIComponent(feed.id)}`} className="truncate rounded-sm hover:text-ink hover:underline focus-visible:outline-2 focus-visible:outline-accent">
+          <Link
+            href={`/feeds/${encodeURIComponent(feed.id)}`}
+            className="truncate rounded-sm hover:text-ink hover:underline focus-visible:outline-2 focus-visible:outline-accent"
+          >
             {feed.title}
           </Link>
         ))}
@@ -96,12 +105,34 @@ export function Summary({ item, lines, className }: { item: Item; lines: 1 | 2 |
 }
 
 /** A remote image through the relay; nothing (but the reserved box) when it fails. */
-export function RelayedImage({ address, className, width, height }: { address: string | null | undefined; className?: string; width?: number; height?: number }) {
+export function RelayedImage({
+  address,
+  className,
+  width,
+  height,
+}: {
+  address: string | null | undefined;
+  className?: string;
+  width?: number;
+  height?: number;
+}) {
   const [failed, setFailed] = useState(false);
   const src = imageRelayUrl(address);
   if (!src || failed) return <div className={clsx("bg-surface", className)} style={{ width, height }} aria-hidden />;
-  // eslint-disable-next-line @next/next/no-img-element
-  return <img src={src} alt="" loading="lazy" decoding="async" width={width} height={height} onError={() => setFailed(true)} className={clsx("bg-surface object-cover", className)} style={{ width, height }} />;
+  return (
+    // eslint-disable-next-line @next/next/no-img-element -- relayed bytes, no optimiser in a static export
+    <img
+      src={src}
+      alt=""
+      loading="lazy"
+      decoding="async"
+      width={width}
+      height={height}
+      onError={() => setFailed(true)}
+      className={clsx("bg-surface object-cover", className)}
+      style={{ width, height }}
+    />
+  );
 }
 
 export function ChooseBox({ item, chosen, onToggleChosen }: Pick<RowProps, "item" | "chosen" | "onToggleChosen">) {

@@ -32,7 +32,12 @@ function InboxChips({ current }: { current?: InboxType }) {
   return (
     <nav aria-label="Source type" className="flex flex-wrap gap-2">
       {CHIPS.map(({ type, label }) => (
-        <Link key={type} href={current === type ? "/inbox" : `/inbox/${type}`} aria-current={current === type ? "page" : undefined} className={pill(current === type)}>
+        <Link
+          key={type}
+          href={current === type ? "/inbox" : `/inbox/${type}`}
+          aria-current={current === type ? "page" : undefined}
+          className={pill(current === type)}
+        >
           {label}
         </Link>
       ))}

@@ -26,7 +26,9 @@ export function InboxTypeList({ renderPane }: Slot) {
     if (type !== null && !valid) router.replace("/inbox");
   }, [type, valid, router]);
   if (!valid) return null;
-  return <ArticleListScreen key={type} route={{ kind: "inbox", sourceType: type as InboxType }} renderPane={renderPane} />;
+  return (
+    <ArticleListScreen key={type} route={{ kind: "inbox", sourceType: type as InboxType }} renderPane={renderPane} />
+  );
 }
 
 export function SearchList({ renderPane }: Slot) {
@@ -38,7 +40,11 @@ export function SavedList({ readState, renderPane }: Slot & { readState: ReadSta
 }
 
 /** A feed, folder or tag list; the id comes from the address. */
-export function ScopedList({ kind, readState, renderPane }: Slot & { kind: "feed" | "folder" | "tag"; readState: ReadState }) {
+export function ScopedList({
+  kind,
+  readState,
+  renderPane,
+}: Slot & { kind: "feed" | "folder" | "tag"; readState: ReadState }) {
   const id = useRouteId();
   if (!id) return null;
   return <ArticleListScreen key={`${kind}:${id}`} route={{ kind, id, readState }} renderPane={renderPane} />;

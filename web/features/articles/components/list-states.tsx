@@ -35,7 +35,13 @@ export function ListPlaceholders({ layout, columns }: { layout: ListLayout; colu
         </div>
       ) : (
         rows.map((i) => (
-          <div key={i} className={clsx("flex gap-3 border-b border-line px-4", layout === "list" ? "h-[72px] items-center" : "py-4")}>
+          <div
+            key={i}
+            className={clsx(
+              "flex gap-3 border-b border-line px-4",
+              layout === "list" ? "h-[72px] items-center" : "py-4",
+            )}
+          >
             {layout === "social" && <Bar className="size-10 shrink-0 rounded-full" />}
             <div className="flex-1 space-y-2">
               <Bar className="h-4 w-3/4" />
@@ -58,7 +64,10 @@ export function EmptyState({ state, invitation }: { state: EmptyText; invitation
       <h2 className="text-lg font-semibold text-ink">{shown.title}</h2>
       <p className="max-w-sm text-sm text-muted">{shown.text}</p>
       {invitation && (
-        <Link href={invitation.href} className="mt-3 rounded-lg bg-accent px-4 py-2 text-sm font-medium text-accent-ink hover:opacity-90 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent">
+        <Link
+          href={invitation.href}
+          className="mt-3 rounded-lg bg-accent px-4 py-2 text-sm font-medium text-accent-ink hover:opacity-90 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent"
+        >
           {invitation.action}
         </Link>
       )}

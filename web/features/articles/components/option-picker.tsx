@@ -43,7 +43,12 @@ export function OptionPicker({
         .get<{ data?: Found[] }>(path, { q: text.trim(), limit: 50 })
         .then((answer) => {
           if (!live) return;
-          setFound((answer?.data ?? []).map((entry) => ({ value: entry.id, label: entry[labelField] ?? entry.name ?? entry.title ?? entry.id })));
+          setFound(
+            (answer?.data ?? []).map((entry) => ({
+              value: entry.id,
+              label: entry[labelField] ?? entry.name ?? entry.title ?? entry.id,
+            })),
+          );
         })
         .catch(() => live && setFound([]));
     }, 200);
@@ -64,7 +69,10 @@ export function OptionPicker({
       {value.length > 0 && (
         <ul className="mb-1.5 flex flex-wrap gap-1.5" aria-label={`Chosen ${label.toLowerCase()}`}>
           {value.map((option) => (
-            <li key={option.value} className="inline-flex items-center gap-1 rounded-full bg-accent/12 py-0.5 pl-2.5 pr-1 text-xs text-ink">
+            <li
+              key={option.value}
+              className="inline-flex items-center gap-1 rounded-full bg-accent/12 py-0.5 pl-2.5 pr-1 text-xs text-ink"
+            >
               {option.label}
               <button
                 type="button"
@@ -87,7 +95,10 @@ export function OptionPicker({
         className="block w-full rounded-lg border border-line bg-raised px-3 py-1.5 text-sm text-ink placeholder:text-muted focus:border-accent focus:outline-none"
       />
       {text.trim() !== "" && offered.length > 0 && (
-        <ul className="mt-1 max-h-36 overflow-y-auto rounded-lg border border-line bg-raised p-1" aria-label={`${label} results`}>
+        <ul
+          className="mt-1 max-h-36 overflow-y-auto rounded-lg border border-line bg-raised p-1"
+          aria-label={`${label} results`}
+        >
           {offered.map((option) => (
             <li key={option.value}>
               <button

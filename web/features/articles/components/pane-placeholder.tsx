@@ -15,7 +15,10 @@ export function PanePlaceholder({ articleId }: { articleId: string | null }) {
       {articleId ? (
         <>
           <h2 className="text-xl font-semibold text-ink">{item?.title ?? "Article"}</h2>
-          <Link href={`/articles/${encodeURIComponent(articleId)}`} className="text-sm text-accent underline-offset-4 hover:underline">
+          <Link
+            href={`/articles/${encodeURIComponent(articleId)}`}
+            className="text-sm text-accent underline-offset-4 hover:underline"
+          >
             Open article
           </Link>
         </>

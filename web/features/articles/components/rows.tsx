@@ -5,7 +5,7 @@
 import { clsx } from "clsx";
 import { Play } from "lucide-react";
 import type { Item } from "@/lib/api/records";
-import { FeedAvatar } from "./feed-avatar";
+import { FeedIcon } from "@/components/ui/feed-icon";
 import { ChooseBox, ItemMeta, ItemTitle, RelayedImage, Summary, rowFrame, type RowProps } from "./item-parts";
 
 export function ListRow(props: RowProps) {
@@ -19,7 +19,14 @@ export function ListRow(props: RowProps) {
         {display.showSummaries && <Summary item={item} lines={1} />}
         <ItemMeta item={item} display={display} className="mt-0.5" />
       </div>
-      {display.showThumbnails && item.media_url && <RelayedImage address={item.media_url} width={thumb} height={display.showSummaries ? 48 : 40} className="shrink-0 rounded-md" />}
+      {display.showThumbnails && item.media_url && (
+        <RelayedImage
+          address={item.media_url}
+          width={thumb}
+          height={display.showSummaries ? 48 : 40}
+          className="shrink-0 rounded-md"
+        />
+      )}
     </article>
   );
 }
@@ -34,7 +41,9 @@ export function MagazineRow(props: RowProps) {
         <ItemTitle {...props} className="line-clamp-2 text-base leading-snug" />
         {display.showSummaries && <Summary item={item} lines={2} className="mt-1" />}
       </div>
-      {display.showThumbnails && item.media_url && <RelayedImage address={item.media_url} width={112} height={80} className="shrink-0 rounded-lg" />}
+      {display.showThumbnails && item.media_url && (
+        <RelayedImage address={item.media_url} width={112} height={80} className="shrink-0 rounded-lg" />
+      )}
     </article>
   );
 }
@@ -108,7 +117,7 @@ export function SocialPost(props: RowProps) {
   return (
     <article className={clsx(rowFrame(props.current, props.chosen), "items-start py-4")}>
       {props.selectionMode && <ChooseBox {...props} />}
-      <FeedAvatar feed={feed} size={40} className="rounded-full" />
+      <FeedIcon feed={feed ?? {}} size={40} className="rounded-full" />
       <div className="min-w-0 flex-1">
         <div className="flex min-w-0 items-baseline gap-1.5 text-sm">
           <span className="truncate font-semibold text-ink">{name}</span>
@@ -126,7 +135,11 @@ export function SocialPost(props: RowProps) {
                 </span>
               </span>
             )}
-            {video && duration && <span className="absolute bottom-2 right-2 rounded bg-black/75 px-1.5 py-0.5 text-xs font-medium text-white">{duration}</span>}
+            {video && duration && (
+              <span className="absolute bottom-2 right-2 rounded bg-black/75 px-1.5 py-0.5 text-xs font-medium text-white">
+                {duration}
+              </span>
+            )}
           </div>
         )}
         <ItemMeta item={item} display={{ ...display, showFavicons: false }} className="mt-2" />

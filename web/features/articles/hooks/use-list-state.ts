@@ -14,7 +14,9 @@ export const SOURCE_LIST_KEY = "source-list-path";
 const LIST_PREFIXES = ["/inbox", "/feeds/", "/folders/", "/tags/", "/saved"];
 
 export function isListPath(path: string): boolean {
-  return LIST_PREFIXES.some((prefix) => path === prefix || path.startsWith(prefix.endsWith("/") ? prefix : `${prefix}/`));
+  return LIST_PREFIXES.some(
+    (prefix) => path === prefix || path.startsWith(prefix.endsWith("/") ? prefix : `${prefix}/`),
+  );
 }
 
 export function clearScrollMarkers(): void {

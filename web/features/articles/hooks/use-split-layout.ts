@@ -33,6 +33,9 @@ export function isSplitLayout(layout: string | null | undefined, width: number, 
 export function useSplitLayout(recordLayout: string | undefined): boolean {
   const width = useWindowWidth();
   const stored = useStoredLayout();
-  const { data } = useSWR<{ feed?: boolean }>("/subscriptions/check", { revalidateIfStale: false, revalidateOnMount: false });
+  const { data } = useSWR<{ feed?: boolean }>("/subscriptions/check", {
+    revalidateIfStale: false,
+    revalidateOnMount: false,
+  });
   return isSplitLayout(recordLayout ?? stored, width, data?.feed !== false);
 }

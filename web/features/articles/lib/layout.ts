@@ -3,7 +3,11 @@
 export type ListLayout = "list" | "magazine" | "grid" | "social";
 
 /** Social routes show posts when the social view is on, unless the user chose the grid. */
-export function chooseLayout(preferred: "list" | "magazine" | "grid", socialRoute: boolean, socialView: boolean): ListLayout {
+export function chooseLayout(
+  preferred: "list" | "magazine" | "grid",
+  socialRoute: boolean,
+  socialView: boolean,
+): ListLayout {
   if (socialRoute && socialView && preferred !== "grid") return "social";
   return preferred;
 }

@@ -1,7 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { buildQuery } from "@/lib/api/query";
 import { EMPTY_FILTER, type FilterState } from "./filter";
-import { emptyType, listQuery, markAllBody, markAllOffered, surfaceOf, type LayoutFacts, type ListRoute } from "./list-route";
+import {
+  emptyType,
+  listQuery,
+  markAllBody,
+  markAllOffered,
+  surfaceOf,
+  type LayoutFacts,
+  type ListRoute,
+} from "./list-route";
 
 const magazine: LayoutFacts = { socialFeed: false, layout: "magazine", socialView: true };
 const filtered: FilterState = {
@@ -21,15 +29,63 @@ const filtered: FilterState = {
 describe("listQuery", () => {
   it.each<[string, ListRoute, FilterState, LayoutFacts, string]>([
     ["inbox", { kind: "inbox" }, EMPTY_FILTER, magazine, "item_type=article"],
-    ["inbox of one type", { kind: "inbox", sourceType: "web" }, EMPTY_FILTER, magazine, "source_types=web&item_type=article"],
-    ["social inbox asks for content", { kind: "inbox", sourceType: "social" }, EMPTY_FILTER, magazine, "source_types=social&include_content=true&item_type=article"],
-    ["feed", { kind: "feed", id: "s1", readState: "all" }, EMPTY_FILTER, magazine, "subscription_ids=s1&item_type=article"],
-    ["social feed", { kind: "feed", id: "s1", readState: "unread" }, EMPTY_FILTER, { ...magazine, socialFeed: true }, "subscription_ids=s1&is_read=unread&include_content=true&item_type=article"],
-    ["folder read", { kind: "folder", id: "f1", readState: "read" }, EMPTY_FILTER, magazine, "folder_ids=f1&is_read=read&item_type=article"],
+    [
+      "inbox of one type",
+      { kind: "inbox", sourceType: "web" },
+      EMPTY_FILTER,
+      magazine,
+      "source_types=web&item_type=article",
+    ],
+    [
+      "social inbox asks for content",
+      { kind: "inbox", sourceType: "social" },
+      EMPTY_FILTER,
+      magazine,
+      "source_types=social&include_content=true&item_type=article",
+    ],
+    [
+      "feed",
+      { kind: "feed", id: "s1", readState: "all" },
+      EMPTY_FILTER,
+      magazine,
+      "subscription_ids=s1&item_type=article",
+    ],
+    [
+      "social feed",
+      { kind: "feed", id: "s1", readState: "unread" },
+      EMPTY_FILTER,
+      { ...magazine, socialFeed: true },
+      "subscription_ids=s1&is_read=unread&include_content=true&item_type=article",
+    ],
+    [
+      "folder read",
+      { kind: "folder", id: "f1", readState: "read" },
+      EMPTY_FILTER,
+      magazine,
+      "folder_ids=f1&is_read=read&item_type=article",
+    ],
     ["tag", { kind: "tag", id: "t1", readState: "all" }, EMPTY_FILTER, magazine, "tag_ids=t1&item_type=article"],
-    ["saved unread", { kind: "saved", readState: "unread" }, EMPTY_FILTER, magazine, "is_saved=true&is_read=unread&item_type=article"],
-    ["grid with the social view asks for content", { kind: "inbox" }, EMPTY_FILTER, { ...magazine, layout: "grid" }, "item_type=article&include_content=true"],
-    ["grid without the social view does not", { kind: "inbox" }, EMPTY_FILTER, { ...magazine, layout: "grid", socialView: false }, "item_type=article"],
+    [
+      "saved unread",
+      { kind: "saved", readState: "unread" },
+      EMPTY_FILTER,
+      magazine,
+      "is_saved=true&is_read=unread&item_type=article",
+    ],
+    [
+      "grid with the social view asks for content",
+      { kind: "inbox" },
+      EMPTY_FILTER,
+      { ...magazine, layout: "grid" },
+      "item_type=article&include_content=true",
+    ],
+    [
+      "grid without the social view does not",
+      { kind: "inbox" },
+      EMPTY_FILTER,
+      { ...magazine, layout: "grid", socialView: false },
+      "item_type=article",
+    ],
     ["a route with a base query ignores the filter", { kind: "inbox" }, filtered, magazine, "item_type=article"],
     [
       "search uses only the filter",
@@ -38,7 +94,13 @@ describe("listQuery", () => {
       magazine,
       "q=rust&include_global=true&include_body=true&is_saved=true&folder_ids=f1&tag_ids=t1&tag_ids=t2&from_date=2025-01-01&item_type=article",
     ],
-    ["global and body need a text", { kind: "search" }, { ...EMPTY_FILTER, q: " ", include_global: true, include_body: true, is_read: "unread" }, magazine, "is_read=unread&item_type=article"],
+    [
+      "global and body need a text",
+      { kind: "search" },
+      { ...EMPTY_FILTER, q: " ", include_global: true, include_body: true, is_read: "unread" },
+      magazine,
+      "is_read=unread&item_type=article",
+    ],
   ])("%s", (_case, route, filter, facts, expected) => {
     expect(buildQuery(listQuery(route, filter, facts))).toBe(expected);
   });
@@ -69,17 +131,56 @@ describe("mark all", () => {
 
   it.each<[string, ListRoute, FilterState, boolean, Record<string, unknown>]>([
     ["inbox", { kind: "inbox" }, EMPTY_FILTER, true, { is_read: true, item_type: "article" }],
-    ["inbox type", { kind: "inbox", sourceType: "social" }, EMPTY_FILTER, true, { is_read: true, item_type: "article", source_types: ["social"] }],
-    ["feed", { kind: "feed", id: "s1", readState: "unread" }, EMPTY_FILTER, true, { is_read: true, item_type: "article", subscription_ids: ["s1"] }],
-    ["folder, unread", { kind: "folder", id: "f1", readState: "all" }, EMPTY_FILTER, false, { is_read: false, item_type: "article", folder_ids: ["f1"] }],
-    ["tag", { kind: "tag", id: "t1", readState: "all" }, EMPTY_FILTER, true, { is_read: true, item_type: "article", tag_ids: ["t1"] }],
-    ["saved", { kind: "saved", readState: "all" }, EMPTY_FILTER, true, { is_read: true, item_type: "article", is_saved: "true" }],
+    [
+      "inbox type",
+      { kind: "inbox", sourceType: "social" },
+      EMPTY_FILTER,
+      true,
+      { is_read: true, item_type: "article", source_types: ["social"] },
+    ],
+    [
+      "feed",
+      { kind: "feed", id: "s1", readState: "unread" },
+      EMPTY_FILTER,
+      true,
+      { is_read: true, item_type: "article", subscription_ids: ["s1"] },
+    ],
+    [
+      "folder, unread",
+      { kind: "folder", id: "f1", readState: "all" },
+      EMPTY_FILTER,
+      false,
+      { is_read: false, item_type: "article", folder_ids: ["f1"] },
+    ],
+    [
+      "tag",
+      { kind: "tag", id: "t1", readState: "all" },
+      EMPTY_FILTER,
+      true,
+      { is_read: true, item_type: "article", tag_ids: ["t1"] },
+    ],
+    [
+      "saved",
+      { kind: "saved", readState: "all" },
+      EMPTY_FILTER,
+      true,
+      { is_read: true, item_type: "article", is_saved: "true" },
+    ],
     [
       "search with a filter sends the filter's fields",
       { kind: "search" },
       { ...filtered, is_read: "unread", include_global: true },
       true,
-      { is_read: true, item_type: "article", is_read_filter: "unread", is_saved: "true", q: "rust", from_date: "2025-01-01", folder_ids: ["f1"], tag_ids: ["t1", "t2"] },
+      {
+        is_read: true,
+        item_type: "article",
+        is_read_filter: "unread",
+        is_saved: "true",
+        q: "rust",
+        from_date: "2025-01-01",
+        folder_ids: ["f1"],
+        tag_ids: ["t1", "t2"],
+      },
     ],
   ])("%s", (_case, route, filter, isRead, body) => {
     expect(markAllBody(route, filter, isRead)).toEqual(body);

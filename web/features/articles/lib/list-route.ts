@@ -14,15 +14,7 @@ export type ListRoute =
   | { kind: "feed" | "folder" | "tag"; id: string; readState: ReadState }
   | { kind: "saved"; readState: ReadState };
 
-export type EmptyType =
-  | "all"
-  | "unread"
-  | "read"
-  | "saved"
-  | "saved-unread"
-  | "saved-read"
-  | "search"
-  | InboxType;
+export type EmptyType = "all" | "unread" | "read" | "saved" | "saved-unread" | "saved-read" | "search" | InboxType;
 
 const ID_KEYS = { feed: "subscription_ids", folder: "folder_ids", tag: "tag_ids" } as const;
 
@@ -38,7 +30,9 @@ export function baseQuery(route: ListRoute, socialFeed = false): Query | null {
   switch (route.kind) {
     case "inbox":
       if (!route.sourceType) return {};
-      return route.sourceType === "social" ? { source_types: ["social"], include_content: true } : { source_types: [route.sourceType] };
+      return route.sourceType === "social"
+        ? { source_types: ["social"], include_content: true }
+        : { source_types: [route.sourceType] };
     case "search":
       return null;
     case "saved":

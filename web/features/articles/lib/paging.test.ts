@@ -21,7 +21,12 @@ describe("loadWithOneRetry", () => {
   it.each<[string, ("ok" | "fail")[], string[], "ok" | "throws"]>([
     ["first try succeeds", ["ok"], ["load:ok"], "ok"],
     ["retry succeeds", ["fail", "ok"], ["load:fail", "retrying", `wait:${RETRY_DELAY_MS}`, "load:ok"], "ok"],
-    ["second failure is final", ["fail", "fail", "ok"], ["load:fail", "retrying", `wait:${RETRY_DELAY_MS}`, "load:fail"], "throws"],
+    [
+      "second failure is final",
+      ["fail", "fail", "ok"],
+      ["load:fail", "retrying", `wait:${RETRY_DELAY_MS}`, "load:fail"],
+      "throws",
+    ],
   ])("%s", async (_case, outcomes, expectedLog, result) => {
     const { load, hooks, log } = scripted(outcomes);
     const run = loadWithOneRetry(load, hooks);

@@ -27,6 +27,8 @@ describe("publicationTime", () => {
 
   it("keeps minutes for a time under an hour even across midnight", () => {
     const justAfterMidnight = new Date(2025, 2, 4, 0, 20);
-    expect(publicationTime(new Date(2025, 2, 3, 23, 50).toISOString(), justAfterMidnight, relative)).toBe("30 minutes ago");
+    expect(publicationTime(new Date(2025, 2, 3, 23, 50).toISOString(), justAfterMidnight, relative)).toBe(
+      "30 minutes ago",
+    );
   });
 });

@@ -2,8 +2,19 @@ import { describe, expect, it } from "vitest";
 import type { Item, ItemPage } from "@/lib/api/records";
 import { EMPTY_LIST, appendPage, patchItems, receiveFirstPage, shouldLoadMore, type ArticleList } from "./article-list";
 
-const item = (id: string, extra: Partial<Item> = {}): Item => ({ id, item_type: "article", title: id, is_read: false, is_saved: false, feeds: [], ...extra });
-const page = (ids: string[], has_more: boolean, next_cursor: string | null): ItemPage => ({ data: ids.map((id) => item(id)), pagination: { has_more, next_cursor } });
+const item = (id: string, extra: Partial<Item> = {}): Item => ({
+  id,
+  item_type: "article",
+  title: id,
+  is_read: false,
+  is_saved: false,
+  feeds: [],
+  ...extra,
+});
+const page = (ids: string[], has_more: boolean, next_cursor: string | null): ItemPage => ({
+  data: ids.map((id) => item(id)),
+  pagination: { has_more, next_cursor },
+});
 const ids = (state: ArticleList) => state.allArticles.map((i) => i.id);
 
 describe("receiveFirstPage", () => {
@@ -35,7 +46,11 @@ describe("receiveFirstPage", () => {
   it("replaces the list during a refresh and ends the refresh", () => {
     let state = receiveFirstPage(EMPTY_LIST, "q", page(["a", "b"], true, "c1"));
     state = appendPage(state, "q", page(["c"], true, "c2")).state;
-    const refreshed = receiveFirstPage({ ...state, isRefreshing: true, canRetry: true }, "q", page(["z", "a"], true, "c1"));
+    const refreshed = receiveFirstPage(
+      { ...state, isRefreshing: true, canRetry: true },
+      "q",
+      page(["z", "a"], true, "c1"),
+    );
     expect(ids(refreshed)).toEqual(["z", "a"]);
     expect(refreshed).toMatchObject({ isRefreshing: false, canRetry: false, pagesAppended: 0 });
   });

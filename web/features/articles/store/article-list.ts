@@ -45,7 +45,8 @@ function withoutDuplicates(items: Item[]): Item[] {
  * page's "has more" says nothing about where the loaded pages end.
  */
 export function receiveFirstPage(state: ArticleList, query: string, page: ItemPage): ArticleList {
-  const replace = query !== state.currentQuery || state.isRefreshing || !state.isInitialized || state.allArticles.length === 0;
+  const replace =
+    query !== state.currentQuery || state.isRefreshing || !state.isInitialized || state.allArticles.length === 0;
   if (replace) {
     return {
       ...state,
@@ -82,7 +83,9 @@ export function appendPage(state: ArticleList, query: string, page: ItemPage): {
 
 /** Whether scrolling near the end should ask for the next page now. */
 export function shouldLoadMore(state: ArticleList): boolean {
-  return state.isInitialized && state.hasMore && state.currentCursor !== null && !state.isLoadingMore && !state.canRetry;
+  return (
+    state.isInitialized && state.hasMore && state.currentCursor !== null && !state.isLoadingMore && !state.canRetry
+  );
 }
 
 /** Applies a change to the items with these ids; the same object back when nothing changed. */

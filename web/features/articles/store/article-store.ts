@@ -41,7 +41,9 @@ export const useArticleStore = create<ArticleStore>((set, get) => ({
   patchItems: (ids, patch) => set((state) => patchItems(state, new Set(ids), patch)),
   setSelectionMode: (on) => set({ selectionMode: on, chosenIds: [] }),
   toggleChosen: (id) =>
-    set((state) => ({ chosenIds: state.chosenIds.includes(id) ? state.chosenIds.filter((x) => x !== id) : [...state.chosenIds, id] })),
+    set((state) => ({
+      chosenIds: state.chosenIds.includes(id) ? state.chosenIds.filter((x) => x !== id) : [...state.chosenIds, id],
+    })),
   selectArticle: (id) => set({ selectedArticleId: id }),
   reset: () => set({ ...EMPTY_LIST, selectionMode: false, chosenIds: [], selectedArticleId: null, listPath: null }),
 }));

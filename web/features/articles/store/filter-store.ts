@@ -18,6 +18,32 @@ export const useFilterStore = create<FilterStore>((set) => ({
 
 /** The plain filter values of the store. */
 export function filterOf(store: FilterState): FilterState {
-  const { q, include_global, include_body, is_read, is_saved, folderOptions, subscriptionOptions, tagOptions, from_date, to_date, activeSavedSearchId, activeSavedSearchName } = store;
-  return { q, include_global, include_body, is_read, is_saved, folderOptions, subscriptionOptions, tagOptions, from_date, to_date, activeSavedSearchId, activeSavedSearchName };
+  const {
+    q,
+    include_global,
+    include_body,
+    is_read,
+    is_saved,
+    folderOptions,
+    subscriptionOptions,
+    tagOptions,
+    from_date,
+    to_date,
+    activeSavedSearchId,
+    activeSavedSearchName,
+  } = store;
+  return {
+    q,
+    include_global,
+    include_body,
+    is_read,
+    is_saved,
+    folderOptions,
+    subscriptionOptions,
+    tagOptions,
+    from_date,
+    to_date,
+    activeSavedSearchId,
+    activeSavedSearchName,
+  };
 }
