@@ -1,5 +1,6 @@
-// The library the list journeys read: a demo web feed and a newsletter with
-// enough issues for two pages, made directly against the reference service.
+// The library the list journeys read: a demo web feed, the demo social
+// account and a newsletter with enough issues for two pages, made directly
+// against the reference service.
 
 import { createVerifiedAccount } from "./fixtures";
 
@@ -56,6 +57,7 @@ export async function makeLibrary(
     "/v1/discovery",
     { url: `${serviceOrigin}/demo/feeds/field-notes.xml` },
   );
+  await call(serviceOrigin, token, "POST", "/v1/discovery", { url: `${serviceOrigin}/demo/feeds/social.xml` });
   const newsletter = await call<{ id: string; newsletter_address: string }>(
     serviceOrigin,
     token,

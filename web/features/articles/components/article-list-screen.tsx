@@ -88,7 +88,7 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
   const feedId = route.kind === "feed" ? route.id : null;
   const subscription = useSubscriptionStore((s) => (feedId ? s.subscriptions[feedId] : undefined));
   const subscriptions = useSubscriptionStore((s) => s.subscriptions);
-  const socialFeed = platformOf(subscription?.website) !== null;
+  const socialFeed = subscription?.source_type === "social" || platformOf(subscription?.website) !== null;
   const socialRoute = (route.kind === "inbox" && route.sourceType === "social") || socialFeed;
   const layout = chooseLayout(preferences.article_layout, socialRoute, preferences.social_feed_view);
 

@@ -2,7 +2,7 @@
 
 // The pieces every layout's row is made of.
 
-import { useState, type MouseEvent } from "react";
+import { useState, type MouseEvent, type ReactNode } from "react";
 import { clsx } from "clsx";
 import { Bookmark, Globe } from "lucide-react";
 import { AppLink as Link } from "@/components/ui/app-link";
@@ -41,10 +41,13 @@ export function ItemTitle({
   href,
   onOpen,
   className,
-}: Pick<RowProps, "item" | "href" | "onOpen"> & { className?: string }) {
+  children,
+  current,
+}: Pick<RowProps, "item" | "href" | "onOpen"> & { className?: string; children?: ReactNode; current?: boolean }) {
   return (
     <Link
       href={href}
+      aria-current={current ? "true" : undefined}
       onClick={(event) => onOpen(event, item)}
       data-article-id={item.id}
       className={clsx(
@@ -53,7 +56,7 @@ export function ItemTitle({
         className,
       )}
     >
-      {titleOf(item)}
+      {children ?? titleOf(item)}
     </Link>
   );
 }

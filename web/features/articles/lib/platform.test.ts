@@ -9,6 +9,8 @@ describe("platformOf", () => {
     ["https://vimeo.com/user1", "vimeo"],
     ["https://t.me/s/channel", "telegram"],
     ["https://mastodon.social/@someone", "mastodon"],
+    ["https://social.example.org/@someone", "mastodon"],
+    ["https://social.example.org/@someone/123", null],
     ["https://bsky.app/profile/someone.bsky.social", "bluesky"],
     ["https://notyoutube.com/", null],
     ["https://example.org/youtube.com", null],

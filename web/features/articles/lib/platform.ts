@@ -4,12 +4,6 @@ export type SocialPlatform = "bluesky" | "mastodon" | "telegram" | "vimeo" | "yo
 
 const DOMAINS: [string, SocialPlatform][] = [
   ["bsky.app", "bluesky"],
-  ["bsky.social", "bluesky"],
-  ["mastodon.social", "mastodon"],
-  ["mastodon.online", "mastodon"],
-  ["mstdn.social", "mastodon"],
-  ["fosstodon.org", "mastodon"],
-  ["hachyderm.io", "mastodon"],
   ["t.me", "telegram"],
   ["telegram.me", "telegram"],
   ["telegram.org", "telegram"],
@@ -18,17 +12,23 @@ const DOMAINS: [string, SocialPlatform][] = [
   ["youtu.be", "youtube"],
 ];
 
-/** The platform of a website address (its host or any parent domain), or null. */
+/**
+ * The platform of a website address: by its host (or a parent domain), or
+ * Mastodon for an account address on any server ("https://<server>/@<name>").
+ */
 export function platformOf(website: string | null | undefined): SocialPlatform | null {
   if (!website) return null;
-  let host: string;
+  let url: URL;
   try {
-    host = new URL(website.includes("://") ? website : `https://${website}`).hostname.toLowerCase();
+    url = new URL(website.includes("://") ? website : `https://${website}`);
   } catch {
     return null;
   }
+  const host = url.hostname.toLowerCase();
   for (const [domain, platform] of DOMAINS) {
     if (host === domain || host.endsWith(`.${domain}`)) return platform;
   }
+  const segments = url.pathname.split("/").filter(Boolean);
+  if (segments.length === 1 && /^@[\w.-]+$/.test(segments[0])) return "mastodon";
   return null;
 }
