@@ -1,8 +1,5 @@
 #include "bridge/download.hpp"
 
-#include <new>
-#include <optional>
-
 #include "bridge/curl_transfer.hpp"
 #include "util/atomic_file.hpp"
 #include "util/utf8.hpp"
@@ -17,9 +14,6 @@ namespace {
 struct Fetch {
     ResponseHead head{true};
     std::string body;
-    std::size_t max_bytes = 0;
-    // Why a callback stopped the transfer; nothing may be thrown back through libcurl.
-    std::optional<std::string> failure;
 };
 
 bool is_success(long status) {
@@ -30,32 +24,16 @@ bool is_success(long status) {
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& fetch = *static_cast<Fetch*>(user);
     const std::size_t length = size * count;
-    try {
-        if (fetch.head.on_header_line(std::string_view(data, length)) &&
-            !is_success(fetch.head.status())) {
-            return 0;
-        }
-    } catch (const std::bad_alloc&) {
-        fetch.failure = "out of memory";
+    if (fetch.head.on_header_line(std::string_view(data, length)) &&
+        !is_success(fetch.head.status())) {
         return 0;
     }
     return length;
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
-    auto& fetch = *static_cast<Fetch*>(user);
-    const std::size_t length = size * count;
-    if (length > fetch.max_bytes - fetch.body.size()) {
-        fetch.failure = "the file is larger than " + std::to_string(fetch.max_bytes) + " bytes";
-        return 0;
-    }
-    try {
-        fetch.body.append(data, length);
-    } catch (const std::bad_alloc&) {
-        fetch.failure = "out of memory";
-        return 0;
-    }
-    return length;
+    static_cast<Fetch*>(user)->body.append(data, size * count);
+    return size * count;
 }
 
 std::string http_error(long status) {
@@ -108,7 +86,6 @@ Result<std::string> download_and_save_file(const std::string& url, const std::st
     }
 
     Fetch fetch;
-    fetch.max_bytes = settings.max_bytes;
     char error_buffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_CURLU, parsed.value().get());
@@ -128,7 +105,7 @@ Result<std::string> download_and_save_file(const std::string& url, const std::st
         return Error{http_error(fetch.head.status())};
     }
     if (rc != CURLE_OK) {
-        const std::string description = fetch.failure.value_or(curl_error_text(rc, error_buffer));
+        const std::string description = curl_error_text(rc, error_buffer);
         return Error{
             (fetch.head.complete() ? "Failed to read response: " : "Failed to download file: ") +
             description};

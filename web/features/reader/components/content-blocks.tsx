@@ -16,7 +16,13 @@ import styles from "./article-body.module.css";
 /** Sanitised remote HTML, shown in the reading font. */
 export function HtmlBody({ html, baseUrl, className }: { html: string; baseUrl?: string | null; className?: string }) {
   const clean = useMemo(() => sanitizeHtml(html, { baseUrl }), [html, baseUrl]);
-  return <div className={`${styles.body} ${className ?? ""}`} dangerouslySetInnerHTML={{ __html: clean }} />;
+  return (
+    <div
+      data-remote-content
+      className={`${styles.body} ${className ?? ""}`}
+      dangerouslySetInnerHTML={{ __html: clean }}
+    />
+  );
 }
 
 /**

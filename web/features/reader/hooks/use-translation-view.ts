@@ -87,6 +87,10 @@ export function useTranslationView(id: string | null, target: string, offered: b
         setView(id, false, "original");
         setSameLanguage(true);
         toast("Article is already in your language");
+      } else if (answer.status === "not_available") {
+        // No offline pair for this language: the service says which, and nothing is faked.
+        setView(id, false, "original");
+        toast(answer.message || "Translation is not available for this language");
       } else if (answer.status !== "failed") {
         if (timer.current !== null) window.clearTimeout(timer.current);
         setWaiting(true);

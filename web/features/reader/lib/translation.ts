@@ -3,7 +3,8 @@
 
 import type { ApiError } from "@/lib/api/errors";
 
-export type TranslationStatus = "ready" | "pending" | "same_language" | "failed" | (string & {});
+export type TranslationStatus =
+  "ready" | "pending" | "same_language" | "not_available" | "not_requested" | "failed" | (string & {});
 
 /** The service's translation of an item, as POST /translate and GET /translation answer. */
 export interface Translation {

@@ -1,5 +1,5 @@
-import { InboxScreen } from "../screens";
+import { StaticScreen } from "@/components/screens/list-screens";
 
 export default function Page() {
-  return <InboxScreen />;
+  return <StaticScreen title="Inbox" />;
 }

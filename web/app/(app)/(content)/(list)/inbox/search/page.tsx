@@ -1,5 +1,5 @@
-import { SearchScreen } from "../../screens";
+import { StaticScreen } from "@/components/screens/list-screens";
 
 export default function Page() {
-  return <SearchScreen />;
+  return <StaticScreen title="Search Results" />;
 }

@@ -1,5 +1,5 @@
-import { SavedScreen } from "../../screens";
+import { StaticScreen } from "@/components/screens/list-screens";
 
 export default function Page() {
-  return <SavedScreen readState="read" />;
+  return <StaticScreen title="Saved" />;
 }
