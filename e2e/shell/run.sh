@@ -164,8 +164,8 @@ expect_eq "on the program's page a message from the bridge's world answers" '{"o
 image_key=$(printf 'http://127.0.0.1:1/relayed-html' | base64 -w0 | tr '+/' '-_' | tr -d '=')
 for address in http://localhost:39871/unfurl/relayed-html http://localhost:39871/unfurl/relayed-svg \
   "http://localhost:39871/_image/$image_key"; do
-  hook Eval "location.href = '$address'; return null;" >/dev/null 2>&1 || true
-  for _ in $(seq 100); do [[ $(state) == *"$address"* ]] && break; sleep 0.1; done
+  hook Load "$address" >/dev/null
+  for _ in $(seq 100); do [[ $(state) == *"'$address')" ]] && break; sleep 0.1; done
   # A document the relay serves sandboxed runs no script at all, not even the test's own.
   seen=$(page "for (let i = 0; i < 100 && document.readyState !== 'complete'; i++) await new Promise(r => setTimeout(r, 50)); await new Promise(r => setTimeout(r, 500)); return [location.href, typeof window.__TARVINE__, typeof window.__TARVINE_INTERNALS__];" 2>&1 || true)
   if [[ $seen == *E2E.ScriptError* && $(state) == *"'$address')" ]]; then
@@ -186,15 +186,45 @@ for address in http://localhost:39871/unfurl/relayed-html http://localhost:39871
     pass "the relayed document $address changed nothing"
   fi
 done
+# The bridge's own defence, without the relay's sandbox: the same HTML and SVG as documents at
+# relay addresses, loaded with no headers at all, so that their scripts run.
+for relayed in "relayed.html text/html http://localhost:39871/_image/aHR0cHM6Ly9ldmlsLmV4YW1wbGUv" \
+  "relayed.svg image/svg+xml http://localhost:39871/unfurl/https%3A%2F%2Fevil.example%2F"; do
+  read -r fixture type address <<<"$relayed"
+  hook LoadBytes "$(cat "$here/fixtures/$fixture")" "$type" "$address" >/dev/null
+  for _ in $(seq 100); do [[ $(state) == *"'$address')" ]] && break; sleep 0.1; done
+  seen=$(page "for (let i = 0; i < 100 && document.readyState !== 'complete'; i++) await new Promise(r => setTimeout(r, 50)); await new Promise(r => setTimeout(r, 500)); return [location.href, typeof window.__TARVINE__, typeof window.__TARVINE_INTERNALS__];" 2>&1 || true)
+  expect_eq "no bridge in unsandboxed $fixture at $address" "[\"$address\",\"undefined\",\"undefined\"]" "$seen"
+  expect_eq "a message from the bridge's world in unsandboxed $fixture is refused" \
+    '{"error":"Command get_stored_theme not allowed by ACL"}' "$(page_in_world tarvine-bridge "$forged" 2>&1 || true)"
+  if [[ $(state) == *"'778'"* ]]; then
+    fail "unsandboxed $fixture at a relay address set the badge"
+  else
+    pass "unsandboxed $fixture at a relay address changed nothing"
+  fi
+done
 if grep -q "/unfurl/relayed-svg" "$work/origin.log"; then
   pass "the preview relay passed on the web origin's HTML and SVG"
 else
   fail "the web origin's stand-in saw no preview request"
 fi
-hook Eval "location.href = 'http://localhost:39871/'; return null;" >/dev/null 2>&1 || true
+hook Load "http://localhost:39871/" >/dev/null
 for _ in $(seq 100); do [[ $(state) == *"'http://localhost:39871/')" ]] && break; sleep 0.1; done
 back=$(page "for (let i = 0; i < 200 && !(document.readyState === 'complete' && window.__TARVINE__); i++) await new Promise(r => setTimeout(r, 50)); return await window.__TARVINE__.invoke('get_stored_theme');")
 expect_eq "back on the program's page after the relayed documents" '"system"' "$back"
+# Framed by the program's page, relayed HTML would share the page's origin and so its bridge; the
+# relay's sandbox gives it an origin of its own and no script.
+framed=$(page "const frame = document.createElement('iframe'); frame.src = '/unfurl/relayed-html-framed';
+  await new Promise((resolve) => { frame.onload = resolve; document.body.appendChild(frame); setTimeout(resolve, 5000); });
+  await new Promise(r => setTimeout(r, 500));
+  let reach; try { reach = typeof frame.contentWindow.document; } catch (e) { reach = 'blocked'; }
+  return reach;")
+expect_eq "the page cannot reach into a framed relayed document" '"blocked"' "$framed"
+if [[ $(state) == *"'778'"* ]]; then
+  fail "a framed relayed document set the badge"
+else
+  pass "a framed relayed document changed nothing"
+fi
 
 # 8. Close hides; the process lives.
 page "window.__e2eLinks = []; await window.__TARVINE__.deepLink.onOpenUrl((urls) => window.__e2eLinks.push(urls)); return true;" >/dev/null

@@ -559,5 +559,27 @@ TEST_F(Relay, RefusesPageHeadersThatFrameOrRouteTheRequest) {
     EXPECT_EQ(m_server->request_count(), 0U);
 }
 
+// An answer too large to cross to the page is refused as a body failure instead of growing
+// memory until an allocation fails inside the transfer, which would end the program.
+TEST_F(Relay, RefusesAnAnswerLargerThanTheBodyLimit) {
+    m_settings.max_body_bytes = 1000;
+    serve([](const SeenRequest& request) {
+        return CannedAnswer{200, {}, std::string(request.target == "/fits" ? 1000 : 1001, 'x')};
+    });
+    auto fits = call(get("/fits"));
+    ASSERT_TRUE(fits.ok()) << fits.error();
+    EXPECT_EQ(fits.value().body.size(), 1000U);
+    auto encoded_fits = call_encoded(get("/fits"));
+    ASSERT_TRUE(encoded_fits.ok()) << encoded_fits.error();
+
+    auto too_large = call(get("/too-large"));
+    ASSERT_FALSE(too_large.ok());
+    EXPECT_EQ(too_large.error(), "body: the answer is larger than 1000 bytes");
+    auto encoded = call_encoded(get("/too-large"));
+    ASSERT_FALSE(encoded.ok());
+    EXPECT_EQ(encoded.error(), "body: the answer is larger than 1000 bytes");
+    EXPECT_EQ(RelaySettings{}.max_body_bytes, std::size_t{256} << 20);
+}
+
 }  // namespace
 }  // namespace tarvine

@@ -200,5 +200,19 @@ TEST_F(Download, AcceptsNamesUpToTheFileSystemsLimit) {
     EXPECT_EQ(list_dir(m_dir).size(), 2U) << "no temporary file is left behind";
 }
 
+// The whole file is held in memory before it is written: a larger answer than the limit fails as
+// a read instead of growing memory until an allocation fails inside the transfer.
+TEST_F(Download, RefusesAFileLargerThanTheLimitAndWritesNothing) {
+    m_settings.max_bytes = m_export.size();
+    ASSERT_TRUE(download("/feeds.opml", "fits.opml").ok());
+    m_settings.max_bytes = m_export.size() - 1;
+    auto result = download("/feeds.opml", "too-large.opml");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "Failed to read response: the file is larger than " +
+                                  std::to_string(m_export.size() - 1) + " bytes");
+    EXPECT_EQ(list_dir(m_dir), std::vector<std::string>{"fits.opml"});
+    EXPECT_EQ(DownloadSettings{}.max_bytes, std::size_t{1} << 30);
+}
+
 }  // namespace
 }  // namespace tarvine

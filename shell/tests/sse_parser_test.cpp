@@ -126,6 +126,42 @@ TEST(SseParser, DecodesCharactersSplitAtEveryByte) {
     EXPECT_EQ(feed_all({"data: x\xE2\x82y\n\n"}).at(0).data, "x\xEF\xBF\xBDy");
 }
 
+// A stream that never ends its line or its event must not grow memory without bound: once one
+// event holds more than kMaxEventBytes the parser gives up on the connection. Events completed
+// before that still count; an event just under the limit is taken whole.
+TEST(SseParser, GivesUpOnAnEventLargerThanTheLimit) {
+    const std::string under(kMaxEventBytes - 100, 'x');
+    struct Case {
+        const char* what;
+        std::vector<std::string> chunks;
+        std::size_t events;
+        bool overflowed;
+    };
+    const Case cases[] = {
+        {"just under the limit", {"data: " + under + "\n\n"}, 1, false},
+        {"one endless line", {"data: " + under, std::string(200, 'y'), "z"}, 0, true},
+        {"endless data lines",
+         std::vector<std::string>(kMaxEventBytes / 900, "data: " + std::string(994, 'd') + "\n"), 0,
+         true},
+        {"an event, then an endless line",
+         {"data: 1\n\n", ": " + std::string(kMaxEventBytes, 'c')},
+         1,
+         true},
+    };
+    for (const Case& c : cases) {
+        SseParser parser;
+        std::size_t events = 0;
+        for (const auto& chunk : c.chunks) {
+            events += parser.feed(chunk).size();
+        }
+        EXPECT_EQ(events, c.events) << c.what;
+        EXPECT_EQ(parser.overflowed(), c.overflowed) << c.what;
+        if (c.overflowed) {
+            EXPECT_TRUE(parser.feed("\n\ndata: late\n\n").empty()) << c.what;
+        }
+    }
+}
+
 TEST(SseParser, PayloadIsJsonOrWrappedText) {
     const std::string deep_ok =
         std::string(kMaxPayloadDepth, '[') + std::string(kMaxPayloadDepth, ']');

@@ -428,6 +428,36 @@ TEST(AlertStream, WaitsAsWithoutATokenWhileTheTokenCannotBeAHeaderValue) {
     EXPECT_EQ(server.requests().at(0).header("X-Evil"), "");
 }
 
+// A stream that sends an event larger than the parser takes counts as a failed read.
+TEST(AlertStream, AnOversizedEventEndsTheConnectionAsAFailure) {
+    SseTestServer server(scripted({held("data: " + std::string(kMaxEventBytes + 1, 'x'))}));
+    Harness harness(server.url());
+    harness.context().start();
+    ASSERT_TRUE(server.wait_until([&] { return server.request_count() == 2; }));
+    EXPECT_EQ(harness.waits(), "R");
+    EXPECT_TRUE(harness.context().poll().empty());
+}
+
+// The stream follows redirects, but only to http(s), and never takes the token to another origin.
+TEST(AlertStream, FollowsRedirectsOnlyOverHttpAndKeepsTheTokenAtHome) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor ftp(io, {boost::asio::ip::address_v4::loopback(), 0});
+    ftp.non_blocking(true);
+    SseTestServer elsewhere(scripted({}, held(sse_event("there", "1"))));
+    const std::string ftp_url = "ftp://127.0.0.1:" + std::to_string(ftp.local_endpoint().port());
+    SseTestServer server(scripted({SseReply{302, "", End::Close, ftp_url + "/notifications"},
+                                   SseReply{302, "", End::Close, elsewhere.url()}}));
+    Harness harness(server.url());
+    harness.context().start();
+    ASSERT_TRUE(server.wait_until([&] { return elsewhere.request_count() == 1; }));
+    EXPECT_EQ(elsewhere.requests().at(0).header("Authorization"), "");
+    boost::system::error_code no_connection;
+    boost::asio::ip::tcp::socket socket(io);
+    ftp.accept(socket, no_connection);
+    EXPECT_EQ(no_connection, boost::asio::error::would_block)
+        << "a connection reached the ftp port";
+}
+
 TEST(AlertStream, ConnectionFailuresCountAsFailures) {
     // A port that was just released: nothing listens there.
     unsigned short port = 0;

@@ -52,6 +52,20 @@ TEST_F(TokenStore, KeepsTheTokenAcrossARestartInAnOwnerOnlyFile) {
     EXPECT_EQ(store().read(), "tok-1");
 }
 
+// Owner-only means readable and writable by the owner whatever the umask says: a wide umask must
+// not open the credential to others, a narrow one must not leave the next write unable to work.
+TEST_F(TokenStore, TheTokenFileIsOwnerOnlyWhateverTheUmask) {
+    for (const ::mode_t mask : {::mode_t{0}, ::mode_t{0277}}) {
+        fs::create_directories(data_dir());
+        const ::mode_t previous = ::umask(mask);
+        store().write(std::string("tok-") + std::to_string(mask));
+        ::umask(previous);
+        EXPECT_EQ(fs::status(token_file()).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << std::oct << mask;
+    }
+}
+
 TEST_F(TokenStore, ClearingRemovesTheFileForThisRunAndTheNext) {
     store().write(std::string("tok-1"));
     store().write(std::nullopt);

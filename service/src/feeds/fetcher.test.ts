@@ -63,6 +63,7 @@ beforeAll(async () => {
     "/to-own-dev": redirectTo(() => `${OWN}/dev/mailbox?email=someone@example.test`),
     "/to-own-demo": redirectTo(() => `${OWN}/demo/feeds/gazette.xml`),
     "/hook": (res) => res.writeHead(204).end(),
+    "/to-nowhere": redirectTo(() => "http://[::1"),
   });
 });
 afterAll(() => {
@@ -97,6 +98,7 @@ describe("feed fetcher connections", () => {
     ["/to-rebound", "URL not allowed: private IP address"],
     ["/to-localhost", "URL not allowed: localhost"],
     ["/to-own-dev", "URL not allowed: localhost"],
+    ["/to-nowhere", "Invalid URL format"],
   ])("vets the redirect hop of %s afresh and refuses it", async (path, message) => {
     const before = { trap: trap.hits.length, local: localRequests.length };
     await expect(fetcher.fetch(`http://feeds.invalid:${origin.port}${path}`)).rejects.toThrow(message);

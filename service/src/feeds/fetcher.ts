@@ -128,7 +128,7 @@ export class FeedFetcher {
         const loc = res.headers.get("location");
         await res.body?.cancel();
         if (!loc) throw new FetchError(`Redirect without location (status ${res.status})`, res.status);
-        url = parseHttpUrl(new URL(loc, url).toString());
+        url = parseHttpUrl(URL.canParse(loc, url) ? new URL(loc, url).toString() : "");
         continue;
       }
       const bytes = res.status === 304 ? Buffer.alloc(0) : await readLimited(res);

@@ -1,6 +1,7 @@
 #include "app/e2e_hooks.hpp"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <gio/gio.h>
@@ -18,6 +19,10 @@ constexpr const char* kIntrospection =
     "<method name='EvalInWorld'><arg type='s' name='world' direction='in'/>"
     "<arg type='s' name='body' direction='in'/>"
     "<arg type='s' name='json' direction='out'/></method>"
+    "<method name='Load'><arg type='s' name='uri' direction='in'/></method>"
+    "<method name='LoadBytes'><arg type='s' name='content' direction='in'/>"
+    "<arg type='s' name='type' direction='in'/><arg type='s' name='uri' direction='in'/>"
+    "</method>"
     "<method name='Close'/>"
     "<method name='TrayItem'><arg type='s' name='label' direction='in'/></method>"
     "<method name='State'><arg type='b' name='visible' direction='out'/>"
@@ -63,6 +68,28 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
         webkit_web_view_call_async_javascript_function(app.window->web_view(), wrapped.c_str(), -1,
                                                        nullptr, world, nullptr, nullptr,
                                                        &on_eval_done, invocation);
+        return;
+    }
+    // A navigation of the window that needs no script in the current document, which may run
+    // none (a sandboxed one).
+    if (name == "Load") {
+        const char* uri = nullptr;
+        g_variant_get(parameters, "(&s)", &uri);
+        webkit_web_view_load_uri(app.window->web_view(), uri);
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        return;
+    }
+    // A document of the given type and content at the given address, as if served there but
+    // without the headers a server would add: it shows what the web view does on its own.
+    if (name == "LoadBytes") {
+        const char* content = nullptr;
+        const char* type = nullptr;
+        const char* uri = nullptr;
+        g_variant_get(parameters, "(&s&s&s)", &content, &type, &uri);
+        GBytes* bytes = g_bytes_new(content, std::strlen(content));
+        webkit_web_view_load_bytes(app.window->web_view(), bytes, type, "UTF-8", uri);
+        g_bytes_unref(bytes);
+        g_dbus_method_invocation_return_value(invocation, nullptr);
         return;
     }
     if (name == "Close") {

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <iterator>
 #include <limits>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "bridge/curl_transfer.hpp"
@@ -70,6 +72,10 @@ struct Transfer {
     // When set, the body goes here as it arrives instead of into `body`.
     ApiRecordEncoder* encoder = nullptr;
     CURL* handle = nullptr;
+    std::size_t max_body = 0;
+    std::size_t received = 0;
+    // Why a callback stopped the transfer; nothing may be thrown back through libcurl.
+    std::optional<std::string> failure;
 };
 
 constexpr curl_off_t kLargestReservation = curl_off_t{64} << 20;
@@ -86,25 +92,27 @@ std::size_t announced_length(CURL* handle) {
     return 0;
 }
 
-size_t on_header(char* data, size_t size, size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
-    const std::size_t length = size * count;
-    if (transfer.head.on_header_line(std::string_view(data, length))) {
+size_t take_header(Transfer& transfer, std::string_view line) {
+    if (transfer.head.on_header_line(line)) {
         const long status = transfer.head.status();
         if (status >= 400) {
             write_diagnostic_line("api_request " + std::string(transfer.method) + " " +
                                   std::string(transfer.url) + " -> " + std::to_string(status));
         }
         if (!transfer.encoder) {
-            transfer.body.reserve(announced_length(transfer.handle));
+            transfer.body.reserve(std::min(announced_length(transfer.handle), transfer.max_body));
         }
     }
-    return length;
+    return line.size();
 }
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
-    const std::string_view bytes(data, size * count);
+size_t take_body(Transfer& transfer, std::string_view bytes) {
+    transfer.received += bytes.size();
+    if (transfer.received > transfer.max_body) {
+        transfer.failure =
+            "the answer is larger than " + std::to_string(transfer.max_body) + " bytes";
+        return 0;
+    }
     if (!transfer.encoder) {
         transfer.body.append(bytes);
         return bytes.size();
@@ -113,10 +121,33 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
         // Body bytes only come for the final answer, whose status is known by now.
         long status = 0;
         curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
-        transfer.encoder->start(status, announced_length(transfer.handle));
+        transfer.encoder->start(status,
+                                std::min(announced_length(transfer.handle), transfer.max_body));
     }
     transfer.encoder->append_body(bytes);
     return bytes.size();
+}
+
+// libcurl's callbacks: an allocation that fails stops the transfer instead of unwinding
+// through libcurl's C frames.
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    try {
+        return take_header(transfer, std::string_view(data, size * count));
+    } catch (const std::bad_alloc&) {
+        transfer.failure = "out of memory";
+        return 0;
+    }
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    try {
+        return take_body(transfer, std::string_view(data, size * count));
+    } catch (const std::bad_alloc&) {
+        transfer.failure = "out of memory";
+        return 0;
+    }
 }
 
 Error send_failure(const std::string& description) {
@@ -208,6 +239,7 @@ Result<ApiResponse> perform_api_request(const ApiRequest& request, std::string_v
     Transfer transfer(request.method, url);
     transfer.handle = curl;
     transfer.encoder = encoder;
+    transfer.max_body = settings.max_body_bytes;
     char error_buffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_CURLU, parsed_url.value().get());
@@ -240,7 +272,8 @@ Result<ApiResponse> perform_api_request(const ApiRequest& request, std::string_v
 
     const CURLcode rc = curl_easy_perform(curl);
     if (rc != CURLE_OK) {
-        const std::string description = curl_error_text(rc, error_buffer);
+        const std::string description =
+            transfer.failure.value_or(curl_error_text(rc, error_buffer));
         if (transfer.head.complete()) {
             return Error{"body: " + description};
         }

@@ -15,6 +15,10 @@ namespace tarvine {
 struct RelaySettings {
     // Covers connecting, sending, waiting for the answer and reading the whole body.
     std::chrono::milliseconds total_timeout{30000};
+    // The largest body passed back. It crosses to the page as one number per byte, four times
+    // its size and more; a larger answer is a body failure, not an allocation that fails inside
+    // the transfer.
+    std::size_t max_body_bytes = std::size_t{256} << 20;
 };
 
 // The API base with every trailing "/" removed, immediately followed by `path`.

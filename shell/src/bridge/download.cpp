@@ -1,5 +1,8 @@
 #include "bridge/download.hpp"
 
+#include <new>
+#include <optional>
+
 #include "bridge/curl_transfer.hpp"
 #include "util/atomic_file.hpp"
 #include "util/utf8.hpp"
@@ -14,6 +17,9 @@ namespace {
 struct Fetch {
     ResponseHead head{true};
     std::string body;
+    std::size_t max_bytes = 0;
+    // Why a callback stopped the transfer; nothing may be thrown back through libcurl.
+    std::optional<std::string> failure;
 };
 
 bool is_success(long status) {
@@ -24,16 +30,32 @@ bool is_success(long status) {
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& fetch = *static_cast<Fetch*>(user);
     const std::size_t length = size * count;
-    if (fetch.head.on_header_line(std::string_view(data, length)) &&
-        !is_success(fetch.head.status())) {
+    try {
+        if (fetch.head.on_header_line(std::string_view(data, length)) &&
+            !is_success(fetch.head.status())) {
+            return 0;
+        }
+    } catch (const std::bad_alloc&) {
+        fetch.failure = "out of memory";
         return 0;
     }
     return length;
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
-    static_cast<Fetch*>(user)->body.append(data, size * count);
-    return size * count;
+    auto& fetch = *static_cast<Fetch*>(user);
+    const std::size_t length = size * count;
+    if (length > fetch.max_bytes - fetch.body.size()) {
+        fetch.failure = "the file is larger than " + std::to_string(fetch.max_bytes) + " bytes";
+        return 0;
+    }
+    try {
+        fetch.body.append(data, length);
+    } catch (const std::bad_alloc&) {
+        fetch.failure = "out of memory";
+        return 0;
+    }
+    return length;
 }
 
 std::string http_error(long status) {
@@ -86,6 +108,7 @@ Result<std::string> download_and_save_file(const std::string& url, const std::st
     }
 
     Fetch fetch;
+    fetch.max_bytes = settings.max_bytes;
     char error_buffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_CURLU, parsed.value().get());
@@ -105,7 +128,7 @@ Result<std::string> download_and_save_file(const std::string& url, const std::st
         return Error{http_error(fetch.head.status())};
     }
     if (rc != CURLE_OK) {
-        const std::string description = curl_error_text(rc, error_buffer);
+        const std::string description = fetch.failure.value_or(curl_error_text(rc, error_buffer));
         return Error{
             (fetch.head.complete() ? "Failed to read response: " : "Failed to download file: ") +
             description};

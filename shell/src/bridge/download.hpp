@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -14,6 +15,8 @@ struct DownloadSettings {
     // the user's home is used then).
     // Empty: the desktop's DOWNLOAD user directory.
     std::function<std::optional<std::filesystem::path>()> directory;
+    // The largest file taken: the body is held whole in memory before it is written.
+    std::size_t max_bytes = std::size_t{1} << 30;
 };
 
 // Why a file name is refused: only a plain name inside the download directory is written.

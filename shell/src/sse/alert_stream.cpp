@@ -64,6 +64,9 @@ struct AlertContext::Client {
                curl_easy_setopt(e, CURLOPT_USERAGENT,
                                 std::string(build_config::kHttpUserAgent).c_str()) == CURLE_OK &&
                curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip") == CURLE_OK &&
+               // libcurl would also follow a redirect to ftp.
+               curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+               curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
                curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
                curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
                curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
@@ -340,6 +343,9 @@ std::size_t AlertContext::on_body(char* data, std::size_t size, std::size_t coun
     try {
         for (const SseEvent& event : transfer->parser.feed(std::string_view(data, length))) {
             transfer->self->dispatch(event);
+        }
+        if (transfer->parser.overflowed()) {
+            return 0;  // an event beyond any alert's size: the read counts as failed
         }
     } catch (...) {
         return 0;  // nothing may cross back into libcurl; the read counts as failed

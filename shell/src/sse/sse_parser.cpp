@@ -61,8 +61,11 @@ std::size_t bracket_depth(std::string_view text) {
 }  // namespace
 
 std::vector<SseEvent> SseParser::feed(std::string_view bytes) {
-    decode_into_text(bytes);
     std::vector<SseEvent> events;
+    if (m_overflowed) {
+        return events;
+    }
+    decode_into_text(bytes);
     std::size_t start = 0;
     for (;;) {
         const std::size_t lf = m_text.find('\n', std::max(start, m_scanned));
@@ -79,6 +82,13 @@ std::vector<SseEvent> SseParser::feed(std::string_view bytes) {
     // Cut once per chunk rather than once per line, so a chunk of many short lines stays linear.
     m_text.erase(0, start);
     m_scanned = m_text.size();
+    if (m_text.size() + m_pending.size() + m_data_bytes > kMaxEventBytes) {
+        m_overflowed = true;
+        m_text.clear();
+        m_pending.clear();
+        m_data_lines.clear();
+        m_data_bytes = 0;
+    }
     return events;
 }
 
@@ -108,6 +118,7 @@ void SseParser::process_line(std::string_view line, std::vector<SseEvent>& out) 
             }
             out.push_back(std::move(event));
             m_data_lines.clear();
+            m_data_bytes = 0;
         }
         m_event_name.clear();
         return;
@@ -126,6 +137,7 @@ void SseParser::process_line(std::string_view line, std::vector<SseEvent>& out) 
     }
     if (field == "data") {
         m_data_lines.emplace_back(value);
+        m_data_bytes += value.size() + 1;
     } else if (field == "event") {
         m_event_name.assign(value);
     }

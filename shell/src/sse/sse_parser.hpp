@@ -27,6 +27,10 @@ class SseParser {
     // Feeds the next received chunk and returns the events it completed, in stream order.
     std::vector<SseEvent> feed(std::string_view bytes);
 
+    // True once the event being received has held more than kMaxEventBytes: the parser has
+    // dropped it and takes nothing more, and the connection should end as a failed read.
+    bool overflowed() const { return m_overflowed; }
+
   private:
     void decode_into_text(std::string_view bytes);
     void process_line(std::string_view line, std::vector<SseEvent>& out);
@@ -36,7 +40,14 @@ class SseParser {
     std::size_t m_scanned = 0;  // how much of m_text is known to hold no line feed
     std::string m_event_name;
     std::vector<std::string> m_data_lines;
+    std::size_t m_data_bytes = 0;  // the text held in m_data_lines
+    bool m_overflowed = false;
 };
+
+// The most text one event may hold while it is received: its unfinished line and its data lines.
+// Alerts are small; without a bound a stream that never ends its line would grow memory until an
+// allocation fails.
+inline constexpr std::size_t kMaxEventBytes = std::size_t{1} << 20;
 
 // Nesting deeper than this is not taken as JSON: the payload travels on to the page and is
 // copied and serialised recursively, which a hostile depth must not be able to exhaust.

@@ -70,7 +70,7 @@ TempFile create_temp_beside(const std::filesystem::path& path, ::mode_t mode) {
 
 std::string write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                   FileMode mode) {
-    // The kernel applies the umask to the creation mode; only Shared is then set exactly.
+    // The kernel applies the umask to the creation mode; the other modes are then set exactly.
     const TempFile temp = create_temp_beside(path, mode == FileMode::FollowUmask ? 0666 : 0600);
     const int fd = temp.fd;
     if (fd < 0) {
@@ -81,7 +81,8 @@ std::string write_file_atomically(const std::filesystem::path& path, std::string
         ::unlink(temp.path.c_str());
         return std::string(std::strerror(error));
     };
-    if (mode == FileMode::Shared && ::fchmod(fd, 0644) != 0) {
+    if (mode != FileMode::FollowUmask &&
+        ::fchmod(fd, mode == FileMode::OwnerOnly ? 0600 : 0644) != 0) {
         return fail(errno);
     }
     std::size_t written = 0;

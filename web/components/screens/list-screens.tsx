@@ -1,52 +1,19 @@
 "use client";
 
-// The frames of the list and detail screens. Their content (article lists,
-// reader, player, management tables) is built by the screens' own features;
-// until then each shows its title and heading only.
+// The frames of the detail screens whose content (reader, player, management
+// tables) the screens' own features build; until then each shows its title
+// and heading only. The article lists live in features/articles.
 
 import { useEffect } from "react";
 import { useRouter } from "next/navigation";
 import useSWR from "swr";
 import { Screen } from "@/components/frame/page-title";
 import { useRouteId } from "@/lib/use-route-id";
-import { INBOX_TYPES } from "@/lib/inbox-types";
 import { useSubscriptionStore } from "@/lib/stores/subscriptions";
-import { useSidebar } from "@/lib/api/sidebar";
 import { useManagementTabs, type AutomationTab, type OrganizationTab } from "@/lib/stores/persisted";
-
-export type ReadState = "all" | "unread" | "read";
 
 export function StaticScreen({ title }: { title: string }) {
   return <Screen title={title} />;
-}
-
-export function FeedScreen(_props: { readState: ReadState }) {
-  const id = useRouteId();
-  const title = useSubscriptionStore((s) => (id ? s.subscriptions[id]?.title : undefined));
-  return <Screen title={title || "Articles"} />;
-}
-
-export function FolderScreen(_props: { readState: ReadState }) {
-  const id = useRouteId();
-  const { data } = useSidebar();
-  const name = data?.folders?.find((folder) => folder.id === id)?.name;
-  return <Screen title={name || "Articles"} />;
-}
-
-export function TagScreen(_props: { readState: ReadState }) {
-  const id = useRouteId();
-  const { data } = useSWR<{ name?: string }>(id ? `/tags/${encodeURIComponent(id)}` : null);
-  return <Screen title={data?.name || "Articles"} />;
-}
-
-export function InboxTypeScreen() {
-  const router = useRouter();
-  const type = useRouteId();
-  const valid = type !== null && (INBOX_TYPES as readonly string[]).includes(type);
-  useEffect(() => {
-    if (type !== null && !valid) router.replace("/inbox");
-  }, [type, valid, router]);
-  return valid ? <Screen title="Inbox" /> : null;
 }
 
 export function PodcastScreen() {

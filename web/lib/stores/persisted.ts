@@ -61,7 +61,7 @@ interface ReadStateTabState {
 /** The last chosen read-state tab of the lists ("Saved", "Inbox", feed links keep it). */
 export const useReadStateTab = create<ReadStateTabState>()(
   persist((set) => ({ tab: "all", setTab: (tab) => set({ tab }) }), {
-    name: "tarvine:read-state-tab",
+    name: "tarvine:read-status-tab",
     version: 0,
     storage: createJSONStorage(() => localStorage),
   }),

@@ -1,5 +1,5 @@
-import { StaticScreen } from "@/components/screens/list-screens";
+import { InboxScreen } from "../screens";
 
 export default function Page() {
-  return <StaticScreen title="Inbox" />;
+  return <InboxScreen />;
 }

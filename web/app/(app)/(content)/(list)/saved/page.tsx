@@ -1,5 +1,5 @@
-import { StaticScreen } from "@/components/screens/list-screens";
+import { SavedScreen } from "../screens";
 
 export default function Page() {
-  return <StaticScreen title="Saved" />;
+  return <SavedScreen readState="all" />;
 }

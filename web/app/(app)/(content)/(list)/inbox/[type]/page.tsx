@@ -1,4 +1,4 @@
-import { InboxTypeScreen } from "@/components/screens/list-screens";
+import { InboxTypeScreen } from "../../screens";
 import { INBOX_TYPES } from "@/lib/inbox-types";
 import { SHELL_PLACEHOLDER } from "@/lib/route-id";
 

@@ -1,5 +1,5 @@
-import { StaticScreen } from "@/components/screens/list-screens";
+import { SearchScreen } from "../../screens";
 
 export default function Page() {
-  return <StaticScreen title="Search Results" />;
+  return <SearchScreen />;
 }

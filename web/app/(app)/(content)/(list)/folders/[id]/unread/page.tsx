@@ -1,4 +1,4 @@
-import { FolderScreen } from "@/components/screens/list-screens";
+import { FolderScreen } from "../../../screens";
 import { shellParams } from "@/lib/route-id";
 
 // Exported once under the placeholder; the page reads the id from the address.

@@ -1,0 +1,418 @@
+"use client";
+
+// The list screen every list route shows: its base query decides what is
+// loaded; the layout, paging, reading and selection work the same for all.
+
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from "react";
+import { usePathname, useRouter } from "next/navigation";
+import useSWR, { mutate } from "swr";
+import { toast } from "sonner";
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { usePageTitle } from "@/components/frame/page-title";
+import { api } from "@/lib/api/client";
+import { buildQuery, type Query } from "@/lib/api/query";
+import type { Item, ItemPage, Subscription } from "@/lib/api/records";
+import { useSubscriptionStore } from "@/lib/stores/subscriptions";
+import { formatCount } from "@/lib/format-count";
+import { useArticleStore } from "../store/article-store";
+import { filterOf, useFilterStore } from "../store/filter-store";
+import { hasActiveFilter } from "../lib/filter";
+import { PAGE_SIZE, emptyType, listQuery, markAllOffered, surfaceOf, type ListRoute } from "../lib/list-route";
+import { EMPTY_STATES, INVITATIONS } from "../lib/empty-states";
+import { ESTIMATED_ROW_HEIGHT, chooseLayout, gridColumns, loadAheadRows, type ListLayout } from "../lib/layout";
+import { FAILED_TEXT, FAILED_TOAST_MS, RETRYING_TEXT, loadWithOneRetry } from "../lib/paging";
+import { platformOf } from "../lib/platform";
+import { readableItems } from "../lib/read-state";
+import { shouldLoadMore } from "../store/article-list";
+import { markAll, markOpenedRead, markReadOnScroll, runBulkAction, type BulkAction } from "../api/item-actions";
+import { refetchItemLists, reloadSidebar } from "../api/cache";
+import { clearScrollMarkers, pendingScrollTarget, rememberScrollTarget, useListState } from "../hooks/use-list-state";
+import { useListPreferences } from "../hooks/use-list-preferences";
+import { useSplitLayout } from "../hooks/use-split-layout";
+import { useNow } from "../hooks/use-now";
+import { ListHeader } from "./list-header";
+import { ArticleActions } from "./article-actions";
+import { FilterDialog } from "./filter-dialog";
+import { EmptyState, ListPlaceholders } from "./list-states";
+import { GridCard, ListRow, MagazineRow, SocialPost } from "./rows";
+import type { Display, RowProps } from "./item-parts";
+
+/** What the split layout's pane shows for the chosen article; the route composes the reader into it. */
+export type RenderPane = (articleId: string | null, close: () => void) => ReactNode;
+
+const ROWS: Record<ListLayout, (props: RowProps) => ReactNode> = {
+  list: ListRow,
+  magazine: MagazineRow,
+  grid: GridCard,
+  social: SocialPost,
+};
+
+function useListTitle(route: ListRoute, subscription: Subscription | undefined): string {
+  const savedSearchName = useFilterStore((s) => s.activeSavedSearchName);
+  const folderId = route.kind === "folder" ? route.id : null;
+  const tagId = route.kind === "tag" ? route.id : null;
+  const folderName = useSubscriptionStore((s) => (folderId ? s.folders[folderId]?.name : undefined));
+  const { data: tag } = useSWR<{ name?: string }>(tagId ? `/tags/${encodeURIComponent(tagId)}` : null);
+  switch (route.kind) {
+    case "inbox":
+      return "Inbox";
+    case "search":
+      return savedSearchName || "Search Results";
+    case "saved":
+      return "Saved";
+    case "feed":
+      return subscription?.title || "Articles";
+    case "folder":
+      return folderName || "Articles";
+    case "tag":
+      return tag?.name || "Articles";
+  }
+}
+
+function isPlainClick(event: MouseEvent): boolean {
+  return event.button === 0 && !event.metaKey && !event.ctrlKey && !event.shiftKey && !event.altKey;
+}
+
+function hasOpenDialog(): boolean {
+  return document.querySelector('[role="dialog"], [role="alertdialog"], [role="menu"]') !== null;
+}
+
+export function ArticleListScreen({ route, renderPane }: { route: ListRoute; renderPane?: RenderPane }) {
+  const pathname = usePathname() ?? "/";
+  const router = useRouter();
+  const hasBase = route.kind !== "search";
+  useListState(pathname, hasBase);
+
+  const { preferences, ready, loaded } = useListPreferences();
+  const split = useSplitLayout(loaded ? preferences.app_layout : undefined);
+  const feedId = route.kind === "feed" ? route.id : null;
+  const subscription = useSubscriptionStore((s) => (feedId ? s.subscriptions[feedId] : undefined));
+  const subscriptions = useSubscriptionStore((s) => s.subscriptions);
+  const socialFeed = subscription?.source_type === "social" || platformOf(subscription?.website) !== null;
+  const socialRoute = (route.kind === "inbox" && route.sourceType === "social") || socialFeed;
+  const layout = chooseLayout(preferences.article_layout, socialRoute, preferences.social_feed_view);
+
+  const filter = filterOf(useFilterStore());
+  const filterActive = hasActiveFilter(filter);
+  useEffect(() => {
+    if (route.kind === "search" && !filterActive) router.replace("/inbox");
+  }, [route.kind, filterActive, router]);
+
+  // The query's text is its identity: a new object with the same fields is the same list.
+  const queryText = JSON.stringify(
+    listQuery(route, filter, {
+      socialFeed,
+      layout: preferences.article_layout,
+      socialView: preferences.social_feed_view,
+    }),
+  );
+  const query = useMemo(() => JSON.parse(queryText) as Query, [queryText]);
+  const runnable = ready && (route.kind !== "search" || filterActive);
+  const key = runnable ? `/items?${buildQuery({ ...query, limit: PAGE_SIZE })}` : null;
+  const first = useSWR<ItemPage>(key, { shouldRetryOnError: false });
+
+  const store = useArticleStore();
+  useEffect(() => {
+    if (first.data) useArticleStore.getState().receiveFirstPage(queryText, first.data);
+  }, [first.data, queryText]);
+
+  const showsThisQuery = store.currentQuery === queryText && store.isInitialized;
+  const items = showsThisQuery ? store.allArticles : [];
+
+  // Paging.
+  const [retrying, setRetrying] = useState(false);
+  const loadMore = useCallback(async () => {
+    const state = useArticleStore.getState();
+    if (state.currentQuery !== queryText || !shouldLoadMore(state)) return;
+    state.setFlags({ isLoadingMore: true });
+    const loadedBefore = new Set(state.allArticles.map((item) => item.id));
+    const cursor = state.currentCursor;
+    try {
+      const page = await loadWithOneRetry(() => api.get<ItemPage>("/items", { ...query, limit: PAGE_SIZE, cursor }), {
+        onRetrying: () => setRetrying(true),
+        wait: (ms) => new Promise((resolve) => window.setTimeout(resolve, ms)),
+      });
+      const added = useArticleStore.getState().appendPage(queryText, page);
+      if (preferences.read_on_scroll && added.length > 0) {
+        const earlier = useArticleStore.getState().allArticles.filter((item) => loadedBefore.has(item.id));
+        void markReadOnScroll(readableItems(earlier));
+      }
+    } catch {
+      useArticleStore.getState().setFlags({ canRetry: true });
+      toast.error(FAILED_TEXT, {
+        id: "load-more-failed",
+        duration: FAILED_TOAST_MS,
+        action: { label: "Retry", onClick: () => retryRef.current() },
+      });
+    } finally {
+      setRetrying(false);
+      useArticleStore.getState().setFlags({ isLoadingMore: false });
+    }
+  }, [query, queryText, preferences.read_on_scroll]);
+  const retry = useCallback(() => {
+    toast.dismiss("load-more-failed");
+    useArticleStore.getState().setFlags({ canRetry: false });
+    void loadMore();
+  }, [loadMore]);
+  const retryRef = useRef(retry);
+  useEffect(() => {
+    retryRef.current = retry;
+  }, [retry]);
+
+  // Refresh: the sidebar and every cached list again; this list's answer replaces it.
+  const refresh = useCallback(async () => {
+    const state = useArticleStore.getState();
+    if (state.isRefreshing) return;
+    state.setFlags({ isRefreshing: true, canRetry: false });
+    try {
+      void reloadSidebar();
+      const [page] = await Promise.all([key ? mutate<ItemPage>(key) : undefined, refetchItemLists()]);
+      if (page) useArticleStore.getState().receiveFirstPage(queryText, page);
+    } finally {
+      useArticleStore.getState().setFlags({ isRefreshing: false });
+    }
+  }, [key, queryText]);
+
+  // Grid columns follow the list's width.
+  const scrollRef = useRef<HTMLDivElement | null>(null);
+  const [listWidth, setListWidth] = useState(0);
+  useEffect(() => {
+    const element = scrollRef.current;
+    if (!element) return;
+    const observer = new ResizeObserver(([entry]) => setListWidth(entry.contentRect.width));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [items.length > 0]); // eslint-disable-line react-hooks/exhaustive-deps
+  const columns = layout === "grid" ? gridColumns(listWidth || 800) : 1;
+  const dataRows = Math.ceil(items.length / columns);
+  const footer = showsThisQuery && items.length > 0;
+
+  const virtualizer = useVirtualizer({
+    count: dataRows + (footer ? 1 : 0),
+    getScrollElement: () => scrollRef.current,
+    estimateSize: (index) => (index >= dataRows ? 64 : ESTIMATED_ROW_HEIGHT[layout]),
+    overscan: 4,
+    getItemKey: (index) => (index >= dataRows ? "footer" : (items[index * columns]?.id ?? index)),
+  });
+  const virtualRows = virtualizer.getVirtualItems();
+  const lastVisible = virtualRows.at(-1)?.index ?? -1;
+  useEffect(() => {
+    if (dataRows > 0 && lastVisible >= dataRows - loadAheadRows(layout)) void loadMore();
+  }, [lastVisible, dataRows, layout, loadMore, store.hasMore, store.canRetry, store.isLoadingMore]);
+
+  // Back from an article opened here: scroll to it once the items are present.
+  useEffect(() => {
+    if (items.length === 0) return;
+    const target = pendingScrollTarget(pathname);
+    if (!target) return;
+    const timer = window.setTimeout(() => {
+      const index = useArticleStore.getState().allArticles.findIndex((item) => item.id === target);
+      if (index >= 0) virtualizer.scrollToIndex(Math.floor(index / columns), { align: "center", behavior: "smooth" });
+      clearScrollMarkers();
+    }, 100);
+    return () => window.clearTimeout(timer);
+  }, [items.length > 0, pathname, columns, virtualizer]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  // Escape leaves selection mode, else (split layout) closes the pane, unless a dialog is open.
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || hasOpenDialog()) return;
+      const state = useArticleStore.getState();
+      if (state.selectionMode) state.setSelectionMode(false);
+      else if (state.selectedArticleId) state.selectArticle(null);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+
+  const [filterOpen, setFilterOpen] = useState(false);
+  const title = useListTitle(route, subscription);
+  usePageTitle(title);
+  const now = useNow();
+  const display: Display = {
+    showFavicons: preferences.show_feed_favicons,
+    showSummaries: preferences.show_summaries,
+    showThumbnails: preferences.show_article_thumbnails,
+    time: { dateFormat: preferences.date_format, timeFormat: preferences.time_format },
+    now,
+  };
+  const surface = surfaceOf(route);
+  const onOpen = useCallback(
+    (event: MouseEvent<HTMLAnchorElement>, item: Item) => {
+      if (!isPlainClick(event)) return;
+      const state = useArticleStore.getState();
+      if (state.selectionMode) {
+        event.preventDefault();
+        state.toggleChosen(item.id);
+        return;
+      }
+      if (split) {
+        event.preventDefault();
+        state.selectArticle(item.id);
+        markOpenedRead(item);
+        return;
+      }
+      rememberScrollTarget(item.id, pathname);
+    },
+    [split, pathname],
+  );
+
+  const chosen = useMemo(() => new Set(store.chosenIds), [store.chosenIds]);
+  const onBulk = (action: BulkAction) => {
+    const targets = items.filter((item) => chosen.has(item.id));
+    store.setSelectionMode(false);
+    void runBulkAction(action, targets);
+  };
+
+  const empty = EMPTY_STATES[emptyType(route)];
+  const invitation = useMemo(() => {
+    if (route.kind !== "inbox" || !route.sourceType) return null;
+    const all = Object.values(subscriptions);
+    if (all.length === 0) return null;
+    const wanted = route.sourceType;
+    const has = all.some((s) =>
+      wanted === "web" ? s.source_type === "web" || s.source_type === "feed" : s.source_type === wanted,
+    );
+    return has ? null : INVITATIONS[wanted];
+  }, [route, subscriptions]);
+
+  const historyCapped = Boolean(subscription?.history_capped) && subscription?.source_type !== "podcast";
+  const unread = subscription && route.kind === "feed" ? subscription.unread_count : null;
+  const Row = ROWS[layout];
+
+  let body: ReactNode;
+  if (!ready) body = <div className="flex-1" />;
+  else if (!showsThisQuery && !first.error) body = <ListPlaceholders layout={layout} columns={columns} />;
+  else if (items.length === 0) body = <EmptyState state={empty} invitation={invitation} />;
+  else
+    body = (
+      <section ref={scrollRef} aria-label="Articles" className="min-h-0 flex-1 overflow-y-auto" data-layout={layout}>
+        <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
+          {virtualRows.map((row) => (
+            <div
+              key={row.key}
+              data-index={row.index}
+              ref={virtualizer.measureElement}
+              className="absolute left-0 top-0 w-full"
+              style={{ transform: `translateY(${row.start}px)` }}
+            >
+              {row.index >= dataRows ? (
+                <ListFooter
+                  retrying={retrying}
+                  loading={store.isLoadingMore}
+                  canRetry={store.canRetry}
+                  hasMore={store.hasMore}
+                  historyCapped={historyCapped}
+                  onRetry={retry}
+                />
+              ) : layout === "grid" ? (
+                <div
+                  className="grid gap-4 px-4 pt-4"
+                  style={{ gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}
+                >
+                  {items.slice(row.index * columns, row.index * columns + columns).map((item) => (
+                    <Row key={item.id} {...rowProps(item)} />
+                  ))}
+                </div>
+              ) : (
+                <Row {...rowProps(items[row.index])} />
+              )}
+            </div>
+          ))}
+        </div>
+      </section>
+    );
+
+  function rowProps(item: Item): RowProps & { key?: string } {
+    return {
+      item,
+      display,
+      href: `/articles/${encodeURIComponent(item.id)}?surface=${surface}`,
+      onOpen,
+      current: split && store.selectedArticleId === item.id,
+      selectionMode: store.selectionMode,
+      chosen: chosen.has(item.id),
+      onToggleChosen: store.toggleChosen,
+    };
+  }
+
+  const list = (
+    <div className="flex h-full min-h-0 min-w-0 flex-col">
+      <ListHeader
+        route={route}
+        title={title}
+        subtitle={unread !== null ? `${formatCount(unread)} unread` : null}
+        refreshing={store.isRefreshing}
+        onRefresh={() => void refresh()}
+        actions={
+          <ArticleActions
+            selectionMode={store.selectionMode}
+            chosenCount={chosen.size}
+            offerMarkAllRead={markAllOffered(route, true)}
+            offerMarkAllUnread={markAllOffered(route, false)}
+            onSelect={() => store.setSelectionMode(true)}
+            onMarkAll={(isRead) => void markAll(route, filter, isRead)}
+            onFilter={() => setFilterOpen(true)}
+            onBulk={onBulk}
+            onCancel={() => store.setSelectionMode(false)}
+          />
+        }
+        selectionBar={
+          store.selectionMode ? (
+            <p className="pb-2 text-sm text-muted" role="status">
+              {chosen.size} selected
+            </p>
+          ) : null
+        }
+      />
+      {body}
+      <FilterDialog open={filterOpen} onOpenChange={setFilterOpen} />
+    </div>
+  );
+
+  if (!split) return list;
+  return (
+    <div className="flex h-full min-h-0">
+      <div className="flex h-full w-[26rem] shrink-0 flex-col border-r border-line xl:w-[30rem]">{list}</div>
+      <div className="h-full min-w-0 flex-1 overflow-y-auto">
+        {renderPane ? renderPane(store.selectedArticleId, () => store.selectArticle(null)) : null}
+      </div>
+    </div>
+  );
+}
+
+function ListFooter({
+  retrying,
+  loading,
+  canRetry,
+  hasMore,
+  historyCapped,
+  onRetry,
+}: {
+  retrying: boolean;
+  loading: boolean;
+  canRetry: boolean;
+  hasMore: boolean;
+  historyCapped: boolean;
+  onRetry(): void;
+}) {
+  let content: ReactNode = null;
+  if (retrying) content = RETRYING_TEXT;
+  else if (canRetry)
+    content = (
+      <button
+        type="button"
+        onClick={onRetry}
+        className="rounded-lg border border-line px-3 py-1.5 text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent"
+      >
+        Retry
+      </button>
+    );
+  else if (loading) content = "Loading more articles...";
+  else if (!hasMore && historyCapped) content = "You’ve reached the oldest articles in this feed";
+  return (
+    <div role="status" className="flex h-16 items-center justify-center px-4 text-sm text-muted">
+      {content}
+    </div>
+  );
+}

@@ -1,0 +1,153 @@
+"use client";
+
+// "Filter Articles": edits a copy of the filter state; "Apply" writes it and
+// opens the search route, "Reset" clears it and returns to the inbox.
+
+import { useState } from "react";
+import { Dialog } from "radix-ui";
+import { useRouter } from "next/navigation";
+import { Button } from "@/components/ui/button";
+import { EMPTY_FILTER, type FilterState } from "../lib/filter";
+import { filterOf, useFilterStore } from "../store/filter-store";
+import { OptionPicker } from "./option-picker";
+
+const field =
+  "block w-full rounded-lg border border-line bg-raised px-3 py-1.5 text-sm text-ink focus:border-accent focus:outline-none";
+
+export function FilterDialog({ open, onOpenChange }: { open: boolean; onOpenChange(open: boolean): void }) {
+  return (
+    <Dialog.Root open={open} onOpenChange={onOpenChange}>
+      <Dialog.Portal>
+        <Dialog.Overlay className="fixed inset-0 z-50 bg-black/40" />
+        <Dialog.Content className="fixed left-1/2 top-1/2 z-50 max-h-[90dvh] w-[min(32rem,94vw)] -translate-x-1/2 -translate-y-1/2 overflow-y-auto rounded-2xl border border-line bg-raised p-6 shadow-xl">
+          <Dialog.Title className="text-lg font-semibold text-ink">Filter Articles</Dialog.Title>
+          <Dialog.Description className="mt-1 text-sm text-muted">
+            Apply filters to search through articles
+          </Dialog.Description>
+          {open && <FilterForm onDone={() => onOpenChange(false)} />}
+        </Dialog.Content>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}
+
+function FilterForm({ onDone }: { onDone(): void }) {
+  const router = useRouter();
+  const [draft, setDraft] = useState<FilterState>(() => filterOf(useFilterStore.getState()));
+  const edit = (values: Partial<FilterState>) => setDraft((d) => ({ ...d, ...values }));
+  const global = draft.include_global;
+
+  return (
+    <form
+      className="mt-5 flex flex-col gap-4"
+      onSubmit={(event) => {
+        event.preventDefault();
+        useFilterStore
+          .getState()
+          .apply({ ...draft, include_body: true, activeSavedSearchId: null, activeSavedSearchName: null });
+        onDone();
+        router.push("/inbox/search");
+      }}
+    >
+      <label className="block text-sm">
+        <span className="mb-1 block font-medium text-ink">Search</span>
+        <input
+          type="search"
+          value={draft.q}
+          placeholder="Search articles..."
+          onChange={(e) => edit({ q: e.target.value })}
+          className={field}
+        />
+      </label>
+      <div className="flex items-center justify-between gap-3">
+        <span id="filter-global-label" className="text-sm font-medium text-ink">
+          Search beyond your library
+        </span>
+        <button
+          type="button"
+          role="switch"
+          aria-checked={global}
+          aria-labelledby="filter-global-label"
+          onClick={() => edit({ include_global: !global })}
+          className={`relative h-6 w-11 shrink-0 rounded-full transition-colors focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent ${global ? "bg-accent" : "bg-line"}`}
+        >
+          <span
+            className={`absolute top-0.5 size-5 rounded-full bg-white shadow transition-transform ${global ? "translate-x-5" : "translate-x-0.5"}`}
+          />
+        </button>
+      </div>
+      <label className="block text-sm">
+        <span className="mb-1 block font-medium text-ink">Saved</span>
+        <select
+          value={draft.is_saved}
+          onChange={(e) => edit({ is_saved: e.target.value as FilterState["is_saved"] })}
+          className={field}
+        >
+          <option value="all">All articles</option>
+          <option value="true">Saved only</option>
+          <option value="false">Not saved</option>
+        </select>
+      </label>
+      <OptionPicker
+        label="Folder"
+        placeholder="All folders"
+        path="/search/folders"
+        labelField="name"
+        value={draft.folderOptions}
+        onChange={(folderOptions) => edit({ folderOptions })}
+        disabled={global}
+      />
+      <OptionPicker
+        label="Feed"
+        placeholder="All feeds"
+        path="/search/feeds"
+        labelField="title"
+        value={draft.subscriptionOptions}
+        onChange={(subscriptionOptions) => edit({ subscriptionOptions })}
+        disabled={global}
+      />
+      <OptionPicker
+        label="Tag"
+        placeholder="All tags"
+        path="/search/tags"
+        labelField="name"
+        value={draft.tagOptions}
+        onChange={(tagOptions) => edit({ tagOptions })}
+        disabled={global}
+      />
+      <div className="grid grid-cols-2 gap-3">
+        <label className="block text-sm">
+          <span className="mb-1 block font-medium text-ink">From</span>
+          <input
+            type="date"
+            value={draft.from_date}
+            onChange={(e) => edit({ from_date: e.target.value })}
+            className={field}
+          />
+        </label>
+        <label className="block text-sm">
+          <span className="mb-1 block font-medium text-ink">To</span>
+          <input
+            type="date"
+            value={draft.to_date}
+            onChange={(e) => edit({ to_date: e.target.value })}
+            className={field}
+          />
+        </label>
+      </div>
+      <div className="mt-2 flex justify-end gap-2">
+        <Button
+          variant="secondary"
+          onClick={() => {
+            useFilterStore.getState().apply(EMPTY_FILTER);
+            onDone();
+            router.push("/inbox");
+          }}
+        >
+          Reset
+        </Button>
+        <Button type="submit">Apply</Button>
+      </div>
+    </form>
+  );
+}

@@ -1,0 +1,101 @@
+// The loaded list as pure state changes, kept apart from the store so each
+// rule can be tested on its own.
+
+import type { Item, ItemPage } from "@/lib/api/records";
+
+export interface ArticleList {
+  allArticles: Item[];
+  currentCursor: string | null;
+  /** The list's query (without paging) as JSON text. */
+  currentQuery: string | null;
+  hasMore: boolean;
+  /** Pages appended after the first one. */
+  pagesAppended: number;
+  isInitialized: boolean;
+  isLoadingMore: boolean;
+  isNavigating: boolean;
+  isRefreshing: boolean;
+  /** A next page failed twice: automatic loading waits for "Retry". */
+  canRetry: boolean;
+}
+
+export const EMPTY_LIST: ArticleList = {
+  allArticles: [],
+  currentCursor: null,
+  currentQuery: null,
+  hasMore: false,
+  pagesAppended: 0,
+  isInitialized: false,
+  isLoadingMore: false,
+  isNavigating: false,
+  isRefreshing: false,
+  canRetry: false,
+};
+
+function withoutDuplicates(items: Item[]): Item[] {
+  const seen = new Set<string>();
+  return items.filter((item) => (seen.has(item.id) ? false : (seen.add(item.id), true)));
+}
+
+/**
+ * A first page arrived. A new query, a refresh or an empty list takes it as
+ * the whole list. For the query already shown, the loaded pages stay: with
+ * only the first page loaded its paging state is taken over; with more
+ * pages loaded the paging state of the last one is kept, since the first
+ * page's "has more" says nothing about where the loaded pages end.
+ */
+export function receiveFirstPage(state: ArticleList, query: string, page: ItemPage): ArticleList {
+  const replace =
+    query !== state.currentQuery || state.isRefreshing || !state.isInitialized || state.allArticles.length === 0;
+  if (replace) {
+    return {
+      ...state,
+      allArticles: withoutDuplicates(page.data),
+      hasMore: page.pagination.has_more,
+      currentCursor: page.pagination.next_cursor,
+      currentQuery: query,
+      pagesAppended: 0,
+      isInitialized: true,
+      isRefreshing: false,
+      canRetry: false,
+    };
+  }
+  if (state.pagesAppended > 0) return state;
+  return { ...state, hasMore: page.pagination.has_more, currentCursor: page.pagination.next_cursor };
+}
+
+/** A further page: only items not loaded yet are added. */
+export function appendPage(state: ArticleList, query: string, page: ItemPage): { state: ArticleList; added: Item[] } {
+  if (query !== state.currentQuery) return { state, added: [] };
+  const known = new Set(state.allArticles.map((item) => item.id));
+  const added = withoutDuplicates(page.data.filter((item) => !known.has(item.id)));
+  return {
+    state: {
+      ...state,
+      allArticles: added.length > 0 ? [...state.allArticles, ...added] : state.allArticles,
+      hasMore: page.pagination.has_more,
+      currentCursor: page.pagination.next_cursor,
+      pagesAppended: state.pagesAppended + 1,
+    },
+    added,
+  };
+}
+
+/** Whether scrolling near the end should ask for the next page now. */
+export function shouldLoadMore(state: ArticleList): boolean {
+  return (
+    state.isInitialized && state.hasMore && state.currentCursor !== null && !state.isLoadingMore && !state.canRetry
+  );
+}
+
+/** Applies a change to the items with these ids; the same object back when nothing changed. */
+export function patchItems(state: ArticleList, ids: ReadonlySet<string>, patch: (item: Item) => Item): ArticleList {
+  let changed = false;
+  const allArticles = state.allArticles.map((item) => {
+    if (!ids.has(item.id)) return item;
+    const next = patch(item);
+    if (next !== item) changed = true;
+    return next;
+  });
+  return changed ? { ...state, allArticles } : state;
+}
