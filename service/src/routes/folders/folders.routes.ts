@@ -11,7 +11,8 @@ import { folderSubtree, listFolderRows, listSubscriptions, toFolders } from "../
 export const MAX_DEPTH = 2;
 
 const name = z.string().trim().min(1).max(100);
-const parentId = z.string().max(200).nullable().optional();
+// null is the top level; an empty id is a mistake, not "no parent".
+const parentId = z.string().min(1).max(200).nullable().optional();
 
 const Create = z.object({ name, parent_id: parentId });
 const Patch = z.object({ name: name.optional(), parent_id: parentId, is_pinned: z.boolean().optional() }).strict();

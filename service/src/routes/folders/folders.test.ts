@@ -37,6 +37,7 @@ describe("folders", () => {
       // X has a child, so under B (depth 1) its child would sit at depth 3.
       [x.id, { parent_id: b.id }, 400, "FOLDER_TOO_DEEP"],
       [x.id, { parent_id: "no-such-folder" }, 400, "UNKNOWN_FOLDER"],
+      [x.id, { parent_id: "" }, 400, "VALIDATION_ERROR"],
       [x.id, { parent_id: a.id }, 200],
     ];
     for (const [id, body, status, code] of cases) {

@@ -12,7 +12,8 @@ import { getSubscription, listSubscriptions, type SubscriptionRecord } from "../
 const SPEEDS = [0.5, 0.75, 1, 1.25, 1.5, 1.75, 2];
 
 const fields = {
-  folder_id: z.string().max(200).nullable().optional(),
+  // null moves a subscription out of its folder; an empty id is a mistake, not "no folder".
+  folder_id: z.string().min(1).max(200).nullable().optional(),
   is_active: z.boolean().optional(),
   is_pinned: z.boolean().optional(),
   notify_on_new: z.boolean().optional(),
@@ -84,7 +85,7 @@ export function subscriptionRoutes({ db, webhooks }: Services) {
   });
 
   app.post("/newsletters", async (c) => {
-    const body = await jsonBody(c, z.object({ title: z.string().trim().min(1).max(200), folder_id: z.string().max(200).nullable().optional() }));
+    const body = await jsonBody(c, z.object({ title: z.string().trim().min(1).max(200), folder_id: fields.folder_id }));
     const userId = c.get("userId");
     await assertFolder(db, userId, body.folder_id);
     const token = newId().replace(/-/g, "").slice(0, 16);

@@ -22,7 +22,10 @@ describe("subscriptions", () => {
       body: { title: "  Renamed  ", is_pinned: true, notify_on_new: true, folder_id: folder.id },
     });
     expect(one.body).toMatchObject({ title: "Renamed", is_pinned: true, notify_on_new: true, folder_id: folder.id, unread_count: 2 });
-    expect((await svc.json("PATCH", `/v1/subscriptions/${a.subscription.id}`, { token: u.token, body: { folder_id: "nope" } })).status).toBe(400);
+    for (const folder_id of ["nope", ""]) {
+      expect((await svc.json("PATCH", `/v1/subscriptions/${a.subscription.id}`, { token: u.token, body: { folder_id } })).status).toBe(400);
+    }
+    expect((await svc.json("GET", `/v1/subscriptions/${a.subscription.id}`, { token: u.token })).body.folder_id).toBe(folder.id);
     expect((await svc.json("PATCH", `/v1/subscriptions/${pod.subscription.id}`, { token: u.token, body: { playback_speed: 1.5 } })).body.playback_speed).toBe(1.5);
     expect((await svc.json("PATCH", `/v1/subscriptions/${pod.subscription.id}`, { token: u.token, body: { playback_speed: 9 } })).status).toBe(400);
 
