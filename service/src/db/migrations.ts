@@ -350,6 +350,19 @@ const migrations: Record<string, Migration> = {
       await db.schema.alterTable("items").dropColumn("platform_metadata").execute();
     },
   },
+  // Read state is left out of every index, so that marking a whole library read rewrites only
+  // the rows (and lets PostgreSQL update them in place) instead of also moving hundreds of
+  // thousands of index entries. Lists of one feed walk the feed's items newest first instead.
+  "0009_feed_index_without_read_state": {
+    async up(db: Kysely<any>) {
+      await db.schema.dropIndex("user_items_feed").execute();
+      await db.schema.createIndex("user_items_feed_newest").on("user_items").columns(["user_id", "feed_id", "published_at", "item_id"]).execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.dropIndex("user_items_feed_newest").ifExists().execute();
+      await db.schema.createIndex("user_items_feed").on("user_items").columns(["user_id", "feed_id", "is_read"]).execute();
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

@@ -1,7 +1,7 @@
 import { type ExpressionBuilder, type SelectQueryBuilder, sql } from "kysely";
 import { z } from "zod";
 import type { DB } from "../db/database.js";
-import { containsText } from "../db/dialect.js";
+import { containsText, isPostgres } from "../db/dialect.js";
 import type { ItemRow, Tables, UserItemRow } from "../db/schema.js";
 import { ApiError } from "../lib/errors.js";
 import { bool, idList, queryBool } from "../lib/validate.js";
@@ -307,18 +307,37 @@ export async function listItems(db: DB, userId: string, query: ListQuery) {
   };
 }
 
+/** Whether the per-feed counters can answer for a filter: type, read state and which feeds only. */
+function countersDescribe(f: ItemFilter): boolean {
+  return !(f.saved !== undefined || f.inProgress || f.fromDate || f.toDate || f.itemIds || f.tagIds || f.q);
+}
+
+/** The counter rows a filter's scope covers (its type and feeds). */
+async function countersOf(db: DB, userId: string, f: ItemFilter) {
+  const feeds = await allowedFeeds(db, userId, f);
+  const scoped = <Q extends { where: (...args: any[]) => Q }>(q: Q): Q => {
+    let out = q.where("user_id", "=", userId);
+    if (f.itemType) out = out.where("item_type", "=", f.itemType);
+    if (feeds) out = out.where("feed_id", "in", feeds.length ? feeds : [""]);
+    return out;
+  };
+  return {
+    selectFrom: () => scoped(db.selectFrom("feed_counts")),
+    updateTable: () => scoped(db.updateTable("feed_counts")),
+  };
+}
+
 /**
  * The total of a list from the per-feed counters, when the filter is one they can answer (type,
  * read state and which feeds); null otherwise, and the caller counts rows.
  */
 async function countFromCounters(db: DB, userId: string, f: ItemFilter): Promise<number | null> {
-  if (f.saved !== undefined || f.inProgress || f.fromDate || f.toDate || f.itemIds || f.tagIds || f.q) return null;
-  const feeds = await allowedFeeds(db, userId, f);
-  let q = db.selectFrom("feed_counts").where("user_id", "=", userId);
-  if (f.itemType) q = q.where("item_type", "=", f.itemType);
-  if (feeds) q = q.where("feed_id", "in", feeds.length ? feeds : [""]);
+  if (!countersDescribe(f)) return null;
   const column = f.read === undefined ? sql`total` : f.read ? sql`total - unread` : sql`unread`;
-  const row = await q.select(sql<number>`coalesce(sum(${column}), 0)`.as("n")).executeTakeFirst();
+  const row = await (await countersOf(db, userId, f))
+    .selectFrom()
+    .select(sql<number>`coalesce(sum(${column}), 0)`.as("n"))
+    .executeTakeFirst();
   return Number(row?.n ?? 0);
 }
 
@@ -336,17 +355,44 @@ export async function matchingItemIds(db: DB, userId: string, filter: ItemFilter
   return rows.map((r: { item_id: string }) => r.item_id);
 }
 
-/** Sets read state for every item matching the filter, in one statement. */
+/**
+ * Sets read state for every item matching the filter. A large change of a whole scope (a type, the
+ * feeds of a subscription, folder or source type) on SQLite does not go through the per-row
+ * counter trigger: inside one transaction the trigger is set aside, the rows change in one
+ * statement, every counter of the scope is set to all read or all unread, and the trigger is put
+ * back. SQLite's schema changes are part of the transaction and it has one writer, so no other
+ * write ever runs without the trigger. PostgreSQL, and filters the counters cannot describe
+ * (text, tags, dates, saved), keep the per-row trigger.
+ */
 export async function setReadWhere(db: DB, userId: string, filter: ItemFilter, read: boolean): Promise<number> {
-  // The filter applied to the update itself (not through an id subquery) lets the database walk
-  // the user's index once, which matters for "mark all read" over a large library.
-  const base = db.updateTable("user_items as ui").set({ is_read: read ? 1 : 0 }) as unknown as SelectQueryBuilder<Tables & UI, "ui", {}>;
   // A read-state filter that already equals the target leaves nothing to change.
   if (filter.read === read) return 0;
-  const q = (await whereFilter(db, base, userId, { ...filter, read: !read })) as unknown as { executeTakeFirst(): Promise<{ numUpdatedRows: bigint }> };
-  const res = await q.executeTakeFirst();
-  return Number(res.numUpdatedRows);
+  const changing = { ...filter, read: !read };
+  const update = async (tx: DB) => {
+    // The filter applied to the update itself (not through an id subquery) lets the database walk
+    // the user's index once.
+    const base = tx.updateTable("user_items as ui").set({ is_read: read ? 1 : 0 }) as unknown as SelectQueryBuilder<Tables & UI, "ui", {}>;
+    const q = (await whereFilter(tx, base, userId, changing)) as unknown as { executeTakeFirst(): Promise<{ numUpdatedRows: bigint }> };
+    return Number((await q.executeTakeFirst()).numUpdatedRows);
+  };
+  if (isPostgres(db) || !countersDescribe(changing)) return update(db);
+  return db.transaction().execute(async (trx) => {
+    const tx = trx as unknown as DB;
+    const scope = await countersOf(tx, userId, changing);
+    if (((await countFromCounters(tx, userId, changing)) ?? 0) < BULK_READ_ROWS) return update(tx);
+    const trigger = await sql<{ sql: string }>`select sql from sqlite_master where type = 'trigger' and name = 'user_items_upd'`.execute(tx);
+    const definition = trigger.rows[0]?.sql;
+    if (!definition) throw new Error("the read-count trigger is missing");
+    await sql`drop trigger user_items_upd`.execute(tx);
+    const n = await update(tx);
+    await sql.raw(definition).execute(tx);
+    await scope.updateTable().set({ unread: read ? 0 : sql`total` }).execute();
+    return n;
+  });
 }
+
+/** From this many rows on, a read change sets the counters of its scope instead of counting per row. */
+const BULK_READ_ROWS = 1000;
 
 export async function getJoinedItem(db: DB, userId: string, itemId: string): Promise<JoinedItem | null> {
   const row = await db

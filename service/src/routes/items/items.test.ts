@@ -1,3 +1,4 @@
+import { sql } from "kysely";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { seedFeed, quickUser, startTestService, type TestService } from "../../test/harness.js";
 
@@ -170,6 +171,47 @@ describe("read state and unread counts", () => {
     await svc.json("PATCH", "/v1/items", { token: u.token, body: { action: "save", item_ids: [b.items[2].id] } });
     await svc.json("PUT", "/v1/items", { token: u.token, body: { is_read: true, is_saved: "true" } });
     expect((await unread(u.token)).total).toBe(7);
+  });
+
+  it("marks a large library read or unread by scope with counters that match the rows", async () => {
+    const u = await quickUser(svc);
+    const other = await quickUser(svc);
+    const big = await seedFeed(svc, u.userId, { title: "Large Library", count: 1100 });
+    const small = await seedFeed(svc, u.userId, { title: "Large Small", count: 3 });
+    const show = await seedFeed(svc, u.userId, { title: "Large Show", count: 2, sourceType: "podcast", itemType: "episode" });
+    await svc.db.insertInto("subscriptions").values({ ...big.subscription, id: crypto.randomUUID(), user_id: other.userId }).execute();
+    await svc.db
+      .insertInto("user_items")
+      .values(big.items.slice(0, 1000).map((i) => ({ user_id: other.userId, item_id: i.id, feed_id: i.feed_id, item_type: "article", published_at: i.published_at, is_read: 0, is_saved: 0, prefers_full_content: 0 })))
+      .execute();
+    /** Unread per feed and type, from the counters and from the rows themselves. */
+    const counts = async (userId: string) => {
+      const counters = await svc.db.selectFrom("feed_counts").select(["feed_id", "item_type", "unread", "total"]).where("user_id", "=", userId).orderBy("feed_id").orderBy("item_type").execute();
+      const rows = await svc.db
+        .selectFrom("user_items")
+        .select(["feed_id", "item_type", sql<number>`sum(1 - is_read)`.as("unread"), sql<number>`count(*)`.as("total")])
+        .where("user_id", "=", userId)
+        .groupBy(["feed_id", "item_type"])
+        .orderBy("feed_id")
+        .orderBy("item_type")
+        .execute();
+      expect(counters.map((c) => ({ ...c, unread: Number(c.unread), total: Number(c.total) }))).toEqual(rows.map((r) => ({ ...r, unread: Number(r.unread), total: Number(r.total) })));
+      return Object.fromEntries(counters.map((c) => [c.feed_id, Number(c.unread)]));
+    };
+    const put = async (body: object) => (await svc.json("PUT", "/v1/items", { token: u.token, body })).body.updated;
+
+    expect(await put({ is_read: true, item_type: "article" })).toBe(1103);
+    expect(await counts(u.userId)).toEqual({ [big.feed.id]: 0, [small.feed.id]: 0, [show.feed.id]: 2 });
+    expect(await put({ is_read: false, subscription_ids: [big.subscription.id] })).toBe(1100);
+    expect(await counts(u.userId)).toEqual({ [big.feed.id]: 1100, [small.feed.id]: 0, [show.feed.id]: 2 });
+    // The per-row counting is back in place for ordinary changes afterwards.
+    await svc.json("PATCH", `/v1/items/${big.items[5].id}`, { token: u.token, body: { is_read: true } });
+    expect((await counts(u.userId))[big.feed.id]).toBe(1099);
+    // A text filter is not a scope of the counters: it goes row by row and stays exact.
+    expect(await put({ is_read: true, q: "Large Library item 1" })).toBeGreaterThan(100);
+    await counts(u.userId);
+    // Another reader of the same feed is untouched.
+    expect(await counts(other.userId)).toEqual({ [big.feed.id]: 1000 });
   });
 
   it("keeps podcasts out of the reading total and folder totals include subfolders", async () => {
