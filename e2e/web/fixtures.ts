@@ -4,10 +4,12 @@ import { startStack } from "./harness/stack.mjs";
 type Stack = Awaited<ReturnType<typeof startStack>>;
 
 /** The running stack for a worker, and a page whose service traffic reaches it. */
-export const test = base.extend<{ origin: string }, { stack: Stack }>({
+export const test = base.extend<{ origin: string }, { stack: Stack; demo: boolean }>({
+  /** `test.use({ demo: true })`: the service starts with the demo account and its library. */
+  demo: [false, { option: true, scope: "worker" }],
   stack: [
-    async ({}, use) => {
-      const stack = await startStack();
+    async ({ demo }, use) => {
+      const stack = await startStack({ demo });
       try {
         await use(stack);
       } finally {

@@ -37,7 +37,8 @@ async function waitForHealth(origin, child, deadlineMs) {
   throw new Error(`the service did not answer /health within ${deadlineMs} ms`);
 }
 
-export async function startService() {
+/** `demo`: seed the demo account and its library before the service answers. */
+export async function startService({ demo = false } = {}) {
   const serviceDir = path.join(REPO_ROOT, "service");
   const dataDir = await mkdtemp(path.join(tmpdir(), "tarvine-e2e-service-"));
   const port = await freePort();
@@ -49,7 +50,7 @@ export async function startService() {
       TARVINE_SERVICE_PORT: String(port),
       TARVINE_SERVICE_DATA_DIR: dataDir,
       TARVINE_SERVICE_REFRESH_MINUTES: "0",
-      TARVINE_SERVICE_SEED_DEMO: "0",
+      TARVINE_SERVICE_SEED_DEMO: demo ? "1" : "0",
     },
     stdio: ["ignore", "pipe", "pipe"],
   });

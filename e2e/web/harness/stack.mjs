@@ -19,11 +19,11 @@ export const CHROMIUM = {
   args: ["--no-sandbox", "--disable-background-networking", "--disable-component-update", "--disable-dev-shm-usage"],
 };
 
-export async function startStack() {
+export async function startStack({ demo = false } = {}) {
   if (!existsSync(path.join(WEB_OUT, "index.html"))) {
     throw new Error(`no web bundle in ${WEB_OUT}: run "cd web && npm run build" first`);
   }
-  const service = await startService();
+  const service = await startService({ demo });
   let web;
   try {
     web = await startStaticServer({ root: WEB_OUT, servicePort: service.port });

@@ -7,6 +7,9 @@ import { signInAddressFor } from "@/lib/auth/redirect";
 import { isSigningOut } from "@/lib/auth/sign-out";
 import { markAppReady } from "@/lib/splash";
 import { AppFrame } from "@/components/frame/app-frame";
+import { PinnedFeeds, SidebarTree } from "@/features/sidebar";
+
+const FRAME_SLOTS = { FeedTree: SidebarTree, PinnedFeeds };
 
 /** Every signed-in route: the sign-in guard, then the frame. */
 export default function AppLayout({ children }: { children: ReactNode }) {
@@ -29,5 +32,5 @@ export default function AppLayout({ children }: { children: ReactNode }) {
   }, [isPending, signedIn, router]);
 
   if (isPending || !signedIn) return null;
-  return <AppFrame>{children}</AppFrame>;
+  return <AppFrame slots={FRAME_SLOTS}>{children}</AppFrame>;
 }

@@ -49,6 +49,11 @@ const UserMenu = dynamic(() => import("./user-menu").then((m) => m.UserMenu), {
 });
 const SidebarSheet = dynamic(() => import("./sidebar-sheet").then((m) => m.SidebarSheet), { ssr: false });
 import { useWindowWidth } from "./use-width";
+import { FrameSlotsProvider, useFrameSlots, type FrameSlots } from "./frame-slots";
+
+// The shortcuts dialog is opened by "?" or the user menu, never at load.
+const ShortcutsDialog = dynamic(() => import("./shortcuts-dialog").then((m) => m.ShortcutsDialog), { ssr: false });
+import { useShortcutsDialog, useShortcutsKey } from "./shortcuts-state";
 
 const ICONS: Record<string, LucideIcon> = {
   "/": Newspaper,
@@ -107,6 +112,7 @@ function NavList({ entries, compact, onNavigate }: { entries: NavEntry[]; compac
 
 /** The full sidebar: navigation, the subscription tree under "Feeds", the user menu. */
 export function FullSidebar({ onNavigate, allowShortcuts }: { onNavigate?: () => void; allowShortcuts: boolean }) {
+  const { FeedTree } = useFrameSlots();
   return (
     <nav aria-label="Main" className="flex h-full w-72 flex-col border-r border-line bg-surface">
       <div className="flex items-center gap-2 px-5 pb-4 pt-5">
@@ -117,7 +123,11 @@ export function FullSidebar({ onNavigate, allowShortcuts }: { onNavigate?: () =>
         <NavList entries={PRIMARY_NAV} compact={false} onNavigate={onNavigate} />
         <div className="my-3 h-px bg-line" />
         <NavList entries={MANAGEMENT_NAV} compact={false} onNavigate={onNavigate} />
-        <h2 className="mt-5 px-3 pb-1 text-xs font-semibold uppercase tracking-wide text-muted">Feeds</h2>
+        {FeedTree ? (
+          <FeedTree onNavigate={onNavigate} />
+        ) : (
+          <h2 className="mt-5 px-3 pb-1 text-xs font-semibold uppercase tracking-wide text-muted">Feeds</h2>
+        )}
       </div>
       <div className="border-t border-line p-3">
         <UserMenu allowShortcuts={allowShortcuts} />
@@ -127,6 +137,7 @@ export function FullSidebar({ onNavigate, allowShortcuts }: { onNavigate?: () =>
 }
 
 function CompactSidebar({ onExpand }: { onExpand: () => void }) {
+  const { PinnedFeeds } = useFrameSlots();
   return (
     <nav aria-label="Main" className="flex h-full w-16 flex-col items-center border-r border-line bg-surface py-4">
       <Logo size={28} className="mb-4" />
@@ -143,6 +154,7 @@ function CompactSidebar({ onExpand }: { onExpand: () => void }) {
         <NavList entries={PRIMARY_NAV} compact />
         <div className="my-3 h-px bg-line" />
         <NavList entries={MANAGEMENT_NAV} compact />
+        {PinnedFeeds && <PinnedFeeds />}
       </div>
       <div className="px-2">
         <UserMenu compact />
@@ -226,7 +238,7 @@ export function OfflineBanner() {
   return null;
 }
 
-export function AppFrame({ children }: { children: ReactNode }) {
+export function AppFrame({ children, slots = {} }: { children: ReactNode; slots?: FrameSlots }) {
   const pathname = usePathname() ?? "/";
   const width = useWindowWidth();
   const { data: session } = authClient.useSession();
@@ -250,6 +262,9 @@ export function AppFrame({ children }: { children: ReactNode }) {
 
   const layout = preferences?.app_layout ?? storedLayout ?? "split";
   const mode = sidebarMode(width, layout === "split" && isSplitRoute(pathname));
+  const shortcutsAllowed = mode !== "bottom-bar";
+  const shortcutsOpen = useShortcutsDialog((s) => s.open);
+  useShortcutsKey(shortcutsAllowed);
 
   // While offline, in-app links do nothing: there is nothing to load them with.
   useEffect(() => {
@@ -267,22 +282,25 @@ export function AppFrame({ children }: { children: ReactNode }) {
   }, []);
 
   return (
-    <div className="flex h-dvh flex-col" data-sidebar-mode={mode}>
-      <OfflineBanner />
-      <div className="flex min-h-0 flex-1">
-        {mode === "full" && <FullSidebar allowShortcuts />}
-        {mode === "compact" && <CompactSidebar onExpand={() => setOverlayOpen(true)} />}
-        <main className={clsx("min-w-0 flex-1 overflow-y-auto", mode === "bottom-bar" && "pb-16")}>{children}</main>
+    <FrameSlotsProvider value={slots}>
+      <div className="flex h-dvh flex-col" data-sidebar-mode={mode}>
+        <OfflineBanner />
+        <div className="flex min-h-0 flex-1">
+          {mode === "full" && <FullSidebar allowShortcuts />}
+          {mode === "compact" && <CompactSidebar onExpand={() => setOverlayOpen(true)} />}
+          <main className={clsx("min-w-0 flex-1 overflow-y-auto", mode === "bottom-bar" && "pb-16")}>{children}</main>
+        </div>
+        {mode === "bottom-bar" && <BottomBar onMenu={() => setOverlayOpen(true)} />}
+        {shortcutsAllowed && shortcutsOpen && <ShortcutsDialog />}
+        {mode !== "full" && overlayOpen && (
+          <SidebarSheet
+            open={overlayOpen}
+            onOpenChange={setOverlayOpen}
+            side={mode === "compact" ? "left" : "bottom"}
+            allowShortcuts={mode !== "bottom-bar"}
+          />
+        )}
       </div>
-      {mode === "bottom-bar" && <BottomBar onMenu={() => setOverlayOpen(true)} />}
-      {mode !== "full" && overlayOpen && (
-        <SidebarSheet
-          open={overlayOpen}
-          onOpenChange={setOverlayOpen}
-          side={mode === "compact" ? "left" : "bottom"}
-          allowShortcuts={mode !== "bottom-bar"}
-        />
-      )}
-    </div>
+    </FrameSlotsProvider>
   );
 }

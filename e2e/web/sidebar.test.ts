@@ -1,0 +1,232 @@
+import AxeBuilder from "@axe-core/playwright";
+import type { Page } from "@playwright/test";
+import { test, expect } from "./fixtures";
+import { installRecordingShell } from "./harness/recording-shell";
+
+// The sidebar tree over the demo library: counts as the service reports
+// them, folders opened and closed, every row action through the keyboard,
+// a refused change taken back, and the tray badge following the total.
+
+test.use({ demo: true });
+
+const DEMO = { email: "demo@tarvine.local", password: "tarvine-demo" };
+
+interface SidebarSubscription {
+  id: string;
+  title: string;
+  source_type?: string;
+  unread_count: number;
+  folder_id: string | null;
+  is_pinned?: boolean;
+  is_active?: boolean;
+}
+interface SidebarAnswer {
+  subscriptions: SidebarSubscription[];
+  folders: { id: string; name: string; parent_id: string | null }[];
+  total_unread: number;
+}
+
+async function sidebarSummary(page: Page, origin: string): Promise<SidebarAnswer> {
+  const answer = await page.request.get(`${origin}/v1/sidebar`);
+  expect(answer.ok()).toBe(true);
+  return (await answer.json()) as SidebarAnswer;
+}
+
+const unread = (subs: SidebarSubscription[]) =>
+  subs.filter((s) => s.source_type !== "podcast").reduce((n, s) => n + s.unread_count, 0);
+
+/** Opens a row's actions from the keyboard and chooses an entry. */
+async function chooseAction(page: Page, rowName: string, entry: string) {
+  const trigger = page.getByRole("button", { name: `Actions for ${rowName}`, exact: true });
+  await trigger.focus();
+  await page.keyboard.press("Enter");
+  const item = page.getByRole("menuitem", { name: entry, exact: true });
+  await expect(item).toBeVisible();
+  await item.focus();
+  await page.keyboard.press("Enter");
+}
+
+test("the sidebar tree: counts, folders and every row action", async ({ page, origin }) => {
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.goto(`${origin}/sign-in`);
+  await page.getByLabel("Email").fill(DEMO.email);
+  await page.getByLabel("Password").fill(DEMO.password);
+  await page.getByRole("button", { name: "Sign In", exact: true }).click();
+  await expect(page).toHaveURL(`${origin}/`);
+
+  const tree = page.getByRole("region", { name: "Feeds" });
+  const summary = await sidebarSummary(page, origin);
+  const folderId = (name: string) => summary.folders.find((f) => f.name === name)!.id;
+  const inFolder = (name: string | null) =>
+    summary.subscriptions.filter((s) => s.folder_id === (name === null ? null : folderId(name)));
+  const feedLink = (title: string) => tree.getByRole("link", { name: new RegExp(`^${title}( \\d+ unread)?$`) });
+
+  await test.step("every folder shows the unread total of its feeds, podcasts left out", async () => {
+    for (const name of ["News", "Reading"]) {
+      const total = unread(inFolder(name));
+      expect(total).toBeGreaterThan(0);
+      expect(total).toBeLessThan(1000);
+      await expect(tree.getByRole("link", { name: `${name} ${total} unread` })).toBeVisible();
+    }
+    const loose = inFolder(null);
+    expect(loose.some((s) => s.source_type === "podcast" && s.unread_count > 0)).toBe(true);
+    await expect(tree.getByText("Uncategorized")).toBeVisible();
+    await expect(tree.getByRole("listitem").filter({ hasText: "Uncategorized" })).toContainText(
+      String(unread(loose)),
+    );
+  });
+
+  await test.step("a folder opens and closes from the keyboard", async () => {
+    const news = inFolder("News");
+    await tree.getByRole("button", { name: "Expand News" }).focus();
+    await page.keyboard.press("Enter");
+    for (const feed of news) await expect(feedLink(feed.title)).toBeVisible();
+    await expect(tree.getByRole("button", { name: "Collapse News" })).toHaveAttribute("aria-expanded", "true");
+    await page.keyboard.press("Enter");
+    await expect(feedLink(news[0].title)).toHaveCount(0);
+  });
+
+  const reading = inFolder("Reading").filter((s) => s.source_type !== "podcast");
+  const links = () => tree.locator('a[href^="/feeds/"]');
+
+  await test.step("Pin puts the feed first in its folder and tells the service", async () => {
+    await tree.getByRole("button", { name: "Expand Reading" }).click();
+    await expect(links()).toHaveCount(reading.length);
+    const titles = (await links().allInnerTexts()).map((t) => t.split("\n")[0]);
+    const last = reading.map((s) => s.title).sort((a, b) => titles.indexOf(a) - titles.indexOf(b)).at(-1)!;
+    await chooseAction(page, last, "Pin");
+    await expect(links().first()).toContainText(last);
+    const pinned = (await sidebarSummary(page, origin)).subscriptions.find((s) => s.title === last)!;
+    expect(pinned.is_pinned).toBe(true);
+  });
+
+  const target = (await sidebarSummary(page, origin)).subscriptions.find((s) => s.is_pinned)!;
+
+  await test.step("a refused change is taken back with the failure named", async () => {
+    let refused = 0;
+    await page.route(`**/v1/subscriptions/${target.id}`, async (route) => {
+      if (route.request().method() === "PATCH" && refused === 0) {
+        refused += 1;
+        await route.fulfill({ status: 500, contentType: "application/json", body: '{"error":"boom"}' });
+      } else {
+        await route.fallback();
+      }
+    });
+    await chooseAction(page, target.title, "Unpin");
+    await expect(page.getByText("Failed to update pin status")).toBeVisible();
+    expect(refused).toBe(1);
+    await expect(links().first()).toContainText(target.title);
+    await page.getByRole("button", { name: `Actions for ${target.title}`, exact: true }).click();
+    await expect(page.getByRole("menuitem", { name: "Unpin", exact: true })).toBeVisible();
+    await page.keyboard.press("Escape");
+  });
+
+  await test.step("Mute dims the feed and the service keeps it muted", async () => {
+    await chooseAction(page, target.title, "Mute feed");
+    await expect(page.getByText("Feed muted")).toBeVisible();
+    const muted = (await sidebarSummary(page, origin)).subscriptions.find((s) => s.id === target.id)!;
+    expect(muted.is_active).toBe(false);
+  });
+
+  await test.step("Rename through its dialog", async () => {
+    await chooseAction(page, target.title, "Rename");
+    const dialog = page.getByRole("dialog", { name: "Rename feed" });
+    await dialog.getByLabel("Name").fill("Renamed Notes");
+    await page.keyboard.press("Enter");
+    await expect(feedLink("Renamed Notes")).toBeVisible();
+    const renamed = (await sidebarSummary(page, origin)).subscriptions.find((s) => s.id === target.id)!;
+    expect(renamed.title).toBe("Renamed Notes");
+  });
+
+  await test.step("Move to another folder", async () => {
+    await chooseAction(page, "Renamed Notes", "Move to folder");
+    const dialog = page.getByRole("dialog", { name: "Move to folder" });
+    await dialog.getByLabel("Folder").selectOption({ label: "News" });
+    await dialog.getByRole("button", { name: "Move" }).press("Enter");
+    await tree.getByRole("button", { name: "Expand News" }).click();
+    const moved = (await sidebarSummary(page, origin)).subscriptions.find((s) => s.id === target.id)!;
+    expect(moved.folder_id).toBe(folderId("News"));
+  });
+
+  await test.step("Mark all as read clears a feed's count and lowers its folder's", async () => {
+    const before = await sidebarSummary(page, origin);
+    const feed = before.subscriptions.find((s) => s.folder_id === folderId("News") && s.unread_count > 0)!;
+    await chooseAction(page, feed.title, "Mark all as read");
+    await expect(page.getByText("All articles marked as read")).toBeVisible();
+    await expect(feedLink(feed.title)).toHaveAccessibleName(feed.title);
+    const after = await sidebarSummary(page, origin);
+    expect(after.total_unread).toBe(before.total_unread - feed.unread_count);
+    const newsTotal = unread(after.subscriptions.filter((s) => s.folder_id === folderId("News")));
+    await expect(tree.getByRole("link", { name: `News ${newsTotal} unread` })).toBeVisible();
+  });
+
+  await test.step("a new folder under Reading, then Reading deleted: its feeds and subfolder move up", async () => {
+    await tree.getByRole("button", { name: "New folder" }).press("Enter");
+    const dialog = page.getByRole("dialog", { name: "New folder" });
+    await dialog.getByLabel("Name").fill("Later");
+    await dialog.getByLabel("Parent folder").selectOption({ label: "Reading" });
+    await dialog.getByRole("button", { name: "Create" }).press("Enter");
+    await expect(page.getByText("Folder created")).toBeVisible();
+    await expect(tree.getByRole("button", { name: "Expand Later" })).toBeVisible();
+
+    await chooseAction(page, "Reading", "Delete");
+    await page.getByRole("dialog", { name: "Delete Reading?" }).getByRole("button", { name: "Delete" }).press("Enter");
+    await expect(page.getByText("Folder deleted")).toBeVisible();
+    await expect(tree.getByRole("button", { name: "Expand Reading" })).toHaveCount(0);
+    const after = await sidebarSummary(page, origin);
+    expect(after.folders.find((f) => f.name === "Later")!.parent_id).toBeNull();
+    for (const feed of reading.filter((s) => s.id !== target.id)) {
+      expect(after.subscriptions.find((s) => s.id === feed.id)!.folder_id).toBeNull();
+    }
+  });
+
+  await test.step("Unsubscribe removes the feed", async () => {
+    await chooseAction(page, "Renamed Notes", "Unsubscribe");
+    await page.getByRole("dialog").getByRole("button", { name: "Unsubscribe" }).press("Enter");
+    await expect(feedLink("Renamed Notes")).toHaveCount(0);
+    const after = await sidebarSummary(page, origin);
+    expect(after.subscriptions.find((s) => s.id === target.id)).toBeUndefined();
+  });
+
+  await page.screenshot({ path: test.info().outputPath("sidebar-1440.png") });
+
+  await test.step("the sidebar has no serious or critical accessibility fault", async () => {
+    const results = await new AxeBuilder({ page }).include('nav[aria-label="Main"]').analyze();
+    const grave = results.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
+    expect(grave.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`)).toEqual([]);
+  });
+});
+
+test("the badge command follows the unread total inside the shell", async ({ browser, stack }) => {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  try {
+    await stack.routeContext(context);
+    const shell = await installRecordingShell(context, stack.service.origin);
+    const signIn = await fetch(`${stack.service.origin}/api/auth/sign-in/email`, {
+      method: "POST",
+      headers: { "content-type": "application/json", origin: stack.service.origin },
+      body: JSON.stringify(DEMO),
+    });
+    shell.token = signIn.headers.get("set-auth-token");
+    expect(shell.token).toBeTruthy();
+    const summary = async () =>
+      (await (
+        await fetch(`${stack.service.origin}/v1/sidebar`, { headers: { authorization: `Bearer ${shell.token}` } })
+      ).json()) as SidebarAnswer;
+
+    const page = await context.newPage();
+    await page.goto(`${stack.web.origin}/`);
+    const before = await summary();
+    await expect.poll(() => shell.named("set_badge").at(-1)).toEqual({ count: before.total_unread });
+
+    const feed = before.subscriptions.find((s) => s.folder_id === null && s.source_type !== "podcast" && s.unread_count > 0)!;
+    await page.getByRole("button", { name: "Expand Uncategorized" }).click();
+    await chooseAction(page, feed.title, "Mark all as read");
+    await expect(page.getByText("All articles marked as read")).toBeVisible();
+    await expect
+      .poll(() => shell.named("set_badge").at(-1))
+      .toEqual({ count: before.total_unread - feed.unread_count });
+  } finally {
+    await context.close();
+  }
+});

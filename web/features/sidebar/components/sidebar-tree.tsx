@@ -1,0 +1,329 @@
+"use client";
+
+import { useMemo, useRef, useState, type MouseEvent } from "react";
+import { usePathname } from "next/navigation";
+import { clsx } from "clsx";
+import { ChevronRight, FolderPlus } from "lucide-react";
+import { AppLink as Link } from "@/components/ui/app-link";
+import { FeedIcon } from "@/components/ui/feed-icon";
+import { authClient } from "@/lib/auth/client";
+import { usePreferences } from "@/lib/api/preferences";
+import { useSidebar } from "@/lib/api/sidebar";
+import type { Folder, Subscription } from "@/lib/api/records";
+import { formatCount } from "@/lib/format-count";
+import { readStateSuffix, useReadStateTab } from "@/lib/stores/persisted";
+import { isPodcast, useSubscriptionStore } from "@/lib/stores/subscriptions";
+import * as actions from "../api/actions";
+import { useSidebarUi } from "../hooks/use-sidebar-ui";
+import { feedMenu, folderMenu, type MenuAction } from "../lib/menu";
+import { subscriptionsInFolder } from "../lib/scope";
+import { buildTree, flattenTree, folderKey, type TreeRow } from "../lib/tree";
+import { RowMenu } from "./row-menu";
+import { SidebarDialogs } from "./sidebar-dialogs";
+
+const PLACEHOLDER_ROWS = 12;
+
+function useTreeRows() {
+  const { data: session } = authClient.useSession();
+  const { data: preferences } = usePreferences(Boolean(session?.user));
+  const subscriptions = useSubscriptionStore((s) => s.subscriptions);
+  const folders = useSubscriptionStore((s) => s.folders);
+  const expanded = useSidebarUi((s) => s.expanded);
+  const sortOrder = preferences?.feed_sort_order === "alphabetical" ? "alphabetical" : "recent_first";
+  const hideMuted = preferences?.hide_muted === true;
+  const tree = useMemo(
+    () => buildTree(Object.values(folders), Object.values(subscriptions), { sortOrder, hideMuted }),
+    [folders, subscriptions, sortOrder, hideMuted],
+  );
+  return useMemo(() => flattenTree(tree, expanded), [tree, expanded]);
+}
+
+function UnreadCount({ count }: { count: number }) {
+  if (count <= 0) return null;
+  return (
+    <span className="ml-auto shrink-0 pl-2 text-xs tabular-nums text-muted">
+      {formatCount(count)}
+      <span className="sr-only"> unread</span>
+    </span>
+  );
+}
+
+function useRowActions() {
+  const { mutate } = useSidebar();
+  const request = useSidebarUi((s) => s.request);
+  const openFolderDialog = useSidebarUi((s) => s.openFolderDialog);
+  const [mutingFolder, setMutingFolder] = useState(false);
+  const ctx = { reloadSidebar: () => void mutate() };
+
+  const run = (target: actions.Target, action: MenuAction) => {
+    switch (action) {
+      case "mark-read":
+        return void actions.markAllRead(target, ctx);
+      case "mark-unread":
+        return void actions.markAllUnread(target, ctx);
+      case "add-folder":
+        return target.kind === "folder" && openFolderDialog(target.folder.id);
+      case "rename":
+      case "move":
+        return request({ kind: action, target });
+      case "remove":
+        return request({ kind: "delete", target });
+      case "mute":
+        return target.kind === "feed" && void actions.toggleMute(target.feed, ctx);
+      case "mute-all":
+      case "unmute-all":
+        if (target.kind !== "folder") return;
+        setMutingFolder(true);
+        void actions
+          .setFolderFeedsActive(target.folder, action === "unmute-all", ctx)
+          .finally(() => setMutingFolder(false));
+        return;
+      case "pin":
+        return void actions.togglePin(target, ctx);
+      case "alerts":
+        return target.kind === "feed" && void actions.toggleAlerts(target.feed, ctx);
+    }
+  };
+  return { run, mutingFolder };
+}
+
+const rowClass = "group flex min-h-8 items-center gap-1.5 rounded-lg pr-1.5 text-sm";
+const indent = (depth: number) => ({ paddingLeft: `${depth}rem` });
+
+function FolderRow({
+  row,
+  folder,
+  run,
+  mutingFolder,
+  onNavigate,
+}: {
+  row: Extract<TreeRow, { kind: "folder" }>;
+  folder: Folder | undefined;
+  run: ReturnType<typeof useRowActions>["run"];
+  mutingFolder: boolean;
+  onNavigate?: () => void;
+}) {
+  const { node, expanded } = row;
+  const toggle = useSidebarUi((s) => s.toggle);
+  const readTab = useReadStateTab((s) => s.tab);
+  const pathname = usePathname() ?? "";
+  const subscriptions = useSubscriptionStore((s) => s.subscriptions);
+  const folders = useSubscriptionStore((s) => s.folders);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const ref = useRef<HTMLLIElement>(null);
+  const key = folderKey(node);
+  const current =
+    node.id !== null && (pathname === `/folders/${node.id}` || pathname.startsWith(`/folders/${node.id}/`));
+
+  const onToggle = () => {
+    toggle(key);
+    requestAnimationFrame(() => ref.current?.scrollIntoView({ block: "nearest" }));
+  };
+  const onContextMenu = (event: MouseEvent) => {
+    if (!folder) return;
+    event.preventDefault();
+    setMenuOpen(true);
+  };
+  const label = (
+    <>
+      <span className="min-w-0 flex-1 truncate">{node.name}</span>
+      <UnreadCount count={node.unread_count} />
+    </>
+  );
+
+  return (
+    <li ref={ref} style={indent(node.depth)}>
+      <div
+        className={clsx(rowClass, current ? "bg-accent/12 font-medium text-accent" : "text-ink hover:bg-raised")}
+        onContextMenu={onContextMenu}
+      >
+        <button
+          type="button"
+          aria-expanded={expanded}
+          aria-label={`${expanded ? "Collapse" : "Expand"} ${node.name}`}
+          onClick={onToggle}
+          className="shrink-0 rounded p-1 text-muted hover:text-ink focus-visible:outline-2 focus-visible:outline-accent"
+        >
+          <ChevronRight className={clsx("size-4 transition-transform", expanded && "rotate-90")} aria-hidden />
+        </button>
+        {node.is_navigable && node.id !== null ? (
+          <Link
+            href={`/folders/${node.id}${readStateSuffix(readTab)}`}
+            aria-current={current ? "page" : undefined}
+            onClick={onNavigate}
+            className="flex min-w-0 flex-1 items-center rounded py-1 focus-visible:outline-2 focus-visible:outline-accent"
+          >
+            {label}
+          </Link>
+        ) : (
+          <span className="flex min-w-0 flex-1 items-center py-1">{label}</span>
+        )}
+        {folder && (
+          <RowMenu
+            name={node.name}
+            entries={folderMenu(folder, node.depth, subscriptionsInFolder(folders, subscriptions, folder.id), {
+              mutingFolder,
+            })}
+            open={menuOpen}
+            onOpenChange={setMenuOpen}
+            onAction={(action) => run({ kind: "folder", folder }, action)}
+          />
+        )}
+      </div>
+    </li>
+  );
+}
+
+function FeedRow({
+  feed,
+  depth,
+  run,
+  onNavigate,
+}: {
+  feed: Subscription;
+  depth: number;
+  run: ReturnType<typeof useRowActions>["run"];
+  onNavigate?: () => void;
+}) {
+  const readTab = useReadStateTab((s) => s.tab);
+  const pathname = usePathname() ?? "";
+  const [menuOpen, setMenuOpen] = useState(false);
+  const base = isPodcast(feed) ? `/podcasts/${feed.id}` : `/feeds/${feed.id}`;
+  const href = isPodcast(feed) ? base : `${base}${readStateSuffix(readTab)}`;
+  const current = pathname === base || pathname.startsWith(`${base}/`);
+  const muted = feed.is_active === false;
+
+  return (
+    <li style={indent(depth)}>
+      <div
+        className={clsx(rowClass, current ? "bg-accent/12 font-medium text-accent" : "text-ink hover:bg-raised")}
+        onContextMenu={(event) => {
+          event.preventDefault();
+          setMenuOpen(true);
+        }}
+      >
+        <Link
+          href={href}
+          aria-current={current ? "page" : undefined}
+          onClick={onNavigate}
+          className={clsx(
+            "flex min-w-0 flex-1 items-center gap-2 rounded py-1 pl-1.5 focus-visible:outline-2 focus-visible:outline-accent",
+            muted && "opacity-60",
+          )}
+        >
+          <FeedIcon feed={feed} size={16} />
+          <span className="min-w-0 flex-1 truncate">{feed.title}</span>
+          <UnreadCount count={feed.unread_count} />
+        </Link>
+        <RowMenu
+          name={feed.title}
+          entries={feedMenu(feed)}
+          open={menuOpen}
+          onOpenChange={setMenuOpen}
+          onAction={(action) => run({ kind: "feed", feed }, action)}
+        />
+      </div>
+    </li>
+  );
+}
+
+function Placeholders() {
+  return (
+    <ul aria-hidden className="flex flex-col gap-1 px-1">
+      {Array.from({ length: PLACEHOLDER_ROWS }, (_, i) => (
+        <li key={i} className="flex h-8 items-center gap-2 px-2">
+          <span className="size-4 rounded-sm bg-line" />
+          <span className="h-3 rounded bg-line" style={{ width: `${45 + ((i * 37) % 45)}%` }} />
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+/** The "Feeds" section of the full sidebar: the folder and subscription tree. */
+export function SidebarTree({ onNavigate }: { onNavigate?: () => void }) {
+  const rows = useTreeRows();
+  const { isInitialized, error, subscriptionCount } = useSubscriptionStore();
+  const folders = useSubscriptionStore((s) => s.folders);
+  const openFolderDialog = useSidebarUi((s) => s.openFolderDialog);
+  const { run, mutingFolder } = useRowActions();
+
+  let body;
+  if (!isInitialized && error) {
+    body = <p className="px-3 py-2 text-sm text-danger">Failed to load feeds. Please try again.</p>;
+  } else if (!isInitialized) {
+    body = <Placeholders />;
+  } else if (subscriptionCount === 0 && rows.length === 0) {
+    body = <p className="px-3 py-2 text-sm text-muted">Add your first feed to start reading</p>;
+  } else {
+    body = (
+      <ul className="flex flex-col gap-px">
+        {rows.map((row) =>
+          row.kind === "folder" ? (
+            <FolderRow
+              key={row.key}
+              row={row}
+              folder={row.node.id ? folders[row.node.id] : undefined}
+              run={run}
+              mutingFolder={mutingFolder}
+              onNavigate={onNavigate}
+            />
+          ) : (
+            <FeedRow key={row.key} feed={row.feed} depth={row.depth} run={run} onNavigate={onNavigate} />
+          ),
+        )}
+      </ul>
+    );
+  }
+
+  return (
+    <section aria-labelledby="sidebar-feeds-heading" className="mt-5">
+      <div className="flex items-center justify-between px-3 pb-1">
+        <h2 id="sidebar-feeds-heading" className="text-xs font-semibold uppercase tracking-wide text-muted">
+          Feeds
+        </h2>
+        <button
+          type="button"
+          aria-label="New folder"
+          title="New folder"
+          onClick={() => openFolderDialog(null)}
+          className="rounded p-1 text-muted hover:bg-raised hover:text-ink focus-visible:outline-2 focus-visible:outline-accent"
+        >
+          <FolderPlus className="size-4" aria-hidden />
+        </button>
+      </div>
+      {body}
+      <SidebarDialogs />
+    </section>
+  );
+}
+
+/** Pinned subscriptions as icons, for the compact sidebar. */
+export function PinnedFeeds() {
+  const subscriptions = useSubscriptionStore((s) => s.subscriptions);
+  const readTab = useReadStateTab((s) => s.tab);
+  const pinned = useMemo(
+    () =>
+      Object.values(subscriptions)
+        .filter((s) => s.is_pinned)
+        .sort((a, b) => (a.title ?? "").localeCompare(b.title ?? "")),
+    [subscriptions],
+  );
+  if (pinned.length === 0) return null;
+  return (
+    <ul aria-label="Pinned feeds" className="mt-3 flex flex-col items-center gap-1 border-t border-line pt-3">
+      {pinned.map((feed) => (
+        <li key={feed.id}>
+          <Link
+            href={isPodcast(feed) ? `/podcasts/${feed.id}` : `/feeds/${feed.id}${readStateSuffix(readTab)}`}
+            aria-label={feed.title}
+            title={feed.title}
+            className="flex rounded-lg p-2 hover:bg-raised focus-visible:outline-2 focus-visible:outline-accent"
+          >
+            <FeedIcon feed={feed} size={20} />
+          </Link>
+        </li>
+      ))}
+    </ul>
+  );
+}
