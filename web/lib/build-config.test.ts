@@ -10,6 +10,8 @@ const complete = {
   web_origin: "https://tarvine.example",
   web_origin_dev: "http://localhost:39880",
   auth_base: "http://127.0.0.1:39880/api/auth",
+  docs_url: "https://tarvine.example/docs",
+  apps_url: "https://tarvine.example/download",
   update_manifest: "not used by the pages",
 };
 
@@ -21,6 +23,8 @@ describe("publicEnvFromConfig", () => {
       NEXT_PUBLIC_TARVINE_WEB_ORIGIN: "https://tarvine.example",
       NEXT_PUBLIC_TARVINE_WEB_ORIGIN_DEV: "http://localhost:39880",
       NEXT_PUBLIC_TARVINE_AUTH_BASE: "http://127.0.0.1:39880/api/auth",
+      NEXT_PUBLIC_TARVINE_DOCS_URL: "https://tarvine.example/docs",
+      NEXT_PUBLIC_TARVINE_APPS_URL: "https://tarvine.example/download",
       NEXT_PUBLIC_TARVINE_CAPTCHA_SITE_KEY: "",
     });
   });
@@ -41,6 +45,7 @@ describe("publicEnvFromConfig", () => {
     ["a number", { ...complete, alert_origin: 39881 }, /"alert_origin" is missing or not a text/],
     ["a relative address", { ...complete, web_origin: "/app" }, /"web_origin" is not an absolute address/],
     ["another scheme", { ...complete, web_origin_dev: "ftp://localhost" }, /"web_origin_dev" must be an http or https/],
+    ["a missing documentation address", { ...complete, docs_url: undefined }, /"docs_url" is missing/],
     [
       "a site key of the wrong length",
       { ...complete, captcha_site_key: "0x4AAAA" },
@@ -60,7 +65,7 @@ describe("loadPublicEnv", () => {
   // of them should fail here rather than in a shipped bundle.
   it.each(["default", "release"])("accepts the committed %s configuration", (name) => {
     const env = loadPublicEnv(configDir, name);
-    expect(Object.keys(env)).toHaveLength(6);
+    expect(Object.keys(env)).toHaveLength(8);
   });
 
   it("puts the release build on https only", () => {

@@ -13,6 +13,8 @@ export const PUBLIC_ADDRESSES = {
   web_origin: "NEXT_PUBLIC_TARVINE_WEB_ORIGIN",
   web_origin_dev: "NEXT_PUBLIC_TARVINE_WEB_ORIGIN_DEV",
   auth_base: "NEXT_PUBLIC_TARVINE_AUTH_BASE",
+  docs_url: "NEXT_PUBLIC_TARVINE_DOCS_URL",
+  apps_url: "NEXT_PUBLIC_TARVINE_APPS_URL",
 } as const;
 
 /**

@@ -13,6 +13,10 @@ export interface ServiceAddresses {
   webOriginDev: string;
   /** Base address of the authentication service. */
   authBase: string;
+  /** The service's documentation pages ("Docs" in the user menu). */
+  docsUrl: string;
+  /** The service's download page ("Get Apps" in the user menu). */
+  appsUrl: string;
 }
 
 export const serviceAddresses: ServiceAddresses = {
@@ -21,6 +25,8 @@ export const serviceAddresses: ServiceAddresses = {
   webOrigin: process.env.NEXT_PUBLIC_TARVINE_WEB_ORIGIN as string,
   webOriginDev: process.env.NEXT_PUBLIC_TARVINE_WEB_ORIGIN_DEV as string,
   authBase: process.env.NEXT_PUBLIC_TARVINE_AUTH_BASE as string,
+  docsUrl: process.env.NEXT_PUBLIC_TARVINE_DOCS_URL as string,
+  appsUrl: process.env.NEXT_PUBLIC_TARVINE_APPS_URL as string,
 };
 
 /**
