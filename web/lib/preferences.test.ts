@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   DEFAULT_PREFERENCES,
+  changedFields,
   isChanged,
   readerFontSizeRem,
   readerLineHeight,
@@ -60,5 +61,13 @@ describe("reader text", () => {
     [null, 1.5],
   ])("spacing %s", (spacing, height) => {
     expect(readerLineHeight(spacing)).toBe(height);
+  });
+});
+
+describe("changedFields", () => {
+  it("keeps only the fields that differ", () => {
+    const edited = { ...DEFAULT_PREFERENCES, theme: "dark" as const, hide_muted: true };
+    expect(changedFields(edited, DEFAULT_PREFERENCES)).toEqual({ theme: "dark", hide_muted: true });
+    expect(changedFields(DEFAULT_PREFERENCES, DEFAULT_PREFERENCES)).toEqual({});
   });
 });

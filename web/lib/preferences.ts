@@ -87,6 +87,15 @@ export function isChanged(edited: Preferences, loaded: Preferences): boolean {
   return JSON.stringify(edited) !== JSON.stringify(loaded);
 }
 
+/** The fields whose value differs between the two copies. */
+export function changedFields(edited: Preferences, loaded: Preferences): Partial<Preferences> {
+  const changes: Record<string, unknown> = {};
+  for (const key of Object.keys(edited) as (keyof Preferences)[]) {
+    if (JSON.stringify(edited[key]) !== JSON.stringify(loaded[key])) changes[key] = edited[key];
+  }
+  return changes as Partial<Preferences>;
+}
+
 /** The reader body's text size in rem; a missing or unknown value counts as "s". */
 export function readerFontSizeRem(size: string | null | undefined): number {
   switch (size) {

@@ -11,7 +11,7 @@ import { authClient } from "@/lib/auth/client";
 import { useTheme } from "@/lib/theme/theme";
 import { setThemePreference } from "@/lib/shell/commands";
 import { PREFERENCES_KEY, usePreferences } from "@/lib/api/preferences";
-import { isChanged, withDefaults, type Preferences } from "@/lib/preferences";
+import { changedFields, isChanged, withDefaults, type Preferences } from "@/lib/preferences";
 
 type Choice<T> = { value: T; label: string };
 
@@ -146,7 +146,7 @@ function Toggle({ label, checked, onChange }: { label: string; checked: boolean;
 
 export function PreferencesScreen() {
   const { data: session } = authClient.useSession();
-  const { data: record, isLoading } = usePreferences(Boolean(session?.user));
+  const { data: record, error: loadError, isLoading } = usePreferences(Boolean(session?.user));
   const { mutate } = useSWRConfig();
   const { setTheme } = useTheme();
   const [loaded, setLoaded] = useState<Preferences | null>(null);
@@ -161,7 +161,18 @@ export function PreferencesScreen() {
     setEdited(baseline);
   }, [record]);
 
-  const loading = isLoading || edited === null;
+  // Without the record the screen shows the defaults, and a save then sends
+  // only what the user changed: the whole copy would overwrite the stored
+  // preferences with defaults the user never chose.
+  const fromDefaults = !record && Boolean(loadError);
+  useEffect(() => {
+    if (!fromDefaults) return;
+    const baseline = withDefaults(null);
+    setLoaded((current) => current ?? baseline);
+    setEdited((current) => current ?? baseline);
+  }, [fromDefaults]);
+
+  const loading = edited === null && (isLoading || !fromDefaults);
   const copy = edited ?? withDefaults(null);
   const changed = loaded !== null && edited !== null && isChanged(edited, loaded);
   const set = <K extends keyof Preferences>(key: K, value: Preferences[K]) =>
@@ -172,7 +183,8 @@ export function PreferencesScreen() {
     saving.current = true;
     setBusy(true);
     try {
-      const answer = await api.patch<Partial<Preferences>>("/user/preferences", edited);
+      const body = fromDefaults && loaded ? changedFields(edited, loaded) : edited;
+      const answer = await api.patch<Partial<Preferences>>("/user/preferences", body);
       await mutate(PREFERENCES_KEY, answer, { revalidate: false });
       if (edited.theme) {
         setTheme(edited.theme);
