@@ -35,6 +35,22 @@ async function sidebarSummary(page: Page, origin: string): Promise<SidebarAnswer
 const unread = (subs: SidebarSubscription[]) =>
   subs.filter((s) => s.source_type !== "podcast").reduce((n, s) => n + s.unread_count, 0);
 
+async function signIn(page: Page, origin: string) {
+  await page.goto(`${origin}/sign-in`);
+  await page.getByLabel("Email").fill(DEMO.email);
+  await page.getByLabel("Password").fill(DEMO.password);
+  await page.getByRole("button", { name: "Sign In", exact: true }).click();
+  await expect(page).toHaveURL(`${origin}/`);
+}
+
+const graveViolations = async (page: Page, include?: string) => {
+  const builder = new AxeBuilder({ page });
+  const results = await (include ? builder.include(include) : builder).analyze();
+  return results.violations
+    .filter((v) => v.impact === "serious" || v.impact === "critical")
+    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+};
+
 /** Opens a row's actions from the keyboard and chooses an entry. */
 async function chooseAction(page: Page, rowName: string, entry: string) {
   const trigger = page.getByRole("button", { name: `Actions for ${rowName}`, exact: true });
@@ -48,11 +64,7 @@ async function chooseAction(page: Page, rowName: string, entry: string) {
 
 test("the sidebar tree: counts, folders and every row action", async ({ page, origin }) => {
   await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(`${origin}/sign-in`);
-  await page.getByLabel("Email").fill(DEMO.email);
-  await page.getByLabel("Password").fill(DEMO.password);
-  await page.getByRole("button", { name: "Sign In", exact: true }).click();
-  await expect(page).toHaveURL(`${origin}/`);
+  await signIn(page, origin);
 
   const tree = page.getByRole("region", { name: "Feeds" });
   const summary = await sidebarSummary(page, origin);
@@ -191,9 +203,49 @@ test("the sidebar tree: counts, folders and every row action", async ({ page, or
   await page.screenshot({ path: test.info().outputPath("sidebar-1440.png") });
 
   await test.step("the sidebar has no serious or critical accessibility fault", async () => {
-    const results = await new AxeBuilder({ page }).include('nav[aria-label="Main"]').analyze();
-    const grave = results.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
-    expect(grave.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`)).toEqual([]);
+    expect(await graveViolations(page, 'nav[aria-label="Main"]')).toEqual([]);
+  });
+});
+
+test("the frame: its accessibility, the shortcuts dialog, preferences without their record", async ({ page, origin }) => {
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await signIn(page, origin);
+
+  await test.step("the frame of /inbox has no serious or critical accessibility fault", async () => {
+    await page.goto(`${origin}/inbox`);
+    await expect(page.getByRole("link", { name: "Inbox" })).toHaveAttribute("aria-current", "page");
+    await expect(page.getByRole("button", { name: "User menu: Demo Reader" })).toBeVisible();
+    expect(await graveViolations(page, 'nav[aria-label="Main"]')).toEqual([]);
+  });
+
+  await test.step("? opens the Keyboard Shortcuts dialog, but not from a text field", async () => {
+    await page.keyboard.press("?");
+    const dialog = page.getByRole("dialog", { name: "Keyboard Shortcuts" });
+    await expect(dialog).toBeVisible();
+    for (const text of ["General", "Article", "Discover", "Now Playing", "Command palette", "Forward 30 seconds"]) {
+      await expect(dialog.getByText(text, { exact: true })).toBeVisible();
+    }
+    expect(await graveViolations(page, '[role="dialog"]')).toEqual([]);
+    await page.keyboard.press("Escape");
+    await expect(dialog).toBeHidden();
+    await page.getByRole("button", { name: "User menu: Demo Reader" }).click();
+    await page.getByRole("menuitem", { name: "Shortcuts" }).click();
+    await expect(dialog).toBeVisible();
+    await page.keyboard.press("Escape");
+  });
+
+  await test.step("the preferences screen shows the defaults when its record fails to load", async () => {
+    await page.route("**/v1/user/preferences", (route) =>
+      route.request().method() === "GET" ? route.fulfill({ status: 500, body: "{}" }) : route.fallback(),
+    );
+    await page.goto(`${origin}/settings/preferences`);
+    const theme = page.getByRole("radiogroup", { name: "Theme" });
+    await expect(theme.getByRole("radio", { name: "System" })).toHaveAttribute("aria-checked", "true");
+    // A save then sends only the changed field, never the defaults over the stored record.
+    const sent = page.waitForRequest((r) => r.url().endsWith("/v1/user/preferences") && r.method() === "PATCH");
+    await theme.getByRole("radio", { name: "Dark" }).click();
+    await page.getByRole("button", { name: "Save Preferences" }).click();
+    expect((await sent).postDataJSON()).toEqual({ theme: "dark" });
   });
 });
 
