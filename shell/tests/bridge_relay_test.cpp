@@ -473,11 +473,13 @@ TEST_F(Relay, ReportsRefusedConnectionsBadUrlsAndBadHeadersAsSendFailures) {
     EXPECT_TRUE(result.error().starts_with("send: ")) << result.error();
 
     ApiRequest bad_path = get("/a path with spaces");
+    ApiRequest split_path = get("/x HTTP/1.1\r\nX-Evil: 1\r\n\r\nGET /y");
+    ApiRequest cut_path = get(std::string("/x\0/y", 5));  // must not become "/x"
     ApiRequest bad_name = get("/x");
     bad_name.headers = {{"Bad Name", "v"}};
     ApiRequest bad_value = get("/x");
     bad_value.headers = {{"X-Injected", "v\r\nEvil: 1"}};
-    for (const ApiRequest& request : {bad_path, bad_name, bad_value}) {
+    for (const ApiRequest& request : {bad_path, split_path, cut_path, bad_name, bad_value}) {
         auto refused_result = call(request);
         ASSERT_FALSE(refused_result.ok());
         EXPECT_TRUE(refused_result.error().starts_with("send: ")) << refused_result.error();

@@ -190,6 +190,10 @@ Result<ApiResponse> perform_api_request(const ApiRequest& request, std::string_v
     if (!request.path.starts_with('/')) {
         return send_failure("the path does not begin with \"/\"");
     }
+    // libcurl takes the address as a C string: a NUL would silently cut the path short.
+    if (request.path.find('\0') != std::string::npos) {
+        return send_failure("the path contains a NUL byte");
+    }
 
     // Header lines in sending order; adding never replaces, so a name given twice goes twice.
     std::vector<Result<std::string>> lines;
