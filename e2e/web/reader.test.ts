@@ -129,7 +129,14 @@ test("the reader: content kinds, actions, keys, hostile content, translation, ac
     await page.getByLabel("Password").fill(PASSWORD);
     await page.getByRole("button", { name: "Sign In", exact: true }).click();
     await expect(page.getByRole("button", { name: "User menu" }).first()).toBeVisible();
-    for (const feed of ["field-notes.xml", "notas.xml", "gazette-fr.xml", "social.xml", "videos.xml"]) {
+    for (const feed of [
+      "field-notes.xml",
+      "notas.xml",
+      "gazette-fr.xml",
+      "social.xml",
+      "videos.xml",
+      "daily-digest.xml",
+    ]) {
       const url = `http://127.0.0.1:${stack.service.port}/demo/feeds/${feed}`;
       const answer = await service<{ status: string }>(page, "POST", "/v1/discovery", { url });
       expect(answer.status, feed).toMatch(/subscribed|existing/);
@@ -238,6 +245,70 @@ test("the reader: content kinds, actions, keys, hostile content, translation, ac
     await expect
       .poll(async () => (await service<ItemRecord>(page, "GET", `/v1/items/${article().id}`)).prefers_full_content)
       .toBe(true);
+  });
+
+  await test.step("J and K in the split pane, then on the article's own route", async () => {
+    const feed = subscriptions["Tarvine Field Notes"];
+    const ordered = (
+      await service<{ data: ItemRecord[] }>(
+        page,
+        "GET",
+        `/v1/items?subscription_ids=${feed}&item_type=article&limit=24`,
+      )
+    ).data;
+    await page.goto(`${origin}/feeds/${feed}`);
+    await page.getByText(ordered[0].title!, { exact: true }).first().click();
+    const pane = page.locator("[data-reader='pane']");
+    await expect(pane.getByRole("heading", { level: 1 })).toHaveText(ordered[0].title!);
+    await page.keyboard.press("j");
+    await expect(pane.getByRole("heading", { level: 1 })).toHaveText(ordered[1].title!);
+    await page.keyboard.press("k");
+    await expect(pane.getByRole("heading", { level: 1 })).toHaveText(ordered[0].title!);
+    // Escape closes the pane.
+    await page.keyboard.press("Escape");
+    await expect(pane).toHaveCount(0);
+
+    // Below the split layout's width the list opens articles on their own route.
+    await page.setViewportSize({ width: 900, height: 860 });
+    await page.getByText(ordered[1].title!, { exact: true }).first().click();
+    await expect(page).toHaveURL(new RegExp(`/articles/${ordered[1].id}\\?surface=`));
+    await expect(page.getByRole("heading", { level: 1 })).toHaveText(ordered[1].title!);
+    await page.keyboard.press("j");
+    await expect(page).toHaveURL(new RegExp(`/articles/${ordered[2].id}\\?surface=`));
+    // Keys wait while the next article loads.
+    await expect(page.getByRole("heading", { level: 1 })).toHaveText(ordered[2].title!);
+    await page.keyboard.press("k");
+    await expect(page.getByRole("heading", { level: 1 })).toHaveText(ordered[1].title!);
+    await page.keyboard.press("k");
+    await expect(page).toHaveURL(new RegExp(`/articles/${ordered[0].id}\\?surface=`));
+    await expect(page.getByRole("button", { name: "Previous" })).toBeDisabled();
+    await page.setViewportSize({ width: 1280, height: 860 });
+  });
+
+  await test.step("Next at the last loaded item loads the next page and moves once", async () => {
+    const feed = subscriptions["Tarvine Daily Digest"];
+    const firstPages = (
+      await service<{ data: ItemRecord[] }>(
+        page,
+        "GET",
+        `/v1/items?subscription_ids=${feed}&item_type=article&limit=48`,
+      )
+    ).data;
+    await page.setViewportSize({ width: 900, height: 860 });
+    await page.goto(`${origin}/feeds/${feed}`);
+    await expect(page.getByText(firstPages[0].title!, { exact: true }).first()).toBeVisible();
+    await page.evaluate(
+      (to) => (window as unknown as { next: { router: { push(href: string): void } } }).next.router.push(to),
+      `/articles/${firstPages[23].id}?surface=list`,
+    );
+    await expect(page.getByRole("heading", { level: 1 })).toHaveText(firstPages[23].title!);
+    await expect(page.getByRole("button", { name: "Next" })).toBeEnabled();
+    // Twice in quick succession: one move.
+    await page.keyboard.press("j");
+    await page.keyboard.press("j");
+    await expect(page).toHaveURL(new RegExp(`/articles/${firstPages[24].id}\\?surface=list`));
+    await expect(page.getByRole("heading", { level: 1 })).toHaveText(firstPages[24].title!);
+    await page.setViewportSize({ width: 1280, height: 860 });
   });
 
   await test.step("a missing article says so", async () => {

@@ -3,19 +3,12 @@
 // The list routes' screens with the split layout's pane composed in: the
 // pane shows the reader for the article chosen in the list.
 
-import {
-  InboxList,
-  InboxTypeList,
-  PanePlaceholder,
-  SavedList,
-  ScopedList,
-  SearchList,
-  type RenderPane,
-} from "@/features/articles";
+import { InboxList, InboxTypeList, SavedList, ScopedList, SearchList, type RenderPane } from "@/features/articles";
+import { ReaderPane } from "../reader-list";
 
 type ReadState = "all" | "unread" | "read";
 
-const pane: RenderPane = (articleId) => <PanePlaceholder articleId={articleId} />;
+const pane: RenderPane = (articleId, close) => <ReaderPane articleId={articleId} close={close} />;
 
 export const InboxScreen = () => <InboxList renderPane={pane} />;
 export const InboxTypeScreen = () => <InboxTypeList renderPane={pane} />;

@@ -1,8 +1,9 @@
 "use client";
 
 import { ArticleRoute } from "@/features/reader";
+import { useReaderList } from "../../reader-list";
 
-/** Where the reader meets the list it was opened from (next/previous, read state). */
+/** The full-height reader, moving within the list it was opened from. */
 export function ArticleScreen() {
-  return <ArticleRoute />;
+  return <ArticleRoute list={useReaderList()} />;
 }
