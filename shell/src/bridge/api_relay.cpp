@@ -1,10 +1,8 @@
 #include "bridge/api_relay.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <limits>
-#include <new>
 #include <optional>
 #include <vector>
 
@@ -24,13 +22,6 @@ bool is_method_token(std::string_view method) {
     });
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // Headers that say where the body ends, what the connection does or which host is meant. The
 // relay frames and routes every request itself; from the page they could cut the body short and
 // have the rest read as a second request by whatever sits in front of the API.
@@ -38,8 +29,9 @@ bool is_framing_header(std::string_view name) {
     constexpr std::string_view kFraming[] = {
         "Content-Length",   "Transfer-Encoding", "Host", "Connection", "Keep-Alive",
         "Proxy-Connection", "Upgrade",           "TE",   "Trailer",    "Expect"};
-    return std::any_of(std::begin(kFraming), std::end(kFraming),
-                       [name](std::string_view framing) { return iequals(name, framing); });
+    return std::any_of(std::begin(kFraming), std::end(kFraming), [name](std::string_view framing) {
+        return http_names_equal(name, framing);
+    });
 }
 
 // Visible ASCII or tab: the only values passed back to the page.
@@ -128,26 +120,18 @@ size_t take_body(Transfer& transfer, std::string_view bytes) {
     return bytes.size();
 }
 
-// libcurl's callbacks: an allocation that fails stops the transfer instead of unwinding
-// through libcurl's C frames.
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
-    try {
+    return callback_without_throwing(transfer.failure, [&] {
         return take_header(transfer, std::string_view(data, size * count));
-    } catch (const std::bad_alloc&) {
-        transfer.failure = "out of memory";
-        return 0;
-    }
+    });
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
-    try {
+    return callback_without_throwing(transfer.failure, [&] {
         return take_body(transfer, std::string_view(data, size * count));
-    } catch (const std::bad_alloc&) {
-        transfer.failure = "out of memory";
-        return 0;
-    }
+    });
 }
 
 Error send_failure(const std::string& description) {

@@ -6,17 +6,11 @@
 #include <mutex>
 
 #include "app/build_config.hpp"
+#include "util/http_field.hpp"
 
 namespace tarvine {
 
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string_view trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -141,7 +135,7 @@ bool ResponseHead::on_header_line(std::string_view line) {
 
 std::optional<std::string> ResponseHead::first(std::string_view name) const {
     for (const auto& [field, value] : m_fields) {
-        if (iequals(field, name)) {
+        if (http_names_equal(field, name)) {
             return value;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,18 @@ class ResponseHead {
     long m_status = 0;
     std::vector<std::pair<std::string, std::string>> m_fields;
 };
+
+// Runs the work of a libcurl callback. An allocation that fails there stops the transfer (the
+// callback answers 0 and `failure` says why) instead of unwinding through libcurl's C frames.
+template <typename Work>
+std::size_t callback_without_throwing(std::optional<std::string>& failure, Work&& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        failure = "out of memory";
+        return 0;
+    }
+}
 
 // The standard reason phrase of a status code, "" for a code without one.
 std::string_view reason_phrase(long status);

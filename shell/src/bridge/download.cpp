@@ -1,6 +1,5 @@
 #include "bridge/download.hpp"
 
-#include <new>
 #include <optional>
 
 #include "bridge/curl_transfer.hpp"
@@ -30,16 +29,10 @@ bool is_success(long status) {
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& fetch = *static_cast<Fetch*>(user);
     const std::size_t length = size * count;
-    try {
-        if (fetch.head.on_header_line(std::string_view(data, length)) &&
-            !is_success(fetch.head.status())) {
-            return 0;
-        }
-    } catch (const std::bad_alloc&) {
-        fetch.failure = "out of memory";
-        return 0;
-    }
-    return length;
+    return callback_without_throwing(fetch.failure, [&]() -> std::size_t {
+        const bool final_head = fetch.head.on_header_line(std::string_view(data, length));
+        return final_head && !is_success(fetch.head.status()) ? 0 : length;
+    });
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -49,13 +42,10 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
         fetch.failure = "the file is larger than " + std::to_string(fetch.max_bytes) + " bytes";
         return 0;
     }
-    try {
+    return callback_without_throwing(fetch.failure, [&] {
         fetch.body.append(data, length);
-    } catch (const std::bad_alloc&) {
-        fetch.failure = "out of memory";
-        return 0;
-    }
-    return length;
+        return length;
+    });
 }
 
 std::string http_error(long status) {
