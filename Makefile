@@ -26,8 +26,8 @@ WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/out -
 
 .PHONY: run test build bench package package-check format format-check deps-build deps-test deps-bench \
         deps-run deps-package \
-        web shell-debug shell-release test-shell test-fuzz test-web lint-web test-service test-e2e-web \
-        test-e2e-shell \
+        web shell-debug shell-release test-shell test-shell-asan test-fuzz test-web lint-web test-service \
+        test-e2e-web test-e2e-shell \
         clean
 
 deps-build deps-test deps-bench deps-run deps-package: deps-%:
@@ -56,11 +56,19 @@ run: deps-run
 
 test: deps-test
 	@$(MAKE) --no-print-directory shell-debug
-	@$(MAKE) --no-print-directory format-check lint-web test-shell test-fuzz test-web test-service \
-	  test-e2e-web test-e2e-shell
+	@$(MAKE) --no-print-directory format-check lint-web test-shell test-shell-asan test-fuzz \
+	  test-web test-service test-e2e-web test-e2e-shell
 
 test-shell:
 	ctest --preset debug --timeout 300
+
+# The shell's tests again under AddressSanitizer and UndefinedBehaviorSanitizer (the asan preset),
+# where any report fails the test. Only the test programs are built there, not the desktop program.
+test-shell-asan:
+	cmake --preset asan -DTARVINE_CONFIG=$(CONFIG) >/dev/null
+	cmake --build --preset asan --target $$(cmake --build --preset asan --target help | \
+	  sed -n 's/^\(tarvine[a-z_]*_tests\):.*/\1/p')
+	UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan --timeout 300
 
 # Every libFuzzer target of shell/fuzz (clang), each for a bounded time over its committed corpus
 # shell/fuzz/corpus/<name>/ and with shell/fuzz/<name>.dict when there is one. New inputs and any
