@@ -4,6 +4,10 @@
 # loopback and stopped by the benchmark itself.
 #
 #   bench/run.sh <release build dir>
+#
+# For a quick check that every step runs, the cases can be made shorter: BENCH_SECONDS and
+# BENCH_RUNS (server), BENCH_RELAY_RUNS, RUNS, IDLE and SETTLE (start-up), BENCH_SIGNIN_RUNS, and
+# BENCH_LIBRARY ("<feeds> <items>" for the service).
 set -euo pipefail
 # Absolute, because some benchmarks run from another directory.
 build=$(realpath "${1:?usage: bench/run.sh <release build dir>}")
@@ -19,7 +23,7 @@ section "loopback server: tarvine-serve vs nginx"
 "$here/server/run.sh" "$build" "${BENCH_SECONDS:-8}" "${BENCH_RUNS:-5}"
 
 section "image relay: streaming through the relay vs a direct download"
-"$here/relay/run.sh" "$build"
+"$here/relay/run.sh" "$build" "${BENCH_RELAY_RUNS:-5}"
 
 section "bridge: api_request vs a plain libcurl GET"
 "$build/shell/src/bridge/tarvine-bench-bridge"
@@ -31,7 +35,8 @@ section "web bundle: scripts and first-load JavaScript vs an empty App Router pa
 (cd "$root/web" && node scripts/bundle-size.mjs)
 
 section "sign-in form interactive in headless Chromium against tarvine-serve"
-(cd "$root/e2e/web" && node tools/signin-timing.mjs "$build/shell/tarvine-serve")
+(cd "$root/e2e/web" && node tools/signin-timing.mjs "$build/shell/tarvine-serve" "${BENCH_SIGNIN_RUNS:-7}")
 
 section "reference service: 500 feeds, 200,000 items"
-(cd "$root/service" && npm run --silent bench)
+# shellcheck disable=SC2086 # "<feeds> <items>" are two arguments
+(cd "$root/service" && npm run --silent bench -- ${BENCH_LIBRARY:-500 200000})
