@@ -1,8 +1,8 @@
 import { sql } from "kysely";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import { freshDatabase } from "../test/harness.js";
 import { type OpenedDatabase, openDatabase } from "./database.js";
 import { migrateReadingTables } from "./migrations.js";
@@ -46,5 +46,21 @@ describe("the query layer", () => {
     await expect(attempt).rejects.toThrow();
     const titles = await opened.db.selectFrom("feeds").select("title").orderBy("id").execute();
     expect(titles.map((t) => t.title)).toEqual(["F", "F"]);
+  });
+});
+
+describe("write-ahead log on SQLite", () => {
+  it.skipIf(!!inject("postgresAdminUrl"))("is copied back into the database file by the checkpoint thread, not left to grow", async () => {
+    const path = join(dir, "service.sqlite");
+    const before = statSync(path).size;
+    const feed = { title: "F", source_type: "web", error_count: 0, history_capped: 0, created_at: "2026-01-01T00:00:00.000Z" };
+    await opened.db
+      .insertInto("feeds")
+      .values(Array.from({ length: 400 }, (_, i) => ({ ...feed, id: `wal-${i}`, url: `https://wal.example.test/${i}/${"x".repeat(2000)}` })))
+      .execute();
+    // The writing connection never checkpoints; only the thread can make the file grow.
+    const deadline = Date.now() + 10_000;
+    while (statSync(path).size <= before && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    expect(statSync(path).size).toBeGreaterThan(before + 400 * 2000);
   });
 });

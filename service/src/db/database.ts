@@ -3,6 +3,7 @@ import { Kysely, PostgresDialect, SqliteDialect } from "kysely";
 import { mkdirSync } from "node:fs";
 import { dirname } from "node:path";
 import pg from "pg";
+import { type Checkpointer, startCheckpointer } from "./checkpointer.js";
 import type { Tables } from "./schema.js";
 
 export type DB = Kysely<Tables>;
@@ -17,24 +18,39 @@ export interface OpenedDatabase {
 }
 
 export function openDatabase(target: DatabaseTarget): OpenedDatabase {
-  const db = new Kysely<Tables>({ dialect: target.kind === "sqlite" ? sqliteDialect(target.path) : postgresDialect(target.url) });
+  let checkpointer: Checkpointer | null = null;
+  let dialect;
+  if (target.kind === "sqlite") {
+    const sqlite = openSqlite(target.path);
+    if (target.path !== ":memory:") {
+      // The log is copied back by a thread of its own, not by whichever request commits.
+      sqlite.pragma("wal_autocheckpoint = 0");
+      checkpointer = startCheckpointer(target.path);
+    }
+    dialect = new SqliteDialect({ database: sqlite });
+  } else dialect = postgresDialect(target.url);
+  const db = new Kysely<Tables>({ dialect });
   return {
     db,
     kind: target.kind,
     async close() {
+      await checkpointer?.stop();
+      // Closing the last connection checkpoints what is left and removes the log.
       await db.destroy();
     },
   };
 }
 
-function sqliteDialect(path: string) {
+function openSqlite(path: string) {
   if (path !== ":memory:") mkdirSync(dirname(path), { recursive: true });
   const sqlite = new Database(path);
   // WAL lets the refresher write while requests read; foreign keys carry the cascades.
   sqlite.pragma("journal_mode = WAL");
   sqlite.pragma("foreign_keys = ON");
   sqlite.pragma("busy_timeout = 5000");
-  return new SqliteDialect({ database: sqlite });
+  // After a large change the log file is cut back to this size instead of keeping its peak.
+  sqlite.pragma(`journal_size_limit = ${64 * 1024 * 1024}`);
+  return sqlite;
 }
 
 const INT8_OID = 20;
