@@ -12,6 +12,7 @@ import { demoRoutes } from "./demo/demo.routes.js";
 import { unfurlRoutes } from "./routes/unfurl/unfurl.routes.js";
 import { webRoutes } from "./routes/web/web.routes.js";
 import { opmlExportDownloads } from "./routes/opml/opml.routes.js";
+import { narrationFiles } from "./routes/narrations/narrations.routes.js";
 
 /** Builds the HTTP application; tests call `app.request()` on it directly. */
 export function buildApp(services: Services) {
@@ -64,6 +65,7 @@ export function buildApp(services: Services) {
   app.route("/demo", demoRoutes(services));
   app.route("/unfurl", unfurlRoutes(services));
   app.route("/opml-exports", opmlExportDownloads());
+  app.route("/narrations", narrationFiles(services));
   // Last: everything else is a page of the web app (browser mode).
   app.route("/", webRoutes(services));
 

@@ -15,6 +15,7 @@ import { settleImports } from "./routes/opml/opml.routes.js";
 import type { Services } from "./lib/context.js";
 import { seedDemo } from "./demo/seed.js";
 import { Apertium, type TranslationEngine } from "./reading/translate.js";
+import { EspeakNg } from "./reading/narrate.js";
 
 /** The signing secret lives beside the database so sessions survive restarts. */
 function loadSecret(dataDir: string): string {
@@ -55,8 +56,9 @@ export async function createService(opts: ServiceOptions = {}) {
   const refresher = new Refresher(db, fetcher, hub, webhooks);
 
   const translator = opts.translator ?? new Apertium();
+  const speaker = new EspeakNg();
 
-  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, translator };
+  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, translator, speaker };
   const app = buildApp(services);
   fetcher.setLocal(async (req) => app.fetch(req));
   refresher.start(settings.refreshMinutes);

@@ -363,6 +363,25 @@ const migrations: Record<string, Migration> = {
       await db.schema.createIndex("user_items_feed").on("user_items").columns(["user_id", "feed_id", "is_read"]).execute();
     },
   },
+  "0010_narrations": {
+    async up(db: Kysely<any>) {
+      await db.schema
+        .createTable("narrations")
+        .addColumn("item_id", "text", (c) => c.notNull().references("items.id").onDelete("cascade"))
+        // The translation's language, or "" for the original text.
+        .addColumn("target", "text", (c) => c.notNull())
+        .addColumn("surface", "text", (c) => c.notNull())
+        .addColumn("file", "text", (c) => c.notNull())
+        .addColumn("duration_seconds", "integer")
+        .addColumn("truncated", "integer", (c) => c.notNull().defaultTo(0))
+        .addColumn("created_at", "text", (c) => c.notNull())
+        .addPrimaryKeyConstraint("narrations_pk", ["item_id", "target", "surface"])
+        .execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.dropTable("narrations").ifExists().execute();
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

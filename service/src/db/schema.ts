@@ -209,7 +209,18 @@ export interface TranslationRow {
   created_at: string;
 }
 
+export interface NarrationRow {
+  item_id: string;
+  target: string;
+  surface: string;
+  file: string;
+  duration_seconds: number | null;
+  truncated: number;
+  created_at: string;
+}
+
 export interface Tables {
+  narrations: NarrationRow;
   full_contents: FullContentRow;
   translations: TranslationRow;
   integrations: IntegrationRow;

@@ -17,6 +17,7 @@ import {
 } from "../../reading/items.js";
 import { languageTag } from "../../feeds/text.js";
 import { loadFullContent } from "../../reading/full-content.js";
+import { narrateItem, storedNarration } from "../../reading/narrate.js";
 import { readPreferences } from "../../reading/preferences.js";
 import { similarItems } from "../../reading/stories.js";
 import { storedTranslation, translateItem } from "../../reading/translate.js";
@@ -55,7 +56,7 @@ const Progress = z.object({
   client_timestamp: z.string().max(40).optional(),
 });
 
-export function itemRoutes({ db, webhooks, fetcher, translator }: Services) {
+export function itemRoutes({ db, webhooks, fetcher, translator, speaker, settings }: Services) {
   const app = new Hono<AppEnv>();
 
   app.get("/", async (c) => {
@@ -192,6 +193,21 @@ export function itemRoutes({ db, webhooks, fetcher, translator }: Services) {
     const target = await translationTarget(userId, c.req.query("target"));
     const { row, basis } = await translationBasis(userId, c.req.param("id"));
     return c.json(await storedTranslation(db, row.id, target, basis));
+  });
+
+  app.post("/:id/tts", async (c) => {
+    const userId = c.get("userId");
+    const body = await jsonBody(c, z.object({ target_language: z.string().max(35).nullable().optional() }));
+    const target = body.target_language ?? c.req.query("target") ?? null;
+    const { row, basis } = await translationBasis(userId, c.req.param("id"));
+    const text = basis === "full_content" ? (await loadFullContent(db, fetcher, row)).content : row.content;
+    const deps = { db, speaker, dataDir: settings.dataDir, origin: settings.publicOrigin };
+    return c.json(await narrateItem(deps, row, { body: text, surface: basis }, target));
+  });
+
+  app.get("/:id/tts", async (c) => {
+    const { row, basis } = await translationBasis(c.get("userId"), c.req.param("id"));
+    return c.json(await storedNarration(db, settings.publicOrigin, row.id, c.req.query("target") ?? null, basis));
   });
 
   app.post("/:id/read-later", async (c) => readLater(db, c.get("userId"), c.req.param("id"), c.req.query("service")));
