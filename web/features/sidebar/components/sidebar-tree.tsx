@@ -19,7 +19,10 @@ import { feedMenu, folderMenu, type MenuAction } from "../lib/menu";
 import { subscriptionsInFolder } from "../lib/scope";
 import { buildTree, flattenTree, folderKey, type TreeRow } from "../lib/tree";
 import { RowMenu } from "./row-menu";
-import { SidebarDialogs } from "./sidebar-dialogs";
+import dynamic from "next/dynamic";
+
+// The dialogs (and their primitives) load when one is first asked for.
+const SidebarDialogs = dynamic(() => import("./sidebar-dialogs").then((m) => m.SidebarDialogs), { ssr: false });
 
 const PLACEHOLDER_ROWS = 12;
 
@@ -246,6 +249,9 @@ export function SidebarTree({ onNavigate }: { onNavigate?: () => void }) {
   const { isInitialized, error, subscriptionCount } = useSubscriptionStore();
   const folders = useSubscriptionStore((s) => s.folders);
   const openFolderDialog = useSidebarUi((s) => s.openFolderDialog);
+  const dialogWanted = useSidebarUi((s) => s.folderDialog.open || s.treeAction !== null);
+  const [dialogsLoaded, setDialogsLoaded] = useState(false);
+  if (dialogWanted && !dialogsLoaded) setDialogsLoaded(true);
   const { run, mutingFolder } = useRowActions();
 
   let body;
@@ -293,7 +299,7 @@ export function SidebarTree({ onNavigate }: { onNavigate?: () => void }) {
         </button>
       </div>
       {body}
-      <SidebarDialogs />
+      {dialogsLoaded && <SidebarDialogs />}
     </section>
   );
 }
