@@ -44,12 +44,8 @@ const FORBID_TAGS = [
   "portal",
 ];
 
-/** Attributes that load, submit, ping, style or name things. */
-const FORBID_ATTR = [
-  "style",
-  "class",
-  "id",
-  "name",
+/** Attributes that load, submit or ping. */
+const LOADING_ATTR = [
   "srcset",
   "sizes",
   "background",
@@ -61,6 +57,8 @@ const FORBID_ATTR = [
   "longdesc",
   "target",
 ];
+/** Attributes that style or name things: harmless inside a newsletter's own frame, not in the page. */
+const FORBID_ATTR = ["style", "class", "id", "name", ...LOADING_ATTR];
 
 const LINK_PROTOCOLS = new Set(["http:", "https:", "mailto:"]);
 
@@ -206,18 +204,7 @@ export function cleanNewsletterCss(css: string, options: SanitizeOptions = {}): 
 }
 
 const NEWSLETTER_FORBID_TAGS = FORBID_TAGS.filter((tag) => tag !== "style");
-const NEWSLETTER_FORBID_ATTR = [
-  "srcset",
-  "sizes",
-  "background",
-  "poster",
-  "ping",
-  "action",
-  "formaction",
-  "usemap",
-  "longdesc",
-  "target",
-];
+const NEWSLETTER_FORBID_ATTR = LOADING_ATTR;
 
 /** The Content-Security-Policy of a newsletter frame: images through the relay, nothing else. */
 export function newsletterPolicy(origin: string): string {

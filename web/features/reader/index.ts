@@ -1,9 +1,7 @@
 // The reader's public face: the full-height route, the reader for the split
-// pane, what it needs from the list and the player, and its part of the
-// keyboard-shortcut dialog.
+// pane, and what it needs from the list and the player.
 
 export { ArticleRoute } from "./components/article-route";
 export { ArticleReader, type ArticleReaderProps } from "./components/article-reader";
 export type { ReaderList } from "./lib/reader-list";
 export type { NarrationEntry, NarrationPlayer } from "./lib/narration";
-export { ARTICLE_SHORTCUTS } from "./lib/keys";

@@ -52,17 +52,3 @@ export function isTypingTarget(target: EventTarget | null): boolean {
   const type = (target as HTMLInputElement).type;
   return !["checkbox", "radio", "button", "submit", "reset", "range", "color", "file", "image"].includes(type);
 }
-
-/** The article part of the "Keyboard Shortcuts" dialog. */
-export const ARTICLE_SHORTCUTS: readonly { keys: string; label: string }[] = [
-  { keys: "J", label: "Next article" },
-  { keys: "K", label: "Previous article" },
-  { keys: "V", label: "Open source" },
-  { keys: "S", label: "Save or unsave" },
-  { keys: "T", label: "Manage tags" },
-  { keys: "N", label: "Add or edit notes" },
-  { keys: "C", label: "Toggle full content" },
-  { keys: "L", label: "Translate" },
-  { keys: "P", label: "Reading preferences" },
-  { keys: "Esc", label: "Close article or dialog" },
-];
