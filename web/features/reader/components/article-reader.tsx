@@ -331,7 +331,7 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, variant
         className="reading-font mx-auto w-full max-w-3xl px-4 pb-16 pt-6 sm:px-8"
         style={style}
       >
-        <div className="sticky top-0 z-10 -mx-4 mb-2 flex items-center justify-end gap-2 bg-canvas/90 px-4 py-2 backdrop-blur sm:-mx-8 sm:px-8">
+        <div className="sticky top-0 z-10 mb-2 flex items-center justify-end gap-2 bg-canvas py-2">
           {!global && <SaveButton saved={item.is_saved} onToggle={actions.toggleSaved} />}
           <ActionsMenu entries={menu} />
         </div>
