@@ -145,9 +145,9 @@ fi
 
 # 7. Remote content the relays pass on under the program's origin never reaches the bridge. The
 #    link-preview relay fetches from the web origin (a stand-in on its port serving HTML and
-#    SVG); the image relay refuses loopback and leaves an empty document at its path. In each
-#    the page finds no bridge, a message sent from the bridge's own script world is refused, and
-#    whatever script the document runs cannot set the badge.
+#    SVG); the image relay refuses loopback and leaves an empty document at its path. Each
+#    either runs no script at all (the relay's sandbox) or finds no bridge and has a message
+#    sent from the bridge's own script world refused; nothing it runs can set the badge.
 if port_in_use 39880; then
   fail "port 39880 is in use: no stand-in for the web origin"
 fi
