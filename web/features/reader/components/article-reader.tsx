@@ -6,11 +6,12 @@
 // the list it came from. Used full height on its own route and beside a list
 // in the split layout.
 
-import { useEffect, useRef, useState, type CSSProperties } from "react";
+import { useEffect, useRef, useState, type CSSProperties, type TouchEvent } from "react";
 import { useRouter } from "next/navigation";
 import { toast } from "sonner";
 import { mutate } from "swr";
 import { ArrowUp } from "lucide-react";
+import { clsx } from "clsx";
 import { usePageTitle } from "@/components/frame/page-title";
 import { authClient } from "@/lib/auth/client";
 import type { Item } from "@/lib/api/records";
@@ -34,6 +35,7 @@ import { compactTime } from "../lib/compact-time";
 import type { ReaderAction } from "../lib/keys";
 import type { NarrationPlayer } from "../lib/narration";
 import { neighbours } from "../lib/neighbours";
+import { SWIPE_SLIDE_MS, swipeDirection } from "../lib/swipe";
 import type { ReaderList } from "../lib/reader-list";
 import { translateButtonLabel, translationOffered } from "../lib/translation";
 import { markLeftRead, markOpenedRead, useItemActions } from "../hooks/use-item-actions";
@@ -97,14 +99,26 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, variant
   const scroller = useRef<HTMLDivElement>(null);
   const moving = useRef(false);
   const lastShown = useRef<string | null>(null);
+  const touchStart = useRef<{ x: number; y: number } | null>(null);
+  const slideTimer = useRef<number | null>(null);
+  const [slide, setSlide] = useState<"next" | "previous" | null>(null);
 
   usePageTitle(variant === "page" ? (isLoading && !item ? "Loading..." : item?.title || "Article") : null);
 
-  // Another item: dialogs close, the view starts at the top.
+  // Another item: dialogs close, a pending slide is dropped, the view starts at the top.
   useEffect(() => {
     setDialog(null);
+    setSlide(null);
+    if (slideTimer.current !== null) window.clearTimeout(slideTimer.current);
+    slideTimer.current = null;
     scroller.current?.scrollTo({ top: 0 });
   }, [itemId]);
+  useEffect(
+    () => () => {
+      if (slideTimer.current !== null) window.clearTimeout(slideTimer.current);
+    },
+    [],
+  );
 
   useEffect(() => {
     if (!item || item.id === lastShown.current) return;
@@ -229,6 +243,25 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, variant
       failure: "Failed to update preference",
     });
 
+  const onTouchStart = (event: TouchEvent) => {
+    const touch = event.touches[0];
+    touchStart.current = event.touches.length === 1 && touch ? { x: touch.clientX, y: touch.clientY } : null;
+  };
+  const onTouchEnd = (event: TouchEvent) => {
+    const start = touchStart.current;
+    const touch = event.changedTouches[0];
+    touchStart.current = null;
+    if (!start || !touch || slideTimer.current !== null) return;
+    const direction = swipeDirection(touch.clientX - start.x, touch.clientY - start.y);
+    if (!direction || !(direction === "next" ? place?.hasNext : place?.hasPrevious)) return;
+    setSlide(direction);
+    slideTimer.current = window.setTimeout(() => {
+      slideTimer.current = null;
+      setSlide(null);
+      void move(direction);
+    }, SWIPE_SLIDE_MS);
+  };
+
   const onScroll = () => {
     const el = scroller.current;
     if (!el) return;
@@ -325,10 +358,21 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, variant
   })();
 
   return (
-    <div ref={scroller} onScroll={onScroll} className="relative h-full overflow-y-auto" data-reader={variant}>
+    <div
+      ref={scroller}
+      onScroll={onScroll}
+      onTouchStart={onTouchStart}
+      onTouchEnd={onTouchEnd}
+      className="relative h-full overflow-y-auto"
+      data-reader={variant}
+    >
       <article
         aria-label={title}
-        className="reading-font mx-auto w-full max-w-3xl px-4 pb-16 pt-6 sm:px-8"
+        className={clsx(
+          "reading-font mx-auto w-full max-w-3xl px-4 pb-16 pt-6 transition-[transform,opacity] duration-200 sm:px-8",
+          slide === "next" && "-translate-x-8 opacity-40",
+          slide === "previous" && "translate-x-8 opacity-40",
+        )}
         style={style}
       >
         <div className="sticky top-0 z-10 mb-2 flex items-center justify-end gap-2 bg-canvas py-2">

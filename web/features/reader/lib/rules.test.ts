@@ -3,6 +3,7 @@ import { compactTime } from "./compact-time";
 import { readerAction, type KeyContext } from "./keys";
 import { narrationErrorMessage, narrationButtonLabel, playableVersion } from "./narration";
 import { neighbours } from "./neighbours";
+import { swipeDirection } from "./swipe";
 import { createFailureMessage, notesError, openSuggestions, splitChoices } from "./tags";
 import { translateButtonLabel, translationErrorMessage, translationOffered } from "./translation";
 
@@ -149,5 +150,17 @@ describe("narration", () => {
     );
     expect(playableVersion({ status: "pending", url: null }, "content")).toBe(false);
     expect(narrationButtonLabel({ playing: false, waiting: true })).toBe("Generating audio");
+  });
+});
+
+describe("swipe", () => {
+  it.each([
+    [-50, 0, "next"],
+    [50, 10, "previous"],
+    [-49, 0, null],
+    [-60, 80, null],
+    [70, -70, null],
+  ])("dx %d, dy %d", (dx, dy, direction) => {
+    expect(swipeDirection(dx, dy)).toBe(direction);
   });
 });
