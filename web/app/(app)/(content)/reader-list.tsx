@@ -54,7 +54,7 @@ export function useReaderList(): ReaderList | undefined {
 /** The split layout's pane: the reader for the chosen article. */
 export function ReaderPane({ articleId, close }: { articleId: string | null; close: () => void }) {
   const list = useReaderList();
-  if (!articleId) return <PanePlaceholder articleId={null} />;
+  if (!articleId) return <PanePlaceholder />;
   return (
     <ArticleReader
       itemId={articleId}

@@ -9,7 +9,6 @@ import useSWR, { mutate } from "swr";
 import { toast } from "sonner";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { usePageTitle } from "@/components/frame/page-title";
-import { api } from "@/lib/api/client";
 import { buildQuery, type Query } from "@/lib/api/query";
 import type { Item, ItemPage, Subscription } from "@/lib/api/records";
 import { useSubscriptionStore } from "@/lib/stores/subscriptions";
@@ -26,6 +25,7 @@ import { readableItems } from "../lib/read-state";
 import { shouldLoadMore } from "../store/article-list";
 import { markAll, markOpenedRead, markReadOnScroll, runBulkAction, type BulkAction } from "../api/item-actions";
 import { refetchItemLists, reloadSidebar } from "../api/cache";
+import { fetchPage } from "../api/pages";
 import { clearScrollMarkers, pendingScrollTarget, rememberScrollTarget, useListState } from "../hooks/use-list-state";
 import { useListPreferences } from "../hooks/use-list-preferences";
 import { useSplitLayout } from "../hooks/use-split-layout";
@@ -128,7 +128,7 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
     const loadedBefore = new Set(state.allArticles.map((item) => item.id));
     const cursor = state.currentCursor;
     try {
-      const page = await loadWithOneRetry(() => api.get<ItemPage>("/items", { ...query, limit: PAGE_SIZE, cursor }), {
+      const page = await loadWithOneRetry(() => fetchPage(query, cursor), {
         onRetrying: () => setRetrying(true),
         wait: (ms) => new Promise((resolve) => window.setTimeout(resolve, ms)),
       });
