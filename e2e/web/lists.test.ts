@@ -174,6 +174,8 @@ test("mark all with rollback, selection and a bulk action, every layout with axe
     await page.keyboard.press("Enter");
     await expect(page.getByRole("link", { name: title })).toHaveAttribute("aria-current", "true");
     await expect(page).toHaveURL(feed);
+    // The reader beside the list shows the article.
+    await expect(page.getByRole("heading", { name: title })).toBeVisible();
     await page.keyboard.press("Escape");
     await expect(page.getByRole("link", { name: title })).not.toHaveAttribute("aria-current", "true");
   });
