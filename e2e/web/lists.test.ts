@@ -24,6 +24,8 @@ async function seriousViolations(page: Page): Promise<string[]> {
 }
 
 const articles = (page: Page) => page.getByRole("region", { name: "Articles" });
+/** The unread count under the list's title. */
+const headerCount = (page: Page, count: number) => page.getByRole("main").getByText(`${count} unread`, { exact: true });
 
 test("a feed in the shell: the second page by cursor, read on scroll lowers the counts and the badge", async ({ page, context, origin, stack }) => {
   const library = await makeLibrary(stack.service.origin, `lists-shell-${Date.now()}@example.test`);
@@ -37,7 +39,10 @@ test("a feed in the shell: the second page by cursor, read on scroll lowers the 
   await expect(page.getByRole("heading", { level: 1, name: "Long Letters" })).toBeVisible();
   await expect(page).toHaveTitle("Long Letters | Tarvine");
   await expect(page.getByRole("link", { name: library.issueTitle(ISSUES) })).toBeVisible();
-  await expect(page.getByText(`${ISSUES} unread`)).toBeVisible();
+  await expect(headerCount(page, ISSUES)).toBeVisible();
+  const sidebarRow = (count: number) => page.getByRole("link", { name: `Long Letters ${count} unread`, exact: true });
+  await page.getByRole("region", { name: "Feeds" }).getByRole("button", { name: "Expand Uncategorized" }).click();
+  await expect(sidebarRow(ISSUES)).toBeVisible();
   await expect.poll(() => shell.named("set_badge").at(-1)).toEqual({ count: before.total });
   const itemRequests = () =>
     shell
@@ -62,7 +67,8 @@ test("a feed in the shell: the second page by cursor, read on scroll lowers the 
     const patch = JSON.parse(itemRequests().find((req) => req.method === "PATCH")!.body!);
     expect(patch.action).toBe("mark_read");
     expect(patch.item_ids).toHaveLength(24);
-    await expect(page.getByText(`${ISSUES - 24} unread`)).toBeVisible();
+    await expect(headerCount(page, ISSUES - 24)).toBeVisible();
+    await expect(sidebarRow(ISSUES - 24)).toBeVisible();
     await expect.poll(() => shell.named("set_badge").at(-1)).toEqual({ count: before.total - 24 });
     expect(shell.named("set_badge").every((args) => (args.count as number) >= 0)).toBe(true);
     await expect.poll(async () => (await unreadOf(stack.service.origin, library.token, library.newsletterId)).feed).toBe(ISSUES - 24);
@@ -97,7 +103,7 @@ test("mark all with rollback, selection and a bulk action, every layout with axe
 
   await test.step("mark all as read is taken back when the service fails it", async () => {
     await page.goto(feed);
-    await expect(page.getByText(`${ISSUES} unread`)).toBeVisible();
+    await expect(headerCount(page, ISSUES)).toBeVisible();
     await page.route(
       "**/v1/items",
       (route) =>
@@ -109,13 +115,13 @@ test("mark all with rollback, selection and a bulk action, every layout with axe
     await menu().click();
     await page.getByRole("menuitem", { name: "Mark all as read" }).click();
     await expect(page.getByText("Failed to mark articles as read")).toBeVisible();
-    await expect(page.getByText(`${ISSUES} unread`)).toBeVisible();
+    await expect(headerCount(page, ISSUES)).toBeVisible();
     expect((await unreadOf(stack.service.origin, library.token, library.newsletterId)).feed).toBe(ISSUES);
 
     await menu().click();
     await page.getByRole("menuitem", { name: "Mark all as read" }).click();
     await expect(page.getByText("Marked all as read")).toBeVisible();
-    await expect(page.getByText("0 unread")).toBeVisible();
+    await expect(headerCount(page, 0)).toBeVisible();
     expect((await unreadOf(stack.service.origin, library.token, library.newsletterId)).feed).toBe(0);
     await page.goto(`${feed}/read`);
     await menu().click();
