@@ -87,7 +87,7 @@ const button = (text, scope = document) =>
   scope && [...scope.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
 const enabled = (text) => { const b = button(text); return b && !b.disabled && b; };
 '
-signed_in='return [location.pathname, !!document.querySelector("button[aria-label=\"User menu\"]")];'
+signed_in='return [location.pathname, !!document.querySelector("button[aria-label^=\"User menu\"]")];'
 shell_token='return await window.__TARVINE__.invoke("get_session_token");'
 badge() { state | cut -d, -f2 | tr -d " '"; }
 window_color() { hook WindowColor | sed -E "s/^\('(.*)',\)$/\1/"; }
