@@ -25,7 +25,7 @@ import { authClient } from "@/lib/auth/client";
 import { usePreferences } from "@/lib/api/preferences";
 import { useNetworkStore } from "@/lib/network/store";
 import { useManagementTabs, useReadStateTab, readStateSuffix } from "@/lib/stores/persisted";
-import { useSidebar } from "@/lib/api/sidebar";
+import { useSidebarStore } from "@/lib/api/sidebar";
 import {
   BOTTOM_NAV,
   MANAGEMENT_NAV,
@@ -245,7 +245,7 @@ export function AppFrame({ children, slots = {} }: { children: ReactNode; slots?
   const { data: preferences } = usePreferences(Boolean(session?.user));
   const [storedLayout, setStoredLayout] = useState<string | null>(null);
   const [overlayOpen, setOverlayOpen] = useState(false);
-  useSidebar();
+  useSidebarStore();
 
   useEffect(() => {
     try {

@@ -27,7 +27,7 @@ import { useManagementTabs, usePushStore, useReadStateTab, readStateSuffix } fro
 import { useNetworkStore } from "@/lib/network/store";
 import { processAlertBatch, type AlertContext } from "@/lib/alerts/handlers";
 import { usePreferences } from "@/lib/api/preferences";
-import { useSidebar } from "@/lib/api/sidebar";
+import { reloadSidebar } from "@/lib/api/sidebar";
 
 const EXTERNAL_PREFIXES = ["http://", "https://", "mailto:"];
 
@@ -192,7 +192,6 @@ export function NotificationIntroEffect() {
 export function AlertStreamEffect({ signedIn }: { signedIn: boolean }) {
   const router = useRouter();
   const { mutate } = useSWRConfig();
-  const { mutate: reloadSidebar } = useSidebar();
   useEffect(() => {
     if (!isInShell() || !signedIn) return;
     const context: AlertContext = {
@@ -203,7 +202,7 @@ export function AlertStreamEffect({ signedIn }: { signedIn: boolean }) {
         info: (message) => toast(message),
       },
       revalidate: (match) => void mutate((key) => typeof key === "string" && match(key)),
-      reloadSidebar: () => void reloadSidebar(),
+      reloadSidebar,
       navigate: (path) => router.push(path),
       addUnread: (id, count, lastUpdate) => useSubscriptionStore.getState().incrementUnread(id, count, lastUpdate),
       setImportProgress: (id, progress) => useImportProgress.getState().setProgress(id, progress),
@@ -235,7 +234,7 @@ export function AlertStreamEffect({ signedIn }: { signedIn: boolean }) {
       window.clearInterval(timer);
       void stopNotifications();
     };
-  }, [signedIn, mutate, reloadSidebar, router]);
+  }, [signedIn, mutate, router]);
   return null;
 }
 

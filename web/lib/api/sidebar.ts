@@ -1,6 +1,6 @@
 "use client";
 
-import useSWR from "swr";
+import useSWR, { mutate } from "swr";
 import { useEffect } from "react";
 import { authClient } from "../auth/client";
 import { LOAD_FAILED, useSubscriptionStore } from "../stores/subscriptions";
@@ -8,14 +8,24 @@ import type { SidebarSummary } from "./records";
 
 export const SIDEBAR_KEY = "/sidebar";
 
-/**
- * The sidebar summary, loaded once signed in. Every answer replaces the
- * subscription store (and so the badge); a failure is kept as the store's
- * error. `mutate` is the sidebar reload.
- */
+/** The sidebar summary, loaded once signed in. */
 export function useSidebar() {
   const { data: session } = authClient.useSession();
-  const result = useSWR<SidebarSummary>(session?.user ? SIDEBAR_KEY : null);
+  return useSWR<SidebarSummary>(session?.user ? SIDEBAR_KEY : null);
+}
+
+/** Asks the service for the sidebar summary again; the store follows the answer. */
+export function reloadSidebar(): void {
+  void mutate(SIDEBAR_KEY);
+}
+
+/**
+ * Keeps the subscription store (and so the badge) in step with the sidebar
+ * summary: every answer replaces it, a failure is kept as its error. The
+ * frame runs this once; everyone else reads the store.
+ */
+export function useSidebarStore() {
+  const result = useSidebar();
   const { data, error, isLoading } = result;
   useEffect(() => {
     if (data) useSubscriptionStore.getState().initialize(data);

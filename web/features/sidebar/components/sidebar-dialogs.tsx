@@ -4,7 +4,7 @@ import { useState, type FormEvent, type ReactNode } from "react";
 import { Dialog } from "radix-ui";
 import { Button } from "@/components/ui/button";
 import { TextField } from "@/components/ui/text-field";
-import { useSidebar } from "@/lib/api/sidebar";
+import { reloadSidebar } from "@/lib/api/sidebar";
 import type { Folder } from "@/lib/api/records";
 import { useSubscriptionStore } from "@/lib/stores/subscriptions";
 import * as actions from "../api/actions";
@@ -76,16 +76,12 @@ function folderOptions(folders: Folder[]) {
     ));
 }
 
-function useReload() {
-  const { mutate } = useSidebar();
-  return { reloadSidebar: () => void mutate() };
-}
+const ctx = { reloadSidebar };
 
 function FolderDialog() {
   const { open, parentId } = useSidebarUi((s) => s.folderDialog);
   const close = useSidebarUi((s) => s.closeFolderDialog);
   const folders = useSubscriptionStore((s) => s.folders);
-  const ctx = useReload();
   const [name, setName] = useState("");
   const [parent, setParent] = useState<string>("");
   const [busy, setBusy] = useState(false);
@@ -139,7 +135,6 @@ function targetName(action: TreeAction) {
 }
 
 function RenameDialog({ action, onClose }: { action: TreeAction; onClose(): void }) {
-  const ctx = useReload();
   const [name, setName] = useState(targetName(action));
   const submit = (event: FormEvent) => {
     event.preventDefault();
@@ -172,7 +167,6 @@ function RenameDialog({ action, onClose }: { action: TreeAction; onClose(): void
 }
 
 function MoveDialog({ action, onClose }: { action: TreeAction; onClose(): void }) {
-  const ctx = useReload();
   const folders = useSubscriptionStore((s) => s.folders);
   const { target } = action;
   const currentParent = target.kind === "feed" ? (target.feed.folder_id ?? "") : (target.folder.parent_id ?? "");
@@ -206,7 +200,6 @@ function MoveDialog({ action, onClose }: { action: TreeAction; onClose(): void }
 }
 
 function DeleteDialog({ action, onClose }: { action: TreeAction; onClose(): void }) {
-  const ctx = useReload();
   const feed = action.target.kind === "feed";
   const submit = (event: FormEvent) => {
     event.preventDefault();

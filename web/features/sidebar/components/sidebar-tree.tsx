@@ -8,7 +8,7 @@ import { AppLink as Link } from "@/components/ui/app-link";
 import { FeedIcon } from "@/components/ui/feed-icon";
 import { authClient } from "@/lib/auth/client";
 import { usePreferences } from "@/lib/api/preferences";
-import { useSidebar } from "@/lib/api/sidebar";
+import { reloadSidebar } from "@/lib/api/sidebar";
 import type { Folder, Subscription } from "@/lib/api/records";
 import { formatCount } from "@/lib/format-count";
 import { readStateSuffix, useReadStateTab } from "@/lib/stores/persisted";
@@ -52,11 +52,10 @@ function UnreadCount({ count }: { count: number }) {
 }
 
 function useRowActions() {
-  const { mutate } = useSidebar();
   const request = useSidebarUi((s) => s.request);
   const openFolderDialog = useSidebarUi((s) => s.openFolderDialog);
   const [mutingFolder, setMutingFolder] = useState(false);
-  const ctx = { reloadSidebar: () => void mutate() };
+  const ctx = { reloadSidebar };
 
   const run = (target: actions.Target, action: MenuAction) => {
     switch (action) {
