@@ -38,6 +38,9 @@ export function startCheckpointer(path: string, intervalMs = 250): Checkpointer 
   const exited = new Promise<void>((resolve) => worker.once("exit", () => resolve()));
   return {
     async stop() {
+      // Held again while it closes its connection: an unreferenced thread would let the process
+      // end with the close still pending.
+      worker.ref();
       worker.postMessage("stop");
       await exited;
     },
