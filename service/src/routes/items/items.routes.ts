@@ -20,6 +20,7 @@ import { loadFullContent } from "../../reading/full-content.js";
 import { narrateItem, storedNarration } from "../../reading/narrate.js";
 import { readPreferences } from "../../reading/preferences.js";
 import { similarItems } from "../../reading/stories.js";
+import { suggestTags } from "../../reading/suggest-tags.js";
 import { storedTranslation, translateItem } from "../../reading/translate.js";
 import { readLater } from "../../integrations/read-later.js";
 
@@ -122,7 +123,8 @@ export function itemRoutes({ db, webhooks, fetcher, translator, speaker, setting
       );
     }
     const [rec] = await toItemRecords(db, userId, [row], { content: true });
-    return c.json(fullContentError ? { ...rec, full_content_error: fullContentError } : rec);
+    const suggested_tags = await suggestTags(db, userId, row);
+    return c.json({ ...rec, suggested_tags, ...(fullContentError ? { full_content_error: fullContentError } : {}) });
   });
 
   app.patch("/:id", async (c) => {
@@ -173,7 +175,8 @@ export function itemRoutes({ db, webhooks, fetcher, translator, speaker, setting
     return target;
   }
 
-  async function translationBasis(userId: string, id: string) {
+  /** The item, and which of its texts the reader shows: the feed's or the full content. */
+  async function readerBasis(userId: string, id: string) {
     const row = await getJoinedItem(db, userId, id);
     if (!row) throw notFound("Item");
     return { row, basis: row.prefers_full_content === 1 ? ("full_content" as const) : ("content" as const) };
@@ -183,7 +186,7 @@ export function itemRoutes({ db, webhooks, fetcher, translator, speaker, setting
     const userId = c.get("userId");
     const body = await jsonBody(c, z.object({ target_language: z.string().max(35).optional() }));
     const target = await translationTarget(userId, body.target_language ?? c.req.query("target"));
-    const { row, basis } = await translationBasis(userId, c.req.param("id"));
+    const { row, basis } = await readerBasis(userId, c.req.param("id"));
     const text = basis === "full_content" ? (await loadFullContent(db, fetcher, row)).content : row.content;
     return c.json(await translateItem(db, translator, row, { body: text, basis }, target));
   });
@@ -191,7 +194,7 @@ export function itemRoutes({ db, webhooks, fetcher, translator, speaker, setting
   app.get("/:id/translation", async (c) => {
     const userId = c.get("userId");
     const target = await translationTarget(userId, c.req.query("target"));
-    const { row, basis } = await translationBasis(userId, c.req.param("id"));
+    const { row, basis } = await readerBasis(userId, c.req.param("id"));
     return c.json(await storedTranslation(db, row.id, target, basis));
   });
 
@@ -199,14 +202,14 @@ export function itemRoutes({ db, webhooks, fetcher, translator, speaker, setting
     const userId = c.get("userId");
     const body = await jsonBody(c, z.object({ target_language: z.string().max(35).nullable().optional() }));
     const target = body.target_language ?? c.req.query("target") ?? null;
-    const { row, basis } = await translationBasis(userId, c.req.param("id"));
+    const { row, basis } = await readerBasis(userId, c.req.param("id"));
     const text = basis === "full_content" ? (await loadFullContent(db, fetcher, row)).content : row.content;
     const deps = { db, speaker, dataDir: settings.dataDir, origin: settings.publicOrigin };
     return c.json(await narrateItem(deps, row, { body: text, surface: basis }, target));
   });
 
   app.get("/:id/tts", async (c) => {
-    const { row, basis } = await translationBasis(c.get("userId"), c.req.param("id"));
+    const { row, basis } = await readerBasis(c.get("userId"), c.req.param("id"));
     return c.json(await storedNarration(db, settings.publicOrigin, row.id, c.req.query("target") ?? null, basis));
   });
 

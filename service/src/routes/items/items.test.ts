@@ -251,6 +251,21 @@ describe("read state and unread counts", () => {
   });
 });
 
+describe("tag suggestions", () => {
+  it("offers the user's tags whose words the item mentions, without those it has", async () => {
+    const u = await quickUser(svc);
+    const { items } = await seedFeed(svc, u.userId, { title: "Suggest", count: 1 });
+    await svc.db.updateTable("items").set({ title: "Harbour news: the night bus gains two stops", summary: "<p>Weather &amp; tides</p>" }).where("id", "=", items[0].id).execute();
+    const tag = async (name: string) => (await svc.json("POST", "/v1/tags", { token: u.token, body: { name } })).body.id as string;
+    const harbour = await tag("harbour");
+    for (const name of ["Night bus", "Weather", "Night train", "Sport"]) await tag(name);
+    const before = await svc.json("GET", `/v1/items/${items[0].id}`, { token: u.token });
+    expect(before.body.suggested_tags).toEqual(["harbour", "Night bus", "Weather"]);
+    await svc.json("PATCH", `/v1/items/${items[0].id}`, { token: u.token, body: { tag_ids: [harbour] } });
+    expect((await svc.json("GET", `/v1/items/${items[0].id}`, { token: u.token })).body.suggested_tags).toEqual(["Night bus", "Weather"]);
+  });
+});
+
 describe("search beyond the library", () => {
   it("adds other feeds' matching items as global, pages them, and never exposes newsletters", async () => {
     const me = await quickUser(svc);
