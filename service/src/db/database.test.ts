@@ -1,7 +1,9 @@
 import { sql } from "kysely";
-import { mkdtempSync, rmSync, statSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import { freshDatabase } from "../test/harness.js";
 import { type OpenedDatabase, openDatabase } from "./database.js";
@@ -60,7 +62,20 @@ describe("write-ahead log on SQLite", () => {
       .execute();
     // The writing connection never checkpoints; only the thread can make the file grow.
     const deadline = Date.now() + 10_000;
-    while (statSync(path).size <= before && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    while (statSync(path).size <= before + 400 * 2000 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
     expect(statSync(path).size).toBeGreaterThan(before + 400 * 2000);
+  });
+
+  it.skipIf(!!inject("postgresAdminUrl"))("lets a process that only opened and closed the database end normally", () => {
+    const script = join(dir, "open-close.mts");
+    writeFileSync(
+      script,
+      `import { openDatabase } from ${JSON.stringify(fileURLToPath(new URL("./database.ts", import.meta.url)))};
+const db = openDatabase({ kind: "sqlite", path: ${JSON.stringify(join(dir, "child.sqlite"))} });
+await db.close();
+console.log("closed");`,
+    );
+    const child = spawnSync(process.execPath, ["--import", "tsx", script], { cwd: dirname(fileURLToPath(import.meta.url)), encoding: "utf8", timeout: 30_000 });
+    expect({ status: child.status, out: child.stdout.trim(), err: child.stderr.slice(0, 400) }).toEqual({ status: 0, out: "closed", err: "" });
   });
 });
