@@ -50,6 +50,8 @@ export function authOptions(settings: Settings, db: Kysely<any>, kind: DatabaseT
         "/sign-in/email": { window: settings.rateLimit.window, max: settings.rateLimit.signInMax },
         "/sign-up/email": { window: settings.rateLimit.window, max: settings.rateLimit.signInMax },
         "/email-otp/send-verification-otp": { window: settings.rateLimit.window, max: settings.rateLimit.signInMax },
+        // Takes the password too: without this a session could test guesses at the general rate.
+        "/delete-user": { window: settings.rateLimit.window, max: settings.rateLimit.signInMax },
       },
     },
     advanced: {

@@ -170,6 +170,7 @@ describe("rate limits and the mailbox", () => {
     }
   });
 
+  // A dozen password hashings: slow on a busy machine.
   it("limits password checks of a signed-in account as sign-in is limited, per account", async () => {
     const limited = await startTestService({ rateLimit: { enabled: true, window: 60, max: 1000, signInMax: 3 } });
     try {
@@ -183,10 +184,17 @@ describe("rate limits and the mailbox", () => {
       expect(Number(spent.res.headers.get("x-retry-after"))).toBeGreaterThan(0);
       expect(spent.body).toMatchObject({ error: "TOO_MANY_REQUESTS", message: expect.any(String), detail: expect.any(String) });
       expect((await check(bystander, bystander.password)).status).toBe(200);
+
+      // Closing the account takes the password as well, under the same budget.
+      const closes = [];
+      for (const guess of ["guess one", "guess two", "guess three", "guess four"]) {
+        closes.push((await limited.call("POST", "/api/auth/delete-user", { token: bystander.token, body: { password: guess } })).status);
+      }
+      expect(closes).toEqual([400, 400, 400, 429]);
     } finally {
       await limited.dispose();
     }
-  });
+  }, 60_000);
 
   it("needs an address and never shows someone else's mail", async () => {
     expect((await svc.call("GET", "/dev/mailbox")).status).toBe(400);
