@@ -156,6 +156,36 @@ TEST(CommandTable, RuntimeCommandsRunOffTheMainThreadAndReplyOnIt) {
     EXPECT_EQ(error_answer->error(), "probe: failed as asked");
 }
 
+// Commands without a time-out (downloads, the health monitor's wait) get their own executor, so
+// however many of them hang, bounded commands such as `api_request` still find a thread.
+TEST(CommandTable, OpenEndedCommandsRunApartFromBoundedOnes) {
+    CommandTable table;
+    Command open_ended = probe_command(RunsOn::OpenEnded);
+    open_ended.name = "hang";
+    table.add(open_ended);
+    table.add(probe_command(RunsOn::Runtime));
+    std::size_t bounded_tasks = 0;
+    std::size_t open_ended_tasks = 0;
+    const auto dispatch_both = [&](const CommandExecutors& executors) {
+        for (const char* name : {"hang", "probe"}) {
+            table.dispatch(
+                name, {{"count", 1}, {"req", Json::object()}}, [](Result<Json>) {}, executors);
+        }
+    };
+    CommandExecutors executors{[&](std::function<void()>) { ++bounded_tasks; },
+                               [](std::function<void()>) {},
+                               [&](std::function<void()>) { ++open_ended_tasks; }};
+    dispatch_both(executors);
+    EXPECT_EQ(bounded_tasks, 1U);
+    EXPECT_EQ(open_ended_tasks, 1U);
+
+    // Without an executor of their own they share the bounded one, as before.
+    executors.run_open_ended = nullptr;
+    dispatch_both(executors);
+    EXPECT_EQ(bounded_tasks, 3U);
+    EXPECT_EQ(open_ended_tasks, 1U);
+}
+
 // A command body that throws (an allocation that fails on a huge answer, a library's exception)
 // must still answer its call, as an error; on a worker thread an escaping exception would end the
 // whole program.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <atomic>
+#include <future>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <boost/asio/ip/address.hpp>
+#include <boost/asio/post.hpp>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -623,6 +625,38 @@ TEST_F(ImageRelay, StopsWaitingForASilentRemoteServerOnceTheClientHasGone) {
         EXPECT_TRUE(s_public->wait_for_released_stalls(released + 1, std::chrono::seconds(30)))
             << target;
     }
+}
+
+// Relayed transfers have no time-out, so a page full of images from a host that never answers
+// must not take the threads that bounded work such as `api_request` runs on.
+TEST_F(ImageRelay, SilentRemoteServersLeaveTheBlockingPoolFree) {
+    OriginReply silent;
+    silent.stall = true;
+    s_public->route("/tarpit.png", silent);
+    const std::size_t asked = public_hits("/tarpit.png");
+    const std::size_t released = s_public->released_stalls();
+    constexpr std::size_t kWaiting = Runtime::kBlockingThreads;
+    std::vector<std::unique_ptr<RelayClient>> pages;
+    for (std::size_t i = 0; i < kWaiting; ++i) {
+        pages.push_back(std::make_unique<RelayClient>(s_port));
+        pages.back()->send("GET", image_path(on_public("/tarpit.png?n=" + std::to_string(i))));
+    }
+    // Every one of them is waiting on the remote server. The limit only keeps a broken relay
+    // from hanging the test run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (public_hits("/tarpit.png") < asked + kWaiting &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(public_hits("/tarpit.png"), asked + kWaiting);
+
+    auto ran = std::make_shared<std::promise<void>>();
+    net::post(s_runtime->blocking(), [ran] { ran->set_value(); });
+    EXPECT_EQ(ran->get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "bounded work waits behind relayed transfers";
+
+    pages.clear();  // the pages give up; their transfers end
+    EXPECT_TRUE(s_public->wait_for_released_stalls(released + kWaiting, std::chrono::seconds(30)));
 }
 
 TEST_F(ImageRelay, HeadGivesTheHeadersOfGetWithoutTheBody) {

@@ -143,10 +143,13 @@ bool CommandTable::dispatch(std::string_view name, const Json& args, Reply reply
         reply(run_guarded(command.body, args));
         return true;
     }
-    // The body and its arguments travel to the blocking pool; the result comes back to the main
-    // thread. Nothing waits for the task here.
-    executors.run_blocking([body = command.body, args, reply = std::move(reply),
-                            post = executors.post_to_main]() mutable {
+    // The body and its arguments travel to a pool; the result comes back to the main thread.
+    // Nothing waits for the task here.
+    const auto& run = command.runs_on == RunsOn::OpenEnded && executors.run_open_ended
+                          ? executors.run_open_ended
+                          : executors.run_blocking;
+    run([body = command.body, args, reply = std::move(reply),
+         post = executors.post_to_main]() mutable {
         auto result = std::make_shared<Result<Json>>(run_guarded(body, args));
         post([reply = std::move(reply), result] { reply(std::move(*result)); });
     });

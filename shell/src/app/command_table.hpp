@@ -62,6 +62,8 @@ struct ArgSpec {
 enum class RunsOn {
     MainThread,  // answers before dispatch returns
     Runtime,     // the body runs off the main thread and may block; the reply comes later
+    OpenEnded,   // likewise, but it may block without limit (no time-out): kept off the threads
+                 // that bounded commands such as `api_request` run on
 };
 
 // A command body receives the arguments object (already checked against the declared
@@ -76,10 +78,12 @@ struct Command {
 };
 
 // How the table reaches threads: `run_blocking` runs a task on the runtime's blocking pool,
-// `post_to_main` runs one on the main thread. Replies are always delivered on the main thread.
+// `post_to_main` runs one on the main thread, `run_open_ended` runs an `OpenEnded` body (on the
+// blocking pool's executor when unset). Replies are always delivered on the main thread.
 struct CommandExecutors {
     std::function<void(std::function<void()>)> run_blocking;
     std::function<void(std::function<void()>)> post_to_main;
+    std::function<void(std::function<void()>)> run_open_ended = nullptr;
 };
 
 // Called exactly once per handled call, on the main thread.

@@ -102,7 +102,8 @@ CommandTable build_command_table(AppContext& context) {
     static auto* alerts = new AlertContext(
         program_alert_options([] { return get_session_token(); }, desktop_notifier().notify_fn(),
                               [runtime](std::function<void()> task) {
-                                  boost::asio::post(runtime->blocking(), std::move(task));
+                                  // The stream has no time-out: off the bounded pool.
+                                  boost::asio::post(runtime->open_ended(), std::move(task));
                               }));
     register_alert_commands(table, *alerts);
     return table;

@@ -302,6 +302,9 @@ int run() {
             boost::asio::post(app->runtime->blocking(), std::move(task));
         },
         &post_to_main,
+        [app](std::function<void()> task) {
+            boost::asio::post(app->runtime->open_ended(), std::move(task));
+        },
     };
     app->bridge = std::make_unique<PageBridge>(
         os, notifications, default_capability(),

@@ -56,7 +56,7 @@ void register_bridge_commands(CommandTable& table, BridgeContext& context) {
     table.add(Command{
         "start_health_monitor",
         {},
-        RunsOn::Runtime,
+        RunsOn::OpenEnded,  // it waits until the service answers
         [&context](const Json&) -> Result<Json> {
             return context.health_monitor.start(context.api_base, context.health, context.events);
         },
@@ -65,7 +65,7 @@ void register_bridge_commands(CommandTable& table, BridgeContext& context) {
     table.add(Command{
         "download_and_save_file",
         {{"url", ArgType::String}, {"filename", ArgType::String}},
-        RunsOn::Runtime,
+        RunsOn::OpenEnded,  // downloads have no time-out
         [&context](const Json& args) -> Result<Json> {
             auto saved =
                 download_and_save_file(args.at("url").get<std::string>(),

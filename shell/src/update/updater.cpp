@@ -154,7 +154,8 @@ net::awaitable<void> update_loop(Runtime& runtime, std::function<Result<Updater>
     auto updater = std::make_shared<const Updater>(std::move(*created).value());
     for (;;) {
         const UpdateOutcome outcome =
-            co_await net::co_spawn(runtime.blocking(), run_round(updater), net::use_awaitable);
+            // A round downloads the package, which may take without limit.
+            co_await net::co_spawn(runtime.open_ended(), run_round(updater), net::use_awaitable);
         if (outcome == UpdateOutcome::Installed && options.on_installed) {
             options.on_installed();
         }

@@ -18,8 +18,10 @@ Runtime::Runtime(std::size_t threads) {
 }
 
 Runtime::~Runtime() {
-    m_blocking.stop();
-    m_blocking.join();
+    for (auto* pool : {&m_open_ended, &m_relays, &m_blocking}) {
+        pool->stop();
+        pool->join();
+    }
     m_work.clear();
     for (auto& lane : m_lanes) {
         lane->stop();

@@ -60,9 +60,9 @@ struct Context {
     RelayOptions options;
 };
 
-// Runs `work` on the blocking pool and resumes the calling coroutine on its own executor.
+// Runs `work` on `pool` and resumes the calling coroutine on its own executor.
 template <class T, class Work>
-net::awaitable<T> on_blocking_pool(net::thread_pool& pool, Work work) {
+net::awaitable<T> on_pool(net::thread_pool& pool, Work work) {
     const auto executor = co_await net::this_coro::executor;
     co_return co_await net::async_initiate<decltype(net::use_awaitable), void(T)>(
         [&pool, executor](auto handler, Work job) {
@@ -257,8 +257,7 @@ net::awaitable<std::variant<unsigned, Fetched>> fetch_vetted(const Context& cont
                            port = address.resolve_port] {
             return Lookup{options.resolve(host, port), options.local_addresses()};
         };
-        Lookup lookup =
-            co_await on_blocking_pool<Lookup>(context.runtime->blocking(), std::move(lookup_job));
+        Lookup lookup = co_await on_pool<Lookup>(context.runtime->relays(), std::move(lookup_job));
         if (!lookup.resolved) {
             co_return 400U;
         }
@@ -277,7 +276,7 @@ net::awaitable<std::variant<unsigned, Fetched>> fetch_vetted(const Context& cont
         for (const Address& candidate : lookup.resolved.value()) {
             TransferSpec spec{address.url, context.options.user_agent, range,
                               PinnedAddress{candidate, address.connect_port}};
-            pipe = start_transfer(context.runtime->blocking(), executor, std::move(spec));
+            pipe = start_transfer(context.runtime->relays(), executor, std::move(spec));
             client.watch(pipe);
             head = co_await pipe->head();
             if (head || !pipe->failed_to_connect()) {
@@ -395,7 +394,7 @@ net::awaitable<std::variant<unsigned, Fetched>> fetch_preview(const Context& con
     const std::string& origin = context.options.web_origin;
     for (int hop = 0;; ++hop) {
         TransferSpec spec{url, context.options.user_agent, std::nullopt, std::nullopt};
-        auto pipe = start_transfer(context.runtime->blocking(), executor, std::move(spec));
+        auto pipe = start_transfer(context.runtime->relays(), executor, std::move(spec));
         client.watch(pipe);
         std::optional<UpstreamHead> head = co_await pipe->head();
         if (!head) {

@@ -15,7 +15,7 @@
 namespace tarvine {
 
 // Resolves a host name (or IP literal) to its addresses, in the order the resolver prefers
-// them. Runs on the blocking pool. The error text is the resolver's.
+// them. Runs on the runtime's relay pool. The error text is the resolver's.
 using HostResolver = std::function<Result<std::vector<boost::asio::ip::address>>(
     const std::string& host, unsigned short port)>;
 
@@ -35,8 +35,9 @@ struct RelayOptions {
     std::string reachable_service_origin;
 };
 
-// The image relay ("/_image/{key}") and the link-preview relay ("/unfurl/{key}"). Transfers run
-// on the runtime's blocking pool; the answers are streamed from the connection's lane.
+// The image relay ("/_image/{key}") and the link-preview relay ("/unfurl/{key}"). Look-ups and
+// transfers run on the runtime's relay pool; the answers are streamed from the connection's
+// lane.
 RelayHandlers make_relay_handlers(Runtime& runtime, RelayOptions options = {});
 
 }  // namespace tarvine
