@@ -15,6 +15,8 @@ foreach(_key api_base alert_origin web_origin web_origin_dev auth_base update_ma
   string(TOUPPER "${_key}" _upper)
   set(TARVINE_${_upper} "${_value}")
 endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/relay_service_origin.cmake")
+tarvine_relay_service_origin("${_config_json}" TARVINE_IMAGE_RELAY_SERVICE_ORIGIN)
 string(LENGTH "${TARVINE_UPDATE_PUBKEY}" _pubkey_length)
 if(NOT _pubkey_length EQUAL 152)
   message(FATAL_ERROR "${_config_file}: update_pubkey must be 152 characters of base64, got ${_pubkey_length}")

@@ -11,3 +11,8 @@ add_executable(tarvine_relay_tests
 target_include_directories(tarvine_relay_tests PRIVATE .)
 target_link_libraries(tarvine_relay_tests PRIVATE tarvine_relays tarvine_test_bundle GTest::gtest_main)
 gtest_discover_tests(tarvine_relay_tests DISCOVERY_MODE PRE_TEST)
+
+# Which build configurations let the image relay reach the service origin.
+add_test(NAME relay_service_origin_by_configuration
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/support/relay_service_origin_test.cmake)

@@ -853,6 +853,47 @@ TEST_F(ImageRelay, ProductionPolicyRefusesEveryAddressOfThisMachinesInterfaces) 
     EXPECT_EQ(public_hits("/mine.png"), 0U);
 }
 
+// The development build's service runs on this machine, and the demo library's images with it:
+// that one origin, exactly, is reachable through the image relay; nothing else on loopback is.
+// A release build has no such origin.
+TEST_F(ImageRelay, ReachesTheDevelopmentServiceOriginAndNothingBesideIt) {
+    s_private->route("/demo/cover.png", reply(200, {{"Content-Type", "image/png"}}, "cover"));
+    s_private->route("/demo/elsewhere.png",
+                     reply(302, {{"Location", on_public("/cat.png")}}, ""));  // another host
+    s_public->route("/cat.png", reply(200, {{"Content-Type", "image/png"}}, "cat"));
+    OriginServer other_port(ip("127.0.0.1"));
+    other_port.route("/demo/cover.png", reply(200, {{"Content-Type", "image/png"}}, "other"));
+    const std::string port = std::to_string(s_private->port());
+
+    struct Case {
+        std::string address;
+        unsigned development;
+        unsigned release;
+    };
+    const Case cases[] = {
+        {on_private("/demo/cover.png"), 200, 403},
+        {"http://127.0.0.1:" + port + "/demo/cover.png?size=2", 200, 403},
+        {other_port.origin() + "/demo/cover.png", 403, 403},
+        {"http://127.0.0.2:" + port + "/cat.png", 403, 403},
+        {"http://localhost:" + port + "/demo/cover.png", 403, 403},  // same address, other host
+        {"http://[::ffff:127.0.0.1]:" + port + "/demo/cover.png", 403, 403},
+        {on_private("/demo/elsewhere.png"), 403, 403},
+    };
+    for (const bool development : {true, false}) {
+        RelayOptions options;  // the production resolver and policy
+        options.reachable_service_origin = development ? s_private->origin() : "";
+        const unsigned short relay = serve(make_relay_handlers(*s_runtime, std::move(options)));
+        for (const auto& c : cases) {
+            RelayClient client(relay);
+            const FullReply answer = client.request("GET", image_path(c.address));
+            EXPECT_EQ(answer.status, development ? c.development : c.release)
+                << c.address << (development ? " (development)" : " (release)");
+        }
+    }
+    EXPECT_TRUE(other_port.requests().empty());
+    EXPECT_EQ(public_hits("/cat.png"), 0U);
+}
+
 TEST(RelayRouting, RefusesSegmentsThatAreNotUtf8BeforeAnyHandler) {
     Runtime runtime(1);
     auto calls = std::make_shared<std::atomic<int>>(0);

@@ -31,8 +31,9 @@ struct RelayOptions {
     AddressPolicy is_blocked = is_blocked_address;
     LocalAddresses local_addresses = local_interface_addresses;
     // An origin (exact scheme, host and port) the image relay may fetch from although its
-    // addresses are refused otherwise; empty for none.
-    std::string reachable_service_origin;
+    // addresses are refused otherwise; empty for none. Only the development configuration
+    // compiles one in.
+    std::string reachable_service_origin{build_config::kImageRelayServiceOrigin};
 };
 
 // The image relay ("/_image/{key}") and the link-preview relay ("/unfurl/{key}"). Look-ups and
