@@ -10,3 +10,9 @@ tarvine_add_fuzzer(tarvine_fuzz_relay_key
           "${PROJECT_SOURCE_DIR}/shell/src/server/relay/image_address.cpp"
           "${PROJECT_SOURCE_DIR}/shell/src/util/utf8.cpp"
   LIBRARIES CURL::libcurl PkgConfig::SODIUM Boost::headers)
+
+# The relays' handling of the remote answer's head: header lines, framing and labels.
+tarvine_add_fuzzer(tarvine_fuzz_relay_head
+  SOURCES relay_head_fuzz.cpp
+          "${PROJECT_SOURCE_DIR}/shell/src/server/relay/response_head.cpp"
+  LIBRARIES Boost::headers)
