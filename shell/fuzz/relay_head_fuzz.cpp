@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(type.find_first_of(",; \t") == std::string::npos);
 
     const tarvine::AnswerFields image = tarvine::image_answer_fields(head);
-    require(!image.empty() && image.front().first == "Content-Type" && image.front().second == type);
+    require(!image.empty() && image.front().first == "Content-Type" &&
+            image.front().second == type);
     check_answer(image, head);
     check_answer(tarvine::preview_answer_fields(head), head);
     return 0;
