@@ -212,6 +212,8 @@ TEST(ImageAddressCheck, WantsAnHttpSchemeInLowerCaseAndAHost) {
         {"http://img ex/", false, "", 0, 0},
         {"http://[::1/", false, "", 0, 0},
         {"http://2130706%33/", false, "", 0, 0},  // "21307063", then 1.69.29.87 when read again
+        {"http://img.example/a\r\nX-Injected: 1", false, "", 0, 0},  // no header injection
+        {"http://img.example/a\nb", false, "", 0, 0},
     };
     for (const auto& c : cases) {
         const auto parsed = parse_image_address(c.text);
@@ -507,6 +509,7 @@ TEST_F(ImageRelay, FramesItsAnswersItselfSoARemoteCannotAnswerTheNextRequest) {
         // The body a complete image answer carries; unset: whatever prefix of the origin's
         // bytes libcurl took for the body.
         std::optional<std::string> relayed;
+        unsigned status = 200;
     };
     const Case cases[] = {
         {"length and chunked",
@@ -524,6 +527,18 @@ TEST_F(ImageRelay, FramesItsAnswersItselfSoARemoteCannotAnswerTheNextRequest) {
          "Content-Length: " +
              std::to_string(body.size()) + "\r\n\r\n" + body,
          std::nullopt},
+        // A head no image host sends: libcurl gives up on it before it is read whole.
+        {"oversized head",
+         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n" +
+             [] {
+                 std::string fields;
+                 for (int i = 0; i < 20000; ++i) {
+                     fields += "X-Filler-" + std::to_string(i) + ": padding\r\n";
+                 }
+                 return fields;
+             }() +
+             "Content-Length: 5\r\n\r\nhello",
+         "", 502},
         {"length longer than the body",
          "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 500\r\n\r\n" + body,
          std::nullopt},
@@ -541,7 +556,7 @@ TEST_F(ImageRelay, FramesItsAnswersItselfSoARemoteCannotAnswerTheNextRequest) {
             EXPECT_TRUE(client.closed_by_server()) << c.name;
             continue;
         }
-        EXPECT_EQ(image.status, 200U) << c.name;
+        EXPECT_EQ(image.status, c.status) << c.name;
         if (c.relayed) {
             EXPECT_EQ(image.body, *c.relayed) << c.name;
         } else {
@@ -859,8 +874,8 @@ TEST_F(ImageRelay, ProductionPolicyRefusesEveryAddressOfThisMachinesInterfaces) 
 TEST_F(ImageRelay, ReachesTheDevelopmentServiceOriginAndNothingBesideIt) {
     s_private->route("/demo/cover.png", reply(200, {{"Content-Type", "image/png"}}, "cover"));
     s_private->route("/demo/elsewhere.png",
-                     reply(302, {{"Location", on_public("/cat.png")}}, ""));  // another host
-    s_public->route("/cat.png", reply(200, {{"Content-Type", "image/png"}}, "cat"));
+                     reply(302, {{"Location", on_public("/beside.png")}}, ""));  // another host
+    s_public->route("/beside.png", reply(200, {{"Content-Type", "image/png"}}, "cat"));
     OriginServer other_port(ip("127.0.0.1"));
     other_port.route("/demo/cover.png", reply(200, {{"Content-Type", "image/png"}}, "other"));
     const std::string port = std::to_string(s_private->port());
@@ -874,7 +889,7 @@ TEST_F(ImageRelay, ReachesTheDevelopmentServiceOriginAndNothingBesideIt) {
         {on_private("/demo/cover.png"), 200, 403},
         {"http://127.0.0.1:" + port + "/demo/cover.png?size=2", 200, 403},
         {other_port.origin() + "/demo/cover.png", 403, 403},
-        {"http://127.0.0.2:" + port + "/cat.png", 403, 403},
+        {"http://127.0.0.2:" + port + "/beside.png", 403, 403},
         {"http://localhost:" + port + "/demo/cover.png", 403, 403},  // same address, other host
         {"http://[::ffff:127.0.0.1]:" + port + "/demo/cover.png", 403, 403},
         {on_private("/demo/elsewhere.png"), 403, 403},
@@ -891,7 +906,7 @@ TEST_F(ImageRelay, ReachesTheDevelopmentServiceOriginAndNothingBesideIt) {
         }
     }
     EXPECT_TRUE(other_port.requests().empty());
-    EXPECT_EQ(public_hits("/cat.png"), 0U);
+    EXPECT_EQ(public_hits("/beside.png"), 0U);
 }
 
 TEST(RelayRouting, RefusesSegmentsThatAreNotUtf8BeforeAnyHandler) {
