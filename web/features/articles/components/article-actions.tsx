@@ -7,6 +7,13 @@ import { DropdownMenu } from "radix-ui";
 import { MoreHorizontal } from "lucide-react";
 import type { BulkAction } from "../api/item-actions";
 
+const BULK: [BulkAction, string][] = [
+  ["mark_read", "Mark as read"],
+  ["mark_unread", "Mark as unread"],
+  ["save", "Save"],
+  ["unsave", "Unsave"],
+];
+
 const itemClass =
   "flex cursor-default items-center gap-2 rounded-md px-2 py-1.5 text-sm text-ink outline-none data-[highlighted]:bg-surface";
 
@@ -50,18 +57,11 @@ export function ArticleActions({
             <>
               {chosenCount > 0 && (
                 <>
-                  <DropdownMenu.Item className={itemClass} onSelect={() => onBulk("mark_read")}>
-                    Mark as read
-                  </DropdownMenu.Item>
-                  <DropdownMenu.Item className={itemClass} onSelect={() => onBulk("mark_unread")}>
-                    Mark as unread
-                  </DropdownMenu.Item>
-                  <DropdownMenu.Item className={itemClass} onSelect={() => onBulk("save")}>
-                    Save
-                  </DropdownMenu.Item>
-                  <DropdownMenu.Item className={itemClass} onSelect={() => onBulk("unsave")}>
-                    Unsave
-                  </DropdownMenu.Item>
+                  {BULK.map(([action, label]) => (
+                    <DropdownMenu.Item key={action} className={itemClass} onSelect={() => onBulk(action)}>
+                      {label}
+                    </DropdownMenu.Item>
+                  ))}
                   <DropdownMenu.Separator className="my-1 h-px bg-line" />
                 </>
               )}

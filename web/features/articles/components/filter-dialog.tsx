@@ -11,6 +11,18 @@ import { EMPTY_FILTER, type FilterState } from "../lib/filter";
 import { filterOf, useFilterStore } from "../store/filter-store";
 import { OptionPicker } from "./option-picker";
 
+/** The folder, feed and tag pickers: what each searches and which filter field it fills. */
+const PICKERS = [
+  { field: "folderOptions", label: "Folder", placeholder: "All folders", path: "/search/folders", labelField: "name" },
+  { field: "subscriptionOptions", label: "Feed", placeholder: "All feeds", path: "/search/feeds", labelField: "title" },
+  { field: "tagOptions", label: "Tag", placeholder: "All tags", path: "/search/tags", labelField: "name" },
+] as const;
+
+const DATES = [
+  { field: "from_date", label: "From" },
+  { field: "to_date", label: "To" },
+] as const;
+
 const field =
   "block w-full rounded-lg border border-line bg-raised px-3 py-1.5 text-sm text-ink focus:border-accent focus:outline-none";
 
@@ -88,52 +100,22 @@ function FilterForm({ onDone }: { onDone(): void }) {
           <option value="false">Not saved</option>
         </select>
       </label>
-      <OptionPicker
-        label="Folder"
-        placeholder="All folders"
-        path="/search/folders"
-        labelField="name"
-        value={draft.folderOptions}
-        onChange={(folderOptions) => edit({ folderOptions })}
-        disabled={global}
-      />
-      <OptionPicker
-        label="Feed"
-        placeholder="All feeds"
-        path="/search/feeds"
-        labelField="title"
-        value={draft.subscriptionOptions}
-        onChange={(subscriptionOptions) => edit({ subscriptionOptions })}
-        disabled={global}
-      />
-      <OptionPicker
-        label="Tag"
-        placeholder="All tags"
-        path="/search/tags"
-        labelField="name"
-        value={draft.tagOptions}
-        onChange={(tagOptions) => edit({ tagOptions })}
-        disabled={global}
-      />
+      {PICKERS.map((picker) => (
+        <OptionPicker
+          key={picker.field}
+          {...picker}
+          value={draft[picker.field]}
+          onChange={(options) => edit({ [picker.field]: options })}
+          disabled={global}
+        />
+      ))}
       <div className="grid grid-cols-2 gap-3">
-        <label className="block text-sm">
-          <span className="mb-1 block font-medium text-ink">From</span>
-          <input
-            type="date"
-            value={draft.from_date}
-            onChange={(e) => edit({ from_date: e.target.value })}
-            className={field}
-          />
-        </label>
-        <label className="block text-sm">
-          <span className="mb-1 block font-medium text-ink">To</span>
-          <input
-            type="date"
-            value={draft.to_date}
-            onChange={(e) => edit({ to_date: e.target.value })}
-            className={field}
-          />
-        </label>
+        {DATES.map(({ field: key, label }) => (
+          <label key={key} className="block text-sm">
+            <span className="mb-1 block font-medium text-ink">{label}</span>
+            <input type="date" value={draft[key]} onChange={(e) => edit({ [key]: e.target.value })} className={field} />
+          </label>
+        ))}
       </div>
       <div className="mt-2 flex justify-end gap-2">
         <Button

@@ -16,34 +16,9 @@ export const useFilterStore = create<FilterStore>((set) => ({
   reset: () => set(EMPTY_FILTER),
 }));
 
-/** The plain filter values of the store. */
+/** The plain filter values of the store, without its operations. */
 export function filterOf(store: FilterState): FilterState {
-  const {
-    q,
-    include_global,
-    include_body,
-    is_read,
-    is_saved,
-    folderOptions,
-    subscriptionOptions,
-    tagOptions,
-    from_date,
-    to_date,
-    activeSavedSearchId,
-    activeSavedSearchName,
-  } = store;
-  return {
-    q,
-    include_global,
-    include_body,
-    is_read,
-    is_saved,
-    folderOptions,
-    subscriptionOptions,
-    tagOptions,
-    from_date,
-    to_date,
-    activeSavedSearchId,
-    activeSavedSearchName,
-  };
+  return Object.fromEntries(
+    Object.keys(EMPTY_FILTER).map((key) => [key, store[key as keyof FilterState]]),
+  ) as unknown as FilterState;
 }
