@@ -185,4 +185,20 @@ test("mark all with rollback, selection and a bulk action, every layout with axe
     await page.keyboard.press("Escape");
     await expect(page.getByRole("link", { name: title })).not.toHaveAttribute("aria-current", "true");
   });
+
+  await test.step("back from an article opened in the focus layout, the list scrolls to it", async () => {
+    await setPreferences(stack.service.origin, library.token, { app_layout: "focus" });
+    await page.goto(feed);
+    const target = page.getByRole("link", { name: library.issueTitle(ISSUES - 19) });
+    await expect(async () => {
+      await articles(page).evaluate((element) => element.scrollBy(0, 600));
+      await expect(target).toBeInViewport({ timeout: 500 });
+    }).toPass();
+    await target.click();
+    await expect(page).toHaveURL(/\/articles\/[^/?]+\?surface=list$/);
+    await page.goBack();
+    await expect(page).toHaveURL(feed);
+    await expect(page.getByRole("link", { name: library.issueTitle(ISSUES - 19) })).toBeInViewport();
+    await expect(page.getByRole("link", { name: library.issueTitle(ISSUES) })).not.toBeInViewport();
+  });
 });
