@@ -13,6 +13,12 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
+// GCC 12 at -O2 (the asan preset) reports -Wmismatched-new-delete inside Asio's awaitable frame,
+// as for the bridge's test server: both sides are Asio's own operators.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace tarvine::test {
 
 namespace net = boost::asio;
