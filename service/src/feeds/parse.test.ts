@@ -67,6 +67,41 @@ describe("item pictures", () => {
   });
 });
 
+describe("episodes", () => {
+  const ITUNES = ` xmlns:itunes="http://www.itunes.com/dtds/podcast-1.0.dtd"`;
+  it.each([
+    ["an audio enclosure", `<enclosure url="https://cdn.example.test/e.mp3" type="audio/mpeg" length="1"/>`, "https://cdn.example.test/e.mp3", "audio/mpeg"],
+    ["a video enclosure", `<enclosure url="https://cdn.example.test/e.webm" type="video/webm" length="1"/>`, "https://cdn.example.test/e.webm", "video/webm"],
+    ["an untyped enclosure named like audio", `<enclosure url="https://cdn.example.test/e.M4A?x=1" length="1"/>`, "https://cdn.example.test/e.M4A?x=1", "audio/mp4"],
+    ["a generic type named like video", `<enclosure url="https://cdn.example.test/e.mp4" type="application/octet-stream" length="1"/>`, "https://cdn.example.test/e.mp4", "video/mp4"],
+    ["an image enclosure beside iTunes fields", `<enclosure url="https://cdn.example.test/cover.jpg" type="image/jpeg" length="1"/>`, null, null],
+    ["an untyped enclosure that is not media", `<enclosure url="https://cdn.example.test/notes.pdf" length="1"/>`, null, null],
+    ["an image first, then the audio", `<enclosure url="https://cdn.example.test/c.png" type="image/png"/><enclosure url="https://cdn.example.test/e.ogg" type="audio/ogg"/>`, "https://cdn.example.test/e.ogg", "audio/ogg"],
+  ])("%s", (_what, enclosure, audio, mime) => {
+    const feed = parseFeedText(rss("", `<item><title>A</title><guid>1</guid><itunes:duration>61</itunes:duration>${enclosure}</item>`, ITUNES), BASE);
+    expect(feed.items[0]).toMatchObject({ item_type: audio ? "episode" : "article", audio_url: audio, media_mime: mime });
+    expect(feed.source_type).toBe(audio ? "podcast" : "web");
+  });
+
+  it("takes a JSON Feed's audio attachment even when an image comes first", () => {
+    const feed = parseFeedText(
+      JSON.stringify({
+        version: "https://jsonfeed.org/version/1.1",
+        title: "J",
+        items: [
+          { id: "1", content_text: "x", attachments: [{ url: "https://cdn.example.test/c.jpg", mime_type: "image/jpeg" }, { url: "https://cdn.example.test/e.mp3", mime_type: "audio/mpeg", duration_in_seconds: 90 }] },
+          { id: "2", content_text: "y", attachments: [{ url: "https://cdn.example.test/only.jpg", mime_type: "image/jpeg" }] },
+        ],
+      }),
+      BASE,
+    );
+    expect(feed.items.map((i) => [i.item_type, i.audio_url, i.duration_seconds])).toEqual([
+      ["episode", "https://cdn.example.test/e.mp3", 90],
+      ["article", null, null],
+    ]);
+  });
+});
+
 describe("languages and history", () => {
   it("gives each item its own language or the feed's, as a canonical tag", () => {
     const feed = parseFeedText(

@@ -73,6 +73,43 @@ function absolute(u: string | null, base: string): string | null {
 
 const isImage = (type: string | null, medium?: string | null) => medium === "image" || !!type?.startsWith("image/");
 
+/** Media types by file extension, for enclosures that state no type (or only a generic one). */
+const MEDIA_EXTENSIONS: Record<string, string> = {
+  mp3: "audio/mpeg",
+  m4a: "audio/mp4",
+  aac: "audio/aac",
+  ogg: "audio/ogg",
+  oga: "audio/ogg",
+  opus: "audio/ogg",
+  flac: "audio/flac",
+  wav: "audio/wav",
+  mp4: "video/mp4",
+  m4v: "video/mp4",
+  mov: "video/quicktime",
+  webm: "video/webm",
+  mkv: "video/x-matroska",
+};
+const GENERIC_TYPES = new Set(["", "application/octet-stream", "binary/octet-stream"]);
+
+/**
+ * The enclosure an episode is played from, with its media type: the first one typed audio or
+ * video, or, when the type is missing or generic, whose address ends in an audio or video
+ * extension. Anything else (an image, a PDF) never makes an item an episode.
+ */
+function mediaEnclosure(enclosures: { url?: unknown; type?: unknown }[]): { url: string; type: string } | null {
+  for (const e of enclosures) {
+    const url = text(e?.url);
+    if (!url) continue;
+    const type = (text(e?.type) ?? "").toLowerCase();
+    if (/^(audio|video)\//.test(type) || type === "application/ogg") return { url, type };
+    if (!GENERIC_TYPES.has(type)) continue;
+    const ext = /\.([a-z0-9]+)$/i.exec(url.split(/[?#]/)[0])?.[1]?.toLowerCase();
+    const guessed = ext ? MEDIA_EXTENSIONS[ext] : undefined;
+    if (guessed) return { url, type: guessed };
+  }
+  return null;
+}
+
 /**
  * The picture that stands for an item in lists: a Media RSS thumbnail or image, an image
  * enclosure, else the first image of its content.
@@ -136,10 +173,9 @@ export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
     for (const it of feed.items ?? []) {
       const content = text(it.content?.encoded) ?? text(it.description);
       const enclosures: any[] = it.enclosures ?? (it.enclosure ? [it.enclosure] : []);
-      const audio = enclosures.find((e) => /^(audio|video)\//.test(text(e?.type) ?? "")) ?? (it.itunes ? enclosures[0] : undefined);
+      const audio = mediaEnclosure(enclosures);
       const image = enclosures.find((e) => isImage(text(e?.type)));
-      const encType = text(audio?.type);
-      const encUrl = text(audio?.url);
+      const encUrl = audio?.url;
       const link = text(it.link);
       items.push({
         guid: text(it.guid) ?? link ?? text(it.title) ?? "",
@@ -153,7 +189,7 @@ export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
         content,
         media_url: absolute(leadImage(it, content, text(image?.url)), baseUrl),
         audio_url: encUrl ? absolute(encUrl, baseUrl) : null,
-        media_mime: encUrl ? encType : null,
+        media_mime: audio?.type ?? null,
         artwork_url: absolute(text(it.itunes?.image), baseUrl),
         duration_seconds: typeof it.itunes?.duration === "number" ? Math.round(it.itunes.duration) : null,
         episode_number: typeof it.itunes?.episode === "number" ? it.itunes.episode : null,
@@ -174,7 +210,7 @@ export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
       const content = text(it.content) ?? text(it.summary);
       const link = (it.links ?? []).find((l: any) => !l.rel || l.rel === "alternate");
       const enclosures = (it.links ?? []).filter((l: any) => l.rel === "enclosure").map((l: any) => ({ url: l.href, type: l.type }));
-      const audio = enclosures.find((e: any) => /^(audio|video)\//.test(text(e.type) ?? ""));
+      const audio = mediaEnclosure(enclosures);
       const image = enclosures.find((e: any) => isImage(text(e.type)));
       const videoLink = text(it.yt?.videoId) ? `https://www.youtube.com/watch?v=${text(it.yt?.videoId)}` : null;
       items.push({
@@ -187,8 +223,8 @@ export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
         summary: plainSummary(text(it.summary) ?? content),
         content,
         media_url: absolute(leadImage(it, content, text(image?.url)), baseUrl),
-        audio_url: audio ? absolute(text(audio.url), baseUrl) : null,
-        media_mime: audio ? text(audio.type) : null,
+        audio_url: audio ? absolute(audio.url, baseUrl) : null,
+        media_mime: audio?.type ?? null,
         artwork_url: null,
         duration_seconds: null,
         language: text(it.xml?.lang),
@@ -204,13 +240,13 @@ export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
     language = text(feed.language);
     archived = !!text(feed.next_url);
     for (const it of feed.items ?? []) {
-      const att = (it.attachments ?? [])[0];
-      const attType = text(att?.mime_type);
-      const isAudio = !!att && (attType?.startsWith("audio/") || attType?.startsWith("video/"));
+      const attachments: any[] = it.attachments ?? [];
+      const media = mediaEnclosure(attachments.map((a) => ({ url: a?.url, type: a?.mime_type })));
+      const att = media ? attachments.find((a) => text(a?.url) === media.url) : undefined;
       const content = text(it.content_html) ?? text(it.content_text);
       items.push({
         guid: text(it.id) ?? text(it.url) ?? "",
-        item_type: isAudio ? "episode" : "article",
+        item_type: media ? "episode" : "article",
         title: title(it.title) ?? plainSummary(content, 80) ?? "Untitled",
         canonical_url: absolute(text(it.url), baseUrl),
         author: text(it.authors?.[0]?.name) ?? text(it.author?.name),
@@ -218,8 +254,8 @@ export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
         summary: plainSummary(text(it.summary)) ?? plainSummary(content),
         content,
         media_url: absolute(text(it.image) ?? text(it.banner_image) ?? firstImageSrc(content), baseUrl),
-        audio_url: isAudio ? absolute(text(att.url), baseUrl) : null,
-        media_mime: isAudio ? attType : null,
+        audio_url: media ? absolute(media.url, baseUrl) : null,
+        media_mime: media?.type ?? null,
         artwork_url: null,
         duration_seconds: typeof att?.duration_in_seconds === "number" ? Math.round(att.duration_in_seconds) : null,
         language: text(it.language),
