@@ -126,7 +126,11 @@ async function whereFilter<QB extends SelectQueryBuilder<Tables & UI, "ui" | any
   if (f.itemType) q = q.where("ui.item_type", "=", f.itemType) as QB;
   if (f.read !== undefined) q = q.where("ui.is_read", "=", f.read ? 1 : 0) as QB;
   if (f.saved !== undefined) q = q.where("ui.is_saved", "=", f.saved ? 1 : 0) as QB;
-  if (f.inProgress) q = q.where("ui.playback_position", ">", 0).where("ui.is_read", "=", 0) as QB;
+  // Started and not finished. An episode marked played is done with; an article's read state says
+  // nothing about its narration (opening it to listen reads it), so only its position counts.
+  if (f.inProgress) {
+    q = q.where("ui.playback_position", ">", 0).where((eb: ExpressionBuilder<any, any>) => eb.or([eb("ui.item_type", "=", "article"), eb("ui.is_read", "=", 0)])) as QB;
+  }
   if (f.fromDate) q = q.where("ui.published_at", ">=", f.fromDate) as QB;
   if (f.toDate) q = q.where("ui.published_at", "<=", f.toDate) as QB;
   if (f.itemIds) q = q.where("ui.item_id", "in", f.itemIds.length ? f.itemIds : [""]) as QB;

@@ -18,6 +18,7 @@ import {
 import { languageTag } from "../../feeds/text.js";
 import { loadFullContent } from "../../reading/full-content.js";
 import { narrateItem, storedNarration } from "../../reading/narrate.js";
+import { recordProgress } from "../../reading/playback.js";
 import { readPreferences } from "../../reading/preferences.js";
 import { similarItems } from "../../reading/stories.js";
 import { suggestTags } from "../../reading/suggest-tags.js";
@@ -241,20 +242,7 @@ export function itemRoutes({ db, webhooks, fetcher, translator, speaker, setting
     const body = await jsonBody(c, Progress);
     const row = await getJoinedItem(db, userId, id);
     if (!row) throw notFound("Item");
-    const position = Math.round(body.position_seconds);
-    const duration = body.duration_seconds !== undefined ? Math.round(body.duration_seconds) : row.duration_seconds;
-    // Reaching the last few seconds counts as having played the episode.
-    const finished = duration != null && duration > 0 && position >= duration - 5;
-    await db
-      .updateTable("user_items")
-      .set({ playback_position: position, last_played_at: nowIso(), ...(finished ? { is_read: 1 } : {}) })
-      .where("user_id", "=", userId)
-      .where("item_id", "=", id)
-      .execute();
-    if (body.duration_seconds !== undefined && !row.duration_seconds) {
-      await db.updateTable("items").set({ duration_seconds: duration }).where("id", "=", id).execute();
-    }
-    return c.json({ item_id: id, playback_position: position, duration_seconds: duration, is_read: finished || row.is_read === 1 });
+    return c.json(await recordProgress(db, userId, row, body));
   });
 
   return app;

@@ -51,7 +51,47 @@ describe("playback", () => {
     ]);
 
     const done = await post(items[0].id, { position_seconds: 598, duration_seconds: 600 });
-    expect(done.body.is_read).toBe(true);
+    expect(done.body).toMatchObject({ is_read: true, playback_position: 0 });
+    const after = await svc.json("GET", "/v1/items?item_type=episode&in_progress=true&order_by=recently_played", { token: u.token });
+    expect(after.body.data.map((i: any) => i.id)).toEqual([items[2].id]);
+    // Marked played by hand: no longer something to continue.
+    await svc.json("PATCH", `/v1/items/${items[2].id}`, { token: u.token, body: { is_read: true } });
+    expect((await svc.json("GET", "/v1/items?item_type=episode&in_progress=true", { token: u.token })).body.data).toEqual([]);
     expect((await svc.json("POST", `/v1/items/${items[0].id}/playback-progress`, { token: u.token, body: { position_seconds: -1 } })).status).toBe(400);
+  });
+
+  it("continues narrated articles that were opened (read) but not listened to the end", async () => {
+    const u = await quickUser(svc);
+    const { items } = await seedFeed(svc, u.userId, { title: "Essays", count: 2 });
+    const [a0, a1] = items.map((i) => i.id);
+    for (const id of [a0, a1]) await svc.json("GET", `/v1/items/${id}`, { token: u.token });
+    await svc.json("POST", `/v1/items/${a0}/playback-progress`, { token: u.token, body: { position_seconds: 40, duration_seconds: 300 } });
+    await new Promise((r) => setTimeout(r, 5));
+    await svc.json("POST", `/v1/items/${a1}/playback-progress`, { token: u.token, body: { position_seconds: 299, duration_seconds: 300 } });
+    const list = await svc.json("GET", "/v1/items?item_type=article&in_progress=true&order_by=recently_played&limit=5", { token: u.token });
+    expect(list.body.data.map((i: any) => [i.id, i.is_read, i.playback_position])).toEqual([[a0, true, 40]]);
+  });
+
+  it("orders by recent play and by saving time, paging without repeats", async () => {
+    const u = await quickUser(svc);
+    const { items } = await seedFeed(svc, u.userId, { title: "Pages", count: 5, sourceType: "podcast", itemType: "episode" });
+    const ids = items.map((i) => i.id);
+    // Played and saved in an order unlike publication order.
+    for (const id of [ids[3], ids[0], ids[4], ids[1]]) {
+      await svc.json("POST", `/v1/items/${id}/playback-progress`, { token: u.token, body: { position_seconds: 10 } });
+      await svc.json("PATCH", `/v1/items/${id}`, { token: u.token, body: { is_saved: true } });
+      await new Promise((r) => setTimeout(r, 5));
+    }
+    const expected = [ids[1], ids[4], ids[0], ids[3]];
+    for (const order of ["recently_played", "saved"]) {
+      const seen: string[] = [];
+      let cursor: string | undefined;
+      do {
+        const page = await svc.json("GET", `/v1/items?item_type=episode&order_by=${order}&limit=3${cursor ? `&cursor=${cursor}` : ""}`, { token: u.token });
+        seen.push(...page.body.data.map((i: any) => i.id));
+        cursor = page.body.pagination.next_cursor ?? undefined;
+      } while (cursor);
+      expect(seen, order).toEqual(expected);
+    }
   });
 });
