@@ -88,6 +88,14 @@ export interface Item {
   notes?: string | null;
   tags?: Tag[];
   language?: string | null;
+  /** Episodes: the show's picture for this episode, its media type, number and rating. */
+  artwork_url?: string | null;
+  media_mime?: string | null;
+  episode_number?: number | null;
+  explicit?: boolean;
+  last_played_at?: string | null;
+  saved_at?: string | null;
+  subscription_id?: string | null;
   [extra: string]: unknown;
 }
 
@@ -113,4 +121,44 @@ export interface ErrorBody {
   message?: string;
   detail?: string;
   details?: unknown;
+}
+
+/** The spoken version of an article (POST and GET /items/<id>/tts). */
+export interface AudioVersion {
+  status: "ready" | "pending" | "failed" | (string & {});
+  url?: string | null;
+  duration_seconds?: number | null;
+  surface?: "content" | "full_content" | null;
+  truncated?: boolean;
+  target_language?: string | null;
+}
+
+/** One entry of the "Up Next" queue (GET /playback-queue), in the user's order. */
+export interface QueueEntry {
+  item_id: string;
+  item_type: "article" | "episode";
+  title: string | null;
+  audio_url: string | null;
+  artwork_url?: string | null;
+  media_mime?: string | null;
+  duration_seconds?: number | null;
+  playback_position?: number | null;
+  subscription_id?: string | null;
+  subscription_title?: string | null;
+  tts_surface?: "content" | "full_content" | null;
+  tts_status?: "ready" | "pending" | "failed" | null | (string & {});
+  position?: number;
+  is_played?: boolean;
+}
+
+export interface QueuePage {
+  data: QueueEntry[];
+}
+
+/** The service's answer to a progress report. */
+export interface PlaybackProgress {
+  item_id: string;
+  playback_position: number;
+  duration_seconds?: number | null;
+  is_read?: boolean;
 }

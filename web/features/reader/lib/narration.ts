@@ -1,17 +1,11 @@
 // The spoken version of an article: the button's words, what the player is
 // handed, and the messages for each way a request can fail.
 
-export type NarrationSurface = "content" | "full_content";
+import type { AudioVersion } from "@/lib/api/records";
 
-/** The service's audio version of an item (POST and GET /items/<id>/tts). */
-export interface AudioVersion {
-  status: "ready" | "pending" | "failed" | (string & {});
-  url?: string | null;
-  duration_seconds?: number | null;
-  surface?: NarrationSurface | null;
-  truncated?: boolean;
-  target_language?: string | null;
-}
+export type { AudioVersion };
+
+export type NarrationSurface = "content" | "full_content";
 
 /** Which narration: the translation's language (or none for the original) and the text it reads. */
 export interface NarrationBasis {
