@@ -8,8 +8,9 @@ import { isSigningOut } from "@/lib/auth/sign-out";
 import { markAppReady } from "@/lib/splash";
 import { AppFrame } from "@/components/frame/app-frame";
 import { PinnedFeeds, SidebarTree } from "@/features/sidebar";
+import { MiniPlayer, PlayerHost } from "@/features/player";
 
-const FRAME_SLOTS = { FeedTree: SidebarTree, PinnedFeeds };
+const FRAME_SLOTS = { FeedTree: SidebarTree, PinnedFeeds, Player: PlayerHost, MiniPlayer };
 
 /** Every signed-in route: the sign-in guard, then the frame. */
 export default function AppLayout({ children }: { children: ReactNode }) {

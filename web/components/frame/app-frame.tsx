@@ -166,38 +166,39 @@ function CompactSidebar({ onExpand }: { onExpand: () => void }) {
 function BottomBar({ onMenu }: { onMenu: () => void }) {
   const pathname = usePathname() ?? "/";
   const hrefFor = useEntryHref();
+  const { MiniPlayer } = useFrameSlots();
   return (
-    <nav
-      aria-label="Main"
-      className="fixed inset-x-0 bottom-0 z-40 flex border-t border-line bg-surface pb-[env(safe-area-inset-bottom)]"
-    >
-      {BOTTOM_NAV.map((entry) => {
-        const Icon = ICONS[entry.href] ?? Newspaper;
-        const current = isCurrentEntry(entry.href, pathname);
-        return (
-          <Link
-            key={entry.href}
-            href={hrefFor(entry)}
-            aria-current={current ? "page" : undefined}
-            className={clsx(
-              "flex flex-1 flex-col items-center gap-0.5 py-2 text-xs",
-              current ? "text-accent" : "text-muted",
-            )}
-          >
-            <Icon className="size-5" aria-hidden />
-            {entry.label}
-          </Link>
-        );
-      })}
-      <button
-        type="button"
-        onClick={onMenu}
-        className="flex flex-1 flex-col items-center gap-0.5 py-2 text-xs text-muted"
-      >
-        <Menu className="size-5" aria-hidden />
-        Menu
-      </button>
-    </nav>
+    <div className="fixed inset-x-0 bottom-0 z-40 flex flex-col">
+      {MiniPlayer && <MiniPlayer />}
+      <nav aria-label="Main" className="flex border-t border-line bg-surface pb-[env(safe-area-inset-bottom)]">
+        {BOTTOM_NAV.map((entry) => {
+          const Icon = ICONS[entry.href] ?? Newspaper;
+          const current = isCurrentEntry(entry.href, pathname);
+          return (
+            <Link
+              key={entry.href}
+              href={hrefFor(entry)}
+              aria-current={current ? "page" : undefined}
+              className={clsx(
+                "flex flex-1 flex-col items-center gap-0.5 py-2 text-xs",
+                current ? "text-accent" : "text-muted",
+              )}
+            >
+              <Icon className="size-5" aria-hidden />
+              {entry.label}
+            </Link>
+          );
+        })}
+        <button
+          type="button"
+          onClick={onMenu}
+          className="flex flex-1 flex-col items-center gap-0.5 py-2 text-xs text-muted"
+        >
+          <Menu className="size-5" aria-hidden />
+          Menu
+        </button>
+      </nav>
+    </div>
   );
 }
 
@@ -265,6 +266,7 @@ export function AppFrame({ children, slots = {} }: { children: ReactNode; slots?
   const shortcutsAllowed = mode !== "bottom-bar";
   const shortcutsOpen = useShortcutsDialog((s) => s.open);
   useShortcutsKey(shortcutsAllowed);
+  const { Player } = slots;
 
   // While offline, in-app links do nothing: there is nothing to load them with.
   useEffect(() => {
@@ -283,14 +285,23 @@ export function AppFrame({ children, slots = {} }: { children: ReactNode; slots?
 
   return (
     <FrameSlotsProvider value={slots}>
-      <div className="flex h-dvh flex-col" data-sidebar-mode={mode}>
+      <div className="flex h-dvh flex-col" data-frame data-sidebar-mode={mode}>
         <OfflineBanner />
         <div className="flex min-h-0 flex-1">
           {mode === "full" && <FullSidebar allowShortcuts />}
           {mode === "compact" && <CompactSidebar onExpand={() => setOverlayOpen(true)} />}
-          <main className={clsx("min-w-0 flex-1 overflow-y-auto", mode === "bottom-bar" && "pb-16")}>{children}</main>
+          <main
+            className={clsx(
+              "min-w-0 flex-1 overflow-y-auto",
+              // Room for the bottom bar, and for the mini player when it shows above it.
+              mode === "bottom-bar" && "pb-16 [[data-frame]:has([data-mini-player])_&]:pb-32",
+            )}
+          >
+            {children}
+          </main>
         </div>
         {mode === "bottom-bar" && <BottomBar onMenu={() => setOverlayOpen(true)} />}
+        {Player && <Player />}
         {shortcutsAllowed && shortcutsOpen && <ShortcutsDialog />}
         {mode !== "full" && overlayOpen && (
           <SidebarSheet

@@ -11,6 +11,7 @@ import type { ItemPage } from "@/lib/api/records";
 import type { Query } from "@/lib/api/query";
 import { PAGE_SIZE, PanePlaceholder, useArticleStore } from "@/features/articles";
 import { ArticleReader, type ReaderList } from "@/features/reader";
+import { useNarrationPlayer } from "@/features/player";
 
 function loadedIds(): string[] {
   return useArticleStore.getState().allArticles.map((item) => item.id);
@@ -54,6 +55,7 @@ export function useReaderList(): ReaderList | undefined {
 /** The split layout's pane: the reader for the chosen article. */
 export function ReaderPane({ articleId, close }: { articleId: string | null; close: () => void }) {
   const list = useReaderList();
+  const player = useNarrationPlayer();
   if (!articleId) return <PanePlaceholder />;
   return (
     <ArticleReader
@@ -61,6 +63,7 @@ export function ReaderPane({ articleId, close }: { articleId: string | null; clo
       list={list}
       onSelect={(id) => useArticleStore.getState().selectArticle(id)}
       onClose={close}
+      player={player}
       variant="pane"
     />
   );

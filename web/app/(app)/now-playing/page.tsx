@@ -1,5 +1,5 @@
-import { StaticScreen } from "@/components/screens/list-screens";
+import { NowPlayingScreen } from "@/features/player";
 
 export default function Page() {
-  return <StaticScreen title="Now Playing" />;
+  return <NowPlayingScreen />;
 }

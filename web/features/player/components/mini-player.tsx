@@ -1,0 +1,48 @@
+"use client";
+/* eslint-disable @next/next/no-img-element -- relayed images; a static export has no image optimiser */
+
+// The narrow window's bar above the bottom navigation: what is loaded, how
+// far it is, play/pause, and the way to the full player.
+
+import { usePathname } from "next/navigation";
+import { AppLink as Link } from "@/components/ui/app-link";
+import { imageRelayUrl } from "@/lib/image-relay";
+import { usePlayerStore } from "../store/player-store";
+import { showsMiniPlayer } from "../lib/rules";
+import { PlayPauseButton } from "./controls";
+
+export function MiniPlayer() {
+  const pathname = usePathname() ?? "/";
+  const episode = usePlayerStore((s) => s.episode);
+  const share = usePlayerStore((s) => {
+    const duration = s.duration || s.episode?.duration || 0;
+    return duration > 0 ? Math.min(1, s.currentTime / duration) : 0;
+  });
+  if (!episode || !showsMiniPlayer(pathname)) return null;
+  const artwork = imageRelayUrl(episode.artworkUrl);
+  return (
+    <section
+      aria-label="Mini player"
+      data-mini-player
+      className="relative flex items-center gap-3 border-t border-line bg-raised px-3 py-2"
+    >
+      <div className="absolute inset-x-0 top-0 h-0.5 bg-line" aria-hidden>
+        <div className="h-full bg-accent" style={{ width: `${(share * 100).toFixed(2)}%` }} />
+      </div>
+      {artwork ? (
+        <img src={artwork} alt="" width={40} height={40} className="size-10 shrink-0 rounded-md object-cover" />
+      ) : (
+        <div className="size-10 shrink-0 rounded-md bg-surface" aria-hidden />
+      )}
+      <Link
+        href="/now-playing"
+        className="flex min-w-0 flex-1 flex-col focus-visible:outline-2 focus-visible:outline-accent"
+        aria-label={`Now playing: ${episode.title}`}
+      >
+        <span className="truncate text-sm font-medium text-ink">{episode.title}</span>
+        {episode.podcastTitle && <span className="truncate text-xs text-muted">{episode.podcastTitle}</span>}
+      </Link>
+      <PlayPauseButton size="small" />
+    </section>
+  );
+}
