@@ -9,17 +9,10 @@ import { useRouter } from "next/navigation";
 import useSWR from "swr";
 import { Screen } from "@/components/frame/page-title";
 import { useRouteId } from "@/lib/use-route-id";
-import { useSubscriptionStore } from "@/lib/stores/subscriptions";
 import { useManagementTabs, type AutomationTab, type OrganizationTab } from "@/lib/stores/persisted";
 
 export function StaticScreen({ title }: { title: string }) {
   return <Screen title={title} />;
-}
-
-export function PodcastScreen() {
-  const id = useRouteId();
-  const title = useSubscriptionStore((s) => (id ? s.subscriptions[id]?.title : undefined));
-  return <Screen title={title || "Podcast"} />;
 }
 
 export function WebhookScreen() {

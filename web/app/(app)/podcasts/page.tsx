@@ -1,5 +1,5 @@
-import { StaticScreen } from "@/components/screens/list-screens";
+import { PodcastsHome } from "@/features/podcasts";
 
 export default function Page() {
-  return <StaticScreen title="Podcasts" />;
+  return <PodcastsHome />;
 }

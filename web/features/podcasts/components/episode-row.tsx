@@ -1,0 +1,188 @@
+"use client";
+/* eslint-disable @next/next/no-img-element -- relayed images; a static export has no image optimiser */
+
+// One episode in any list: what it is, how far it was heard, play/pause, and
+// its actions (queue, played, saved) in a menu that right-click opens too.
+// The show notes expand in place.
+
+import { useMemo, useState } from "react";
+import { clsx } from "clsx";
+import { DropdownMenu } from "radix-ui";
+import { Check, MoreHorizontal, Pause, Play } from "lucide-react";
+import type { Item } from "@/lib/api/records";
+import { imageRelayUrl } from "@/lib/image-relay";
+import { sanitizeHtml } from "@/lib/sanitize";
+import {
+  addToQueue,
+  durationLabel,
+  entryFromItem,
+  playNext,
+  removeFromQueue,
+  resumeLabel,
+  usePlayerStore,
+  useQueue,
+} from "@/features/player";
+import { markPlayed, toggleSaved } from "../api/episodes";
+
+const menuItem =
+  "cursor-pointer rounded-lg px-3 py-2 text-sm text-ink outline-none data-[highlighted]:bg-surface data-[disabled]:opacity-50";
+
+function ShowNotes({ item }: { item: Item }) {
+  const [open, setOpen] = useState(false);
+  const html = useMemo(
+    () => sanitizeHtml(item.summary || item.content || "", { baseUrl: item.canonical_url }),
+    [item.summary, item.content, item.canonical_url],
+  );
+  const notesId = `notes-${item.id}`;
+  if (html.trim() === "") return <p className="text-xs text-muted">No show notes.</p>;
+  return (
+    <div className="flex flex-col items-start gap-1">
+      <div
+        id={notesId}
+        data-remote-content
+        className={clsx("text-sm text-muted [&_a]:text-accent [&_a]:underline", !open && "line-clamp-2")}
+        dangerouslySetInnerHTML={{ __html: html }}
+      />
+      <button
+        type="button"
+        aria-expanded={open}
+        aria-controls={notesId}
+        onClick={() => setOpen((value) => !value)}
+        className="text-xs font-medium text-accent hover:underline focus-visible:outline-2 focus-visible:outline-accent"
+      >
+        {open ? "Show less" : "Show more"}
+      </button>
+    </div>
+  );
+}
+
+function PlayButton({ item }: { item: Item }) {
+  const holds = usePlayerStore((s) => s.episode?.itemId === item.id);
+  const playing = usePlayerStore((s) => s.episode?.itemId === item.id && s.isPlaying);
+  if (!item.audio_url) return <span className="w-20 shrink-0 text-xs text-muted">No audio available</span>;
+  const label = playing ? "Pause episode" : "Play episode";
+  const Icon = playing ? Pause : Play;
+  return (
+    <button
+      type="button"
+      aria-label={label}
+      title={label}
+      onClick={() => {
+        const player = usePlayerStore.getState();
+        if (holds) player.togglePlay();
+        else player.play(entryFromItem(item));
+      }}
+      className="inline-flex size-10 shrink-0 items-center justify-center rounded-full bg-accent text-accent-ink hover:opacity-90 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent"
+    >
+      <Icon className="size-5" aria-hidden />
+    </button>
+  );
+}
+
+function EpisodeMenu({ item, open, onOpenChange }: { item: Item; open: boolean; onOpenChange(open: boolean): void }) {
+  const { data: queue } = useQueue();
+  const queued = queue?.data.some((entry) => entry.item_id === item.id) ?? false;
+  const title = item.title || "Untitled episode";
+  return (
+    <DropdownMenu.Root open={open} onOpenChange={onOpenChange}>
+      <DropdownMenu.Trigger
+        aria-label={`Episode actions: ${title}`}
+        title="Episode actions"
+        className="inline-flex rounded-lg p-2 text-muted hover:bg-surface hover:text-ink focus-visible:outline-2 focus-visible:outline-accent"
+      >
+        <MoreHorizontal className="size-5" aria-hidden />
+      </DropdownMenu.Trigger>
+      <DropdownMenu.Portal>
+        <DropdownMenu.Content
+          align="end"
+          sideOffset={6}
+          className="z-50 min-w-52 rounded-xl border border-line bg-raised p-1 shadow-lg"
+        >
+          <DropdownMenu.Item className={menuItem} disabled={!item.audio_url} onSelect={() => void playNext(item.id)}>
+            Play next
+          </DropdownMenu.Item>
+          {queued ? (
+            <DropdownMenu.Item className={menuItem} onSelect={() => void removeFromQueue(item.id)}>
+              Remove from queue
+            </DropdownMenu.Item>
+          ) : (
+            <DropdownMenu.Item
+              className={menuItem}
+              disabled={!item.audio_url}
+              onSelect={() => void addToQueue(item.id)}
+            >
+              Add to queue
+            </DropdownMenu.Item>
+          )}
+          <DropdownMenu.Separator className="my-1 h-px bg-line" />
+          <DropdownMenu.Item className={menuItem} onSelect={() => void markPlayed(item, !item.is_read)}>
+            {item.is_read ? "Mark as unplayed" : "Mark as played"}
+          </DropdownMenu.Item>
+          <DropdownMenu.Item className={menuItem} onSelect={() => void toggleSaved(item)}>
+            {item.is_saved ? "Unsave" : "Save"}
+          </DropdownMenu.Item>
+        </DropdownMenu.Content>
+      </DropdownMenu.Portal>
+    </DropdownMenu.Root>
+  );
+}
+
+/** "Ep. 12", "Explicit", the length or how much is left, "Played". */
+function EpisodeFacts({ item }: { item: Item }) {
+  const resume = item.is_read ? null : resumeLabel(item.playback_position, item.duration_seconds);
+  const facts = [
+    typeof item.episode_number === "number" ? `Ep. ${item.episode_number}` : null,
+    resume ?? durationLabel(item.duration_seconds),
+  ].filter((fact): fact is string => Boolean(fact));
+  return (
+    <div className="flex flex-wrap items-center gap-x-2 gap-y-1 text-xs text-muted">
+      {facts.map((fact) => (
+        <span key={fact} className={clsx(fact.startsWith("Resume") && "font-medium text-accent")}>
+          {fact}
+        </span>
+      ))}
+      {item.explicit && (
+        <span className="rounded border border-line px-1 text-[0.65rem] font-semibold uppercase">Explicit</span>
+      )}
+      {item.is_read && (
+        <span className="inline-flex items-center gap-0.5">
+          <Check className="size-3" aria-hidden />
+          Played
+        </span>
+      )}
+    </div>
+  );
+}
+
+export function EpisodeRow({ item, showShow = true }: { item: Item; showShow?: boolean }) {
+  const [menuOpen, setMenuOpen] = useState(false);
+  const artwork = imageRelayUrl(item.artwork_url ?? item.media_url ?? item.feeds?.[0]?.avatar_url ?? null);
+  const show = item.feeds?.[0]?.title;
+  return (
+    <li
+      className="flex gap-3 border-b border-line py-3 last:border-b-0"
+      onContextMenu={(event) => {
+        event.preventDefault();
+        setMenuOpen(true);
+      }}
+    >
+      {artwork ? (
+        <img src={artwork} alt="" width={56} height={56} className="size-14 shrink-0 rounded-lg object-cover" />
+      ) : (
+        <div className="size-14 shrink-0 rounded-lg bg-surface" aria-hidden />
+      )}
+      <div className="flex min-w-0 flex-1 flex-col gap-1">
+        <h3 className={clsx("text-sm font-medium", item.is_read ? "text-muted" : "text-ink")}>
+          {item.title || "Untitled episode"}
+        </h3>
+        {showShow && show && <span className="truncate text-xs text-muted">{show}</span>}
+        <EpisodeFacts item={item} />
+        <ShowNotes item={item} />
+      </div>
+      <div className="flex shrink-0 items-start gap-1">
+        <PlayButton item={item} />
+        <EpisodeMenu item={item} open={menuOpen} onOpenChange={setMenuOpen} />
+      </div>
+    </li>
+  );
+}
