@@ -1,0 +1,236 @@
+import AxeBuilder from "@axe-core/playwright";
+import type { Page } from "@playwright/test";
+import { test, expect, createVerifiedAccount } from "./fixtures";
+
+// The podcast screens and the page-wide player in a plain browser against the
+// reference service's demo show: one account, one browser, one journey worked
+// with the keyboard alone — a show, real playback, the show's speed, the Up
+// Next queue, progress saved and picked up again after a reload.
+
+const PASSWORD = "correct horse battery";
+
+/**
+ * A 40-second tone as 8 kHz 16-bit PCM. The demo episodes last a few seconds,
+ * which the service counts as finished as soon as 5 s are reported; this
+ * stands in for their audio so a pause can land mid-episode.
+ */
+function longWav(seconds = 40, rate = 8000): Buffer {
+  const samples = seconds * rate;
+  const wav = Buffer.alloc(44 + samples * 2);
+  wav.write("RIFF", 0);
+  wav.writeUInt32LE(36 + samples * 2, 4);
+  wav.write("WAVEfmt ", 8);
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20);
+  wav.writeUInt16LE(1, 22);
+  wav.writeUInt32LE(rate, 24);
+  wav.writeUInt32LE(rate * 2, 28);
+  wav.writeUInt16LE(2, 32);
+  wav.writeUInt16LE(16, 34);
+  wav.write("data", 36);
+  wav.writeUInt32LE(samples * 2, 40);
+  for (let i = 0; i < samples; i += 1) wav.writeInt16LE(Math.round(3000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
+  return wav;
+}
+
+/** Answers the demo show's audio with the long tone, honouring range requests as a media server does. */
+async function serveLongAudio(page: Page) {
+  const wav = longWav();
+  await page.context().route(/\/demo\/audio\//, async (route) => {
+    const range = /bytes=(\d+)-(\d*)/.exec(route.request().headers()["range"] ?? "");
+    const headers = { "content-type": "audio/wav", "accept-ranges": "bytes" };
+    if (!range) {
+      await route.fulfill({ status: 200, headers, body: wav });
+      return;
+    }
+    const start = Number(range[1]);
+    const end = range[2] ? Math.min(Number(range[2]), wav.length - 1) : wav.length - 1;
+    await route.fulfill({
+      status: 206,
+      headers: { ...headers, "content-range": `bytes ${start}-${end}/${wav.length}` },
+      body: wav.subarray(start, end + 1),
+    });
+  });
+}
+
+interface EpisodeRecord {
+  id: string;
+  title: string;
+  duration_seconds: number | null;
+  playback_position: number | null;
+  audio_url: string | null;
+}
+
+async function service<T>(page: Page, method: string, apiPath: string, body?: unknown): Promise<T> {
+  return page.evaluate(
+    async ({ method, apiPath, body }) => {
+      const answer = await fetch(apiPath, {
+        method,
+        credentials: "include",
+        headers: { "content-type": "application/json" },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      const text = await answer.text();
+      if (!answer.ok) throw new Error(`${method} ${apiPath}: ${answer.status} ${text}`);
+      return text ? JSON.parse(text) : null;
+    },
+    { method, apiPath, body },
+  ) as Promise<T>;
+}
+
+async function seriousViolations(page: Page) {
+  const results = await new AxeBuilder({ page }).include("main").analyze();
+  return results.violations
+    .filter((v) => v.impact === "serious" || v.impact === "critical")
+    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+}
+
+/** The page's one media element, as the player drives it. */
+function media(page: Page) {
+  return page.evaluate(() => {
+    const element = document.querySelector("audio, video") as HTMLMediaElement | null;
+    return element
+      ? {
+          paused: element.paused,
+          currentTime: element.currentTime,
+          playbackRate: element.playbackRate,
+          src: element.currentSrc,
+        }
+      : null;
+  });
+}
+
+/** Moves the focus with Tab until `target` has it (a keyboard user's way there). */
+async function tabTo(page: Page, target: ReturnType<Page["locator"]>, limit = 80) {
+  for (let i = 0; i < limit; i += 1) {
+    if (await target.evaluate((el) => el === document.activeElement)) return;
+    await page.keyboard.press("Tab");
+  }
+  throw new Error("could not reach the control with Tab");
+}
+
+test("podcasts: a show, playback, speed, Up Next, saved progress, keyboard and accessibility", async ({
+  page,
+  origin,
+  stack,
+}) => {
+  test.setTimeout(180_000);
+  const email = `podcasts-${Date.now()}@example.test`;
+  await createVerifiedAccount(stack.service.origin, email, PASSWORD);
+  const pageErrors: string[] = [];
+  page.on("pageerror", (error) => pageErrors.push(error.message));
+  await serveLongAudio(page);
+  let showId = "";
+  let episodes: EpisodeRecord[] = [];
+
+  await test.step("sign in and subscribe to the demo show", async () => {
+    await page.goto(`${origin}/sign-in`);
+    await page.getByLabel("Email").fill(email);
+    await page.getByLabel("Password").fill(PASSWORD);
+    await page.getByLabel("Password").press("Enter");
+    await expect(page.getByRole("button", { name: "User menu" }).first()).toBeVisible();
+    const url = `http://127.0.0.1:${stack.service.port}/demo/feeds/signal-tones.xml`;
+    const answer = await service<{ status: string }>(page, "POST", "/v1/discovery", { url });
+    expect(answer.status).toMatch(/subscribed|existing/);
+    const sidebar = await service<{ subscriptions: { id: string; title: string }[] }>(page, "GET", "/v1/sidebar");
+    showId = sidebar.subscriptions.find((s) => s.title === "Signal Tones")!.id;
+    episodes = (
+      await service<{ data: EpisodeRecord[] }>(page, "GET", `/v1/items?item_type=episode&subscription_ids=${showId}`)
+    ).data;
+    expect(episodes.length).toBeGreaterThanOrEqual(3);
+  });
+
+  const chosen = () => episodes[0];
+  const others = () => episodes.slice(1, 3);
+
+  await test.step("the overview lists the latest episodes and the show", async () => {
+    await page.goto(`${origin}/podcasts`);
+    await expect(page).toHaveTitle("Podcasts | Tarvine");
+    await expect(page.getByRole("heading", { name: "Latest" })).toBeVisible();
+    await expect(page.getByRole("list", { name: "Latest episodes" }).getByRole("listitem")).toHaveCount(
+      episodes.length,
+    );
+    await expect(page.getByRole("heading", { name: "Up Next queue" })).toBeVisible();
+    expect(await seriousViolations(page)).toEqual([]);
+    const show = page.getByRole("link", { name: /Signal Tones/ }).last();
+    await tabTo(page, show);
+    await page.keyboard.press("Enter");
+    await expect(page).toHaveURL(new RegExp(`/podcasts/${showId}$`));
+  });
+
+  await test.step("the show: play an episode, which really plays", async () => {
+    await expect(page.getByRole("heading", { level: 1, name: "Signal Tones" })).toBeVisible();
+    await expect(page.getByRole("list", { name: "Episodes" }).getByRole("listitem")).toHaveCount(episodes.length);
+    expect(await seriousViolations(page)).toEqual([]);
+    const row = page.getByRole("listitem").filter({ hasText: chosen().title });
+    await tabTo(page, row.getByRole("button", { name: "Play episode" }));
+    await page.keyboard.press("Enter");
+    await expect(row.getByRole("button", { name: "Pause episode" })).toBeVisible();
+    await expect.poll(async () => (await media(page))?.currentTime ?? 0).toBeGreaterThan(0.5);
+    expect((await media(page))?.paused).toBe(false);
+  });
+
+  await test.step("the show's speed applies to the playing episode and is kept", async () => {
+    const speed = page.getByLabel("Speed");
+    await tabTo(page, speed);
+    await speed.selectOption("0.5");
+    await expect.poll(async () => (await media(page))?.playbackRate).toBe(0.5);
+    await expect
+      .poll(async () => (await service<{ playback_speed: number | null }>(page, "GET", `/v1/subscriptions/${showId}`)).playback_speed)
+      .toBe(0.5);
+    const row = page.getByRole("listitem").filter({ hasText: chosen().title });
+    await tabTo(page, row.getByRole("button", { name: "Pause episode" }));
+    await page.keyboard.press("Enter");
+    await expect.poll(async () => (await media(page))?.paused).toBe(true);
+  });
+
+  await test.step("Up Next: add two episodes from their menus, then reorder", async () => {
+    for (const episode of others()) {
+      const trigger = page.getByRole("button", { name: `Episode actions: ${episode.title}` });
+      await tabTo(page, trigger);
+      await page.keyboard.press("Enter");
+      await page.getByRole("menuitem", { name: "Add to queue" }).focus();
+      await page.keyboard.press("Enter");
+      await expect(page.getByText("Added to queue").first()).toBeVisible();
+    }
+    const queued = async () =>
+      (await service<{ data: { item_id: string }[] }>(page, "GET", "/v1/playback-queue")).data.map((e) => e.item_id);
+    await expect.poll(queued).toEqual(others().map((e) => e.id));
+
+    // Within the page, so the player keeps its entry: the sidebar, then the overview's link.
+    await page.getByRole("link", { name: "Podcasts", exact: true }).first().focus();
+    await page.keyboard.press("Enter");
+    await page.getByRole("link", { name: "Now Playing" }).focus();
+    await page.keyboard.press("Enter");
+    await expect(page).toHaveURL(/\/now-playing$/);
+    await expect(page.getByRole("heading", { level: 2, name: chosen().title })).toBeVisible();
+    const upNext = page.getByRole("list", { name: "Up Next" });
+    await expect(upNext.getByRole("listitem")).toHaveCount(2);
+    const second = others()[1];
+    await tabTo(page, upNext.getByRole("button", { name: `Move ${second.title} up` }));
+    await page.keyboard.press("Enter");
+    await expect.poll(queued).toEqual([second.id, others()[0].id]);
+    await expect(upNext.getByRole("listitem").first()).toContainText(second.title);
+    expect(await seriousViolations(page)).toEqual([]);
+  });
+
+  await test.step("progress is saved on pause and picked up after a reload", async () => {
+    await page.locator("body").press("Space");
+    await expect.poll(async () => (await media(page))?.paused, { timeout: 10_000 }).toBe(false);
+    await expect.poll(async () => (await media(page))?.currentTime ?? 0, { timeout: 20_000 }).toBeGreaterThan(5.2);
+    await page.locator("body").press("Space");
+    await expect.poll(async () => (await media(page))?.paused).toBe(true);
+    const position = async () =>
+      (await service<EpisodeRecord>(page, "GET", `/v1/items/${chosen().id}?mark_read=false`)).playback_position ?? 0;
+    await expect.poll(position).toBeGreaterThanOrEqual(5);
+    const saved = await position();
+
+    await page.reload();
+    await expect(page.getByRole("heading", { level: 2, name: chosen().title })).toBeVisible();
+    await expect.poll(async () => Math.floor((await media(page))?.currentTime ?? 0)).toBe(saved);
+    expect((await media(page))?.paused).toBe(true);
+    await expect(page.getByRole("button", { name: "Play", exact: true })).toBeVisible();
+  });
+
+  expect(pageErrors).toEqual([]);
+});
