@@ -24,9 +24,10 @@ test_pkgs=(
   locales  # the shell's tests format numbers under de_DE.UTF-8 (generated below)
   postgresql  # the service tests run a private server for their PostgreSQL pass
 )
-# The reference service translates offline with Apertium and these language pairs, and reads
-# articles aloud with eSpeak NG.
-service_pkgs=(apertium apertium-eng-spa apertium-eng-cat apertium-fr-es espeak-ng)
+# The reference service translates offline with Apertium and these language pairs, reads
+# articles aloud with eSpeak NG, and encodes speech and the demo shows' media with FFmpeg
+# (Opus, MP3, WebM).
+service_pkgs=(apertium apertium-eng-spa apertium-eng-cat apertium-fr-es espeak-ng ffmpeg)
 bench_pkgs=(nginx-light wrk hyperfine)
 # make package-check: a clean Debian root to install the package into, the update key's signer,
 # the manifest server, a private network namespace and the screenshot.

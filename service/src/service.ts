@@ -15,7 +15,8 @@ import { settleImports } from "./routes/opml/opml.routes.js";
 import type { Services } from "./lib/context.js";
 import { seedDemo } from "./demo/seed.js";
 import { Apertium, type TranslationEngine } from "./reading/translate.js";
-import { EspeakNg } from "./reading/narrate.js";
+import { Narrator } from "./reading/narrate.js";
+import { EspeakOpus, type Speaker } from "./reading/speech.js";
 
 /** The signing secret lives beside the database so sessions survive restarts. */
 function loadSecret(dataDir: string): string {
@@ -35,6 +36,8 @@ export interface ServiceOptions {
   log?: (line: string) => void;
   /** The offline translator; Apertium with its installed language pairs unless given. */
   translator?: TranslationEngine;
+  /** The speech maker; eSpeak NG encoded as Ogg Opus unless given. */
+  speaker?: Speaker;
 }
 
 /** Opens the database, applies migrations and wires every part of the service together. */
@@ -56,9 +59,10 @@ export async function createService(opts: ServiceOptions = {}) {
   const refresher = new Refresher(db, fetcher, hub, webhooks);
 
   const translator = opts.translator ?? new Apertium();
-  const speaker = new EspeakNg();
+  const speaker = opts.speaker ?? new EspeakOpus();
+  const narrator = new Narrator({ db, hub, speaker, dataDir: settings.dataDir, origin: settings.publicOrigin });
 
-  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, translator, speaker };
+  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, translator, narrator };
   const app = buildApp(services);
   fetcher.setLocal(async (req) => app.fetch(req));
   refresher.start(settings.refreshMinutes);
@@ -73,6 +77,7 @@ export async function createService(opts: ServiceOptions = {}) {
       await settleImports();
       await refresher.idle();
       await webhooks.settle();
+      await narrator.close();
       await close();
     },
   };

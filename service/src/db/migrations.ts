@@ -382,6 +382,17 @@ const migrations: Record<string, Migration> = {
       await db.schema.dropTable("narrations").ifExists().execute();
     },
   },
+  // Narrations are made in the background: a row exists from the request on.
+  "0011_narration_states": {
+    async up(db: Kysely<any>) {
+      await db.schema.alterTable("narrations").addColumn("status", "text", (c) => c.notNull().defaultTo("ready")).execute();
+      await db.schema.alterTable("narrations").addColumn("error", "text").execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.alterTable("narrations").dropColumn("error").execute();
+      await db.schema.alterTable("narrations").dropColumn("status").execute();
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

@@ -214,6 +214,9 @@ export interface NarrationRow {
   target: string;
   surface: string;
   file: string;
+  /** "pending" while it is being made, "ready", or "failed" (with `error`). */
+  status: string;
+  error: string | null;
   duration_seconds: number | null;
   truncated: number;
   created_at: string;

@@ -5,7 +5,7 @@ import type { Settings } from "../env.js";
 import type { EventHub } from "../events/hub.js";
 import type { FeedFetcher } from "../feeds/fetcher.js";
 import type { Refresher } from "../feeds/refresher.js";
-import type { Speaker } from "../reading/narrate.js";
+import type { Narrator } from "../reading/narrate.js";
 import type { TranslationEngine } from "../reading/translate.js";
 import type { WebhookDispatcher } from "../webhooks/dispatcher.js";
 
@@ -20,7 +20,7 @@ export interface Services {
   refresher: Refresher;
   webhooks: WebhookDispatcher;
   translator: TranslationEngine;
-  speaker: Speaker;
+  narrator: Narrator;
 }
 
 export type AppEnv = {

@@ -17,7 +17,6 @@ import {
 } from "../../reading/items.js";
 import { languageTag } from "../../feeds/text.js";
 import { loadFullContent } from "../../reading/full-content.js";
-import { narrateItem, storedNarration } from "../../reading/narrate.js";
 import { recordProgress } from "../../reading/playback.js";
 import { readPreferences } from "../../reading/preferences.js";
 import { similarItems } from "../../reading/stories.js";
@@ -58,7 +57,7 @@ const Progress = z.object({
   client_timestamp: z.string().max(40).optional(),
 });
 
-export function itemRoutes({ db, webhooks, fetcher, translator, speaker, settings }: Services) {
+export function itemRoutes({ db, webhooks, fetcher, translator, narrator }: Services) {
   const app = new Hono<AppEnv>();
 
   app.get("/", async (c) => {
@@ -205,13 +204,12 @@ export function itemRoutes({ db, webhooks, fetcher, translator, speaker, setting
     const target = body.target_language ?? c.req.query("target") ?? null;
     const { row, basis } = await readerBasis(userId, c.req.param("id"));
     const text = basis === "full_content" ? (await loadFullContent(db, fetcher, row)).content : row.content;
-    const deps = { db, speaker, dataDir: settings.dataDir, origin: settings.publicOrigin };
-    return c.json(await narrateItem(deps, row, { body: text, surface: basis }, target));
+    return c.json(await narrator.narrate(userId, row, { body: text, surface: basis }, target));
   });
 
   app.get("/:id/tts", async (c) => {
     const { row, basis } = await readerBasis(c.get("userId"), c.req.param("id"));
-    return c.json(await storedNarration(db, settings.publicOrigin, row.id, c.req.query("target") ?? null, basis));
+    return c.json(await narrator.stored(row.id, c.req.query("target") ?? null, basis));
   });
 
   app.post("/:id/read-later", async (c) => readLater(db, c.get("userId"), c.req.param("id"), c.req.query("service")));

@@ -1,23 +1,28 @@
-import { createReadStream, existsSync } from "node:fs";
 import { join } from "node:path";
-import { Readable } from "node:stream";
 import { Hono } from "hono";
 import type { Services } from "../../lib/context.js";
 import { notFound } from "../../lib/errors.js";
-import { narrationDir } from "../../reading/narrate.js";
+import { mediaFile } from "../../lib/media-file.js";
 
-/** The narrations' audio files, by their unguessable names (the player sends no credentials). */
-export function narrationFiles({ settings }: Services) {
+const TYPES: Record<string, string> = { opus: "audio/ogg", wav: "audio/wav" };
+
+/**
+ * The narrations' audio, by unguessable names (the player sends no credentials). One still being
+ * made streams as it grows, like a live broadcast; a finished one is a file with byte ranges.
+ */
+export function narrationFiles({ settings, narrator }: Services) {
   const app = new Hono();
-  app.get("/:file", (c) => {
+  app.get("/:file", async (c) => {
     const file = c.req.param("file");
-    if (!/^[0-9a-f-]{36}\.wav$/.test(file)) throw notFound("Narration");
-    const path = join(narrationDir(settings.dataDir), file);
-    if (!existsSync(path)) throw notFound("Narration");
-    return c.body(Readable.toWeb(createReadStream(path)) as ReadableStream, 200, {
-      "content-type": "audio/wav",
-      "cache-control": "private, max-age=86400",
-    });
+    const ext = /^[0-9a-f-]{36}\.(opus|wav)$/.exec(file)?.[1];
+    if (!ext) throw notFound("Narration");
+    const live = narrator.live(file);
+    if (live?.state === "growing") {
+      return c.body(live.stream(), 200, { "content-type": TYPES[ext], "cache-control": "no-store", "accept-ranges": "none" });
+    }
+    const res = await mediaFile(c, join(settings.dataDir, "narrations", file), TYPES[ext], "private, max-age=86400");
+    if (!res) throw notFound("Narration");
+    return res;
   });
   return app;
 }

@@ -5,7 +5,7 @@ import { ApiError, notFound } from "../../lib/errors.js";
 import { jsonBody, nowIso } from "../../lib/validate.js";
 
 /** The "Up Next" queue: items in the user's chosen order, with what the player needs to start one. */
-export function playbackQueueRoutes({ db, hub }: Services) {
+export function playbackQueueRoutes({ db, hub, narrator }: Services) {
   const app = new Hono<AppEnv>();
 
   async function entries(userId: string) {
@@ -28,6 +28,7 @@ export function playbackQueueRoutes({ db, hub }: Services) {
         "i.duration_seconds",
         "ui.playback_position",
         "ui.is_read",
+        "ui.prefers_full_content",
         "s.id as subscription_id",
         "s.title as custom_title",
         "f.title as feed_title",
@@ -36,23 +37,29 @@ export function playbackQueueRoutes({ db, hub }: Services) {
       .where("q.user_id", "=", userId)
       .orderBy("q.position")
       .execute();
-    return rows.map((r) => ({
-      item_id: r.item_id,
-      position: r.position,
-      added_at: r.added_at,
-      item_type: r.item_type,
-      title: r.title,
-      audio_url: r.audio_url,
-      artwork_url: r.artwork_url ?? r.media_url ?? r.avatar_url,
-      media_mime: r.media_mime,
-      duration_seconds: r.duration_seconds,
-      playback_position: r.playback_position ?? 0,
-      is_played: r.is_read === 1,
-      subscription_id: r.subscription_id,
-      subscription_title: r.custom_title ?? r.feed_title,
-      tts_surface: null,
-      tts_status: r.audio_url ? "ready" : null,
-    }));
+    return Promise.all(
+      rows.map(async (r) => {
+        // An article plays as its narration, of the text the reader shows; it has audio once that is made.
+        const narration = r.item_type === "article" ? await narrator.stored(r.item_id, null, r.prefers_full_content === 1 ? "full_content" : "content") : null;
+        return {
+          item_id: r.item_id,
+          position: r.position,
+          added_at: r.added_at,
+          item_type: r.item_type,
+          title: r.title,
+          audio_url: narration ? narration.url : r.audio_url,
+          artwork_url: r.artwork_url ?? r.media_url ?? r.avatar_url,
+          media_mime: narration ? null : r.media_mime,
+          duration_seconds: narration ? narration.duration_seconds : r.duration_seconds,
+          playback_position: r.playback_position ?? 0,
+          is_played: r.is_read === 1,
+          subscription_id: r.subscription_id,
+          subscription_title: r.custom_title ?? r.feed_title,
+          tts_surface: narration?.surface ?? null,
+          tts_status: narration ? (narration.status === "not_requested" ? null : narration.status) : null,
+        };
+      }),
+    );
   }
 
   async function answer(c: { json: (b: unknown) => Response }, userId: string, changed: boolean) {
