@@ -5,17 +5,15 @@
  *   npm run bench            # defaults
  *   npm run bench -- 100 20000   # feeds, items (smaller run)
  */
-import Database from "better-sqlite3";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createService } from "../src/service.js";
+import { fillLibrary } from "./fill.js";
 
 const FEEDS = Number(process.argv[2] ?? 500);
 const ITEMS = Number(process.argv[3] ?? 200_000);
 const RUNS = 200;
-/** The first feed's subscription, for the one-feed list; set while filling. */
-let firstSub = "";
 
 const dir = mkdtempSync(join(tmpdir(), "tarvine-bench-"));
 // The library is filled straight into the SQLite file, so the service must use that file even when
@@ -31,7 +29,10 @@ try {
   const token = (await ctx.internalAdapter.createSession(user.id)).token;
 
   const t0 = performance.now();
-  fill(databasePath, user.id);
+  // The feeds share the items evenly; the last ones may hold fewer.
+  const per = Math.ceil(ITEMS / FEEDS);
+  const sizes = Array.from({ length: FEEDS }, (_, f) => Math.max(0, Math.min(per, ITEMS - f * per)));
+  const [firstSub] = fillLibrary(databasePath, user.id, sizes);
   console.log(`filled ${FEEDS} feeds, ${ITEMS} items in ${((performance.now() - t0) / 1000).toFixed(1)} s`);
 
   const call = async (method: string, path: string, body?: unknown) => {
@@ -61,36 +62,6 @@ try {
 } finally {
   await svc.close();
   rmSync(dir, { recursive: true, force: true });
-}
-
-function fill(path: string, userId: string) {
-  const db = new Database(path);
-  db.pragma("journal_mode = WAL");
-  const now = Date.now();
-  const feed = db.prepare("insert into feeds (id, url, title, source_type, created_at, error_count, history_capped) values (?, ?, ?, 'web', ?, 0, 0)");
-  const sub = db.prepare("insert into subscriptions (id, user_id, feed_id, created_at, is_pinned, is_active, notify_on_new) values (?, ?, ?, ?, 0, 1, 0)");
-  const item = db.prepare("insert into items (id, feed_id, guid, item_type, title, published_at, created_at, summary) values (?, ?, ?, 'article', ?, ?, ?, ?)");
-  const ui = db.prepare("insert into user_items (user_id, item_id, feed_id, item_type, published_at, is_read, is_saved, prefers_full_content) values (?, ?, ?, 'article', ?, ?, 0, 0)");
-  db.transaction(() => {
-    const per = Math.ceil(ITEMS / FEEDS);
-    let n = 0;
-    for (let f = 0; f < FEEDS; f++) {
-      const fid = crypto.randomUUID();
-      const sid = crypto.randomUUID();
-      if (f === 0) firstSub = sid;
-      const created = new Date(now).toISOString();
-      feed.run(fid, `https://bench.example.test/${f}.xml`, `Feed ${f}`, created);
-      sub.run(sid, userId, fid, created);
-      for (let i = 0; i < per && n < ITEMS; i++, n++) {
-        const id = crypto.randomUUID();
-        const at = new Date(now - (i * FEEDS + f) * 60_000).toISOString();
-        item.run(id, fid, `${f}-${i}`, `Item ${i} of feed ${f}`, at, created, "A short summary of the item.");
-        ui.run(userId, id, fid, at, i % 3 === 0 ? 1 : 0);
-      }
-    }
-  })();
-  db.exec("analyze");
-  db.close();
 }
 
 async function measure(name: string, fn: () => Promise<unknown>, runs = RUNS) {
