@@ -19,6 +19,13 @@ export const CHROMIUM = {
   args: ["--no-sandbox", "--disable-background-networking", "--disable-component-update", "--disable-dev-shm-usage"],
 };
 
+/** Sends a browser context's requests for the compiled-in service origin to `origin` instead. */
+export async function routeServiceTo(context, origin) {
+  const compiled = builtAddresses().apiBase;
+  const pattern = new RegExp(`^${compiled.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}/`);
+  await context.route(pattern, (route) => route.continue({ url: route.request().url().replace(compiled, origin) }));
+}
+
 export async function startStack({ demo = false } = {}) {
   if (!existsSync(path.join(WEB_OUT, "index.html"))) {
     throw new Error(`no web bundle in ${WEB_OUT}: run "cd web && npm run build" first`);
@@ -31,15 +38,11 @@ export async function startStack({ demo = false } = {}) {
     await service.stop();
     throw error;
   }
-  const compiled = builtAddresses().apiBase;
   return {
     service,
     web,
     /** Sends the browser's requests for the compiled-in service origin to this stack. */
-    async routeContext(context) {
-      const pattern = new RegExp(`^${compiled.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}/`);
-      await context.route(pattern, (route) => route.continue({ url: route.request().url().replace(compiled, web.origin) }));
-    },
+    routeContext: (context) => routeServiceTo(context, web.origin),
     async stop() {
       await web.close();
       await service.stop();

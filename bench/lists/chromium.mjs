@@ -1,0 +1,56 @@
+// The article-list benchmark in headless Chromium: the bundle from the test harness's server,
+// which forwards the service's paths to the reference service at `service origin`.
+//
+//   node bench/lists/chromium.mjs <library.json> <service origin>
+
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { CHROMIUM, WEB_OUT, routeServiceTo } from "../../e2e/web/harness/stack.mjs";
+import { startStaticServer } from "../../e2e/web/harness/static-server.mjs";
+import { report } from "./figures.mjs";
+import { measureLists, probeSource, sizesFromEnv } from "./measure.mjs";
+
+// Playwright is the end-to-end suite's dependency; no second copy for the benchmark.
+const { chromium } = createRequire(new URL("../../e2e/web/package.json", import.meta.url))("playwright-core");
+
+const [libraryFile, serviceOrigin] = process.argv.slice(2);
+if (!libraryFile || !serviceOrigin) throw new Error("usage: chromium.mjs <library.json> <service origin>");
+const library = JSON.parse(readFileSync(libraryFile, "utf8"));
+const sizes = sizesFromEnv();
+
+const web = await startStaticServer({ root: WEB_OUT, servicePort: Number(new URL(serviceOrigin).port) });
+const browser = await chromium.launch(CHROMIUM);
+try {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
+  await routeServiceTo(context, web.origin);
+  const signIn = await context.request.post(`${web.origin}/api/auth/sign-in/email`, {
+    headers: { origin: web.origin, "content-type": "application/json" },
+    data: { email: library.email, password: library.password },
+  });
+  if (!signIn.ok()) throw new Error(`sign-in: ${signIn.status()} ${await signIn.text()}`);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("HeapProfiler.enable");
+  const call = (name, ...args) =>
+    page.evaluate(`${probeSource}; window.__listBench[${JSON.stringify(name)}](...${JSON.stringify(args)})`);
+  const backend = {
+    call,
+    async load(path, title) {
+      await page.goto(`${web.origin}${path}`, { waitUntil: "commit" });
+      const at = await call("firstRows", title);
+      if (at === null) throw new Error(`the rows of ${path} were there before the probe could watch for them`);
+      return at;
+    },
+    async memory() {
+      await cdp.send("HeapProfiler.collectGarbage");
+      const { usedSize } = await cdp.send("Runtime.getHeapUsage");
+      const { nodes } = await cdp.send("Memory.getDOMCounters");
+      return { bytes: usedSize, nodes, what: "the JavaScript heap in use after a forced collection" };
+    },
+  };
+  const run = await measureLists(backend, library, sizes);
+  console.log(report(run, ["long tasks from the Long Tasks API; frame times are requestAnimationFrame deltas"]));
+} finally {
+  await browser.close();
+  await web.close();
+}

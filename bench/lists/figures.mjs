@@ -1,0 +1,96 @@
+// Figures of the article-list benchmark and the lines that print them next to their goals. A
+// missed goal is printed, never thrown: only a broken step fails the benchmark.
+
+/** The value below which a share `p` (0..1) of `values` lies; null for no values. */
+export function percentile(values, p) {
+  if (values.length === 0) return null;
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
+}
+
+export const median = (values) => percentile(values, 0.5);
+
+/** A number in the C locale's notation, whatever the environment's locale. */
+export const fixed = (value, digits = 1) => (value === null || value === undefined ? "n/a" : Number(value).toFixed(digits));
+
+const mib = (bytes) => `${fixed(bytes / 1048576)} MiB`;
+
+/** One line: the figure, its goal and whether it is met (`met` null: no verdict possible). */
+export function line(label, figure, goal, met) {
+  const verdict = met === null || met === undefined ? "" : met ? "  met" : "  MISSED";
+  return `${label.padEnd(52)} ${figure.padEnd(34)} (goal ${goal})${verdict}`;
+}
+
+function frameLine(label, deltas) {
+  return `${label.padEnd(52)} p50 ${fixed(percentile(deltas, 0.5))}  p90 ${fixed(percentile(deltas, 0.9))}  p99 ${fixed(percentile(deltas, 0.99))} ms  (${deltas.length} frames)`;
+}
+
+/**
+ * The report of one browser's run (see measure.mjs for what `run` holds). `notes` are printed
+ * first: what this browser measures differently.
+ */
+export function report(run, notes = []) {
+  const out = [];
+  for (const note of notes) out.push(`  note: ${note}`);
+  const { environment: env } = run;
+  out.push(`  window ${env.width}x${env.height}, ${env.layout} layout, articles open in ${run.opens[0]?.where ?? "n/a"}`);
+
+  const load = median(run.loads);
+  out.push(line(`navigation to first rows (median of ${run.loads.length})`, `${fixed(load, 0)} ms`, "none set, reported", null));
+
+  const list = [...run.scroll.first.deltas, ...run.scroll.rest.deltas];
+  out.push(frameLine("empty scroller frame time", run.scroll.empty.deltas));
+  out.push(frameLine(`list scroll frame time (${run.scroll.rows} rows)`, list));
+  const p90 = percentile(list, 0.9);
+  const emptyP90 = percentile(run.scroll.empty.deltas, 0.9);
+  const ratio = p90 !== null && emptyP90 ? p90 / emptyP90 : null;
+  out.push(line("scroll frame p90 / empty scroller's p90", fixed(ratio, 2), "≤ 1.25", ratio === null ? null : ratio <= 1.25));
+
+  const longTasks = [run.scroll.first.longTasks, run.scroll.rest.longTasks];
+  if (longTasks.every((tasks) => tasks !== null)) {
+    const all = longTasks.flat();
+    const longest = all.length ? Math.max(...all) : 0;
+    out.push(line("long tasks while scrolling", `${all.length}, longest ${fixed(longest, 0)} ms`, "none over 50 ms", longest <= 50));
+  } else {
+    const over = list.filter((delta) => delta > 50);
+    const longest = list.length ? Math.max(...list) : 0;
+    out.push(
+      line("frames over 50 ms while scrolling", `${over.length}, longest ${fixed(longest, 0)} ms`, "none over 50 ms", over.length === 0),
+    );
+  }
+  const waiting = run.scroll.first.waiting + run.scroll.rest.waiting;
+  out.push(`  (${waiting} frames waited at the end of the list for its next page; not timed)`);
+
+  const alive = Math.max(run.scroll.first.maxRows, run.scroll.rest.maxRows);
+  const bound = run.scroll.visibleRows + 10;
+  out.push(
+    line(
+      "row elements alive, most at once",
+      `${alive} with ${run.scroll.rows}+ items loaded`,
+      `≤ ${bound}: ${run.scroll.visibleRows} on screen + 10`,
+      alive <= bound,
+    ),
+  );
+  out.push(`  elements in the document after scrolling: ${run.scroll.elements}`);
+
+  const { memory } = run;
+  const grown = memory.after.bytes / memory.before.bytes;
+  out.push(
+    line(
+      `memory after ${memory.pages} pages / after 1 page`,
+      `${fixed(grown, 2)} (${mib(memory.before.bytes)} -> ${mib(memory.after.bytes)})`,
+      memory.pages >= 50 ? "< 1.5" : "< 1.5 after 50 pages; fewer loaded here",
+      grown < 1.5,
+    ),
+  );
+  out.push(`  memory is ${memory.before.what}`);
+  if (memory.before.nodes !== undefined) out.push(`  DOM nodes alive: ${memory.before.nodes} after 1 page, ${memory.after.nodes} after ${memory.pages}`);
+
+  const open = median(run.opens.map((o) => o.ms));
+  out.push(line(`open an article to its text (median of ${run.opens.length})`, `${fixed(open, 0)} ms`, "< 100 ms", open < 100));
+  for (const [direction, times] of Object.entries(run.switches)) {
+    const ms = median(times);
+    out.push(line(`${direction}, both cached (median of ${times.length})`, `${fixed(ms, 0)} ms to first rows`, "< 50 ms", ms < 50));
+  }
+  return out.join("\n");
+}

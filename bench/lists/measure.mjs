@@ -1,0 +1,76 @@
+// The article-list benchmark's steps, the same for every browser. A backend drives one browser:
+//   load(path, title)  a fresh document at `path`; answers ms from navigation to row `title` painted
+//   call(name, ...args) a function of probe.js in the page
+//   memory()           {bytes, what[, nodes]}: the page's memory as this browser can tell it
+// Any step that fails throws: the benchmark then fails, as for a broken step.
+
+import { readFileSync } from "node:fs";
+
+export const PAGE_SIZE = 24;
+/** Pixels scrolled per frame: a brisk, steady scroll. */
+const STEP = 120;
+
+export const probeSource = readFileSync(new URL("./probe.js", import.meta.url), "utf8");
+
+/** The sizes of a run, from the environment (short runs for a quick check that every step works). */
+export function sizesFromEnv(env = process.env) {
+  const number = (name, fallback) => {
+    const value = env[name] ?? String(fallback);
+    if (!/^[1-9][0-9]*$/.test(value)) throw new Error(`${name} must be a positive whole number, not "${value}"`);
+    return Number(value);
+  };
+  return {
+    items: number("BENCH_LIST_ITEMS", 100000),
+    rows: number("BENCH_LIST_ROWS", 2000),
+    runs: number("BENCH_LIST_RUNS", 5),
+    emptyFrames: number("BENCH_LIST_EMPTY_FRAMES", 600),
+  };
+}
+
+/** The title the library gives the newest item of its feed `index` (0: the big one, 1: the small). */
+const newest = (index) => `Item 0 of feed ${index}`;
+
+export async function measureLists(backend, library, sizes) {
+  const big = `/feeds/${library.big}`;
+  const rows = Math.min(sizes.rows, sizes.items - 1);
+  const memoryPages = Math.max(1, Math.min(50, Math.floor(rows / PAGE_SIZE)));
+
+  const loads = [];
+  for (let i = 0; i < sizes.runs; i++) loads.push(await backend.load(big, newest(0)));
+  const environment = await backend.call("environment");
+
+  const opens = [];
+  for (let i = 0; i < sizes.runs; i++) opens.push(await backend.call("openArticle", 1 + (i % 5)));
+
+  // The first visit of each list fills its cache; the timed ones go back and forth.
+  await backend.call("switchTo", library.small, newest(1));
+  await backend.call("switchTo", library.big, newest(0));
+  const switches = { "big feed -> small feed": [], "small feed -> big feed": [] };
+  for (let i = 0; i < sizes.runs; i++) {
+    switches["big feed -> small feed"].push(await backend.call("switchTo", library.small, newest(1)));
+    switches["small feed -> big feed"].push(await backend.call("switchTo", library.big, newest(0)));
+  }
+
+  // Scrolling starts from a fresh document, so its memory is the list's alone.
+  await backend.load(big, newest(0));
+  await settle();
+  const before = await backend.memory();
+  const empty = await backend.call("scrollEmpty", sizes.emptyFrames, STEP);
+  const first = await backend.call("scrollList", memoryPages * PAGE_SIZE - 1, STEP);
+  await settle();
+  const after = await backend.memory();
+  const rest = await backend.call("scrollList", rows, STEP);
+  const visibleRows = await backend.call("visibleRows");
+  const elements = await backend.call("elementCount");
+  return {
+    environment,
+    loads,
+    opens,
+    switches,
+    scroll: { rows, empty, first, rest, visibleRows, elements },
+    memory: { pages: memoryPages, before, after },
+  };
+}
+
+/** Lets the page finish what the last step started (answers, images, idle work). */
+const settle = () => new Promise((resolve) => setTimeout(resolve, 1000));
