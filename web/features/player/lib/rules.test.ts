@@ -88,6 +88,8 @@ describe("playback time", () => {
 
   it("tells how much of an episode is left", () => {
     expect(resumeLabel(600, 1800)).toBe("Resume · 20 min left");
+    expect(resumeLabel(600, 4500)).toBe("Resume · 1 hr 5 min left");
+    expect(resumeLabel(5, 45)).toBe("Resume · 40 sec left");
     expect(resumeLabel(0, 1800)).toBeNull();
     expect(resumeLabel(1800, 1800)).toBeNull();
   });

@@ -72,10 +72,11 @@ export function formatPlaybackTime(seconds: number | null | undefined): string {
   return h > 0 ? `${h}:${String(m).padStart(2, "0")}:${s}` : `${m}:${s}`;
 }
 
-/** An episode's length for its row: "45 min", "1 hr 5 min"; null when unknown. */
+/** An episode's length for its row: "40 sec", "45 min", "1 hr 5 min"; null when unknown. */
 export function durationLabel(seconds: number | null | undefined): string | null {
   if (!knownDuration(seconds)) return null;
-  const minutes = Math.max(1, Math.round(seconds / 60));
+  if (seconds < 59.5) return `${Math.max(1, Math.round(seconds))} sec`;
+  const minutes = Math.round(seconds / 60);
   const h = Math.floor(minutes / 60);
   const m = minutes % 60;
   if (h === 0) return `${m} min`;
@@ -85,7 +86,7 @@ export function durationLabel(seconds: number | null | undefined): string | null
 /** "Resume · 12 min left" for an episode stopped part way, null otherwise. */
 export function resumeLabel(position: number | null | undefined, duration: number | null | undefined): string | null {
   if (!knownDuration(duration) || typeof position !== "number" || !(position > 0) || position >= duration) return null;
-  const left = durationLabel(duration - position) ?? "1 min";
+  const left = durationLabel(duration - position) ?? "1 sec";
   return `Resume · ${left} left`;
 }
 

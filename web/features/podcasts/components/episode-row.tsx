@@ -5,7 +5,7 @@
 // its actions (queue, played, saved) in a menu that right-click opens too.
 // The show notes expand in place.
 
-import { useMemo, useState } from "react";
+import { useLayoutEffect, useMemo, useRef, useState } from "react";
 import { clsx } from "clsx";
 import { DropdownMenu } from "radix-ui";
 import { Check, MoreHorizontal, Pause, Play } from "lucide-react";
@@ -29,29 +29,39 @@ const menuItem =
 
 function ShowNotes({ item }: { item: Item }) {
   const [open, setOpen] = useState(false);
+  const [clipped, setClipped] = useState(false);
+  const box = useRef<HTMLDivElement | null>(null);
   const html = useMemo(
     () => sanitizeHtml(item.summary || item.content || "", { baseUrl: item.canonical_url }),
     [item.summary, item.content, item.canonical_url],
   );
+  // "Show more" only when the two collapsed lines hide something.
+  useLayoutEffect(() => {
+    const notes = box.current;
+    if (notes && !open) setClipped(notes.scrollHeight > notes.clientHeight + 1);
+  }, [html, open]);
   const notesId = `notes-${item.id}`;
   if (html.trim() === "") return <p className="text-xs text-muted">No show notes.</p>;
   return (
     <div className="flex flex-col items-start gap-1">
       <div
+        ref={box}
         id={notesId}
         data-remote-content
         className={clsx("text-sm text-muted [&_a]:text-accent [&_a]:underline", !open && "line-clamp-2")}
         dangerouslySetInnerHTML={{ __html: html }}
       />
-      <button
-        type="button"
-        aria-expanded={open}
-        aria-controls={notesId}
-        onClick={() => setOpen((value) => !value)}
-        className="text-xs font-medium text-accent hover:underline focus-visible:outline-2 focus-visible:outline-accent"
-      >
-        {open ? "Show less" : "Show more"}
-      </button>
+      {(clipped || open) && (
+        <button
+          type="button"
+          aria-expanded={open}
+          aria-controls={notesId}
+          onClick={() => setOpen((value) => !value)}
+          className="text-xs font-medium text-accent hover:underline focus-visible:outline-2 focus-visible:outline-accent"
+        >
+          {open ? "Show less" : "Show more"}
+        </button>
+      )}
     </div>
   );
 }
