@@ -1,11 +1,13 @@
 "use client";
 
-// The player as the reader sees it: what it holds and a way to hand it a
-// narration. The route composes the two, so the reader never imports the player.
+// The player as the reader sees it: what it holds, a way to hand it a
+// narration or an episode, and skipping. The route composes the two, so the
+// reader never imports the player.
 
 import { useMemo } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { entryFromNarration, type NarrationHandOff } from "../lib/entry";
+import type { Item } from "@/lib/api/records";
+import { entryFromItem, entryFromNarration, type NarrationHandOff } from "../lib/entry";
 import { usePlayerStore } from "../store/player-store";
 
 export interface NarrationPlayerView {
@@ -17,6 +19,8 @@ export interface NarrationPlayerView {
   } | null;
   play(narration: NarrationHandOff): void;
   togglePlay(): void;
+  playEpisode(item: Item): void;
+  skip(seconds: number): void;
 }
 
 export function useNarrationPlayer(): NarrationPlayerView {
@@ -34,6 +38,13 @@ export function useNarrationPlayer(): NarrationPlayerView {
           : null,
       play: (narration) => usePlayerStore.getState().play(entryFromNarration(narration)),
       togglePlay: () => usePlayerStore.getState().togglePlay(),
+      // The reader's episode block: the same episode again is play/pause, not a restart.
+      playEpisode: (item) => {
+        const player = usePlayerStore.getState();
+        if (player.episode?.itemId === item.id) player.togglePlay();
+        else player.play(entryFromItem(item));
+      },
+      skip: (seconds) => usePlayerStore.getState().skip(seconds),
     }),
     [episode, isPlaying],
   );

@@ -335,7 +335,7 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, variant
           />
         );
       case "episode":
-        return <EpisodeBlock item={item} />;
+        return <EpisodeBlock item={item} onPlay={player?.playEpisode} onSkip={player?.skip} />;
       case "youtube":
         return <YouTubeBlock item={item} />;
       case "vimeo":

@@ -53,7 +53,15 @@ function formatDuration(seconds: number | null | undefined): string | null {
 }
 
 /** An episode: artwork, the player's controls and the show notes. */
-export function EpisodeBlock({ item, onPlay }: { item: Item; onPlay?: () => void }) {
+export function EpisodeBlock({
+  item,
+  onPlay,
+  onSkip,
+}: {
+  item: Item;
+  onPlay?: (item: Item) => void;
+  onSkip?: (seconds: number) => void;
+}) {
   const artwork = imageRelayUrl(
     (item.artwork_url as string | undefined) ?? item.media_url ?? item.feeds?.[0]?.avatar_url ?? null,
   );
@@ -68,13 +76,13 @@ export function EpisodeBlock({ item, onPlay }: { item: Item; onPlay?: () => void
         )}
         <div className="flex flex-col gap-2">
           <div className="flex items-center gap-2">
-            <Button variant="secondary" aria-label="Rewind 15s" disabled={!onPlay}>
+            <Button variant="secondary" aria-label="Rewind 15s" disabled={!onSkip} onClick={() => onSkip?.(-15)}>
               <Rewind className="size-4" aria-hidden />
             </Button>
-            <Button aria-label="Play" onClick={onPlay} disabled={!onPlay || !item.audio_url}>
+            <Button aria-label="Play" onClick={() => onPlay?.(item)} disabled={!onPlay || !item.audio_url}>
               <Play className="size-4" aria-hidden /> Play
             </Button>
-            <Button variant="secondary" aria-label="Skip 30s" disabled={!onPlay}>
+            <Button variant="secondary" aria-label="Skip 30s" disabled={!onSkip} onClick={() => onSkip?.(30)}>
               <FastForward className="size-4" aria-hidden />
             </Button>
           </div>

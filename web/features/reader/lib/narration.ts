@@ -1,7 +1,7 @@
 // The spoken version of an article: the button's words, what the player is
 // handed, and the messages for each way a request can fail.
 
-import type { AudioVersion } from "@/lib/api/records";
+import type { AudioVersion, Item } from "@/lib/api/records";
 
 export type { AudioVersion };
 
@@ -35,6 +35,9 @@ export interface NarrationPlayer {
   current(): { itemId: string; ttsBasis: string | null; ttsSurface: NarrationSurface; isPlaying: boolean } | null;
   play(entry: NarrationEntry): void;
   togglePlay(): void;
+  /** The episode block's play and skip buttons; absent, they stay disabled. */
+  playEpisode?(item: Item): void;
+  skip?(seconds: number): void;
 }
 
 export const NARRATION_WAIT_MS = 30_000;
