@@ -15,14 +15,18 @@ build_pkgs=(
   libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libbrotli-dev
   libgtest-dev libgmock-dev curl
 )
+# The web view plays episodes through GStreamer: Ogg, Opus, Vorbis and WebM (base, good), MP3
+# (good), AAC and MP4 (libav), and the parsers and fake video sink it looks for (bad).
 runtime_pkgs=(
   libayatana-appindicator3-1 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  gstreamer1.0-plugins-bad
   lsof xdg-utils desktop-file-utils ca-certificates libglib2.0-bin procps
 )
 test_pkgs=(
   python3 xvfb xauth dbus dbus-x11 chromium python3-dbusmock minisign imagemagick
   locales  # the shell's tests format numbers under de_DE.UTF-8 (generated below)
   postgresql  # the service tests run a private server for their PostgreSQL pass
+  playerctl opus-tools lame  # the media test: an MPRIS client, and its Opus and MP3 episodes
 )
 # The reference service translates offline with Apertium and these language pairs, reads
 # articles aloud with eSpeak NG, and encodes speech and the demo shows' media with FFmpeg

@@ -13,6 +13,20 @@ e2e_enter_session() {
   fi
 }
 
+# The usual start of a script that runs the program: its own session bus, private directories
+# named after $1, and the program's port free.
+#   e2e_begin <name> "$0" "$@"
+e2e_begin() {
+  local name=$1
+  shift
+  e2e_enter_session "$@"
+  e2e_private_dirs "$name"
+  if port_in_use; then
+    echo "port 39871 is in use; stop whatever holds it before running this test" >&2
+    exit 1
+  fi
+}
+
 # Makes `work` (a fresh directory named after $1) and `out` ($TARVINE_E2E_OUT or $work/out), and
 # points HOME and the XDG directories inside `work`.
 e2e_private_dirs() {

@@ -34,5 +34,5 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "amd64")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libayatana-appindicator3-1 | libappindicator3-1, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, desktop-file-utils, xdg-utils, ca-certificates, pkexec | policykit-1")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-libav")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-libav, gstreamer1.0-plugins-bad")
 include(CPack)

@@ -18,6 +18,7 @@
 #include "app/os_info.hpp"
 #include "app/theme.hpp"
 #include "platform/main_thread.hpp"
+#include "platform/media_controls.hpp"
 #include "platform/opener.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/windowing.hpp"
@@ -312,6 +313,7 @@ int run() {
             app->dispatch->handle(source, command, args, std::move(reply));
         });
     app->context.events = app->bridge.get();
+    install_media_controls(app->bridge->content_manager(), build_config::kProductName);
     app->commands = build_command_table(app->context);
     app->dispatch = std::make_unique<PageDispatch>(default_capability(), app->commands,
                                                    app->facilities, executors);
