@@ -66,18 +66,27 @@ export async function createService(opts: ServiceOptions = {}) {
   const app = buildApp(services);
   fetcher.setLocal(async (req) => app.fetch(req));
   refresher.start(settings.refreshMinutes);
-  if (settings.seedDemo) await seedDemo(services, opts.log);
+  // The demo's media are made in the background: the service answers meanwhile.
+  const stopping = new AbortController();
+  let demoShows: Promise<void> = Promise.resolve();
+  if (settings.seedDemo) {
+    demoShows = (await seedDemo(services, opts.log, stopping.signal)).shows.catch((err: unknown) => {
+      if (!stopping.signal.aborted) console.error(`demo podcasts failed: ${err instanceof Error ? err.message : String(err)}`);
+    });
+  }
 
   return {
     ...services,
     app,
     async close() {
       refresher.stop();
+      stopping.abort();
       // Work that runs after its answer must finish before the database closes under it.
       await settleImports();
       await refresher.idle();
       await webhooks.settle();
       await narrator.close();
+      await demoShows;
       await close();
     },
   };

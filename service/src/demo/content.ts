@@ -240,7 +240,7 @@ export const DEMO_FEEDS: DemoFeed[] = [
         title: "",
         author: "@tarvine@mastodon.tarvine.localhost",
         hoursAgo: 1,
-        html: p("Good morning from the loopback interface. Today's reading: three feeds, one newsletter and a podcast made of tones. #demo"),
+        html: p("Good morning from the loopback interface. Today's reading: three feeds, one newsletter and a spoken podcast. #demo"),
         image: "harbour-blue",
       },
       {
@@ -381,22 +381,93 @@ export interface DemoEpisode {
   n: number;
   title: string;
   hoursAgo: number;
+  /** Show notes, HTML. */
   notes: string;
-  /** Frequencies of the tones that make up the generated audio. */
-  tones: number[];
+  /** What the episode says, spoken by eSpeak NG. */
+  script: string;
+  /** The enclosure's container: Ogg Opus and MP3 for audio, WebM (VP8 and Opus) for video. */
+  format: "opus" | "mp3" | "webm";
 }
 
-export const DEMO_PODCAST = {
-  name: "signal-tones",
-  title: "Signal Tones",
-  artist: "Tarvine Demo Studio",
-  description: "A tiny demo podcast whose episodes are a few seconds of generated tones.",
-  topics: ["technology", "comedy"],
-  episodes: [
-    { n: 3, title: "Episode 3: A major chord", hoursAgo: 6, notes: "Three notes, one after another.", tones: [261.63, 329.63, 392.0] },
-    { n: 2, title: "Episode 2: Call and answer", hoursAgo: 80, notes: "Two tones taking turns.", tones: [440, 554.37, 440, 554.37] },
-    { n: 1, title: "Episode 1: The test tone", hoursAgo: 200, notes: "Where every show begins.", tones: [440, 440] },
-  ] satisfies DemoEpisode[],
-};
+export interface DemoShow {
+  name: string;
+  title: string;
+  artist: string;
+  description: string;
+  topics: string[];
+  /** The demo picture used as the show's artwork (see images.ts). */
+  cover: string;
+  episodes: DemoEpisode[];
+}
+
+/**
+ * The demo shows. Their media are spoken and encoded on the machine the first time the service
+ * starts (see media.ts), so they are real speech in the formats podcasts use, made from nothing
+ * but the texts here.
+ */
+export const DEMO_SHOWS: DemoShow[] = [
+  {
+    name: "loopback-radio",
+    title: "Loopback Radio",
+    artist: "Tarvine Demo Studio",
+    description: "A tiny spoken show about reading calmly, made on your own machine by a speech synthesizer.",
+    topics: ["technology", "comedy"],
+    cover: "cover-radio",
+    episodes: [
+      {
+        n: 3,
+        title: "Episode 3: Listening instead of reading",
+        hoursAgo: 6,
+        format: "opus",
+        notes: p(
+          "Articles can be read aloud too. This episode explains the narration button and the Up Next queue.",
+          "Encoded as Ogg Opus. Try the speed menu: this show remembers its own speed.",
+        ),
+        script:
+          "Welcome to episode three of Loopback Radio. Any article in your reader can be read aloud: press listen, and the narration starts within a second, even for a long piece. Add a few articles and episodes to Up Next, and they play one after another while you do the dishes. That is all for today. Thanks for listening.",
+      },
+      {
+        n: 2,
+        title: "Episode 2: One inbox for everything",
+        hoursAgo: 80,
+        format: "mp3",
+        notes: p(
+          "Why blogs, newsletters and podcasts belong in one list, and how folders keep it tidy.",
+          "Encoded as MP3, the format most shows still publish.",
+        ),
+        script:
+          "This is Loopback Radio, episode two. Blogs, newsletters and podcasts arrive in different places on different schedules. Gathering them in one list changes how you read: you stop checking and start choosing. Folders keep the list tidy, and podcasts live on their own page, so a long show never makes your reading look behind.",
+      },
+      {
+        n: 1,
+        title: "Episode 1: Hello from port 39880",
+        hoursAgo: 200,
+        format: "opus",
+        notes: p("Where every show begins: a short hello from the reference service."),
+        script:
+          "Hello, and welcome to the very first episode of Loopback Radio. Everything you hear was made on this computer, by a speech synthesizer, a few seconds ago. No internet was harmed in the making of this show.",
+      },
+    ],
+  },
+  {
+    name: "tarvine-screencasts",
+    title: "Tarvine Screencasts",
+    artist: "Tarvine Demo Studio",
+    description: "A video podcast: short clips with narration, to try the player's video mode and full screen.",
+    topics: ["technology"],
+    cover: "cover-screencasts",
+    episodes: [
+      {
+        n: 1,
+        title: "Clip 1: The player goes full screen",
+        hoursAgo: 30,
+        format: "webm",
+        notes: p("A short video episode. Open it on the Now Playing page and press Enter fullscreen."),
+        script:
+          "This is a video episode. The picture changes colour slowly while I talk, so you can tell the video is playing. Open Now Playing to watch it, and try full screen.",
+      },
+    ],
+  },
+];
 
 export const DEMO_ACCOUNT = { email: "demo@tarvine.local", password: "tarvine-demo", name: "Demo Reader" };

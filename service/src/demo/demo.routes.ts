@@ -1,22 +1,30 @@
 import { Hono } from "hono";
 import type { Services } from "../lib/context.js";
 import { notFound } from "../lib/errors.js";
-import { DEMO_FEEDS, DEMO_PODCAST } from "./content.js";
+import { mediaFile } from "../lib/media-file.js";
+import { DEMO_FEEDS, DEMO_SHOWS } from "./content.js";
 import { demoImage } from "./images.js";
-import { demoIndexHtml, feedPath, renderArticlePage, renderFeed, renderPodcast, renderTones } from "./render.js";
+import { MEDIA_TYPES, mediaFileName, mediaPath, prepareDemoMedia } from "./media.js";
+import { demoIndexHtml, feedPath, renderArticlePage, renderFeed, renderShow, showFeedPath } from "./render.js";
+import { renderToneShow, renderTones, TONE_SHOW } from "./tones.js";
 
-/** Serves the demo feeds, their pages and the podcast's generated audio on the service's origin. */
+/** Serves the demo feeds, their pages and the shows' media on the service's origin. */
 export function demoRoutes({ settings }: Services) {
   const app = new Hono();
   const origin = settings.publicOrigin;
 
   app.get("/", (c) => c.html(demoIndexHtml(origin)));
 
-  app.get("/feeds/:file", (c) => {
+  app.get("/feeds/:file", async (c) => {
     const file = c.req.param("file");
-    if (file === `${DEMO_PODCAST.name}.xml`) {
-      return c.body(renderPodcast(origin), 200, { "content-type": "application/rss+xml; charset=utf-8" });
+    const rss = { "content-type": "application/rss+xml; charset=utf-8", "cache-control": "no-cache" };
+    const show = DEMO_SHOWS.find((sh) => showFeedPath(sh) === `/demo/feeds/${file}`);
+    if (show) {
+      // A show is a podcast only with its episodes: the first reader to ask waits for their media.
+      await prepareDemoMedia(settings.dataDir).catch((err: unknown) => console.error(`demo media: ${err instanceof Error ? err.message : String(err)}`));
+      return c.body(renderShow(show, origin, settings.dataDir), 200, rss);
     }
+    if (file === `${TONE_SHOW.name}.xml`) return c.body(renderToneShow(origin), 200, rss);
     const feed = DEMO_FEEDS.find((f) => feedPath(f) === `/demo/feeds/${file}`);
     if (!feed) throw notFound("Demo feed");
     const { type, body } = renderFeed(feed, origin);
@@ -25,10 +33,18 @@ export function demoRoutes({ settings }: Services) {
 
   app.get("/audio/:file", (c) => {
     const m = /^(.+)-(\d+)\.wav$/.exec(c.req.param("file"));
-    const ep = m && m[1] === DEMO_PODCAST.name ? DEMO_PODCAST.episodes.find((e) => e.n === Number(m[2])) : undefined;
+    const ep = m && m[1] === TONE_SHOW.name ? TONE_SHOW.episodes.find((e) => e.n === Number(m[2])) : undefined;
     if (!ep) throw notFound("Demo audio");
     const wav = renderTones(ep.tones);
     return c.body(new Uint8Array(wav), 200, { "content-type": "audio/wav", "content-length": String(wav.length), "cache-control": "public, max-age=86400" });
+  });
+
+  app.get("/media/:file", async (c) => {
+    const file = c.req.param("file");
+    const ep = DEMO_SHOWS.flatMap((show) => show.episodes.map((e) => ({ show, e }))).find(({ show, e }) => mediaFileName(show, e) === file)?.e;
+    const res = ep ? await mediaFile(c, mediaPath(settings.dataDir, file), MEDIA_TYPES[ep.format], "public, max-age=86400") : undefined;
+    if (!res) throw notFound("Demo media");
+    return res;
   });
 
   app.get("/images/:file", (c) => {

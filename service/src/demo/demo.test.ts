@@ -1,22 +1,24 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { startTestService, type TestService } from "../test/harness.js";
-import { DEMO_ACCOUNT, DEMO_FEEDS, DEMO_NEWSLETTER, DEMO_PODCAST, HOSTILE_LINES } from "./content.js";
+import { quickUser, startTestService, type TestService } from "../test/harness.js";
+import { TONE_SHOW } from "./tones.js";
+import { DEMO_ACCOUNT, DEMO_FEEDS, DEMO_NEWSLETTER, DEMO_SHOWS, HOSTILE_LINES } from "./content.js";
 import { DEMO_TOKEN_FILE, seedDemo } from "./seed.js";
 
 let svc: TestService;
 let token: string;
+let shows: Promise<void>;
 beforeAll(async () => {
   svc = await startTestService();
-  token = (await seedDemo(svc, () => {})).token;
+  ({ token, shows } = await seedDemo(svc, () => {}));
 });
 afterAll(async () => {
   await svc?.dispose();
 });
 
 describe("demo library", () => {
-  it("signs the demo account into a library with articles, a newsletter and a podcast", async () => {
+  it("signs the demo account into a library with articles and a newsletter", async () => {
     expect(readFileSync(join(svc.settings.dataDir, DEMO_TOKEN_FILE), "utf8")).toBe(token);
     const side = await svc.json("GET", "/v1/sidebar", { token });
     const byTitle = Object.fromEntries(side.body.subscriptions.map((s: any) => [s.title, s]));
@@ -24,17 +26,49 @@ describe("demo library", () => {
       expect(byTitle[f.title], f.title).toMatchObject({ source_type: f.website ? "social" : "web", unread_count: f.articles.length });
     }
     expect(byTitle[DEMO_NEWSLETTER.title]).toMatchObject({ source_type: "newsletter", newsletter_address: expect.stringContaining("@") });
-    expect(byTitle[DEMO_PODCAST.title]).toMatchObject({ source_type: "podcast", artist: DEMO_PODCAST.artist });
     expect(side.body.folders.map((f: any) => f.name).sort()).toEqual(["News", "Reading"]);
+  });
 
-    const episodes = await svc.json("GET", "/v1/items?item_type=episode", { token });
-    expect(episodes.body.data).toHaveLength(DEMO_PODCAST.episodes.length);
-    const audioUrl = new URL(episodes.body.data[0].audio_url);
-    const audio = await svc.call("GET", audioUrl.pathname);
+  it("adds spoken shows once their media are made: Ogg Opus, MP3 and a WebM video, with artwork and notes", async () => {
+    await shows;
+    const side = await svc.json("GET", "/v1/sidebar", { token });
+    for (const show of DEMO_SHOWS) {
+      const sub = side.body.subscriptions.find((s: any) => s.title === show.title);
+      expect(sub, show.title).toMatchObject({ source_type: "podcast", artist: show.artist, avatar_url: expect.stringContaining(`/demo/images/${show.cover}.png`) });
+    }
+    const episodes = (await svc.json("GET", "/v1/items?item_type=episode&limit=50&include_content=true", { token })).body.data as any[];
+    expect(episodes).toHaveLength(DEMO_SHOWS.flatMap((s) => s.episodes).length);
+    // The first bytes of each container: an Ogg page, an MP3's ID3 tag, WebM's EBML header.
+    const magic: Record<string, Buffer> = {
+      "audio/ogg": Buffer.from("OggS"),
+      "audio/mpeg": Buffer.from("ID3"),
+      "video/webm": Buffer.from([0x1a, 0x45, 0xdf, 0xa3]),
+    };
+    expect(new Set(episodes.map((e) => e.media_mime))).toEqual(new Set(Object.keys(magic)));
+    for (const ep of episodes) {
+      expect(ep.duration_seconds, ep.title).toBeGreaterThan(5);
+      expect(ep.content, ep.title).toContain("<p>");
+      expect(ep.artwork_url, ep.title).toMatch(/\/demo\/images\/cover-.+\.png$/);
+      const path = new URL(ep.audio_url).pathname;
+      const head = await svc.call("GET", path, { headers: { range: "bytes=0-3" } });
+      expect(head.status, path).toBe(206);
+      expect(head.headers.get("content-type")).toBe(ep.media_mime);
+      const expected = magic[ep.media_mime];
+      expect(Buffer.from(await head.arrayBuffer()).subarray(0, expected.length), path).toEqual(expected);
+    }
+    expect((await svc.call("GET", "/demo/media/loopback-radio-9.opus")).status).toBe(404);
+    // Speaking and encoding take a few seconds of CPU, longer on a busy machine.
+  }, 180_000);
+
+  it("serves the tone show at once for journeys that need a playable show without waiting", async () => {
+    const { token: other } = await quickUser(svc);
+    const res = await svc.json("POST", "/v1/discovery", { token: other, body: { url: `${svc.settings.publicOrigin}/demo/feeds/${TONE_SHOW.name}.xml` } });
+    expect(res.body.status).toBe("subscribed");
+    const episodes = (await svc.json("GET", "/v1/items?item_type=episode", { token: other })).body.data as any[];
+    expect(episodes.map((e) => e.title)).toEqual(TONE_SHOW.episodes.map((e) => e.title));
+    const audio = await svc.call("GET", new URL(episodes[0].audio_url).pathname);
     expect(audio.headers.get("content-type")).toBe("audio/wav");
-    const bytes = Buffer.from(await audio.arrayBuffer());
-    expect(bytes.subarray(0, 4).toString()).toBe("RIFF");
-    expect(bytes.length).toBe(Number(audio.headers.get("content-length")));
+    expect(Buffer.from(await audio.arrayBuffer()).subarray(0, 4).toString()).toBe("RIFF");
   });
 
   it("is idempotent: a second start keeps the library and issues a new working token", async () => {
@@ -50,7 +84,7 @@ describe("demo library", () => {
   it("lists every demo feed on its index page for discovery", async () => {
     const res = await svc.json("POST", "/v1/discovery", { token, body: { url: `${svc.settings.publicOrigin}/demo/` } });
     expect(res.body.status).toBe("pending");
-    expect(res.body.feeds).toHaveLength(DEMO_FEEDS.length + 1);
+    expect(res.body.feeds).toHaveLength(DEMO_FEEDS.length + DEMO_SHOWS.length);
   });
 
   it("shows every content kind: pictures from its own origin, posts, a video, Spanish and French, many pages", async () => {

@@ -24,6 +24,10 @@ export const DEMO_IMAGES: Record<string, DemoImage> = {
   "video-poster": wide([20, 20, 20], [200, 40, 40]),
   "avatar-social": square([90, 70, 200], [60, 180, 220]),
   "avatar-videos": square([200, 40, 40], [250, 150, 60]),
+  "cover-radio": { width: 512, height: 512, from: [20, 110, 120], to: [250, 200, 90] },
+  "cover-screencasts": { width: 512, height: 512, from: [60, 30, 110], to: [240, 90, 120] },
+  // The picture of the video episode, 16:9 at a size a short clip encodes quickly.
+  "clip-frame": { width: 640, height: 360, from: [30, 60, 140], to: [230, 120, 60] },
 };
 
 const cache = new Map<string, Buffer>();

@@ -1,4 +1,5 @@
-import { type DemoArticle, DEMO_FEEDS, DEMO_PODCAST, type DemoFeed } from "./content.js";
+import { type DemoArticle, DEMO_FEEDS, DEMO_SHOWS, type DemoFeed, type DemoShow } from "./content.js";
+import { MEDIA_TYPES, mediaFileName, mediaInfo } from "./media.js";
 
 /** Demo dates hang off the start of the current hour so the library always looks recent. */
 function dateFor(hoursAgo: number, now = Date.now()) {
@@ -112,71 +113,56 @@ ${withOrigin(a.html, origin)}
 /** The paragraph only an article's page has (not its feed entry). */
 export const FULL_ONLY = "This paragraph is on the article's own page only: the feed does not carry it, so seeing it means the full content was loaded.";
 
-export function renderPodcast(origin: string): string {
-  const site = `${origin}/demo/${DEMO_PODCAST.name}/`;
-  const items = DEMO_PODCAST.episodes
-    .map((e) => {
-      const audio = `${origin}/demo/audio/${DEMO_PODCAST.name}-${e.n}.wav`;
-      return `    <item>
+export interface PodcastEpisodeEntry {
+  n: number;
+  title: string;
+  hoursAgo: number;
+  notes: string;
+  media: { url: string; bytes: number; type: string; seconds: number };
+}
+
+/** A podcast's RSS document: the channel with its author and artwork, and one item per episode. */
+export function podcastRss(show: { name: string; title: string; description: string; artist: string }, origin: string, episodes: PodcastEpisodeEntry[], cover: string | null = null): string {
+  const site = `${origin}/demo/${show.name}/`;
+  const artwork = cover ? `\n    <itunes:image href="${cover}"/>\n    <image><url>${cover}</url><title>${esc(show.title)}</title><link>${site}</link></image>` : "";
+  const items = episodes.map(
+    (e) => `    <item>
       <title>${esc(e.title)}</title>
-      <guid isPermaLink="false">${DEMO_PODCAST.name}-${e.n}</guid>
+      <guid isPermaLink="false">${show.name}-${e.n}</guid>
       <link>${site}${e.n}</link>
       <pubDate>${dateFor(e.hoursAgo).toUTCString()}</pubDate>
       <description>${esc(e.notes)}</description>
-      <enclosure url="${audio}" length="${wavBytes(e.tones.length)}" type="audio/wav"/>
-      <itunes:duration>${Math.round(e.tones.length * TONE_SECONDS)}</itunes:duration>
-      <itunes:episode>${e.n}</itunes:episode>
-    </item>`;
-    })
-    .join("\n");
+      <enclosure url="${e.media.url}" length="${e.media.bytes}" type="${e.media.type}"/>
+      <itunes:duration>${e.media.seconds}</itunes:duration>
+      <itunes:episode>${e.n}</itunes:episode>${cover ? `\n      <itunes:image href="${cover}"/>` : ""}
+    </item>`,
+  );
   return `<?xml version="1.0" encoding="utf-8"?>
 <rss version="2.0" xmlns:itunes="http://www.itunes.com/dtds/podcast-1.0.dtd">
   <channel>
-    <title>${esc(DEMO_PODCAST.title)}</title>
+    <title>${esc(show.title)}</title>
     <link>${site}</link>
-    <description>${esc(DEMO_PODCAST.description)}</description>
+    <description>${esc(show.description)}</description>
     <language>en</language>
-    <itunes:author>${esc(DEMO_PODCAST.artist)}</itunes:author>
-${items}
+    <itunes:author>${esc(show.artist)}</itunes:author>${artwork}
+${items.join("\n")}
   </channel>
 </rss>`;
 }
 
-const SAMPLE_RATE = 8000;
-const TONE_SECONDS = 1.5;
-
-function wavBytes(tones: number) {
-  return 44 + Math.round(tones * TONE_SECONDS * SAMPLE_RATE) * 2;
-}
-
-/** A mono 16-bit PCM WAV of the given tones, each faded in and out so there are no clicks. */
-export function renderTones(tones: number[]): Buffer {
-  const perTone = Math.round(TONE_SECONDS * SAMPLE_RATE);
-  const samples = tones.length * perTone;
-  const buf = Buffer.alloc(44 + samples * 2);
-  buf.write("RIFF", 0);
-  buf.writeUInt32LE(36 + samples * 2, 4);
-  buf.write("WAVE", 8);
-  buf.write("fmt ", 12);
-  buf.writeUInt32LE(16, 16);
-  buf.writeUInt16LE(1, 20);
-  buf.writeUInt16LE(1, 22);
-  buf.writeUInt32LE(SAMPLE_RATE, 24);
-  buf.writeUInt32LE(SAMPLE_RATE * 2, 28);
-  buf.writeUInt16LE(2, 32);
-  buf.writeUInt16LE(16, 34);
-  buf.write("data", 36);
-  buf.writeUInt32LE(samples * 2, 40);
-  const fade = Math.round(0.05 * SAMPLE_RATE);
-  tones.forEach((f, t) => {
-    for (let i = 0; i < perTone; i++) {
-      const env = Math.min(1, i / fade, (perTone - i) / fade);
-      const v = Math.sin((2 * Math.PI * f * i) / SAMPLE_RATE) * 0.3 * env;
-      buf.writeInt16LE(Math.round(v * 32767), 44 + (t * perTone + i) * 2);
-    }
+/**
+ * A show's RSS feed, with its artwork and show notes. Only episodes whose media have been made
+ * are listed: the others appear once they exist.
+ */
+export function renderShow(show: DemoShow, origin: string, dataDir: string): string {
+  const episodes = show.episodes.flatMap((e): PodcastEpisodeEntry[] => {
+    const info = mediaInfo(dataDir, show, e);
+    return info ? [{ ...e, media: { url: `${origin}/demo/media/${mediaFileName(show, e)}`, bytes: info.bytes, type: MEDIA_TYPES[e.format], seconds: info.seconds } }] : [];
   });
-  return buf;
+  return podcastRss(show, origin, episodes, demoImageUrl(origin, show.cover));
 }
+
+export const showFeedPath = (show: DemoShow) => `/demo/feeds/${show.name}.xml`;
 
 export function demoIndexHtml(origin: string) {
   const links = [
@@ -184,12 +170,12 @@ export function demoIndexHtml(origin: string) {
       const type = f.format === "atom" ? "application/atom+xml" : f.format === "json" ? "application/feed+json" : "application/rss+xml";
       return `<link rel="alternate" type="${type}" title="${esc(f.title)}" href="${origin}/demo/feeds/${f.name}.${f.format === "json" ? "json" : "xml"}">`;
     }),
-    `<link rel="alternate" type="application/rss+xml" title="${esc(DEMO_PODCAST.title)}" href="${origin}/demo/feeds/${DEMO_PODCAST.name}.xml">`,
+    ...DEMO_SHOWS.map((show) => `<link rel="alternate" type="application/rss+xml" title="${esc(show.title)}" href="${origin}${showFeedPath(show)}">`),
   ];
   return `<!doctype html><html><head><meta charset="utf-8"><title>Tarvine demo feeds</title>
 ${links.join("\n")}
 </head><body><h1>Tarvine demo feeds</h1><ul>
-${DEMO_FEEDS.map((f) => `<li>${esc(f.title)}</li>`).join("\n")}<li>${esc(DEMO_PODCAST.title)}</li>
+${[...DEMO_FEEDS.map((f) => f.title), ...DEMO_SHOWS.map((show) => show.title)].map((t) => `<li>${esc(t)}</li>`).join("\n")}
 </ul></body></html>`;
 }
 

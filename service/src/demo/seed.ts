@@ -1,22 +1,30 @@
-import { writeFileSync } from "node:fs";
+import { existsSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { discover } from "../feeds/discovery.js";
 import { storeItems, subscribe, upsertFeed } from "../feeds/library.js";
 import type { Services } from "../lib/context.js";
 import { newId, nowIso } from "../lib/validate.js";
-import { DEMO_ACCOUNT, DEMO_FEEDS, DEMO_NEWSLETTER, DEMO_PODCAST } from "./content.js";
-import { feedPath } from "./render.js";
+import { DEMO_ACCOUNT, DEMO_FEEDS, DEMO_NEWSLETTER, DEMO_SHOWS } from "./content.js";
+import { prepareDemoMedia } from "./media.js";
+import { feedPath, showFeedPath } from "./render.js";
 import { NEWSLETTER_DOMAIN } from "../feeds/newsletters.js";
 import { plainSummary } from "../feeds/text.js";
 
 export const DEMO_TOKEN_FILE = "demo-session-token";
+/** Present while the demo account still waits for its shows (their media are being made). */
+const SHOWS_PENDING_FILE = "demo-shows-pending";
 
 /**
  * Makes sure the demo account exists with its library, and writes a fresh session token for it to
  * the data directory so a launcher can sign the desktop program straight in. Safe to run at every
- * start: what exists is left alone.
+ * start: what exists is left alone. The podcasts follow in the background once their media are
+ * made (the first start only); `shows` settles then.
  */
-export async function seedDemo(services: Services, log: (line: string) => void = console.log): Promise<{ userId: string; token: string }> {
+export async function seedDemo(
+  services: Services,
+  log: (line: string) => void = console.log,
+  signal?: AbortSignal,
+): Promise<{ userId: string; token: string; shows: Promise<void> }> {
   const { auth, db, settings } = services;
   const userTable = db as unknown as import("kysely").Kysely<any>;
   let user = await userTable.selectFrom("user").select("id").where("email", "=", DEMO_ACCOUNT.email).executeTakeFirst();
@@ -39,9 +47,10 @@ export async function seedDemo(services: Services, log: (line: string) => void =
     for (const f of DEMO_FEEDS) {
       await discover(services, userId, `${settings.publicOrigin}${feedPath(f)}`, f.folder ? (folders.get(f.folder) ?? null) : null);
     }
-    await discover(services, userId, `${settings.publicOrigin}/demo/feeds/${DEMO_PODCAST.name}.xml`, null);
     await seedNewsletter(services, userId);
+    writeFileSync(join(settings.dataDir, SHOWS_PENDING_FILE), "");
   }
+  const shows = existsSync(join(settings.dataDir, SHOWS_PENDING_FILE)) ? subscribeShows(services, userId, log, signal) : prepareDemoMedia(settings.dataDir, signal);
 
   const res = await auth.api.signInEmail({
     body: { email: DEMO_ACCOUNT.email, password: DEMO_ACCOUNT.password },
@@ -52,7 +61,19 @@ export async function seedDemo(services: Services, log: (line: string) => void =
   if (!token) throw new Error("demo sign-in gave no token");
   writeFileSync(join(settings.dataDir, DEMO_TOKEN_FILE), token, { mode: 0o600 });
   log(`demo account ready: ${DEMO_ACCOUNT.email} / ${DEMO_ACCOUNT.password} (session token in ${join(settings.dataDir, DEMO_TOKEN_FILE)})`);
-  return { userId, token };
+  return { userId, token, shows };
+}
+
+/** Subscribes the demo account to the shows once every episode's media exists. */
+async function subscribeShows(services: Services, userId: string, log: (line: string) => void, signal?: AbortSignal) {
+  const { settings, hub } = services;
+  await prepareDemoMedia(settings.dataDir, signal);
+  signal?.throwIfAborted();
+  for (const show of DEMO_SHOWS) await discover(services, userId, `${settings.publicOrigin}${showFeedPath(show)}`, null, { quiet: true });
+  rmSync(join(settings.dataDir, SHOWS_PENDING_FILE), { force: true });
+  // The open page reloads its sidebar and lists.
+  hub.publish(userId, "subscribe_backfill_complete", {});
+  log(`demo podcasts ready: ${DEMO_SHOWS.map((s) => s.title).join(", ")}`);
 }
 
 async function seedNewsletter(services: Services, userId: string) {

@@ -1,7 +1,7 @@
 import { Hono } from "hono";
 import { z } from "zod";
-import { DEMO_FEEDS, DEMO_PODCAST } from "../../demo/content.js";
-import { feedPath } from "../../demo/render.js";
+import { DEMO_FEEDS, DEMO_SHOWS } from "../../demo/content.js";
+import { demoImageUrl, feedPath, showFeedPath } from "../../demo/render.js";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { notFound } from "../../lib/errors.js";
 import { limitParam, queryOf } from "../../lib/validate.js";
@@ -31,18 +31,17 @@ export function catalogEntries(origin: string) {
     tags: f.topics,
     language: "en",
   }));
-  const podcasts = [
-    {
-      type: "podcast" as const,
-      id: DEMO_PODCAST.name,
-      title: DEMO_PODCAST.title,
-      artist: DEMO_PODCAST.artist,
-      description: DEMO_PODCAST.description,
-      feed_url: `${origin}/demo/feeds/${DEMO_PODCAST.name}.xml`,
-      tags: DEMO_PODCAST.topics,
-      language: "en",
-    },
-  ];
+  const podcasts = DEMO_SHOWS.map((show) => ({
+    type: "podcast" as const,
+    id: show.name,
+    title: show.title,
+    artist: show.artist,
+    description: show.description,
+    feed_url: `${origin}${showFeedPath(show)}`,
+    artwork_url: demoImageUrl(origin, show.cover),
+    tags: show.topics,
+    language: "en",
+  }));
   return { outlets, podcasts };
 }
 

@@ -123,7 +123,7 @@ describe("catalogue", () => {
     expect(outlets.length).toBeGreaterThan(0);
     expect(outlets[0]).toMatchObject({ type: "outlet", id: expect.any(String), name: expect.any(String), domain: expect.any(String) });
     const podcasts = (await svc.json("GET", "/v1/catalog/podcasts", { token })).body.data;
-    expect(podcasts[0]).toMatchObject({ type: "podcast", title: "Signal Tones", artist: expect.any(String) });
+    expect(podcasts[0]).toMatchObject({ type: "podcast", title: "Loopback Radio", artist: expect.any(String), artwork_url: expect.stringMatching(/\.png$/) });
     const found = (await svc.json("GET", "/v1/catalog/search?q=gazette&limit=20", { token })).body.data;
     expect(found.map((e: any) => e.name).sort()).toEqual(["La Gazette du Bouclage", "The Loopback Gazette"]);
     const byTopic = (await svc.json("GET", "/v1/catalog/search?tag=news", { token })).body.data;
