@@ -1,4 +1,4 @@
-import { test as base, expect } from "@playwright/test";
+import { test as base, expect, type Page } from "@playwright/test";
 import { startStack } from "./harness/stack.mjs";
 
 type Stack = Awaited<ReturnType<typeof startStack>>;
@@ -46,4 +46,22 @@ export async function createVerifiedAccount(serviceOrigin: string, email: string
   const otp = await latestCode(serviceOrigin, email);
   const verified = await fetch(`${serviceOrigin}/api/auth/email-otp/verify-email`, { method: "POST", headers, body: JSON.stringify({ email, otp }) });
   if (!verified.ok) throw new Error(`verify: ${verified.status} ${await verified.text()}`);
+}
+
+/** Calls the service as the signed-in page would (same cookies, same origin); a refusal throws. */
+export async function callService<T>(page: Page, method: string, apiPath: string, body?: unknown): Promise<T> {
+  return page.evaluate(
+    async ({ method, apiPath, body }) => {
+      const answer = await fetch(apiPath, {
+        method,
+        credentials: "include",
+        headers: { "content-type": "application/json" },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      const text = await answer.text();
+      if (!answer.ok) throw new Error(`${method} ${apiPath}: ${answer.status} ${text}`);
+      return text ? JSON.parse(text) : null;
+    },
+    { method, apiPath, body },
+  ) as Promise<T>;
 }

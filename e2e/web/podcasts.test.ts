@@ -1,6 +1,6 @@
 import AxeBuilder from "@axe-core/playwright";
 import type { Page } from "@playwright/test";
-import { test, expect, createVerifiedAccount } from "./fixtures";
+import { test, expect, callService as service, createVerifiedAccount } from "./fixtures";
 
 // The podcast screens and the page-wide player in a plain browser against the
 // reference service's demo show: one account, one browser, one journey worked
@@ -59,23 +59,6 @@ interface EpisodeRecord {
   duration_seconds: number | null;
   playback_position: number | null;
   audio_url: string | null;
-}
-
-async function service<T>(page: Page, method: string, apiPath: string, body?: unknown): Promise<T> {
-  return page.evaluate(
-    async ({ method, apiPath, body }) => {
-      const answer = await fetch(apiPath, {
-        method,
-        credentials: "include",
-        headers: { "content-type": "application/json" },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      });
-      const text = await answer.text();
-      if (!answer.ok) throw new Error(`${method} ${apiPath}: ${answer.status} ${text}`);
-      return text ? JSON.parse(text) : null;
-    },
-    { method, apiPath, body },
-  ) as Promise<T>;
 }
 
 async function seriousViolations(page: Page) {

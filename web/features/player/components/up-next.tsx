@@ -7,7 +7,7 @@
 
 import { useState } from "react";
 import { clsx } from "clsx";
-import { ArrowDown, ArrowUp, ListMusic, Play, X } from "lucide-react";
+import { ArrowDown, ArrowUp, ListMusic, Play, X, type LucideIcon } from "lucide-react";
 import type { QueueEntry } from "@/lib/api/records";
 import { imageRelayUrl } from "@/lib/image-relay";
 import { clearQueue, refetchQueue, removeFromQueue, reorderQueue, requestNarration, useQueue } from "../api/queue";
@@ -56,6 +56,35 @@ function QueueRow({ entry, index, ids }: { entry: QueueEntry; index: number; ids
   const title = entry.title || "Untitled";
   const length = durationLabel(entry.duration_seconds);
   const move = (to: number) => void reorderQueue(moveInOrder(ids, index, to));
+  const buttons: { label: string; title: string; Icon: LucideIcon; disabled?: boolean; onClick(): void }[] = [
+    {
+      label: `Play ${title}`,
+      title: "Play",
+      Icon: Play,
+      disabled: !entry.audio_url,
+      onClick: () => void playQueued(entryFromQueue(entry)),
+    },
+    {
+      label: `Move ${title} up`,
+      title: "Move up",
+      Icon: ArrowUp,
+      disabled: index === 0,
+      onClick: () => move(index - 1),
+    },
+    {
+      label: `Move ${title} down`,
+      title: "Move down",
+      Icon: ArrowDown,
+      disabled: index === ids.length - 1,
+      onClick: () => move(index + 1),
+    },
+    {
+      label: `Remove ${title} from queue`,
+      title: "Remove from queue",
+      Icon: X,
+      onClick: () => void removeFromQueue(entry.item_id),
+    },
+  ];
   return (
     <li
       className="flex items-center gap-3 rounded-xl px-2 py-2 hover:bg-surface"
@@ -82,45 +111,19 @@ function QueueRow({ entry, index, ids }: { entry: QueueEntry; index: number; ids
         <NarrationState entry={entry} />
       </div>
       <div className="flex shrink-0 items-center">
-        <button
-          type="button"
-          className={iconButton}
-          aria-label={`Play ${title}`}
-          title="Play"
-          disabled={!entry.audio_url}
-          onClick={() => void playQueued(entryFromQueue(entry))}
-        >
-          <Play className="size-4" aria-hidden />
-        </button>
-        <button
-          type="button"
-          className={iconButton}
-          aria-label={`Move ${title} up`}
-          title="Move up"
-          disabled={index === 0}
-          onClick={() => move(index - 1)}
-        >
-          <ArrowUp className="size-4" aria-hidden />
-        </button>
-        <button
-          type="button"
-          className={iconButton}
-          aria-label={`Move ${title} down`}
-          title="Move down"
-          disabled={index === ids.length - 1}
-          onClick={() => move(index + 1)}
-        >
-          <ArrowDown className="size-4" aria-hidden />
-        </button>
-        <button
-          type="button"
-          className={iconButton}
-          aria-label={`Remove ${title} from queue`}
-          title="Remove from queue"
-          onClick={() => void removeFromQueue(entry.item_id)}
-        >
-          <X className="size-4" aria-hidden />
-        </button>
+        {buttons.map(({ label, title: hint, Icon, disabled, onClick }) => (
+          <button
+            key={hint}
+            type="button"
+            className={iconButton}
+            aria-label={label}
+            title={hint}
+            disabled={disabled}
+            onClick={onClick}
+          >
+            <Icon className="size-4" aria-hidden />
+          </button>
+        ))}
       </div>
     </li>
   );

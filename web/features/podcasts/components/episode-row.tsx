@@ -7,8 +7,7 @@
 
 import { useLayoutEffect, useMemo, useRef, useState } from "react";
 import { clsx } from "clsx";
-import { DropdownMenu } from "radix-ui";
-import { Check, MoreHorizontal, Pause, Play } from "lucide-react";
+import { Check, Pause, Play } from "lucide-react";
 import type { Item } from "@/lib/api/records";
 import { imageRelayUrl } from "@/lib/image-relay";
 import { sanitizeHtml } from "@/lib/sanitize";
@@ -23,9 +22,7 @@ import {
   useQueue,
 } from "@/features/player";
 import { markPlayed, toggleSaved } from "../api/episodes";
-
-const menuItem =
-  "cursor-pointer rounded-lg px-3 py-2 text-sm text-ink outline-none data-[highlighted]:bg-surface data-[disabled]:opacity-50";
+import { ActionsMenu, type MenuAction } from "./actions-menu";
 
 function ShowNotes({ item }: { item: Item }) {
   const [open, setOpen] = useState(false);
@@ -92,48 +89,27 @@ function PlayButton({ item }: { item: Item }) {
 function EpisodeMenu({ item, open, onOpenChange }: { item: Item; open: boolean; onOpenChange(open: boolean): void }) {
   const { data: queue } = useQueue();
   const queued = queue?.data.some((entry) => entry.item_id === item.id) ?? false;
-  const title = item.title || "Untitled episode";
+  const noAudio = !item.audio_url;
+  const actions: MenuAction[] = [
+    { label: "Play next", disabled: noAudio, onSelect: () => void playNext(item.id) },
+    queued
+      ? { label: "Remove from queue", onSelect: () => void removeFromQueue(item.id) }
+      : { label: "Add to queue", disabled: noAudio, onSelect: () => void addToQueue(item.id) },
+    {
+      label: item.is_read ? "Mark as unplayed" : "Mark as played",
+      group: true,
+      onSelect: () => void markPlayed(item, !item.is_read),
+    },
+    { label: item.is_saved ? "Unsave" : "Save", onSelect: () => void toggleSaved(item) },
+  ];
   return (
-    <DropdownMenu.Root open={open} onOpenChange={onOpenChange}>
-      <DropdownMenu.Trigger
-        aria-label={`Episode actions: ${title}`}
-        title="Episode actions"
-        className="inline-flex rounded-lg p-2 text-muted hover:bg-surface hover:text-ink focus-visible:outline-2 focus-visible:outline-accent"
-      >
-        <MoreHorizontal className="size-5" aria-hidden />
-      </DropdownMenu.Trigger>
-      <DropdownMenu.Portal>
-        <DropdownMenu.Content
-          align="end"
-          sideOffset={6}
-          className="z-50 min-w-52 rounded-xl border border-line bg-raised p-1 shadow-lg"
-        >
-          <DropdownMenu.Item className={menuItem} disabled={!item.audio_url} onSelect={() => void playNext(item.id)}>
-            Play next
-          </DropdownMenu.Item>
-          {queued ? (
-            <DropdownMenu.Item className={menuItem} onSelect={() => void removeFromQueue(item.id)}>
-              Remove from queue
-            </DropdownMenu.Item>
-          ) : (
-            <DropdownMenu.Item
-              className={menuItem}
-              disabled={!item.audio_url}
-              onSelect={() => void addToQueue(item.id)}
-            >
-              Add to queue
-            </DropdownMenu.Item>
-          )}
-          <DropdownMenu.Separator className="my-1 h-px bg-line" />
-          <DropdownMenu.Item className={menuItem} onSelect={() => void markPlayed(item, !item.is_read)}>
-            {item.is_read ? "Mark as unplayed" : "Mark as played"}
-          </DropdownMenu.Item>
-          <DropdownMenu.Item className={menuItem} onSelect={() => void toggleSaved(item)}>
-            {item.is_saved ? "Unsave" : "Save"}
-          </DropdownMenu.Item>
-        </DropdownMenu.Content>
-      </DropdownMenu.Portal>
-    </DropdownMenu.Root>
+    <ActionsMenu
+      label={`Episode actions: ${item.title || "Untitled episode"}`}
+      title="Episode actions"
+      actions={actions}
+      open={open}
+      onOpenChange={onOpenChange}
+    />
   );
 }
 

@@ -7,8 +7,7 @@
 
 import { useEffect, useState } from "react";
 import { useRouter } from "next/navigation";
-import { DropdownMenu } from "radix-ui";
-import { Bell, BellOff, MoreHorizontal, Play, Podcast, Search } from "lucide-react";
+import { Bell, BellOff, Play, Podcast, Search } from "lucide-react";
 import { clsx } from "clsx";
 import { Screen } from "@/components/frame/page-title";
 import { Button } from "@/components/ui/button";
@@ -31,11 +30,9 @@ import {
   type EpisodeScope,
   type EpisodeSort,
 } from "../lib/episodes";
+import { ActionsMenu } from "./actions-menu";
 import { ConfirmDialog } from "./confirm-dialog";
 import { EpisodeList } from "./episode-list";
-
-const menuItem =
-  "cursor-pointer rounded-lg px-3 py-2 text-sm text-ink outline-none data-[highlighted]:bg-surface data-[disabled]:opacity-50";
 
 /** The text after typing stops for a moment. */
 function useSettled(value: string, delay: number): string {
@@ -130,33 +127,15 @@ function ShowHeader({ show }: { show: Subscription }) {
             {show.notify_on_new ? <BellOff className="size-4" aria-hidden /> : <Bell className="size-4" aria-hidden />}
             {show.notify_on_new ? "Disable alerts" : "Enable alerts"}
           </Button>
-          <DropdownMenu.Root>
-            <DropdownMenu.Trigger
-              aria-label="Show actions"
-              title="Show actions"
-              className="inline-flex rounded-lg p-2 text-muted hover:bg-surface hover:text-ink focus-visible:outline-2 focus-visible:outline-accent"
-            >
-              <MoreHorizontal className="size-5" aria-hidden />
-            </DropdownMenu.Trigger>
-            <DropdownMenu.Portal>
-              <DropdownMenu.Content
-                align="end"
-                sideOffset={6}
-                className="z-50 min-w-52 rounded-xl border border-line bg-raised p-1 shadow-lg"
-              >
-                <DropdownMenu.Item className={menuItem} onSelect={() => setPending("played")}>
-                  Mark all as played
-                </DropdownMenu.Item>
-                <DropdownMenu.Item className={menuItem} onSelect={() => setPending("unplayed")}>
-                  Mark all as unplayed
-                </DropdownMenu.Item>
-                <DropdownMenu.Separator className="my-1 h-px bg-line" />
-                <DropdownMenu.Item className={clsx(menuItem, "text-danger")} onSelect={() => setPending("unsubscribe")}>
-                  Unsubscribe
-                </DropdownMenu.Item>
-              </DropdownMenu.Content>
-            </DropdownMenu.Portal>
-          </DropdownMenu.Root>
+          <ActionsMenu
+            label="Show actions"
+            title="Show actions"
+            actions={[
+              { label: "Mark all as played", onSelect: () => setPending("played") },
+              { label: "Mark all as unplayed", onSelect: () => setPending("unplayed") },
+              { label: "Unsubscribe", danger: true, group: true, onSelect: () => setPending("unsubscribe") },
+            ]}
+          />
         </div>
       </div>
       {question && (
