@@ -34,6 +34,8 @@ const ANSWER_WAIT_MS = 5000;
 const FINISH_GRACE_MS = 500;
 /** Narrations made at once; more wait their turn (the encoder keeps a core busy). */
 const PARALLEL_JOBS = 2;
+/** Narrations one user may have in the making at once, so nobody can queue up hours of work. */
+const JOBS_PER_USER = 3;
 
 export type Surface = "content" | "full_content";
 
@@ -57,6 +59,8 @@ interface Job {
   /** The language named in the alert events: the translation's, else the article's. */
   language: string;
   audio: GrowingAudio;
+  /** The user whose request started it. */
+  owner: string;
   /** Users who asked for it while it was being made, told on the alert stream when it is ready. */
   listeners: Set<string>;
   abort: AbortController;
@@ -127,6 +131,9 @@ export class Narrator {
     if (!spoken) throw new ApiError(422, "NOTHING_TO_NARRATE", "This article has no narratable content");
     if (!(await this.deps.speaker.hasVoice(language))) throw new ApiError(422, "NO_VOICE", `No voice for ${language} is installed`);
     if (this.closed) throw new ApiError(503, "SHUTTING_DOWN", "The service is stopping");
+    if ([...this.jobs.values()].filter((j) => j.owner === userId).length >= JOBS_PER_USER) {
+      throw new ApiError(429, "TOO_MANY_NARRATIONS", "Generating audio too fast. Try again shortly.");
+    }
     const full = `${title}.\n\n${spoken}`;
     const cut = full.length > MAX_NARRATION_CHARS ? full.slice(0, full.lastIndexOf(" ", MAX_NARRATION_CHARS)) : full;
 
@@ -166,6 +173,7 @@ export class Narrator {
       itemId: o.itemId,
       language: o.language,
       audio: new GrowingAudio(),
+      owner: o.userId,
       listeners: new Set([o.userId]),
       abort: new AbortController(),
       done: Promise.resolve(),

@@ -197,4 +197,21 @@ describe("narration while it is being made", () => {
     (await speaker.next()).finish(3);
     expect((await again).body).toMatchObject({ status: "ready", complete: true, duration_seconds: 3 });
   });
+
+  it("makes at most three narrations at once for one user and refuses more with 429", async () => {
+    const u = await quickUser(scripted);
+    const { items } = await seedFeed(scripted, u.userId, { title: "Busy reader", count: 4 });
+    // Slow narrations: each answers "pending" after its wait, still being made.
+    const asked = items.slice(0, 3).map((i) => scripted.json("POST", `/v1/items/${i.id}/tts`, { token: u.token }));
+    const calls = [await speaker.next(), await speaker.next()];
+    expect((await Promise.all(asked)).map((r) => r.body.status)).toEqual(["pending", "pending", "pending"]);
+    const fourth = await scripted.json("POST", `/v1/items/${items[3].id}/tts`, { token: u.token });
+    expect(fourth.status).toBe(429);
+    expect((await scripted.json("GET", `/v1/items/${items[3].id}/tts`, { token: u.token })).body.status).toBe("not_requested");
+    for (const call of calls) call.finish(1);
+    (await speaker.next()).finish(1);
+    await finished(scripted, u.token, items[2].id);
+    expect((await scripted.json("POST", `/v1/items/${items[3].id}/tts`, { token: u.token, body: {} })).status).not.toBe(429);
+    (await speaker.next()).finish(1);
+  }, 30_000);
 });
