@@ -1,17 +1,8 @@
 import iconv from "iconv-lite";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { quickUser, seedFeed, startFixtureServer, startTestService, type TestService } from "../../test/harness.js";
+import { describe, expect, it } from "vitest";
+import { readingService } from "../../test/reading.js";
 
-let svc: TestService;
-let site: Awaited<ReturnType<typeof startFixtureServer>>;
-beforeAll(async () => {
-  site = await startFixtureServer();
-  svc = await startTestService({ fetchAllowOrigins: [site.origin] });
-});
-afterAll(async () => {
-  await svc?.dispose();
-  await site?.close();
-});
+const env = readingService();
 
 const PAGE = `<!doctype html><html><head><meta charset="utf-8"><title>Tides | Harbour Times</title><base href="https://elsewhere.example.test/"></head>
 <body><nav><a href="/">Home</a> <a href="/sport">Sport</a> Subscribe now!</nav>
@@ -21,41 +12,36 @@ const PAGE = `<!doctype html><html><head><meta charset="utf-8"><title>Tides | Ha
 <p>This paragraph is only on the page, never in the feed, which carried a short excerpt of the story.</p>
 </article><footer>© Harbour Times · Cookie settings</footer></body></html>`;
 
-async function itemAt(title: string, url: string | null) {
-  const u = await quickUser(svc);
-  const { items } = await seedFeed(svc, u.userId, { title, count: 1 });
-  await svc.db.updateTable("items").set({ canonical_url: url }).where("id", "=", items[0].id).execute();
-  return { token: u.token, id: items[0].id };
-}
+const itemAt = (title: string, url: string | null) => env.article(title, { canonical_url: url });
 
 describe("full content", () => {
   it("switches to the article text of the page, fetched once, and back to the feed's", async () => {
-    site.set("/tides", "text/html; charset=utf-8", PAGE);
-    const { token, id } = await itemAt("Tides", `${site.origin}/tides`);
-    const fetches = () => site.requests.filter((r) => r.path === "/tides").length;
+    env.site.set("/tides", "text/html; charset=utf-8", PAGE);
+    const { token, id } = await itemAt("Tides", `${env.site.origin}/tides`);
+    const fetches = () => env.site.requests.filter((r) => r.path === "/tides").length;
 
-    const on = await svc.json("PATCH", `/v1/items/${id}`, { token, body: { prefers_full_content: true } });
+    const on = await env.svc.json("PATCH", `/v1/items/${id}`, { token, body: { prefers_full_content: true } });
     expect(on.status).toBe(200);
     expect(on.body.prefers_full_content).toBe(true);
     expect(on.body.content).toContain("This paragraph is only on the page");
     expect(on.body.content).not.toContain("Subscribe now");
     expect(on.body.content).not.toContain("Cookie settings");
     // Relative addresses resolve against the page's own address, never against its <base>.
-    expect(on.body.content).toContain(`src="${site.origin}/pics/wall.jpg"`);
+    expect(on.body.content).toContain(`src="${env.site.origin}/pics/wall.jpg"`);
 
-    expect((await svc.json("GET", `/v1/items/${id}`, { token })).body.content).toBe(on.body.content);
-    const off = await svc.json("PATCH", `/v1/items/${id}`, { token, body: { prefers_full_content: false } });
+    expect((await env.svc.json("GET", `/v1/items/${id}`, { token })).body.content).toBe(on.body.content);
+    const off = await env.svc.json("PATCH", `/v1/items/${id}`, { token, body: { prefers_full_content: false } });
     expect(off.body).toMatchObject({ prefers_full_content: false, content: "<p>Body 0</p>" });
-    const again = await svc.json("PATCH", `/v1/items/${id}`, { token, body: { prefers_full_content: true } });
+    const again = await env.svc.json("PATCH", `/v1/items/${id}`, { token, body: { prefers_full_content: true } });
     expect(again.body.content).toBe(on.body.content);
     expect(fetches()).toBe(1);
   });
 
   it("decodes a page by the charset its <meta> declares", async () => {
     const page = PAGE.replace('charset="utf-8"', 'charset="windows-1252"').replace("Tides</h1>", "Marées et café</h1>");
-    site.set("/latin", "text/html", iconv.encode(page, "win1252"));
-    const { token, id } = await itemAt("Latin", `${site.origin}/latin`);
-    const on = await svc.json("PATCH", `/v1/items/${id}`, { token, body: { prefers_full_content: true } });
+    env.site.set("/latin", "text/html", iconv.encode(page, "win1252"));
+    const { token, id } = await itemAt("Latin", `${env.site.origin}/latin`);
+    const on = await env.svc.json("PATCH", `/v1/items/${id}`, { token, body: { prefers_full_content: true } });
     expect(on.body.content).toContain("Marées et café");
   });
 
@@ -66,16 +52,16 @@ describe("full content", () => {
     ["an address on a private network", "http://10.20.30.40/story", 502, "FULL_CONTENT_UNAVAILABLE", "not allowed"],
     ["an item without an address", null, 422, "NO_ARTICLE_PAGE", "no article page"],
   ])("refuses the switch for %s and keeps the feed's text", async (what, path, status, code, text) => {
-    site.set("/gone", "text/html", "gone", undefined, 404);
-    site.set("/paper.pdf", "application/pdf", "%PDF-1.4");
-    site.set("/empty", "text/html", "<!doctype html><html><body></body></html>");
-    const url = path === null ? null : path.startsWith("/") ? `${site.origin}${path}` : path;
+    env.site.set("/gone", "text/html", "gone", undefined, 404);
+    env.site.set("/paper.pdf", "application/pdf", "%PDF-1.4");
+    env.site.set("/empty", "text/html", "<!doctype html><html><body></body></html>");
+    const url = path === null ? null : path.startsWith("/") ? `${env.site.origin}${path}` : path;
     const { token, id } = await itemAt(`Refused ${what}`, url);
-    const res = await svc.json("PATCH", `/v1/items/${id}`, { token, body: { prefers_full_content: true, is_saved: true } });
+    const res = await env.svc.json("PATCH", `/v1/items/${id}`, { token, body: { prefers_full_content: true, is_saved: true } });
     expect(res.status).toBe(status);
     expect(res.body.error).toBe(code);
     expect(`${res.body.message} ${res.body.detail}`).toContain(text);
-    const item = (await svc.json("GET", `/v1/items/${id}`, { token })).body;
+    const item = (await env.svc.json("GET", `/v1/items/${id}`, { token })).body;
     expect(item).toMatchObject({ prefers_full_content: false, is_saved: false, content: "<p>Body 0</p>" });
   });
 });
