@@ -13,6 +13,7 @@ import { mutate } from "swr";
 import { ArrowUp } from "lucide-react";
 import { clsx } from "clsx";
 import { usePageTitle } from "@/components/frame/page-title";
+import { ActionMenu, type ActionMenuEntry } from "@/components/ui/action-menu";
 import { authClient } from "@/lib/auth/client";
 import type { Item } from "@/lib/api/records";
 import { imageRelayUrl } from "@/lib/image-relay";
@@ -53,7 +54,7 @@ import {
 } from "./content-blocks";
 import { NotesDialog } from "./notes-dialog";
 import { PreferencesDialog, type ReadingPreferences } from "./preferences-dialog";
-import { ActionsMenu, ReaderFooter, ReaderHeader, SaveButton, type MenuEntry } from "./reader-chrome";
+import { ReaderFooter, ReaderHeader, SaveButton } from "./reader-chrome";
 import { ContentBoundary, ReaderError, ReaderPlaceholder, loadFailure } from "./reader-states";
 import { SimilarArticles } from "./similar-articles";
 import { TagsDialog } from "./tags-dialog";
@@ -73,6 +74,9 @@ export interface ArticleReaderProps {
 }
 
 type OpenDialog = "notes" | "tags" | "preferences" | null;
+
+/** An entry of the "Article actions" menu, left out where it does not apply. */
+type ReaderMenuEntry = ActionMenuEntry & { hidden?: boolean };
 
 function articleAddress(id: string, surface: string | null): string {
   return `/articles/${encodeURIComponent(id)}${surface ? `?surface=${encodeURIComponent(surface)}` : ""}`;
@@ -290,7 +294,8 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, variant
     lineHeight: readerLineHeight(preferences.font_spacing),
   } as CSSProperties;
 
-  const readLater = integrationList(integrations.data).map<MenuEntry>((entry) => ({
+  const readLater = integrationList(integrations.data).map<ReaderMenuEntry>((entry) => ({
+    id: `send-${entry.service}`,
     label: `Send to ${entry.name ?? entry.service}`,
     onSelect: () =>
       void sendToReadLater(item.id, entry.service).then(
@@ -299,18 +304,20 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, variant
       ),
   }));
   const feed = item.feeds?.[0];
-  const menu: MenuEntry[] = [
-    { label: "Preferences", onSelect: () => setDialog("preferences") },
+  const menu: ReaderMenuEntry[] = [
+    { id: "preferences", label: "Preferences", onSelect: () => setDialog("preferences") },
     {
+      id: "full-content",
       label: fullContent ? "Show feed content" : "Show full content",
       onSelect: () => void toggleFullContent(),
       hidden: social || global,
     },
-    { label: "Tags", onSelect: () => setDialog("tags"), hidden: global },
-    { label: "Note", onSelect: () => setDialog("notes"), hidden: global },
-    { label: "Open source", onSelect: openSource, hidden: !source },
+    { id: "tags", label: "Tags", onSelect: () => setDialog("tags"), hidden: global },
+    { id: "note", label: "Note", onSelect: () => setDialog("notes"), hidden: global },
+    { id: "source", label: "Open source", onSelect: openSource, hidden: !source },
     ...(global ? [] : readLater),
     {
+      id: "subscribe",
       label: `Subscribe to ${feed?.title ?? "feed"}`,
       hidden: !global || !feed,
       onSelect: () =>
@@ -377,7 +384,11 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, variant
       >
         <div className="sticky top-0 z-10 mb-2 flex items-center justify-end gap-2 bg-canvas py-2">
           {!global && <SaveButton saved={item.is_saved} onToggle={actions.toggleSaved} />}
-          <ActionsMenu entries={menu} />
+          <ActionMenu
+            label="Article actions"
+            groups={[menu.filter((entry) => !entry.hidden)]}
+            triggerClassName="rounded-lg p-2 text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent"
+          />
         </div>
         {!social && (
           <ReaderHeader

@@ -1,8 +1,7 @@
 "use client";
 
-// The reader's header, action menu and footer.
+// The reader's header, save button and footer.
 
-import { DropdownMenu } from "radix-ui";
 import { clsx } from "clsx";
 import {
   Bookmark,
@@ -12,16 +11,12 @@ import {
   ExternalLink,
   Headphones,
   Languages,
-  MoreHorizontal,
   Pause,
   Loader2,
 } from "lucide-react";
 import { AppLink } from "@/components/ui/app-link";
 import type { Item } from "@/lib/api/records";
 import { FeedIcon } from "@/components/ui/feed-icon";
-
-const MENU_ITEM =
-  "flex cursor-default select-none items-center gap-2 rounded-md px-3 py-2 text-sm text-ink outline-none data-[highlighted]:bg-surface data-[disabled]:opacity-50";
 
 export interface HeaderProps {
   item: Item;
@@ -104,40 +99,6 @@ export function ReaderHeader({ item, title, time, translate, narrate }: HeaderPr
         </ul>
       )}
     </header>
-  );
-}
-
-export interface MenuEntry {
-  label: string;
-  onSelect(): void;
-  hidden?: boolean;
-}
-
-export function ActionsMenu({ entries }: { entries: MenuEntry[] }) {
-  return (
-    <DropdownMenu.Root>
-      <DropdownMenu.Trigger
-        aria-label="Article actions"
-        className="rounded-lg p-2 text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent"
-      >
-        <MoreHorizontal className="size-5" aria-hidden />
-      </DropdownMenu.Trigger>
-      <DropdownMenu.Portal>
-        <DropdownMenu.Content
-          align="end"
-          sideOffset={4}
-          className="z-50 min-w-52 rounded-lg border border-line bg-raised p-1 shadow-lg"
-        >
-          {entries
-            .filter((entry) => !entry.hidden)
-            .map((entry) => (
-              <DropdownMenu.Item key={entry.label} className={MENU_ITEM} onSelect={entry.onSelect}>
-                {entry.label}
-              </DropdownMenu.Item>
-            ))}
-        </DropdownMenu.Content>
-      </DropdownMenu.Portal>
-    </DropdownMenu.Root>
   );
 }
 
