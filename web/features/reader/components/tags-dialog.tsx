@@ -1,22 +1,13 @@
 "use client";
 
 import { useEffect, useId, useState } from "react";
-import { Plus, X } from "lucide-react";
+import { Plus } from "lucide-react";
 import { Button } from "@/components/ui/button";
+import { ChosenChips, PickerChoice, PickerNote, PickerSearch, useSettled } from "@/components/ui/picker";
 import type { Tag } from "@/lib/api/records";
 import { useTagSearch } from "../api/reader";
 import { choicesOf, openSuggestions, type TagChoice } from "../lib/tags";
 import { ReaderDialog } from "./reader-dialog";
-
-/** The typed text, applied to the search once typing pauses. */
-function useSettled(text: string, delay: number): string {
-  const [settled, setSettled] = useState(text);
-  useEffect(() => {
-    const timer = window.setTimeout(() => setSettled(text), delay);
-    return () => window.clearTimeout(timer);
-  }, [text, delay]);
-  return settled;
-}
 
 export function TagsDialog({
   open,
@@ -63,26 +54,8 @@ export function TagsDialog({
       title="Manage Tags"
       description="Search and select tags to assign to this article"
     >
-      <div className="flex flex-wrap gap-2" aria-label="Chosen tags" role="list">
-        {chosen.map((choice) => (
-          <span
-            key={choice.value}
-            role="listitem"
-            className="inline-flex items-center gap-1 rounded-full bg-accent/12 px-2.5 py-1 text-xs text-ink"
-          >
-            {choice.label}
-            <button
-              type="button"
-              aria-label={`Remove ${choice.label}`}
-              onClick={() => remove(choice)}
-              className="rounded-full p-0.5 hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent"
-            >
-              <X className="size-3" aria-hidden />
-            </button>
-          </span>
-        ))}
-      </div>
-      <input
+      <ChosenChips label="Chosen tags" options={chosen} onRemove={remove} />
+      <PickerSearch
         aria-label="Search tags"
         aria-controls={listId}
         placeholder="Type to search tags..."
@@ -95,36 +68,22 @@ export function TagsDialog({
             add(match ? { value: match.id, label: match.name } : { value: typed, label: typed });
           }
         }}
-        className="mt-3 block w-full rounded-lg border border-line bg-canvas px-3 py-2 text-sm text-ink placeholder:text-muted focus:border-accent focus:outline-none"
+        className="mt-3"
       />
       <ul id={listId} aria-label="Tags" className="mt-2 max-h-48 overflow-y-auto">
-        {search.isLoading && <li className="px-2 py-1.5 text-sm text-muted">Loading tags...</li>}
+        {search.isLoading && <PickerNote>Loading tags...</PickerNote>}
         {!search.isLoading && typed && !exact && (
-          <li>
-            <button
-              type="button"
-              onClick={() => add({ value: typed, label: typed })}
-              className="flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent"
-            >
-              <Plus className="size-4" aria-hidden /> Create &quot;{typed}&quot;
-            </button>
-          </li>
+          <PickerChoice onChoose={() => add({ value: typed, label: typed })}>
+            <Plus className="size-4" aria-hidden /> Create &quot;{typed}&quot;
+          </PickerChoice>
         )}
         {!search.isLoading &&
           results.map((tag) => (
-            <li key={tag.id}>
-              <button
-                type="button"
-                onClick={() => add({ value: tag.id, label: tag.name })}
-                className="w-full rounded-md px-2 py-1.5 text-left text-sm hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent"
-              >
-                {tag.name}
-              </button>
-            </li>
+            <PickerChoice key={tag.id} onChoose={() => add({ value: tag.id, label: tag.name })}>
+              {tag.name}
+            </PickerChoice>
           ))}
-        {!search.isLoading && search.data && results.length === 0 && !typed && (
-          <li className="px-2 py-1.5 text-sm text-muted">No tags found</li>
-        )}
+        {!search.isLoading && search.data && results.length === 0 && !typed && <PickerNote>No tags found</PickerNote>}
       </ul>
       {suggestions.length > 0 && (
         <div className="mt-3">
