@@ -98,6 +98,36 @@ test("the sidebar tree: counts, folders and every row action", async ({ page, or
     await expect(feedLink(news[0].title)).toHaveCount(0);
   });
 
+  await test.step("the arrow keys walk the tree and Enter opens a feed", async () => {
+    const folderLink = (name: string) => tree.getByRole("link", { name: new RegExp(`^${name} \\d+ unread$`) });
+    const newsFeeds = tree.locator('a[href^="/feeds/"]');
+    await folderLink("News").focus();
+    await page.keyboard.press("ArrowRight");
+    await expect(tree.getByRole("button", { name: "Collapse News" })).toHaveAttribute("aria-expanded", "true");
+    await expect(folderLink("News")).toBeFocused();
+    await page.keyboard.press("ArrowRight");
+    await expect(newsFeeds.first()).toBeFocused();
+    await page.keyboard.press("ArrowDown");
+    await expect(newsFeeds.nth(1)).toBeFocused();
+    await page.keyboard.press("ArrowUp");
+    await page.keyboard.press("ArrowLeft");
+    await expect(folderLink("News")).toBeFocused();
+    await page.keyboard.press("ArrowLeft");
+    await expect(newsFeeds).toHaveCount(0);
+    // The last row is "Uncategorized", which opens no list: its toggle takes the focus.
+    await page.keyboard.press("End");
+    await expect(tree.getByRole("button", { name: "Expand Uncategorized" })).toBeFocused();
+    await page.keyboard.press("Home");
+    await expect(folderLink("News")).toBeFocused();
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowRight");
+    const href = await newsFeeds.first().getAttribute("href");
+    await page.keyboard.press("Enter");
+    await expect(page).toHaveURL(`${origin}${href}`);
+    await tree.getByRole("button", { name: "Collapse News" }).click();
+    await expect(newsFeeds).toHaveCount(0);
+  });
+
   const reading = inFolder("Reading").filter((s) => s.source_type !== "podcast");
   const links = () => tree.locator('a[href^="/feeds/"]');
 

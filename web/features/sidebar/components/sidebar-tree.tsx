@@ -1,6 +1,6 @@
 "use client";
 
-import { useMemo, useRef, useState, type MouseEvent } from "react";
+import { useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { usePathname } from "next/navigation";
 import { clsx } from "clsx";
 import { ChevronRight, FolderPlus } from "lucide-react";
@@ -18,6 +18,7 @@ import { useSidebarUi } from "../hooks/use-sidebar-ui";
 import { feedMenu, folderMenu, type MenuAction } from "../lib/menu";
 import { subscriptionsInFolder } from "../lib/scope";
 import { buildTree, flattenTree, folderKey, type TreeRow } from "../lib/tree";
+import { treeKeyMove } from "../lib/tree-keys";
 import { RowMenu } from "./row-menu";
 import dynamic from "next/dynamic";
 
@@ -93,12 +94,14 @@ const rowClass = "group flex min-h-8 items-center gap-1.5 rounded-lg pr-1.5 text
 const indent = (depth: number) => ({ paddingLeft: `${depth}rem` });
 
 function FolderRow({
+  index,
   row,
   folder,
   run,
   mutingFolder,
   onNavigate,
 }: {
+  index: number;
   row: Extract<TreeRow, { kind: "folder" }>;
   folder: Folder | undefined;
   run: ReturnType<typeof useRowActions>["run"];
@@ -134,13 +137,15 @@ function FolderRow({
   );
 
   return (
-    <li ref={ref} style={indent(node.depth)}>
+    <li ref={ref} style={indent(node.depth)} data-tree-row={index}>
       <div
         className={clsx(rowClass, current ? "bg-accent/12 font-medium text-accent" : "text-ink hover:bg-raised")}
         onContextMenu={onContextMenu}
       >
         <button
           type="button"
+          data-tree-toggle
+          data-tree-focus={node.is_navigable && node.id !== null ? undefined : ""}
           aria-expanded={expanded}
           aria-label={`${expanded ? "Collapse" : "Expand"} ${node.name}`}
           onClick={onToggle}
@@ -151,6 +156,7 @@ function FolderRow({
         {node.is_navigable && node.id !== null ? (
           <Link
             href={`/folders/${node.id}${readStateSuffix(readTab)}`}
+            data-tree-focus
             aria-current={current ? "page" : undefined}
             onClick={onNavigate}
             className="flex min-w-0 flex-1 items-center rounded py-1 focus-visible:outline-2 focus-visible:outline-accent"
@@ -177,11 +183,13 @@ function FolderRow({
 }
 
 function FeedRow({
+  index,
   feed,
   depth,
   run,
   onNavigate,
 }: {
+  index: number;
   feed: Subscription;
   depth: number;
   run: ReturnType<typeof useRowActions>["run"];
@@ -196,7 +204,7 @@ function FeedRow({
   const muted = feed.is_active === false;
 
   return (
-    <li style={indent(depth)}>
+    <li style={indent(depth)} data-tree-row={index}>
       <div
         className={clsx(rowClass, current ? "bg-accent/12 font-medium text-accent" : "text-ink hover:bg-raised")}
         onContextMenu={(event) => {
@@ -206,6 +214,7 @@ function FeedRow({
       >
         <Link
           href={href}
+          data-tree-focus
           aria-current={current ? "page" : undefined}
           onClick={onNavigate}
           className={clsx(
@@ -242,6 +251,32 @@ function Placeholders() {
   );
 }
 
+/**
+ * The arrow keys of the tree. Each row has one element marked
+ * `data-tree-focus` (its link, or the toggle of a folder that opens no list);
+ * the keys act from that element or a folder's toggle, never from a row's
+ * actions button, whose own keys open its menu.
+ */
+function useTreeKeys(rows: TreeRow[]) {
+  const listRef = useRef<HTMLUListElement>(null);
+  const toggle = useSidebarUi((s) => s.toggle);
+  const onTreeKey = (event: KeyboardEvent<HTMLUListElement>) => {
+    if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+    const from = event.target as HTMLElement;
+    if (!from.matches("[data-tree-focus], [data-tree-toggle]")) return;
+    const move = treeKeyMove(rows, Number(from.closest<HTMLElement>("[data-tree-row]")?.dataset.treeRow), event.key);
+    if (!move) return;
+    event.preventDefault();
+    if ("toggle" in move) {
+      const row = rows[move.toggle];
+      if (row.kind === "folder") toggle(folderKey(row.node));
+    } else {
+      listRef.current?.querySelectorAll<HTMLElement>("[data-tree-focus]")[move.focus]?.focus();
+    }
+  };
+  return { listRef, onTreeKey };
+}
+
 /** The "Feeds" section of the full sidebar: the folder and subscription tree. */
 export function SidebarTree({ onNavigate }: { onNavigate?: () => void }) {
   const rows = useTreeRows();
@@ -252,6 +287,7 @@ export function SidebarTree({ onNavigate }: { onNavigate?: () => void }) {
   const [dialogsLoaded, setDialogsLoaded] = useState(false);
   if (dialogWanted && !dialogsLoaded) setDialogsLoaded(true);
   const { run, mutingFolder } = useRowActions();
+  const { listRef, onTreeKey } = useTreeKeys(rows);
 
   let body;
   if (!isInitialized && error) {
@@ -262,11 +298,12 @@ export function SidebarTree({ onNavigate }: { onNavigate?: () => void }) {
     body = <p className="px-3 py-2 text-sm text-muted">Add your first feed to start reading</p>;
   } else {
     body = (
-      <ul className="flex flex-col gap-px">
-        {rows.map((row) =>
+      <ul ref={listRef} className="flex flex-col gap-px" onKeyDown={onTreeKey}>
+        {rows.map((row, index) =>
           row.kind === "folder" ? (
             <FolderRow
               key={row.key}
+              index={index}
               row={row}
               folder={row.node.id ? folders[row.node.id] : undefined}
               run={run}
@@ -274,7 +311,7 @@ export function SidebarTree({ onNavigate }: { onNavigate?: () => void }) {
               onNavigate={onNavigate}
             />
           ) : (
-            <FeedRow key={row.key} feed={row.feed} depth={row.depth} run={run} onNavigate={onNavigate} />
+            <FeedRow key={row.key} index={index} feed={row.feed} depth={row.depth} run={run} onNavigate={onNavigate} />
           ),
         )}
       </ul>
