@@ -30,7 +30,8 @@ import { clearScrollMarkers, pendingScrollTarget, rememberScrollTarget, useListS
 import { useListPreferences } from "../hooks/use-list-preferences";
 import { useSplitLayout } from "../hooks/use-split-layout";
 import { useNow } from "../hooks/use-now";
-import { ListHeader } from "./list-header";
+import { usePullToRefresh } from "../hooks/use-pull-to-refresh";
+import { ListHeader, PullIndicator } from "./list-header";
 import { ArticleActions } from "./article-actions";
 import { FilterDialog } from "./filter-dialog";
 import { EmptyState, ListPlaceholders } from "./list-states";
@@ -183,6 +184,7 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
     observer.observe(element);
     return () => observer.disconnect();
   }, [items.length > 0]); // eslint-disable-line react-hooks/exhaustive-deps
+  const pull = usePullToRefresh(scrollRef, () => void refresh());
   const columns = layout === "grid" ? gridColumns(listWidth || 800) : 1;
   const dataRows = Math.ceil(items.length / columns);
   const footer = showsThisQuery && items.length > 0;
@@ -365,7 +367,10 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
           ) : null
         }
       />
-      {body}
+      <div className="relative flex min-h-0 flex-1 flex-col" {...pull.handlers}>
+        <PullIndicator pulled={pull.pulled} ready={pull.ready} refreshing={store.isRefreshing} />
+        {body}
+      </div>
       <FilterDialog open={filterOpen} onOpenChange={setFilterOpen} />
     </div>
   );

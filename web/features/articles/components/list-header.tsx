@@ -128,3 +128,29 @@ export function ListHeader({
     </header>
   );
 }
+
+/**
+ * The pull-to-refresh mark over the top of the list: it follows the finger,
+ * turns solid once letting go would refresh, and spins while a refresh runs
+ * on windows too narrow for the refresh button.
+ */
+export function PullIndicator({ pulled, ready, refreshing }: { pulled: number; ready: boolean; refreshing: boolean }) {
+  if (pulled <= 0 && !refreshing) return null;
+  const offset = pulled > 0 ? pulled - 36 : 12;
+  return (
+    <div
+      aria-hidden
+      data-pull-indicator={ready ? "ready" : "pulling"}
+      className={clsx(
+        "pointer-events-none absolute left-1/2 top-0 z-10 -ml-5 flex size-10 items-center justify-center rounded-full border border-line bg-raised shadow-md",
+        pulled <= 0 && "md:hidden",
+      )}
+      style={{ transform: `translateY(${offset.toFixed(0)}px)` }}
+    >
+      <RefreshCw
+        className={clsx("size-5", ready || refreshing ? "text-accent" : "text-muted", refreshing && "animate-spin")}
+        style={refreshing ? undefined : { transform: `rotate(${(pulled * 4).toFixed(0)}deg)` }}
+      />
+    </div>
+  );
+}
