@@ -10,7 +10,7 @@ import { Button } from "@/components/ui/button";
 import type { Item } from "@/lib/api/records";
 import { fetchPreview, imageRelayUrl, unfurlUrl, type LinkPreview } from "@/lib/image-relay";
 import { newsletterDocument, safeLinkAddress, sanitizeHtml } from "@/lib/sanitize";
-import { platformData, vimeoId, youtubeId, type SocialPlatform } from "../lib/content";
+import { platformData, telegramPreviewAddress, vimeoId, youtubeId, type SocialPlatform } from "../lib/content";
 import styles from "./article-body.module.css";
 
 /** Sanitised remote HTML, shown in the reading font. */
@@ -258,9 +258,11 @@ export function PostCard({ item, platform }: { item: Item; platform: SocialPlatf
   const author = text(data.display_name) ?? text(data.author) ?? item.author ?? item.feeds?.[0]?.title ?? null;
   const handle = postHandle(platform, data);
   const avatar = imageRelayUrl(text(data.avatar_url) ?? item.feeds?.[0]?.avatar_url ?? null);
-  const media = (Array.isArray(data.media) ? (data.media as Media[]) : []).filter(
-    (m) => !m.type || m.type === "photo" || m.type === "image",
-  );
+  // A Telegram post's photos may come only with its page's preview.
+  const { data: preview } = usePreview(platform === "telegram" ? telegramPreviewAddress(item) : null);
+  const listed =
+    Array.isArray(data.media) && data.media.length > 0 ? (data.media as Media[]) : ((preview?.media ?? []) as Media[]);
+  const media = listed.filter((m) => !m.type || m.type === "photo" || m.type === "image");
   const quote = data.quote && typeof data.quote === "object" ? (data.quote as Record<string, unknown>) : null;
   const card =
     data.link_card && typeof data.link_card === "object" ? (data.link_card as Record<string, unknown>) : null;

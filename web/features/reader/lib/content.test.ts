@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Item } from "@/lib/api/records";
-import { contentKind, isPlainArticle, showsLeadImage, vimeoId, youtubeId } from "./content";
+import { contentKind, isPlainArticle, showsLeadImage, telegramPreviewAddress, vimeoId, youtubeId } from "./content";
 
 function item(fields: Partial<Item>): Item {
   return {
@@ -87,4 +87,18 @@ it("embeds only ids of the form the hosts issue", () => {
   expect(youtubeId(item({ platform_metadata: { youtube: { video_id: 'x" onload="a' } } }))).toBeNull();
   expect(vimeoId(item({ platform_metadata: { vimeo: { video_id: "76979871" } } }))).toBe("76979871");
   expect(vimeoId(item({ platform_metadata: { vimeo: { video_id: "../evil" } } }))).toBeNull();
+});
+
+describe("a Telegram post's preview address", () => {
+  it.each([
+    ["https://t.me/tarvine/42", "https://t.me/tarvine/42"],
+    ["https://telegram.me/tarvine/42", "https://telegram.me/tarvine/42"],
+    ["http://t.me/tarvine/42", null],
+    ["https://t.me.example.test/tarvine/42", null],
+    ["https://example.test/t.me/42", null],
+    ["not an address", null],
+    [null, null],
+  ])("%s → %s", (canonical_url, address) => {
+    expect(telegramPreviewAddress({ canonical_url })).toBe(address);
+  });
 });

@@ -57,3 +57,19 @@ export function vimeoId(item: Item): string | null {
 export function platformData(item: Item, platform: string): Record<string, unknown> {
   return platformEntry(item, platform) ?? {};
 }
+
+/** Telegram's short-link host, where a post's public page and its preview live. */
+const TELEGRAM_SHORT_HOSTS = new Set(["t.me", "telegram.me"]);
+
+/**
+ * The address whose link preview lists a Telegram post's media: the post's
+ * own page on Telegram's short-link domain, or null for any other address.
+ */
+export function telegramPreviewAddress(item: Pick<Item, "canonical_url">): string | null {
+  try {
+    const url = new URL(item.canonical_url ?? "");
+    return url.protocol === "https:" && TELEGRAM_SHORT_HOSTS.has(url.hostname) ? url.href : null;
+  } catch {
+    return null;
+  }
+}
