@@ -95,6 +95,11 @@ describe("what hostile content keeps", () => {
     ],
     ['<img src="https://tracker.example/open.gif?u=123" width="1" height="1" alt="">', ""],
     ['<img src="https://stats.wordpress.com/b.gif?x=1" alt="">', ""],
+    ['<img src="https://mail.example/o.gif" style="width: 1px; height: 1px" alt="">', ""],
+    ['<img src="https://mail.example/o.gif" style="height:0 !important" alt="">', ""],
+    ['<img src="https://mail.example/o.gif" style="display:none" alt="">', ""],
+    ['<img src="https://mail.example/o.gif" style="visibility: hidden" alt="">', ""],
+    ['<img src="https://mail.example/o.gif" style="opacity:0" alt="">', ""],
     ['<img src="x" onerror="steal()">', ""],
     ['<p onclick="steal()" style="position:fixed" class="fixed inset-0">Hi</p>', "<p>Hi</p>"],
     ['<form action="/x"><input name="a"></form>', ""],
@@ -171,5 +176,17 @@ describe("newsletter styles", () => {
     expect(doc.indexOf("Content-Security-Policy")).toBeLessThan(doc.indexOf(".x{color:red}"));
     expect(doc).toContain(`img-src ${ORIGIN}/_image/ ${ORIGIN}/images/`);
     expect(doc).toContain('<p class="x" style="color:blue">Issue</p>');
+  });
+
+  it("drops an issue's pixels that only their style makes tiny or hidden, and keeps its styled pictures", () => {
+    const doc = newsletterDocument(
+      '<img src="https://mail.example/open.gif" style="width:1px;height:1px;border:0" alt="">' +
+        '<img src="https://mail.example/seen.gif" style="display:none" alt="">' +
+        '<img src="https://mail.example/cover.jpg" style="width:100%;opacity:0.9" alt="cover">',
+      { origin: ORIGIN, inShell: true },
+    );
+    expect(doc).not.toContain(relayKey("https://mail.example/open.gif"));
+    expect(doc).not.toContain(relayKey("https://mail.example/seen.gif"));
+    expect(doc).toContain(`/_image/${relayKey("https://mail.example/cover.jpg")}`);
   });
 });

@@ -83,7 +83,8 @@ function relayedImage(element: Element, options: SanitizeOptions): string | null
   const url = resolve(element.getAttribute("src"), options.baseUrl);
   if (!url || (url.protocol !== "http:" && url.protocol !== "https:")) return null;
   const clean = withoutTrackingParams(url.href);
-  if (isTrackingImage(clean, element.getAttribute("width"), element.getAttribute("height"))) return null;
+  const style = imageStyles.get(element) ?? null;
+  if (isTrackingImage(clean, element.getAttribute("width"), element.getAttribute("height"), style)) return null;
   return imageRelayUrl(clean, options.inShell);
 }
 
@@ -122,12 +123,21 @@ function rewriteElement(element: Element, options: SanitizeOptions): void {
 // library). Built on first use: there is no window while the pages are
 // rendered at build time.
 let purifier: Purifier | null = null;
+/**
+ * Each image's inline style as it came, read before DOMPurify drops styles
+ * from articles: a pixel may be tiny or hidden only through its style.
+ */
+let imageStyles = new WeakMap<Element, string>();
 let activeOptions: SanitizeOptions = {};
 let activeCss: ((css: string) => string | null) | null = null;
 
 function instance(): Purifier {
   if (purifier) return purifier;
   const p = DOMPurify(window);
+  p.addHook("beforeSanitizeAttributes", (node) => {
+    const style = node.nodeType === 1 && (node as Element).tagName === "IMG" && (node as Element).getAttribute("style");
+    if (style) imageStyles.set(node as Element, style);
+  });
   p.addHook("afterSanitizeAttributes", (node) => {
     if (node.nodeType !== 1) return;
     const element = node as Element;
@@ -165,6 +175,7 @@ function run(
   } finally {
     activeOptions = {};
     activeCss = null;
+    imageStyles = new WeakMap();
   }
 }
 

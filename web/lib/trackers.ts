@@ -75,16 +75,46 @@ function onTrackingHost(host: string): boolean {
 /** A dimension attribute of at most one pixel ("0", "1", "1px"). */
 function isTiny(dimension: string | null | undefined): boolean {
   if (dimension == null) return false;
-  const match = /^\s*(\d+(?:\.\d+)?)\s*(?:px)?\s*$/i.exec(dimension);
+  const match = /^\s*(\d+(?:\.\d+)?)\s*(?:px)?\s*(?:!important)?\s*$/i.exec(dimension);
   return match !== null && Number(match[1]) <= 1;
+}
+
+/** An inline style that makes an image one pixel (or less) in a direction, or never shows it. */
+function isHiddenOrTinyStyle(style: string | null | undefined): boolean {
+  if (!style) return false;
+  const rules = new Map<string, string>();
+  for (const rule of style.split(";")) {
+    const colon = rule.indexOf(":");
+    if (colon > 0)
+      rules.set(
+        rule.slice(0, colon).trim().toLowerCase(),
+        rule
+          .slice(colon + 1)
+          .trim()
+          .toLowerCase(),
+      );
+  }
+  return (
+    isTiny(rules.get("width")) ||
+    isTiny(rules.get("height")) ||
+    rules.get("display")?.startsWith("none") === true ||
+    rules.get("visibility")?.startsWith("hidden") === true ||
+    /^0(?:\.0*)?\s*(?:!important)?$/.test(rules.get("opacity") ?? "")
+  );
 }
 
 /**
  * True for an image that is a tracking pixel: declared one pixel (or less)
- * in either direction, or served by a known tracking host or path.
+ * in either direction by its attributes or its inline style, hidden by its
+ * style, or served by a known tracking host or path.
  */
-export function isTrackingImage(address: string, width?: string | null, height?: string | null): boolean {
-  if (isTiny(width) || isTiny(height)) return true;
+export function isTrackingImage(
+  address: string,
+  width?: string | null,
+  height?: string | null,
+  style?: string | null,
+): boolean {
+  if (isTiny(width) || isTiny(height) || isHiddenOrTinyStyle(style)) return true;
   try {
     const url = new URL(address);
     return onTrackingHost(url.hostname) || TRACKING_PATHS.test(url.pathname);
