@@ -201,4 +201,36 @@ test("mark all with rollback, selection and a bulk action, every layout with axe
     await expect(page.getByRole("link", { name: library.issueTitle(ISSUES - 19) })).toBeInViewport();
     await expect(page.getByRole("link", { name: library.issueTitle(ISSUES) })).not.toBeInViewport();
   });
+
+  await test.step("on a touch screen, pulling the list down 60 px refreshes it; a shorter pull does not", async () => {
+    await page.setViewportSize({ width: 700, height: 900 });
+    await page.goto(feed);
+    await expect(page.getByRole("link", { name: library.issueTitle(ISSUES) })).toBeVisible();
+    await expect(page.getByRole("button", { name: "Refresh" })).toBeHidden();
+    const touch = await context.newCDPSession(page);
+    await touch.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 1 });
+    const box = (await articles(page).boundingBox())!;
+    const x = box.x + box.width / 2;
+    const y = box.y + 40;
+    const pull = async (by: number, whilePulled?: () => Promise<void>) => {
+      await touch.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+      for (let step = 1; step <= 4; step++) {
+        await touch.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x, y: y + (by * step) / 4 }] });
+      }
+      await whilePulled?.();
+      await touch.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    };
+    const listRequests: string[] = [];
+    page.on("request", (r) => r.method() === "GET" && r.url().includes("/v1/items?") && listRequests.push(r.url()));
+
+    await pull(45, () => expect(page.locator('[data-pull-indicator="pulling"]')).toBeVisible());
+    await expect(page.locator("[data-pull-indicator]")).toHaveCount(0);
+    await page.waitForTimeout(500);
+    expect(listRequests).toEqual([]);
+
+    const refetched = page.waitForRequest((r) => r.method() === "GET" && r.url().includes("/v1/items?"));
+    await pull(80, () => expect(page.locator('[data-pull-indicator="ready"]')).toBeVisible());
+    await refetched;
+    await expect(page.getByRole("link", { name: library.issueTitle(ISSUES) })).toBeVisible();
+  });
 });
