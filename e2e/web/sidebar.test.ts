@@ -248,6 +248,20 @@ test("the frame: its accessibility, the shortcuts dialog, preferences without th
     expect(await graveViolations(page, 'nav[aria-label="Main"]')).toEqual([]);
   });
 
+  await test.step("the current entry stays readable on /inbox/social, light and dark", async () => {
+    for (const colorScheme of ["light", "dark"] as const) {
+      await page.emulateMedia({ colorScheme });
+      await page.goto(`${origin}/inbox/social`);
+      await expect(page.locator("html")).toHaveClass(colorScheme === "dark" ? /\bdark\b/ : /^(?!.*\bdark\b)/);
+      await expect(page.getByRole("link", { name: "Inbox" })).toHaveAttribute("aria-current", "page");
+      expect(await graveViolations(page, 'nav[aria-label="Main"]'), colorScheme).toEqual([]);
+    }
+    await page.emulateMedia({ colorScheme: "light" });
+    await page.goto(`${origin}/inbox`);
+    await expect(page.getByRole("button", { name: "User menu: Demo Reader" })).toBeVisible();
+    await expect(page.getByRole("region", { name: "Articles" })).toBeVisible();
+  });
+
   await test.step("? opens the Keyboard Shortcuts dialog, but not from a text field", async () => {
     await page.keyboard.press("?");
     const dialog = page.getByRole("dialog", { name: "Keyboard Shortcuts" });
