@@ -57,7 +57,8 @@ export function GridCard(props: RowProps) {
         (props.current || props.chosen) && "border-accent",
       )}
     >
-      {display.showThumbnails && item.media_url && <RelayedImage address={item.media_url} className="h-36 w-full" />}
+      {/* Cards without a picture keep the band, so titles in a row of cards line up. */}
+      {display.showThumbnails && <RelayedImage address={item.media_url} className="h-36 w-full" />}
       <div className="flex min-w-0 flex-1 flex-col gap-1 p-3">
         <div className="flex items-start gap-2">
           {props.selectionMode && <ChooseBox {...props} />}

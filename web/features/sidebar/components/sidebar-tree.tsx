@@ -166,6 +166,8 @@ function FolderRow({
         ) : (
           <span className="flex min-w-0 flex-1 items-center py-1">{label}</span>
         )}
+        {/* "Uncategorized" has no actions; the gap keeps its count in line with the others. */}
+        {!folder && <span className="w-5 shrink-0" aria-hidden />}
         {folder && (
           <RowMenu
             name={node.name}
