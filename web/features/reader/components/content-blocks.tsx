@@ -134,6 +134,8 @@ function EmbeddedVideo({
   duration?: number | null;
 }) {
   const [playing, setPlaying] = useState(false);
+  // A poster the relay cannot fetch leaves the black frame, not a broken-image mark.
+  const [failedPoster, setFailedPoster] = useState<string | null>(null);
   if (playing) {
     return (
       <iframe
@@ -153,7 +155,14 @@ function EmbeddedVideo({
       aria-label={`Play video: ${title}`}
       className="group relative block aspect-video w-full overflow-hidden rounded-lg bg-black focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent"
     >
-      {poster && <img src={poster} alt="" className="size-full object-cover opacity-90" />}
+      {poster && poster !== failedPoster && (
+        <img
+          src={poster}
+          alt=""
+          onError={() => setFailedPoster(poster)}
+          className="size-full object-cover opacity-90"
+        />
+      )}
       <span className="absolute inset-0 flex items-center justify-center">
         <span className="rounded-full bg-black/70 p-4 text-white group-hover:bg-black/85">
           <Play className="size-8" aria-hidden />

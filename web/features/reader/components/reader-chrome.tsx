@@ -48,7 +48,7 @@ export function ReaderHeader({ item, title, time, translate, narrate }: HeaderPr
             )}
           </span>
         )}
-        {item.author && <span>{item.author}</span>}
+        {item.author && item.author !== feed?.title && <span>{item.author}</span>}
         {time && <time dateTime={item.published_at ?? undefined}>{time}</time>}
         {typeof views === "number" && <span>{new Intl.NumberFormat("en-US").format(views)} views</span>}
         {translate?.shown && (
