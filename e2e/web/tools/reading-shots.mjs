@@ -56,7 +56,7 @@ try {
       await api("PATCH", "/user/preferences", { article_layout: "magazine", app_layout: "split" });
       await shoot("inbox-social", "/inbox/social");
       await shoot("inbox-split", "/inbox", async () => {
-        await page.getByRole("region", { name: "Articles" }).getByRole("link").first().click();
+        await page.getByRole("region", { name: "Articles" }).locator('a[href^="/articles/"]').first().click();
         await page.waitForTimeout(600);
       });
       const reader = [
@@ -72,9 +72,8 @@ try {
       if (width >= 768) {
         // The sidebar with its folders open.
         await shoot("sidebar", "/inbox", async () => {
-          const tree = page.getByRole("region", { name: "Feeds" });
           if (width < 1280) await page.getByRole("button", { name: "Expand sidebar" }).click();
-          const closed = tree.getByRole("button", { name: /^Expand / });
+          const closed = page.getByRole("button", { name: /^Expand (?!sidebar$)/ });
           while ((await closed.count()) > 0) await closed.first().click();
         });
       }
