@@ -4,14 +4,14 @@
 #
 #   e2e/shell/media.sh <build>/shell/tarvine
 #
-# Speech is made into an Ogg Opus and an MP3 episode here (eSpeak NG, opusenc, lame) and served
-# by a loopback stand-in for a podcast host. The page (through tarvine-e2e's control object)
-# plays them in one audio element and fills the web view's media session as the player does.
-# Shows: both reach "playing" and advance with no sound device (GStreamer's automatic sink falls
-# back to a silent one); the web view publishes the session as an MPRIS player named "Tarvine"
-# with the episode's title and show; an MPRIS client (playerctl) pauses, plays, stops and seeks
-# back and forth, each reaching the page's media-session actions; the player follows the
-# element to the next episode.
+# Speech (eSpeak NG) is encoded here as an episode in each format shows publish (Ogg Opus, MP3,
+# AAC in MP4, Opus in WebM; ffmpeg) and served by a loopback stand-in for a podcast host. The
+# page (through tarvine-e2e's control object) plays them in one audio element and fills the web
+# view's media session as the player does. Shows: each reaches "playing" and advances with no
+# sound device (GStreamer's automatic sink falls back to a silent one); the web view publishes
+# the session as an MPRIS player named "Tarvine" with the episode's title and show; an MPRIS
+# client (playerctl) pauses, plays, stops and seeks back and forth, each reaching the page's
+# media-session actions; the player follows the element from episode to episode.
 #
 # Port 39871 is fixed in the program: nothing else may use it while this runs. Every process
 # started here is stopped by pid.
@@ -25,15 +25,20 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 e2e_begin tarvine-media "$0" "$@"
 
-# 1. Two short episodes of synthetic speech, about 14 s each.
+# 1. One short piece of speech, about 14 s, encoded in each format.
 mkdir -p "$work/media"
 espeak-ng -s 110 -w "$work/media/speech.wav" \
   "This episode plays inside the desktop program. It counts slowly to twenty so that there is
    time to pause, to seek forward and to seek back. One, two, three, four, five, six, seven,
    eight, nine, ten, eleven, twelve, thirteen, fourteen, fifteen, sixteen, seventeen, eighteen,
    nineteen, twenty."
-opusenc --quiet "$work/media/speech.wav" "$work/media/episode.opus"
-lame --quiet "$work/media/speech.wav" "$work/media/episode.mp3"
+encode() {  # file ffmpeg-output-options...
+  ffmpeg -hide_banner -loglevel error -y -i "$work/media/speech.wav" "${@:2}" "$work/media/$1"
+}
+encode episode.opus -c:a libopus -b:a 32k
+encode episode.mp3 -c:a libmp3lame -b:a 64k
+encode episode.m4a -c:a aac -b:a 64k
+encode episode.webm -c:a libopus -b:a 32k
 
 python3 "$here/media_host.py" "$work/media" "$work/media.port" &
 pids+=($!)
@@ -146,12 +151,15 @@ expect_eq "every MPRIS command reached the page's media-session actions" \
   '["pause","play","pause","seekforward 5","seekbackward 3","seekbackward 60","play","stop"]' \
   "$(page "return window.e2ePlayer.log;")"
 
-# 5. MP3, in the same element: the player follows to the next episode.
-mp3=$(page "return [await window.e2ePlayer.load('$host/episode.mp3', 'MP3 Episode', 'Demo Show'), await window.e2ePlayer.settle((a) => a.currentTime > 1), window.e2ePlayer.audio.error];")
-expect_eq "an MP3 episode reaches \"playing\" and its time advances" '["playing",true,null]' "$mp3"
-for _ in $(seq 50); do [ "$(mpris metadata title 2>/dev/null)" == "MP3 Episode" ] && break; sleep 0.1; done
-expect_eq "MPRIS shows the new episode's title" "MP3 Episode|Playing" "$(mpris metadata --format '{{title}}|{{status}}')"
+# 5. The other formats, in the same element: each plays, and the player follows it.
+for episode in "episode.mp3|MP3" "episode.m4a|AAC" "episode.webm|WebM"; do
+  file=${episode%|*} format=${episode#*|}
+  started=$(page "return [await window.e2ePlayer.load('$host/$file', '$format Episode', 'Demo Show'), await window.e2ePlayer.settle((a) => a.currentTime > 1), window.e2ePlayer.audio.error];")
+  expect_eq "the $format episode reaches \"playing\" and its time advances" '["playing",true,null]' "$started"
+  for _ in $(seq 50); do [ "$(mpris metadata title)" == "$format Episode" ] && break; sleep 0.1; done
+  expect_eq "MPRIS shows the $format episode's title" "$format Episode|Playing" "$(mpris metadata --format '{{title}}|{{status}}')"
+done
 control play-pause
-expect_eq "MPRIS play-pause pauses the MP3 episode" true "$(settle 'a.paused')"
+expect_eq "MPRIS play-pause pauses the last episode" true "$(settle 'a.paused')"
 
 e2e_finish
