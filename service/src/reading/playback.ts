@@ -17,7 +17,7 @@ export interface ProgressReport {
  */
 export async function recordProgress(db: DB, userId: string, row: JoinedItem, report: ProgressReport) {
   const position = Math.round(report.position_seconds);
-  const duration = report.duration_seconds !== undefined ? Math.round(report.duration_seconds) : row.duration_seconds;
+  const duration = report.duration_seconds !== undefined ? Math.round(report.duration_seconds) : (row.duration_seconds ?? (await narrationSeconds(db, row)));
   const finished = duration != null && duration > 0 && position >= duration - END_MARGIN_SECONDS;
   const stored = finished ? 0 : position;
   await db
@@ -32,4 +32,22 @@ export async function recordProgress(db: DB, userId: string, row: JoinedItem, re
     await db.updateTable("items").set({ duration_seconds: duration }).where("id", "=", row.id).execute();
   }
   return { item_id: row.id, playback_position: stored, duration_seconds: duration, is_read: finished || row.is_read === 1 };
+}
+
+/**
+ * The length of an article's latest finished narration of the text the user reads. A narration
+ * played while it was still being made reaches the player without a length, so the player cannot
+ * send one; the service knows it once the narration is complete.
+ */
+async function narrationSeconds(db: DB, row: JoinedItem): Promise<number | null> {
+  if (row.item_type !== "article") return null;
+  const narration = await db
+    .selectFrom("narrations")
+    .select("duration_seconds")
+    .where("item_id", "=", row.id)
+    .where("surface", "=", row.prefers_full_content === 1 ? "full_content" : "content")
+    .where("status", "=", "ready")
+    .orderBy("created_at", "desc")
+    .executeTakeFirst();
+  return narration?.duration_seconds ?? null;
 }

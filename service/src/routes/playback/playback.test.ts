@@ -67,7 +67,13 @@ describe("playback", () => {
     for (const id of [a0, a1]) await svc.json("GET", `/v1/items/${id}`, { token: u.token });
     await svc.json("POST", `/v1/items/${a0}/playback-progress`, { token: u.token, body: { position_seconds: 40, duration_seconds: 300 } });
     await new Promise((r) => setTimeout(r, 5));
-    await svc.json("POST", `/v1/items/${a1}/playback-progress`, { token: u.token, body: { position_seconds: 299, duration_seconds: 300 } });
+    // Played while its narration was still being made: the player knew no length, the service does now.
+    await svc.db
+      .insertInto("narrations")
+      .values({ item_id: a1, target: "", surface: "content", file: "00000000-0000-4000-8000-000000000001.opus", status: "ready", error: null, duration_seconds: 300, truncated: 0, created_at: new Date().toISOString() })
+      .execute();
+    const end = await svc.json("POST", `/v1/items/${a1}/playback-progress`, { token: u.token, body: { position_seconds: 299 } });
+    expect(end.body).toMatchObject({ playback_position: 0, duration_seconds: 300 });
     const list = await svc.json("GET", "/v1/items?item_type=article&in_progress=true&order_by=recently_played&limit=5", { token: u.token });
     expect(list.body.data.map((i: any) => [i.id, i.is_read, i.playback_position])).toEqual([[a0, true, 40]]);
   });
