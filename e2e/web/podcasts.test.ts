@@ -3,55 +3,12 @@ import type { Page } from "@playwright/test";
 import { test, expect, callService as service, createVerifiedAccount } from "./fixtures";
 
 // The podcast screens and the page-wide player in a plain browser against the
-// reference service's demo show: one account, one browser, one journey worked
-// with the keyboard alone — a show, real playback, the show's speed, the Up
-// Next queue, progress saved and picked up again after a reload.
+// reference service's spoken demo show (Ogg Opus and MP3 episodes): one
+// account, one browser, one journey worked with the keyboard alone — a show,
+// real playback, the show's speed, the Up Next queue, progress saved and
+// picked up again after a reload.
 
 const PASSWORD = "correct horse battery";
-
-/**
- * A 40-second tone as 8 kHz 16-bit PCM. The demo episodes last a few seconds,
- * which the service counts as finished as soon as 5 s are reported; this
- * stands in for their audio so a pause can land mid-episode.
- */
-function longWav(seconds = 40, rate = 8000): Buffer {
-  const samples = seconds * rate;
-  const wav = Buffer.alloc(44 + samples * 2);
-  wav.write("RIFF", 0);
-  wav.writeUInt32LE(36 + samples * 2, 4);
-  wav.write("WAVEfmt ", 8);
-  wav.writeUInt32LE(16, 16);
-  wav.writeUInt16LE(1, 20);
-  wav.writeUInt16LE(1, 22);
-  wav.writeUInt32LE(rate, 24);
-  wav.writeUInt32LE(rate * 2, 28);
-  wav.writeUInt16LE(2, 32);
-  wav.writeUInt16LE(16, 34);
-  wav.write("data", 36);
-  wav.writeUInt32LE(samples * 2, 40);
-  for (let i = 0; i < samples; i += 1) wav.writeInt16LE(Math.round(3000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
-  return wav;
-}
-
-/** Answers the demo show's audio with the long tone, honouring range requests as a media server does. */
-async function serveLongAudio(page: Page) {
-  const wav = longWav();
-  await page.context().route(/\/demo\/audio\//, async (route) => {
-    const range = /bytes=(\d+)-(\d*)/.exec(route.request().headers()["range"] ?? "");
-    const headers = { "content-type": "audio/wav", "accept-ranges": "bytes" };
-    if (!range) {
-      await route.fulfill({ status: 200, headers, body: wav });
-      return;
-    }
-    const start = Number(range[1]);
-    const end = range[2] ? Math.min(Number(range[2]), wav.length - 1) : wav.length - 1;
-    await route.fulfill({
-      status: 206,
-      headers: { ...headers, "content-range": `bytes ${start}-${end}/${wav.length}` },
-      body: wav.subarray(start, end + 1),
-    });
-  });
-}
 
 interface EpisodeRecord {
   id: string;
@@ -102,7 +59,6 @@ test("podcasts: a show, playback, speed, Up Next, saved progress, keyboard and a
   await createVerifiedAccount(stack.service.origin, email, PASSWORD);
   const pageErrors: string[] = [];
   page.on("pageerror", (error) => pageErrors.push(error.message));
-  await serveLongAudio(page);
   let showId = "";
   let episodes: EpisodeRecord[] = [];
 
@@ -112,19 +68,20 @@ test("podcasts: a show, playback, speed, Up Next, saved progress, keyboard and a
     await page.getByLabel("Password").fill(PASSWORD);
     await page.getByLabel("Password").press("Enter");
     await expect(page.getByRole("button", { name: "User menu" }).first()).toBeVisible();
-    const url = `http://127.0.0.1:${stack.service.port}/demo/feeds/signal-tones.xml`;
+    const url = `http://127.0.0.1:${stack.service.port}/demo/feeds/loopback-radio.xml`;
     const answer = await service<{ status: string }>(page, "POST", "/v1/discovery", { url });
     expect(answer.status).toMatch(/subscribed|existing/);
     const sidebar = await service<{ subscriptions: { id: string; title: string }[] }>(page, "GET", "/v1/sidebar");
-    showId = sidebar.subscriptions.find((s) => s.title === "Signal Tones")!.id;
+    showId = sidebar.subscriptions.find((s) => s.title === "Loopback Radio")!.id;
     episodes = (
       await service<{ data: EpisodeRecord[] }>(page, "GET", `/v1/items?item_type=episode&subscription_ids=${showId}`)
     ).data;
     expect(episodes.length).toBeGreaterThanOrEqual(3);
   });
 
-  const chosen = () => episodes[0];
-  const others = () => episodes.slice(1, 3);
+  // The longest episode leaves room to pause well before the end, where the service counts it as played.
+  const chosen = () => [...episodes].sort((a, b) => (b.duration_seconds ?? 0) - (a.duration_seconds ?? 0))[0];
+  const others = () => episodes.filter((e) => e.id !== chosen().id).slice(0, 2);
 
   await test.step("the overview lists the latest episodes and the show", async () => {
     await page.goto(`${origin}/podcasts`);
@@ -135,14 +92,14 @@ test("podcasts: a show, playback, speed, Up Next, saved progress, keyboard and a
     );
     await expect(page.getByRole("heading", { name: "Up Next queue" })).toBeVisible();
     expect(await seriousViolations(page)).toEqual([]);
-    const show = page.getByRole("link", { name: /Signal Tones/ }).last();
+    const show = page.getByRole("link", { name: /Loopback Radio/ }).last();
     await tabTo(page, show);
     await page.keyboard.press("Enter");
     await expect(page).toHaveURL(new RegExp(`/podcasts/${showId}$`));
   });
 
   await test.step("the show: play an episode, which really plays", async () => {
-    await expect(page.getByRole("heading", { level: 1, name: "Signal Tones" })).toBeVisible();
+    await expect(page.getByRole("heading", { level: 1, name: "Loopback Radio" })).toBeVisible();
     await expect(page.getByRole("list", { name: "Episodes" }).getByRole("listitem")).toHaveCount(episodes.length);
     expect(await seriousViolations(page)).toEqual([]);
     const row = page.getByRole("listitem").filter({ hasText: chosen().title });

@@ -36,13 +36,22 @@ try {
       await page.getByLabel("Password").press("Enter");
       await page.waitForURL((url) => !url.pathname.startsWith("/sign-in"));
 
+      // The demo shows are subscribed once their media are made, a little after the service starts.
+      for (let i = 0; i < 120; i += 1) {
+        const shows = await page.evaluate(async () => {
+          const sidebar = await (await fetch("/v1/sidebar", { credentials: "include" })).json();
+          return sidebar.subscriptions.filter((s) => s.source_type === "podcast").length;
+        });
+        if (shows >= 2) break;
+        await page.waitForTimeout(1000);
+      }
       // Every pass starts from an empty queue (the account is shared between passes).
       await page.evaluate(() => fetch("/v1/playback-queue", { method: "DELETE", credentials: "include" }));
       await page.goto(`${stack.web.origin}/now-playing`);
       await shot("now-playing-empty");
       await page.goto(`${stack.web.origin}/podcasts`);
       await shot("podcasts");
-      await page.getByRole("link", { name: /Signal Tones/ }).last().click();
+      await page.getByRole("link", { name: /Loopback Radio/ }).last().click();
       await page.getByRole("button", { name: "Play episode" }).first().click();
       await page.waitForTimeout(800);
       await page.getByRole("button", { name: /Episode actions/ }).nth(1).click();
@@ -64,6 +73,18 @@ try {
       await shot("now-playing");
       await page.goto(`${stack.web.origin}/podcasts/saved`);
       await shot("saved");
+      // The video show: its clip plays inside the now-playing page.
+      await page.goto(`${stack.web.origin}/podcasts`);
+      await page.getByRole("link", { name: /Tarvine Screencasts/ }).last().click();
+      await page.getByRole("button", { name: "Play episode" }).first().click();
+      await page.waitForTimeout(800);
+      if (width < 768) await page.getByRole("link", { name: /^Now playing:/ }).click();
+      else {
+        await page.getByRole("link", { name: "Podcasts", exact: true }).first().click();
+        await page.getByRole("link", { name: "Now Playing" }).click();
+      }
+      await page.waitForTimeout(1500);
+      await shot("now-playing-video");
       await context.close();
     }
   }
