@@ -28,6 +28,9 @@ describe("subscriptions", () => {
     expect((await svc.json("GET", `/v1/subscriptions/${a.subscription.id}`, { token: u.token })).body.folder_id).toBe(folder.id);
     expect((await svc.json("PATCH", `/v1/subscriptions/${pod.subscription.id}`, { token: u.token, body: { playback_speed: 1.5 } })).body.playback_speed).toBe(1.5);
     expect((await svc.json("PATCH", `/v1/subscriptions/${pod.subscription.id}`, { token: u.token, body: { playback_speed: 9 } })).status).toBe(400);
+    expect((await svc.json("GET", `/v1/subscriptions/${pod.subscription.id}`, { token: u.token })).body.playback_speed).toBe(1.5);
+    // "Use global default": the show's own speed is cleared.
+    expect((await svc.json("PATCH", `/v1/subscriptions/${pod.subscription.id}`, { token: u.token, body: { playback_speed: null } })).body.playback_speed).toBeNull();
 
     const bulk = await svc.json("PATCH", "/v1/subscriptions", { token: u.token, body: { subscription_ids: [a.subscription.id, b.subscription.id], is_active: false } });
     expect(bulk.body.updated).toBe(2);
