@@ -31,6 +31,7 @@ try {
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
   await cdp.send("HeapProfiler.enable");
+  await cdp.send("Performance.enable");
   const call = (name, ...args) =>
     page.evaluate(`${probeSource}; window.__listBench[${JSON.stringify(name)}](...${JSON.stringify(args)})`);
   const backend = {
@@ -46,6 +47,16 @@ try {
       const { usedSize } = await cdp.send("Runtime.getHeapUsage");
       const { nodes } = await cdp.send("Memory.getDOMCounters");
       return { bytes: usedSize, nodes, what: "the JavaScript heap in use after a forced collection" };
+    },
+    async work() {
+      const { metrics } = await cdp.send("Performance.getMetrics");
+      const value = (name) => metrics.find((metric) => metric.name === name)?.value ?? 0;
+      return {
+        script: value("ScriptDuration"),
+        style: value("RecalcStyleDuration"),
+        layout: value("LayoutDuration"),
+        all: value("TaskDuration"),
+      };
     },
   };
   const run = await measureLists(backend, library, sizes);

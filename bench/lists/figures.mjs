@@ -60,6 +60,15 @@ export function report(run, notes = []) {
   }
   const waiting = run.scroll.first.waiting + run.scroll.rest.waiting;
   out.push(`  (${waiting} frames waited at the end of the list for its next page; not timed)`);
+  const { work } = run.scroll;
+  if (work) {
+    // CPU time of the page's main thread: steadier than frame times on a busy machine.
+    const perFrame = (seconds) => `${fixed((seconds * 1000) / (list.length + waiting), 2)}`;
+    out.push(
+      `  main-thread work per scrolled frame: ${perFrame(work.all)} ms (script ${perFrame(work.script)}, ` +
+        `style ${perFrame(work.style)}, layout ${perFrame(work.layout)})`,
+    );
+  }
 
   const alive = Math.max(run.scroll.first.maxRows, run.scroll.rest.maxRows);
   const bound = run.scroll.visibleRows + 10;

@@ -2,6 +2,7 @@
 //   load(path, title)  a fresh document at `path`; answers ms from navigation to row `title` painted
 //   call(name, ...args) a function of probe.js in the page
 //   memory()           {bytes, what[, nodes]}: the page's memory as this browser can tell it
+//   work()             optional: seconds of main-thread work so far, by kind ({script, layout, ...})
 // Any step that fails throws: the benchmark then fails, as for a broken step.
 
 import { readFileSync } from "node:fs";
@@ -56,10 +57,11 @@ export async function measureLists(backend, library, sizes) {
   await settle();
   const before = await backend.memory();
   const empty = await backend.call("scrollEmpty", sizes.emptyFrames, STEP);
-  const first = await backend.call("scrollList", memoryPages * PAGE_SIZE - 1, STEP);
+  const work = new WorkMeter(backend);
+  const first = await work.during(() => backend.call("scrollList", memoryPages * PAGE_SIZE - 1, STEP));
   await settle();
   const after = await backend.memory();
-  const rest = await backend.call("scrollList", rows, STEP);
+  const rest = await work.during(() => backend.call("scrollList", rows, STEP));
   const visibleRows = await backend.call("visibleRows");
   const elements = await backend.call("elementCount");
   return {
@@ -67,10 +69,27 @@ export async function measureLists(backend, library, sizes) {
     loads,
     opens,
     switches,
-    scroll: { rows, empty, first, rest, visibleRows, elements },
+    scroll: { rows, empty, first, rest, visibleRows, elements, work: work.total },
     memory: { pages: memoryPages, before, after },
   };
 }
 
 /** Lets the page finish what the last step started (answers, images, idle work). */
 const settle = () => new Promise((resolve) => setTimeout(resolve, 1000));
+
+/** Sums the main-thread work of the steps it times, when the backend can tell it. */
+class WorkMeter {
+  constructor(backend) {
+    this.backend = backend;
+    this.total = backend.work ? {} : null;
+  }
+
+  async during(step) {
+    if (!this.total) return step();
+    const before = await this.backend.work();
+    const result = await step();
+    const after = await this.backend.work();
+    for (const kind of Object.keys(after)) this.total[kind] = (this.total[kind] ?? 0) + after[kind] - before[kind];
+    return result;
+  }
+}
