@@ -3,7 +3,7 @@
 // The list screen every list route shows: its base query decides what is
 // loaded; the layout, paging, reading and selection work the same for all.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from "react";
 import { usePathname, useRouter } from "next/navigation";
 import useSWR, { mutate } from "swr";
 import { toast } from "sonner";
@@ -41,11 +41,13 @@ import type { Display, RowProps } from "./item-parts";
 /** What the split layout's pane shows for the chosen article; the route composes the reader into it. */
 export type RenderPane = (articleId: string | null, close: () => void) => ReactNode;
 
+// The virtualiser renders the screen again at every scroll step: rows whose props did not change
+// are left alone, so a step costs only the rows that come into view.
 const ROWS: Record<ListLayout, (props: RowProps) => ReactNode> = {
-  list: ListRow,
-  magazine: MagazineRow,
-  grid: GridCard,
-  social: SocialPost,
+  list: memo(ListRow),
+  magazine: memo(MagazineRow),
+  grid: memo(GridCard),
+  social: memo(SocialPost),
 };
 
 function useListTitle(route: ListRoute, subscription: Subscription | undefined): string {
@@ -231,13 +233,23 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
   const title = useListTitle(route, subscription);
   usePageTitle(title);
   const now = useNow();
-  const display: Display = {
-    showFavicons: preferences.show_feed_favicons,
-    showSummaries: preferences.show_summaries,
-    showThumbnails: preferences.show_article_thumbnails,
-    time: { dateFormat: preferences.date_format, timeFormat: preferences.time_format },
-    now,
-  };
+  const display: Display = useMemo(
+    () => ({
+      showFavicons: preferences.show_feed_favicons,
+      showSummaries: preferences.show_summaries,
+      showThumbnails: preferences.show_article_thumbnails,
+      time: { dateFormat: preferences.date_format, timeFormat: preferences.time_format },
+      now,
+    }),
+    [
+      preferences.show_feed_favicons,
+      preferences.show_summaries,
+      preferences.show_article_thumbnails,
+      preferences.date_format,
+      preferences.time_format,
+      now,
+    ],
+  );
   const surface = surfaceOf(route);
   const onOpen = useCallback(
     (event: MouseEvent<HTMLAnchorElement>, item: Item) => {
@@ -281,6 +293,14 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
   const historyCapped = Boolean(subscription?.history_capped) && subscription?.source_type !== "podcast";
   const unread = subscription && route.kind === "feed" ? subscription.unread_count : null;
   const Row = ROWS[layout];
+
+  // The reader beside the list is the same element while the list scrolls, so it is not rendered again.
+  const selectedArticleId = store.selectedArticleId;
+  const closePane = useCallback(() => useArticleStore.getState().selectArticle(null), []);
+  const pane = useMemo(
+    () => (split && renderPane ? renderPane(selectedArticleId, closePane) : null),
+    [split, renderPane, selectedArticleId, closePane],
+  );
 
   let body: ReactNode;
   if (!ready) body = <div className="flex-1" />;
@@ -380,7 +400,7 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
     <div className="flex h-full min-h-0">
       <div className="flex h-full w-[26rem] shrink-0 flex-col border-r border-line xl:w-[30rem]">{list}</div>
       <div className="h-full min-w-0 flex-1 overflow-y-auto">
-        {renderPane ? renderPane(store.selectedArticleId, () => store.selectArticle(null)) : null}
+        {pane}
       </div>
     </div>
   );
