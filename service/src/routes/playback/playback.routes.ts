@@ -3,6 +3,8 @@ import { z } from "zod";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { ApiError, notFound } from "../../lib/errors.js";
 import { jsonBody, nowIso } from "../../lib/validate.js";
+import { getJoinedItem } from "../../reading/items.js";
+import { isPlainArticle } from "../../reading/translate.js";
 
 /** The "Up Next" queue: items in the user's chosen order, with what the player needs to start one. */
 export function playbackQueueRoutes({ db, hub, narrator }: Services) {
@@ -72,8 +74,11 @@ export function playbackQueueRoutes({ db, hub, narrator }: Services) {
   app.post("/", async (c) => {
     const userId = c.get("userId");
     const { item_id } = await jsonBody(c, z.object({ item_id: z.string().min(1).max(200) }));
-    const owned = await db.selectFrom("user_items").select("item_id").where("user_id", "=", userId).where("item_id", "=", item_id).executeTakeFirst();
-    if (!owned) throw notFound("Item");
+    const item = await getJoinedItem(db, userId, item_id);
+    if (!item) throw notFound("Item");
+    // Something that can never play would stop the queue at it: an episode without audio, or a
+    // post or video that has no narration.
+    if (item.item_type === "episode" ? !item.audio_url : !isPlainArticle(item)) throw new ApiError(400, "NOT_PLAYABLE", "This item has no audio to play");
     const exists = await db.selectFrom("playback_queue").select("item_id").where("user_id", "=", userId).where("item_id", "=", item_id).executeTakeFirst();
     if (exists) throw new ApiError(409, "ALREADY_IN_QUEUE", "Already in queue");
     const last = await db.selectFrom("playback_queue").select("position").where("user_id", "=", userId).orderBy("position", "desc").executeTakeFirst();

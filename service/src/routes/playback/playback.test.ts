@@ -18,6 +18,13 @@ describe("playback", () => {
     expect((await svc.json("POST", "/v1/playback-queue", { token: u.token, body: { item_id: e0 } })).status).toBe(409);
     const stranger = await quickUser(svc);
     expect((await svc.json("POST", "/v1/playback-queue", { token: stranger.token, body: { item_id: e0 } })).status).toBe(404);
+    const { items: posts } = await seedFeed(svc, u.userId, { title: "Clips", count: 2 });
+    await svc.db.updateTable("items").set({ platform_metadata: JSON.stringify({ youtube: { video_id: "x" } }) }).where("id", "=", posts[0].id).execute();
+    const { items: silent } = await seedFeed(svc, u.userId, { title: "Silent show", count: 1, sourceType: "podcast", itemType: "episode" });
+    await svc.db.updateTable("items").set({ audio_url: null }).where("id", "=", silent[0].id).execute();
+    for (const id of [posts[0].id, silent[0].id]) {
+      expect((await svc.json("POST", "/v1/playback-queue", { token: u.token, body: { item_id: id } })).body.message).toBe("This item has no audio to play");
+    }
 
     const order = async () => (await svc.json("GET", "/v1/playback-queue", { token: u.token })).body.data.map((e: any) => e.item_id);
     expect(await order()).toEqual([e0, e1, e2]);
