@@ -67,14 +67,16 @@ export class EspeakOpus implements Speaker {
     const input = join(dir, "text.txt");
     await writeFile(input, text, { mode: 0o600 });
     const espeak = spawn("espeak-ng", ["-v", language, "--stdout", "-f", input], { stdio: ["ignore", "pipe", "pipe"], signal });
-    const espeakErr = collectStderr(espeak);
+    // Watched from the start: a process that fails at once may be gone before its output is read.
+    const espeakDone = exited(espeak, "espeak-ng", collectStderr(espeak));
+    espeakDone.catch(() => {});
     let encoder: ChildProcess | null = null;
     let pcmBytes = 0;
     let sampleRate = 0;
     try {
       const header = await firstBytes(espeak.stdout, WAV_HEADER_BYTES);
       if (header.length < WAV_HEADER_BYTES || header.toString("ascii", 0, 4) !== "RIFF") {
-        await exited(espeak, "espeak-ng", espeakErr);
+        await espeakDone;
         throw new Error("espeak-ng produced no audio");
       }
       sampleRate = header.readUInt32LE(24);
@@ -82,7 +84,7 @@ export class EspeakOpus implements Speaker {
         stdio: ["pipe", "pipe", "pipe"],
         signal,
       });
-      const encoderErr = collectStderr(encoder);
+      const encoderDone = exited(encoder, "ffmpeg", collectStderr(encoder));
       encoder.stdout!.on("data", (b: Buffer) => onAudio(b));
       // A closed encoder input surfaces as the encoder's own exit status.
       encoder.stdin!.on("error", () => {});
@@ -93,7 +95,7 @@ export class EspeakOpus implements Speaker {
       encoder.stdin!.on("drain", () => espeak.stdout.resume());
       espeak.stdout.on("end", () => encoder!.stdin!.end());
       espeak.stdout.resume();
-      await Promise.all([exited(espeak, "espeak-ng", espeakErr), exited(encoder, "ffmpeg", encoderErr)]);
+      await Promise.all([espeakDone, encoderDone]);
     } catch (err) {
       espeak.kill("SIGKILL");
       encoder?.kill("SIGKILL");
