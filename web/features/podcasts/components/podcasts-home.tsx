@@ -27,6 +27,13 @@ const SAVED = { item_type: "episode", is_saved: "true", order_by: "saved", limit
 const linkClass =
   "text-sm font-medium text-accent hover:underline focus-visible:outline-2 focus-visible:outline-accent";
 
+// Wide windows have no mini player: the full player is reached from here.
+const NOW_PLAYING_LINK = (
+  <Link href="/now-playing" className={linkClass}>
+    Now Playing
+  </Link>
+);
+
 function Section({ title, action, children }: { title: string; action?: ReactNode; children: ReactNode }) {
   const id = `section-${title.toLowerCase().replace(/[^a-z]+/g, "-")}`;
   return (
@@ -144,20 +151,20 @@ export function PodcastsHome() {
   const known = useSubscriptionStore((s) => s.isInitialized);
   if (!known) {
     return (
-      <Screen title="Podcasts">
+      <Screen title="Podcasts" actions={NOW_PLAYING_LINK}>
         <EpisodePlaceholders />
       </Screen>
     );
   }
   if (shows.length === 0) {
     return (
-      <Screen title="Podcasts">
+      <Screen title="Podcasts" actions={NOW_PLAYING_LINK}>
         <Invitation />
       </Screen>
     );
   }
   return (
-    <Screen title="Podcasts">
+    <Screen title="Podcasts" actions={NOW_PLAYING_LINK}>
       <Section title="Continue listening">
         <ContinueListening />
       </Section>
@@ -171,14 +178,7 @@ export function PodcastsHome() {
           ))}
         </ul>
       </Section>
-      <Section
-        title="Up Next queue"
-        action={
-          <Link href="/now-playing" className={linkClass}>
-            Now Playing
-          </Link>
-        }
-      >
+      <Section title="Up Next queue">
         <UpNextList />
       </Section>
       <Section
