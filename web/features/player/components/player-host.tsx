@@ -42,8 +42,12 @@ function useProgressSaving(element: HTMLMediaElement | null) {
   const isPlaying = usePlayerStore((s) => s.isPlaying);
 
   useEffect(() => {
+    // The element still holds the entry being replaced: its position is saved before the switch
+    // (unless the element was just emptied for a change between audio and video).
+    if (element && element.readyState > HTMLMediaElement.HAVE_NOTHING)
+      void saver.save(element.currentTime, Number.isFinite(element.duration) ? element.duration : null);
     saver.track(episode?.itemId ?? null, episode?.playbackPosition ?? 0);
-  }, [saver, episode]);
+  }, [saver, episode, element]);
 
   const save = useMemo(
     () => () => {
