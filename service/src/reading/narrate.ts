@@ -64,6 +64,8 @@ interface Job {
   /** Users who asked for it while it was being made, told on the alert stream when it is ready. */
   listeners: Set<string>;
   abort: AbortController;
+  /** The row saying it is pending, written before it starts. */
+  recorded: Promise<unknown>;
   done: Promise<void>;
 }
 
@@ -75,6 +77,8 @@ const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve,
 export class Narrator {
   private readonly jobs = new Map<string, Job>();
   private running = 0;
+  /** Jobs that hold one of the running places. */
+  private readonly holding = new Set<Job>();
   private readonly waiting: (() => void)[] = [];
   private closed = false;
 
@@ -112,10 +116,10 @@ export class Narrator {
     const t = target ? primary(target) : "";
     const key = keyOf(item.id, t, text.surface);
     const existing = await this.stored(item.id, t, text.surface);
-    if (existing.status === "ready" || existing.status === "pending") {
-      this.jobs.get(key)?.listeners.add(userId);
-      return existing;
-    }
+    const making = this.jobs.get(key);
+    if (existing.status === "ready" || existing.status === "pending") making?.listeners.add(userId);
+    if (existing.status === "ready") return existing;
+    if (existing.status === "pending" && making) return this.answerWhenPlayable(making, item.id, t, text.surface);
 
     let title = item.title;
     let body = text.body ?? item.summary ?? "";
@@ -131,29 +135,29 @@ export class Narrator {
     if (!spoken) throw new ApiError(422, "NOTHING_TO_NARRATE", "This article has no narratable content");
     if (!(await this.deps.speaker.hasVoice(language))) throw new ApiError(422, "NO_VOICE", `No voice for ${language} is installed`);
     if (this.closed) throw new ApiError(503, "SHUTTING_DOWN", "The service is stopping");
-    if ([...this.jobs.values()].filter((j) => j.owner === userId).length >= JOBS_PER_USER) {
-      throw new ApiError(429, "TOO_MANY_NARRATIONS", "Generating audio too fast. Try again shortly.");
-    }
     const full = `${title}.\n\n${spoken}`;
     const cut = full.length > MAX_NARRATION_CHARS ? full.slice(0, full.lastIndexOf(" ", MAX_NARRATION_CHARS)) : full;
 
-    // An unguessable name: the player fetches the file without credentials.
-    const file = `${newId()}.opus`;
-    const row = { item_id: item.id, target: t, surface: text.surface, file, status: "pending", error: null, duration_seconds: null, truncated: cut.length < full.length ? 1 : 0, created_at: nowIso() };
-    await this.deps.db
-      .insertInto("narrations")
-      .values(row)
-      .onConflict((oc) => oc.columns(["item_id", "target", "surface"]).doUpdateSet({ file, status: "pending", error: null, duration_seconds: null, truncated: row.truncated, created_at: row.created_at }))
-      .execute();
-    const job = this.start({ key, file, itemId: item.id, language, text: cut, userId });
+    // Asked twice at once: the second request joins the first instead of making it again.
+    const running = this.jobs.get(key);
+    running?.listeners.add(userId);
+    if (!running && [...this.jobs.values()].filter((j) => j.owner === userId).length >= JOBS_PER_USER) {
+      throw new ApiError(429, "TOO_MANY_NARRATIONS", "Generating audio too fast. Try again shortly.");
+    }
+    const job = running ?? this.start({ key, itemId: item.id, language, text: cut, truncated: cut.length < full.length, userId });
+    return this.answerWhenPlayable(job, item.id, t, text.surface);
+  }
 
+  /** Waits a little for the first audio (or the end) of a narration being made, then answers its state. */
+  private async answerWhenPlayable(job: Job, itemId: string, target: string, surface: Surface): Promise<NarrationRecord> {
+    await job.recorded;
     const started = Date.now();
     while (job.audio.state === "growing" && !playable(job.audio) && Date.now() - started < ANSWER_WAIT_MS) {
       await Promise.race([job.audio.changed(), sleep(ANSWER_WAIT_MS - (Date.now() - started))]);
     }
     if (job.audio.state === "growing" && playable(job.audio)) await Promise.race([job.done, sleep(FINISH_GRACE_MS)]);
     if (job.audio.state === "failed") await job.done;
-    const answer = await this.stored(item.id, t, text.surface);
+    const answer = await this.stored(itemId, target, surface);
     if (answer.status === "failed") throw new ApiError(502, "NARRATION_FAILED", "Audio narration failed");
     return answer;
   }
@@ -166,16 +170,26 @@ export class Narrator {
     await Promise.all([...this.jobs.values()].map((j) => j.done));
   }
 
-  private start(o: { key: string; file: string; itemId: string; language: string; text: string; userId: string }): Job {
+  /** Registers a new narration at once (so a concurrent request finds it), records it and starts it. */
+  private start(o: { key: string; itemId: string; language: string; text: string; truncated: boolean; userId: string }): Job {
+    // An unguessable name: the player fetches the file without credentials.
+    const file = `${newId()}.opus`;
+    const [itemId, target, surface] = o.key.split("\n");
+    const row = { item_id: itemId, target, surface, file, status: "pending", error: null, duration_seconds: null, truncated: o.truncated ? 1 : 0, created_at: nowIso() };
     const job: Job = {
       key: o.key,
-      file: o.file,
+      file,
       itemId: o.itemId,
       language: o.language,
       audio: new GrowingAudio(),
       owner: o.userId,
       listeners: new Set([o.userId]),
       abort: new AbortController(),
+      recorded: this.deps.db
+        .insertInto("narrations")
+        .values(row)
+        .onConflict((oc) => oc.columns(["item_id", "target", "surface"]).doUpdateSet({ file, status: "pending", error: null, duration_seconds: null, truncated: row.truncated, created_at: row.created_at }))
+        .execute(),
       done: Promise.resolve(),
     };
     this.jobs.set(o.key, job);
@@ -188,9 +202,10 @@ export class Narrator {
   private async run(job: Job, text: string) {
     const language = job.language;
     const { db } = this.deps;
-    await this.slot();
     let announced = false;
     try {
+      await job.recorded;
+      await this.slot(job);
       if (this.closed) throw new Error("the service is stopping");
       const seconds = await this.deps.speaker.speak(
         text,
@@ -227,7 +242,7 @@ export class Narrator {
       job.audio.end("failed");
       this.tell(job, "tts_failed");
     } finally {
-      this.release();
+      if (this.holding.delete(job)) this.release();
     }
   }
 
@@ -235,9 +250,10 @@ export class Narrator {
     for (const userId of job.listeners) this.deps.hub.publish(userId, name, { article_id: job.itemId, language: job.language });
   }
 
-  private async slot() {
+  private async slot(job: Job) {
     while (this.running >= PARALLEL_JOBS && !this.closed) await new Promise<void>((resolve) => this.waiting.push(resolve));
     this.running++;
+    this.holding.add(job);
   }
 
   private release() {

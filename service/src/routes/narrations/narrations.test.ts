@@ -186,6 +186,16 @@ describe("narration while it is being made", () => {
     expect((await scripted.json("GET", `/v1/items/${id}/tts`, { token })).body.status).toBe("failed");
   });
 
+  it("makes a narration once when two requests for it arrive together", async () => {
+    const { token, id } = await article(scripted, "Popular", { title: "Popular", content: "<p>Everyone wants this one.</p>" });
+    const both = [scripted.json("POST", `/v1/items/${id}/tts`, { token }), scripted.json("POST", `/v1/items/${id}/tts`, { token })];
+    (await speaker.next()).finish(2);
+    const [a, b] = (await Promise.all(both)).map((r) => r.body);
+    expect(a).toMatchObject({ status: "ready", complete: true });
+    expect(b.url).toBe(a.url);
+    expect(speaker.calls).toEqual([]);
+  });
+
   it("counts a narration left pending by an ended process as failed, so it can be asked again", async () => {
     const { token, id } = await article(scripted, "Orphan", { title: "Orphan", content: "<p>Left behind.</p>" });
     await scripted.db
