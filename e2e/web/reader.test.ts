@@ -236,12 +236,16 @@ test("the reader: content kinds, actions, keys, hostile content, translation, ac
       .toBe("xl");
   });
 
-  await test.step("full content from the action menu, by keyboard", async () => {
+  await test.step("full content from the action menu, by keyboard; the menu's letters are not the reader's keys", async () => {
     await page.getByRole("button", { name: "Article actions" }).focus();
     await page.keyboard.press("Enter");
-    await page.getByRole("menuitem", { name: "Show full content" }).focus();
+    // S jumps to "Show full content" in the open menu, and must not save the article.
+    await page.keyboard.press("s");
+    await expect(page.getByRole("menuitem", { name: "Show full content" })).toBeFocused();
     await page.keyboard.press("Enter");
     await expect(page.getByText("Full content loaded")).toBeVisible();
+    await expect(page.getByRole("button", { name: "Save", exact: true })).toBeVisible();
+    expect((await service<ItemRecord>(page, "GET", `/v1/items/${article().id}`)).is_saved).toBe(false);
     await expect
       .poll(async () => (await service<ItemRecord>(page, "GET", `/v1/items/${article().id}`)).prefers_full_content)
       .toBe(true);

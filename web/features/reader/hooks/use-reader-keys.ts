@@ -7,8 +7,12 @@
 import { useEffect, useRef } from "react";
 import { isTypingTarget, readerAction, type ReaderAction } from "../lib/keys";
 
+/**
+ * A dialog or a menu is open: its keys are its own (a menu's letters jump to
+ * its entries), and Escape closes it rather than the pane.
+ */
 function dialogOpen(): boolean {
-  return document.querySelector('[role="dialog"], [role="alertdialog"]') !== null;
+  return document.querySelector('[role="dialog"], [role="alertdialog"], [role="menu"]') !== null;
 }
 
 export function useReaderKeys(options: {
