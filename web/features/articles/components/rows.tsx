@@ -6,6 +6,7 @@ import { clsx } from "clsx";
 import { Play } from "lucide-react";
 import type { Item } from "@/lib/api/records";
 import { FeedIcon } from "@/components/ui/feed-icon";
+import { PostAttachment } from "@/components/ui/post-attachment";
 import { ChooseBox, ItemMeta, ItemTitle, RelayedImage, Summary, rowFrame, titleOf, type RowProps } from "./item-parts";
 
 export function ListRow(props: RowProps) {
@@ -182,6 +183,7 @@ export function SocialPost(props: RowProps) {
             )}
           </div>
         )}
+        {post && <PostAttachment data={post} compact />}
         <ItemMeta item={item} display={{ ...display, showFavicons: false }} className="mt-2" />
       </div>
     </article>

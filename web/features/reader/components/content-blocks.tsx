@@ -7,6 +7,7 @@ import { useMemo, useState, type ReactNode } from "react";
 import useSWR from "swr";
 import { Play, Rewind, FastForward, ExternalLink } from "lucide-react";
 import { Button } from "@/components/ui/button";
+import { PostAttachment } from "@/components/ui/post-attachment";
 import type { Item } from "@/lib/api/records";
 import { fetchPreview, imageRelayUrl, unfurlUrl, type LinkPreview } from "@/lib/image-relay";
 import { newsletterDocument, safeLinkAddress, sanitizeHtml } from "@/lib/sanitize";
@@ -272,9 +273,6 @@ export function PostCard({ item, platform }: { item: Item; platform: SocialPlatf
   const listed =
     Array.isArray(data.media) && data.media.length > 0 ? (data.media as Media[]) : ((preview?.media ?? []) as Media[]);
   const media = listed.filter((m) => !m.type || m.type === "photo" || m.type === "image");
-  const quote = data.quote && typeof data.quote === "object" ? (data.quote as Record<string, unknown>) : null;
-  const card =
-    data.link_card && typeof data.link_card === "object" ? (data.link_card as Record<string, unknown>) : null;
   const replyTo = text(data.reply_to);
   const channel = safeLinkAddress(text(data.channel_url) ?? text(data.profile_url));
   const body = item.content || item.summary || "";
@@ -303,28 +301,7 @@ export function PostCard({ item, platform }: { item: Item; platform: SocialPlatf
           })}
         </div>
       )}
-      {quote && (
-        <blockquote className="mt-3 rounded-lg border border-line p-3 text-sm">
-          <div className="font-medium">{text(quote.author) ?? ""}</div>
-          {text(quote.text) && <p className="mt-1 text-muted">{text(quote.text)}</p>}
-        </blockquote>
-      )}
-      {!quote && card && safeLinkAddress(text(card.url)) && (
-        <a
-          href={safeLinkAddress(text(card.url)) ?? undefined}
-          target="_blank"
-          rel="noopener noreferrer"
-          className="mt-3 block overflow-hidden rounded-lg border border-line hover:bg-surface"
-        >
-          {imageRelayUrl(text(card.image)) && (
-            <img src={imageRelayUrl(text(card.image)) ?? undefined} alt="" className="max-h-48 w-full object-cover" />
-          )}
-          <div className="p-3 text-sm">
-            <div className="font-medium">{text(card.title) ?? safeLinkAddress(text(card.url))}</div>
-            {text(card.description) && <div className="mt-1 line-clamp-2 text-muted">{text(card.description)}</div>}
-          </div>
-        </a>
-      )}
+      <PostAttachment data={data} />
       {channel && (
         <a
           href={channel}
