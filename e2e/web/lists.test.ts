@@ -182,8 +182,16 @@ test("mark all with rollback, selection and a bulk action, every layout with axe
     await expect(page).toHaveURL(feed);
     // The reader beside the list shows the article.
     await expect(page.getByRole("heading", { name: title })).toBeVisible();
+    // J walks down the list; the row of the article in the pane stays in view.
+    const later = library.issueTitle(ISSUES - 13);
+    for (let n = 0; n < 10; n++) {
+      await page.keyboard.press("j");
+      await expect(page.getByRole("heading", { name: library.issueTitle(ISSUES - 4 - n) })).toBeVisible();
+    }
+    await expect(page.getByRole("link", { name: later })).toHaveAttribute("aria-current", "true");
+    await expect(page.getByRole("link", { name: later })).toBeInViewport();
     await page.keyboard.press("Escape");
-    await expect(page.getByRole("link", { name: title })).not.toHaveAttribute("aria-current", "true");
+    await expect(page.getByRole("link", { name: later })).not.toHaveAttribute("aria-current", "true");
   });
 
   await test.step("back from an article opened in the focus layout, the list scrolls to it", async () => {

@@ -217,6 +217,14 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
     return () => window.clearTimeout(timer);
   }, [items.length > 0, pathname, columns, virtualizer]); // eslint-disable-line react-hooks/exhaustive-deps
 
+  // J and K move the split pane's article along the list: keep its row in view.
+  const selectedId = split ? store.selectedArticleId : null;
+  useEffect(() => {
+    if (!selectedId) return;
+    const index = useArticleStore.getState().allArticles.findIndex((item) => item.id === selectedId);
+    if (index >= 0) virtualizer.scrollToIndex(Math.floor(index / columns), { align: "auto" });
+  }, [selectedId, columns, virtualizer]);
+
   // Escape leaves selection mode, else (split layout) closes the pane, unless a dialog is open.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
