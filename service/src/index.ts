@@ -3,6 +3,7 @@ import { describeDatabase } from "./db/database.js";
 import { createService } from "./service.js";
 
 const service = await createService();
+service.prepareDemoMedia();
 const { host, port } = service.settings;
 
 const server = serve({ fetch: service.app.fetch, hostname: host, port }, (info) => {

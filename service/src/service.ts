@@ -13,6 +13,7 @@ import { Refresher } from "./feeds/refresher.js";
 import { WebhookDispatcher } from "./webhooks/dispatcher.js";
 import { settleImports } from "./routes/opml/opml.routes.js";
 import type { Services } from "./lib/context.js";
+import { prepareDemoMedia } from "./demo/media.js";
 import { seedDemo } from "./demo/seed.js";
 import { Apertium, type TranslationEngine } from "./reading/translate.js";
 import { Narrator } from "./reading/narrate.js";
@@ -68,16 +69,23 @@ export async function createService(opts: ServiceOptions = {}) {
   refresher.start(settings.refreshMinutes);
   // The demo's media are made in the background: the service answers meanwhile.
   const stopping = new AbortController();
-  let demoShows: Promise<void> = Promise.resolve();
-  if (settings.seedDemo) {
-    demoShows = (await seedDemo(services, opts.log, stopping.signal)).shows.catch((err: unknown) => {
-      if (!stopping.signal.aborted) console.error(`demo podcasts failed: ${err instanceof Error ? err.message : String(err)}`);
-    });
-  }
+  const reportDemoFailure = (err: unknown) => {
+    if (!stopping.signal.aborted) console.error(`demo podcasts failed: ${err instanceof Error ? err.message : String(err)}`);
+  };
+  let demoWork: Promise<void> = Promise.resolve();
+  if (settings.seedDemo) demoWork = (await seedDemo(services, opts.log, stopping.signal)).shows.catch(reportDemoFailure);
 
   return {
     ...services,
     app,
+    /**
+     * Starts making the demo shows' media if they are missing, so the first reader of a show's feed
+     * does not wait for them. The service process does this at start; tests leave it.
+     */
+    prepareDemoMedia() {
+      const making = prepareDemoMedia(settings.dataDir, stopping.signal).catch(reportDemoFailure);
+      demoWork = Promise.all([demoWork, making]).then(() => undefined);
+    },
     async close() {
       refresher.stop();
       stopping.abort();
@@ -86,7 +94,7 @@ export async function createService(opts: ServiceOptions = {}) {
       await refresher.idle();
       await webhooks.settle();
       await narrator.close();
-      await demoShows;
+      await demoWork;
       await close();
     },
   };
