@@ -5,7 +5,7 @@
 // position, the controls and speed, and the "Up Next" queue. Space, ← and →
 // work anywhere on the page outside text fields and selects.
 
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { clsx } from "clsx";
 import { Expand, ListMusic, Minimize, Podcast } from "lucide-react";
 import { Screen } from "@/components/frame/page-title";
@@ -45,26 +45,37 @@ function usePlayerKeys() {
   }, []);
 }
 
+/** The video with its full-screen toggle inside the box that goes full screen, so the way back is on screen. */
 function VideoBox() {
-  const box = useVideoSurfaceRef();
+  const surface = useVideoSurfaceRef();
+  const frame = useRef<HTMLDivElement | null>(null);
   const [fullscreen, setFullscreen] = useState(false);
   useEffect(() => {
     const update = () =>
-      setFullscreen(document.fullscreenElement !== null && document.fullscreenElement === box.current);
+      setFullscreen(document.fullscreenElement !== null && document.fullscreenElement === frame.current);
     document.addEventListener("fullscreenchange", update);
     return () => document.removeEventListener("fullscreenchange", update);
-  }, [box]);
+  }, []);
   const toggle = () => {
     if (fullscreen) void document.exitFullscreen().catch(() => undefined);
-    else void box.current?.requestFullscreen().catch(() => undefined);
+    else void frame.current?.requestFullscreen().catch(() => undefined);
   };
   return (
-    <div className="flex w-full flex-col items-center gap-2">
-      <div ref={box} className="aspect-video w-full max-w-3xl overflow-hidden rounded-2xl bg-black" />
-      <Button variant="ghost" onClick={toggle}>
-        {fullscreen ? <Minimize className="size-4" aria-hidden /> : <Expand className="size-4" aria-hidden />}
-        {fullscreen ? "Exit fullscreen" : "Enter fullscreen"}
-      </Button>
+    <div
+      ref={frame}
+      className="relative flex aspect-video w-full max-w-3xl flex-col overflow-hidden rounded-2xl bg-black [&:fullscreen]:max-w-none [&:fullscreen]:rounded-none"
+    >
+      <div ref={surface} className="min-h-0 flex-1" />
+      <div className="absolute bottom-2 right-2">
+        <button
+          type="button"
+          onClick={toggle}
+          className="inline-flex items-center gap-2 rounded-lg bg-black/60 px-3 py-1.5 text-sm font-medium text-white hover:bg-black/80 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-white"
+        >
+          {fullscreen ? <Minimize className="size-4" aria-hidden /> : <Expand className="size-4" aria-hidden />}
+          {fullscreen ? "Exit fullscreen" : "Enter fullscreen"}
+        </button>
+      </div>
     </div>
   );
 }
