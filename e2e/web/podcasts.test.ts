@@ -172,5 +172,61 @@ test("podcasts: a show, playback, speed, Up Next, saved progress, keyboard and a
     await expect(page.getByRole("button", { name: "Play", exact: true })).toBeVisible();
   });
 
+  await test.step("a narrow window shows the mini player above the bottom bar", async () => {
+    await page.setViewportSize({ width: 700, height: 860 });
+    await page.goto(`${origin}/podcasts/${showId}`);
+    const mini = page.getByRole("region", { name: "Mini player" });
+    await expect(mini).toContainText(chosen().title);
+    await mini.getByRole("link", { name: `Now playing: ${chosen().title}` }).focus();
+    await page.keyboard.press("Enter");
+    await expect(page).toHaveURL(/\/now-playing$/);
+    await expect(mini).toHaveCount(0);
+    await page.setViewportSize({ width: 1280, height: 860 });
+  });
+
+  await test.step("mark all as played after confirming; the filter is kept", async () => {
+    await page.goto(`${origin}/podcasts/${showId}`);
+    await page.getByRole("button", { name: "Show actions" }).focus();
+    await page.keyboard.press("Enter");
+    await page.getByRole("menuitem", { name: "Mark all as played" }).focus();
+    await page.keyboard.press("Enter");
+    const dialog = page.getByRole("alertdialog", { name: "Mark all as played?" });
+    await expect(dialog).toBeVisible();
+    await dialog.getByRole("button", { name: "Mark all as played" }).focus();
+    await page.keyboard.press("Enter");
+    await expect(page.getByText("All episodes marked as played").first()).toBeVisible();
+    await page.getByRole("radio", { name: "Unplayed" }).focus();
+    await page.keyboard.press("Enter");
+    await expect(page.getByText("No unplayed episodes.")).toBeVisible();
+    expect(await page.evaluate(() => localStorage.getItem("tarvine:episode-filter"))).toBe(
+      JSON.stringify({ state: { filter: "unplayed" }, version: 0 }),
+    );
+    await page.reload();
+    await expect(page.getByRole("radio", { name: "Unplayed" })).toHaveAttribute("aria-checked", "true");
+  });
+
+  await test.step("a video episode plays inside Now Playing and goes full screen", async () => {
+    const url = `http://127.0.0.1:${stack.service.port}/demo/feeds/tarvine-screencasts.xml`;
+    expect((await service<{ status: string }>(page, "POST", "/v1/discovery", { url })).status).toMatch(
+      /subscribed|existing/,
+    );
+    await page.goto(`${origin}/podcasts`);
+    const row = page.getByRole("listitem").filter({ hasText: "Clip 1" }).first();
+    await row.getByRole("button", { name: "Play episode" }).focus();
+    await page.keyboard.press("Enter");
+    await expect.poll(async () => (await media(page))?.currentTime ?? 0).toBeGreaterThan(0.3);
+    await page.getByRole("link", { name: "Now Playing" }).focus();
+    await page.keyboard.press("Enter");
+    // The same element, moved into the page: it keeps playing.
+    const video = page.locator("main video");
+    await expect(video).toBeVisible();
+    expect(await video.evaluate((v) => (v as HTMLVideoElement).paused)).toBe(false);
+    await page.getByRole("button", { name: "Enter fullscreen" }).focus();
+    await page.keyboard.press("Enter");
+    await expect(page.getByRole("button", { name: "Exit fullscreen" })).toBeVisible();
+    await page.keyboard.press("Enter");
+    await expect(page.getByRole("button", { name: "Enter fullscreen" })).toBeVisible();
+  });
+
   expect(pageErrors).toEqual([]);
 });
