@@ -144,7 +144,7 @@ export class Narrator {
     if (!running && [...this.jobs.values()].filter((j) => j.owner === userId).length >= JOBS_PER_USER) {
       throw new ApiError(429, "TOO_MANY_NARRATIONS", "Generating audio too fast. Try again shortly.");
     }
-    const job = running ?? this.start({ key, itemId: item.id, language, text: cut, truncated: cut.length < full.length, userId });
+    const job = running ?? this.start({ key, itemId: item.id, target: t, surface: text.surface, language, text: cut, truncated: cut.length < full.length, userId });
     return this.answerWhenPlayable(job, item.id, t, text.surface);
   }
 
@@ -171,11 +171,10 @@ export class Narrator {
   }
 
   /** Registers a new narration at once (so a concurrent request finds it), records it and starts it. */
-  private start(o: { key: string; itemId: string; language: string; text: string; truncated: boolean; userId: string }): Job {
+  private start(o: { key: string; itemId: string; target: string; surface: Surface; language: string; text: string; truncated: boolean; userId: string }): Job {
     // An unguessable name: the player fetches the file without credentials.
     const file = `${newId()}.opus`;
-    const [itemId, target, surface] = o.key.split("\n");
-    const row = { item_id: itemId, target, surface, file, status: "pending", error: null, duration_seconds: null, truncated: o.truncated ? 1 : 0, created_at: nowIso() };
+    const row = { item_id: o.itemId, target: o.target, surface: o.surface, file, status: "pending", error: null, duration_seconds: null, truncated: o.truncated ? 1 : 0, created_at: nowIso() };
     const job: Job = {
       key: o.key,
       file,
