@@ -1,7 +1,8 @@
 """A loopback HTTP proxy that answers every request itself, standing in for the embed hosts the
 end-to-end test cannot reach without internet, and (given a port) for the service's web origin
 whose link previews the program relays. It writes the address of every request it sees to a log,
-so the test can tell which navigations the program let through.
+so the test can tell which navigations the program let through and whether a page tried to load
+anything from outside loopback (an https address shows as "CONNECT host:443", refused).
 
     proxy.py <port file> <log file> [port]"""
 import http.server
@@ -14,9 +15,12 @@ port_file, log_file = sys.argv[1], sys.argv[2]
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
+    def record(self, line):
         with open(log_file, "a") as log:
-            log.write(self.path + "\n")
+            log.write(line + "\n")
+
+    def do_GET(self):
+        self.record(self.path)
         name, kind = "top.html", "text/html; charset=utf-8"
         if "e2e-embed" in self.path:
             name = "embed.html"
@@ -30,6 +34,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+    # Anything else a page might send out (a form's post, a tunnel for https) is logged and refused.
+    def refuse(self):
+        self.record(f"{self.command} {self.path}")
+        self.send_response(502)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    do_POST = do_CONNECT = refuse
 
     def log_message(self, *args):
         pass

@@ -11,8 +11,9 @@
 # tray badge shows the unread count the service reports; saving the theme in the preferences
 # screen writes the theme word natively and paints the window; with the service stopped a save is
 # rejected and the page shows it is offline, and once the service is back the health monitor's
-# event brings the page back online and the save goes through. A screenshot of the signed-in
-# window is left in $TARVINE_E2E_OUT (default: a fresh temporary directory).
+# event brings the page back online and the save goes through. Then the reading journey of
+# reading.sh runs in the same session: lists, reader, hostile content and translation. A screenshot
+# of the signed-in window is left in $TARVINE_E2E_OUT (default: a fresh temporary directory).
 #
 # Ports 39871 (the program) and 39880 (the service, the API address compiled into the program)
 # are fixed: the script waits for a while for both to be free, then gives up.
@@ -80,7 +81,7 @@ const until = async (test, tries = 200) => {
   return null;
 };
 const fill = (input, value) => {
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
+  Object.getOwnPropertyDescriptor(Object.getPrototypeOf(input), "value").set.call(input, value);
   input.dispatchEvent(new Event("input", { bubbles: true }));
 };
 const button = (text, scope = document) =>
@@ -107,7 +108,13 @@ native_until() {  # want command...
 start_service
 pass "the reference service answers /health with a fresh database in $XDG_DATA_HOME/tarvine-service"
 e2e_start_xvfb
-"$tarvine_e2e" >"$out/tarvine.log" 2>&1 &
+# The web view reaches everything outside loopback through this proxy, which answers itself and
+# logs the address: the reading journey checks that hostile content loads nothing that way.
+python3 "$here/proxy.py" "$work/proxy.port" "$work/proxy.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/proxy.port" ] && break; sleep 0.1; done
+touch "$work/proxy.log"
+TARVINE_E2E_PROXY="http://127.0.0.1:$(cat "$work/proxy.port")" "$tarvine_e2e" >"$out/tarvine.log" 2>&1 &
 app=$!
 pids+=("$app")
 e2e_wait_for_program "$app"
@@ -231,5 +238,8 @@ expect_eq "set_theme_preference stored the word \"light\"" '{"theme":"light"}' \
   "$(native_until '{"theme":"light"}' stored_theme)"
 expect_eq "update_window_color painted the window white" "rgb(255,255,255)" \
   "$(native_until "rgb(255,255,255)" window_color)"
+
+# shellcheck source=reading.sh
+. "$here/reading.sh"
 
 e2e_finish
