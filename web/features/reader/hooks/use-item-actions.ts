@@ -128,8 +128,17 @@ export function useItemActions(item: Item | undefined, list: ReaderList | undefi
  * the service it was read.
  */
 export function markOpenedRead(item: Item, list: ReaderList | undefined): void {
+  if (item.is_global) return;
   const held = list?.item(item.id);
-  if (!held || held.is_read || item.is_global) return;
+  // Opened without its list (a link, a search, a reload on its route): the
+  // fetch has marked it read on the service, and the answer no longer says
+  // whether it was unread, so only the service's counts keep the sidebar and
+  // the badge right.
+  if (!held) {
+    reloadSidebar();
+    return;
+  }
+  if (held.is_read) return;
   lowerUnread([item]);
   changeEverywhere([item.id], list, (it) => ({ ...it, is_read: true }));
 }
