@@ -6,18 +6,7 @@
 
 import { useEffect, useRef } from "react";
 import { usePlayerStore } from "../store/player-store";
-import { SEEK_TOLERANCE_SECONDS } from "../lib/rules";
-
-export const BLOCKED_TEXT = "Playback was blocked by the browser. Tap play to continue.";
-
-/** What a refused play request means for the listener; null when it needs no word. */
-export function playFailureText(error: unknown): string | null {
-  const name = (error as { name?: string } | null)?.name;
-  if (name === "AbortError") return null;
-  if (name === "NotAllowedError") return BLOCKED_TEXT;
-  const message = (error as { message?: string } | null)?.message;
-  return message || "Playback error";
-}
+import { SEEK_TOLERANCE_SECONDS, playFailureText } from "../lib/rules";
 
 function inRanges(ranges: TimeRanges, time: number): boolean {
   for (let i = 0; i < ranges.length; i += 1) {

@@ -3,6 +3,7 @@ import {
   clampPosition,
   effectiveSpeed,
   formatPlaybackTime,
+  playFailureText,
   progressToReport,
   resumeLabel,
   resumePosition,
@@ -122,5 +123,16 @@ describe("mini player routes", () => {
     ["/inboxes", false],
   ])("%s -> %s", (path, expected) => {
     expect(showsMiniPlayer(path)).toBe(expected);
+  });
+});
+
+describe("refused play requests", () => {
+  it.each([
+    [new DOMException("denied", "NotAllowedError"), "Playback was blocked by the browser. Tap play to continue."],
+    [new DOMException("interrupted by a new load", "AbortError"), null],
+    [new DOMException("no supported source", "NotSupportedError"), "no supported source"],
+    [{}, "Playback error"],
+  ])("%s -> %s", (error, expected) => {
+    expect(playFailureText(error)).toBe(expected);
   });
 });

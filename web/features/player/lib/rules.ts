@@ -97,3 +97,14 @@ export function showsMiniPlayer(pathname: string): boolean {
   if (pathname === "/") return true;
   return MINI_PLAYER_SECTIONS.some((section) => pathname === section || pathname.startsWith(`${section}/`));
 }
+
+export const BLOCKED_TEXT = "Playback was blocked by the browser. Tap play to continue.";
+
+/** What a refused play request means for the listener; null when it needs no word (a newer load cut it short). */
+export function playFailureText(error: unknown): string | null {
+  const name = (error as { name?: string } | null)?.name;
+  if (name === "AbortError") return null;
+  if (name === "NotAllowedError") return BLOCKED_TEXT;
+  const message = (error as { message?: string } | null)?.message;
+  return message || "Playback error";
+}
