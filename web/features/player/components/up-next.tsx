@@ -48,6 +48,8 @@ function NarrationState({ entry }: { entry: QueueEntry }) {
       </button>
     );
   }
+  // Not asked for yet: it is made when its turn comes.
+  if (entry.tts_status !== "pending" && !asking) return null;
   return <span className="text-xs text-muted">Generating audio…</span>;
 }
 
