@@ -11,10 +11,14 @@
 # sound device (GStreamer's automatic sink falls back to a silent one); the web view publishes
 # the session as an MPRIS player named "Tarvine" with the episode's title and show; an MPRIS
 # client (playerctl) pauses, plays, stops and seeks back and forth, each reaching the page's
-# media-session actions; the player follows the element from episode to episode.
+# media-session actions; the player follows the element from episode to episode. Last, signed
+# in to the reference service's demo library (started from service/ with a fresh database), the
+# page's own player plays the demo show's Opus and MP3 episodes from their rows, and MPRIS shows
+# and drives it the same way.
 #
-# Port 39871 is fixed in the program: nothing else may use it while this runs. Every process
-# started here is stopped by pid.
+# Ports 39871 (the program) and 39880 (the service, the API address compiled into the program)
+# are fixed: nothing else may use them while this runs. Every process started here is stopped by
+# pid.
 set -euo pipefail
 
 tarvine=$(realpath "${1:?usage: e2e/shell/media.sh <path to tarvine>}")
@@ -24,6 +28,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
 . "$here/lib.sh"
 e2e_begin tarvine-media "$0" "$@"
+
+# The reference service (for the last part) starts first: it makes its demo shows' media while
+# the rest runs. Its database and media go to $XDG_DATA_HOME/tarvine-service, fresh here.
+if port_in_use 39880; then
+  echo "port 39880 is in use; stop whatever holds it before running this test" >&2
+  exit 1
+fi
+(cd "$here/../../service" && TARVINE_SERVICE_REFRESH_MINUTES=0 exec node --import tsx src/index.ts) \
+  >"$out/service.log" 2>&1 &
+service=$!
+pids+=("$service")
 
 # 1. One short piece of speech, about 14 s, encoded in each format.
 mkdir -p "$work/media"
@@ -41,7 +56,7 @@ encode episode.m4a -c:a aac -b:a 64k
 encode episode.webm -c:a libopus -b:a 32k
 
 python3 "$here/media_host.py" "$work/media" "$work/media.port" &
-pids+=($!)
+pids+=("$!")
 for _ in $(seq 100); do [ -s "$work/media.port" ] && break; sleep 0.1; done
 host="http://127.0.0.1:$(cat "$work/media.port")"
 
@@ -49,7 +64,7 @@ host="http://127.0.0.1:$(cat "$work/media.port")"
 e2e_start_xvfb
 "$tarvine_e2e" >"$out/tarvine.log" 2>&1 &
 app=$!
-pids+=($app)
+pids+=("$app")
 e2e_wait_for_program "$app"
 for _ in $(seq 100); do
   [[ $(page "return document.readyState;" 2>/dev/null || true) == '"complete"' ]] && break
@@ -161,5 +176,86 @@ for episode in "episode.mp3|MP3" "episode.m4a|AAC" "episode.webm|WebM"; do
 done
 control play-pause
 expect_eq "MPRIS play-pause pauses the last episode" true "$(settle 'a.paused')"
+
+# 6. The page's own player, signed in to the demo library: an Ogg Opus episode of the demo show
+# started from its row plays, and MPRIS shows it and drives it; then an MP3 episode follows.
+for _ in $(seq 600); do
+  grep -q "demo podcasts ready" "$out/service.log" && break
+  kill -0 "$service" 2>/dev/null || break
+  sleep 0.2
+done
+if ! grep -q "demo podcasts ready" "$out/service.log"; then
+  fail "the reference service did not make its demo shows"; cat "$out/service.log"; e2e_finish
+fi
+token=$(cat "$XDG_DATA_HOME/tarvine-service/demo-session-token")
+page "await window.__TARVINE__.invoke('set_session_token', {token: '$token'}); location.assign('/podcasts'); return null;" \
+  >/dev/null 2>&1 || true
+# Presses the play button in the row of the episode with this title, once the list shows it.
+# Each question to the page waits at most 10 s (the bus call itself times out at 25 s).
+play_episode() {  # title
+  local answer=""
+  for _ in 1 2 3 4 5 6; do
+    answer=$(page "const row = (b) => { let n = b.parentElement;
+        while (n && n.querySelectorAll('button[aria-label=\"Play episode\"]').length === 1) {
+          if (n.textContent.includes('$1')) return true;
+          n = n.parentElement;
+        }
+        return false; };
+      for (let i = 0; i < 200; i++) {
+        const button = location.pathname === '/podcasts' &&
+          [...document.querySelectorAll('button[aria-label=\"Play episode\"]')].find(row);
+        if (button) { button.click(); return true; }
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      return false;" 2>&1 || true)
+    [ "$answer" == true ] && break
+  done
+  printf '%s\n' "$answer"
+}
+# The page's one media element, as `a` for the test.
+on_element() {  # test
+  page "for (let i = 0; i < 200; i++) {
+      const a = document.querySelector('audio, video');
+      if (a && ($1)) return true;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    return false;" 2>&1 || true
+}
+# The document changed, so the web view has a new player on the bus.
+find_player() {  # title it shows
+  for _ in $(seq 100); do
+    for player in $(playerctl -l 2>/dev/null); do
+      [ "$(mpris metadata title)" == "$1" ] && return 0
+    done
+    sleep 0.1
+  done
+  fail "no MPRIS player shows \"$1\""
+}
+
+episode3="Episode 3: Listening instead of reading"
+expect_eq "the podcasts screen offers the demo show's Opus episode, and it starts" true "$(play_episode "$episode3")"
+expect_eq "the page's player reaches \"playing\" and its time advances" true "$(on_element '!a.paused && a.currentTime > 1')"
+find_player "$episode3"
+expect_eq "MPRIS shows the page player's episode, its show and that it plays" \
+  "$episode3|Loopback Radio|Playing" "$(mpris metadata --format '{{title}}|{{artist}}|{{status}}')"
+control pause
+expect_eq "MPRIS pause pauses the page's player" true "$(on_element 'a.paused')"
+expect_eq "and the episode's row offers to play it again" true \
+  "$(page "return document.querySelectorAll('button[aria-label=\"Pause episode\"]').length === 0;")"
+paused_at=$(page "return document.querySelector('audio').currentTime;")
+control position 4+
+expect_eq "MPRIS seek forward 4 s moves the page's player 4 s on" true \
+  "$(on_element "Math.abs(a.currentTime - ($paused_at + 4)) < 0.6")"
+control play
+expect_eq "MPRIS play resumes it" true "$(on_element '!a.paused')"
+
+episode2="Episode 2: One inbox for everything"
+expect_eq "the MP3 episode starts from its row" true "$(play_episode "$episode2")"
+expect_eq "the page's player plays the MP3 episode" true \
+  "$(on_element "!a.paused && a.currentTime > 1 && a.currentSrc.endsWith('.mp3')")"
+for _ in $(seq 50); do [ "$(mpris metadata title)" == "$episode2" ] && break; sleep 0.1; done
+expect_eq "MPRIS follows to the MP3 episode" "$episode2|Playing" "$(mpris metadata --format '{{title}}|{{status}}')"
+control stop
+expect_eq "MPRIS stop pauses the page's player" true "$(on_element 'a.paused')"
 
 e2e_finish
