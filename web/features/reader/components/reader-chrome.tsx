@@ -13,7 +13,9 @@ import {
   Languages,
   Pause,
   Loader2,
+  type LucideIcon,
 } from "lucide-react";
+import type { ReactNode } from "react";
 import { AppLink } from "@/components/ui/app-link";
 import type { Item } from "@/lib/api/records";
 import { FeedIcon } from "@/components/ui/feed-icon";
@@ -24,6 +26,31 @@ export interface HeaderProps {
   time: string;
   translate: { shown: boolean; label: string; busy: boolean; onPress(): void } | null;
   narrate: { label: string; busy: boolean; playing: boolean; onPress(): void } | null;
+}
+
+/** "Translate" or "Listen to article": its icon, or a spinner while the request runs. */
+function HeaderButton({
+  busy,
+  icon: Icon,
+  onPress,
+  children,
+}: {
+  busy: boolean;
+  icon: LucideIcon;
+  onPress(): void;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      onClick={onPress}
+      disabled={busy}
+      className="inline-flex items-center gap-1 rounded-md border border-line px-2 py-1 text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent disabled:opacity-70"
+    >
+      {busy ? <Loader2 className="size-4 animate-spin" aria-hidden /> : <Icon className="size-4" aria-hidden />}
+      {children}
+    </button>
+  );
 }
 
 export function ReaderHeader({ item, title, time, translate, narrate }: HeaderProps) {
@@ -52,36 +79,14 @@ export function ReaderHeader({ item, title, time, translate, narrate }: HeaderPr
         {time && <time dateTime={item.published_at ?? undefined}>{time}</time>}
         {typeof views === "number" && <span>{new Intl.NumberFormat("en-US").format(views)} views</span>}
         {translate?.shown && (
-          <button
-            type="button"
-            onClick={translate.onPress}
-            disabled={translate.busy}
-            className="inline-flex items-center gap-1 rounded-md border border-line px-2 py-1 text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent disabled:opacity-70"
-          >
-            {translate.busy ? (
-              <Loader2 className="size-4 animate-spin" aria-hidden />
-            ) : (
-              <Languages className="size-4" aria-hidden />
-            )}
+          <HeaderButton busy={translate.busy} icon={Languages} onPress={translate.onPress}>
             {translate.label}
-          </button>
+          </HeaderButton>
         )}
         {narrate && (
-          <button
-            type="button"
-            onClick={narrate.onPress}
-            disabled={narrate.busy}
-            className="inline-flex items-center gap-1 rounded-md border border-line px-2 py-1 text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent disabled:opacity-70"
-          >
-            {narrate.busy ? (
-              <Loader2 className="size-4 animate-spin" aria-hidden />
-            ) : narrate.playing ? (
-              <Pause className="size-4" aria-hidden />
-            ) : (
-              <Headphones className="size-4" aria-hidden />
-            )}
+          <HeaderButton busy={narrate.busy} icon={narrate.playing ? Pause : Headphones} onPress={narrate.onPress}>
             {narrate.label}
-          </button>
+          </HeaderButton>
         )}
       </div>
       {(item.tags?.length ?? 0) > 0 && (
