@@ -67,6 +67,10 @@ test("the sidebar tree: counts, folders and every row action", async ({ page, or
   await signIn(page, origin);
 
   const tree = page.getByRole("region", { name: "Feeds" });
+  // The demo shows join the library in the background, once their media exist.
+  const hasShows = async () => (await sidebarSummary(page, origin)).subscriptions.some((s) => s.source_type === "podcast");
+  await expect.poll(hasShows, { timeout: 90_000 }).toBe(true);
+  await page.reload();
   const summary = await sidebarSummary(page, origin);
   const folderId = (name: string) => summary.folders.find((f) => f.name === name)!.id;
   const inFolder = (name: string | null) =>
