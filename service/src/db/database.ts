@@ -44,6 +44,14 @@ export function openDatabase(target: DatabaseTarget): OpenedDatabase {
 function openSqlite(path: string) {
   if (path !== ":memory:") mkdirSync(dirname(path), { recursive: true });
   const sqlite = new Database(path);
+  // Large pages, fixed when a new file gets its first table (an existing file keeps its size).
+  // Marking a whole library read changes nearly every page of user_items, and each changed page
+  // goes to the log as one frame: with 4 KiB pages the per-frame work, not the bytes, is most of
+  // the time such a change takes.
+  sqlite.pragma("page_size = 65536");
+  // Reads come straight from the mapped file instead of being copied page by page; with large
+  // pages that copying would cost every point lookup more.
+  sqlite.pragma(`mmap_size = ${1024 * 1024 * 1024}`);
   // WAL lets the refresher write while requests read; foreign keys carry the cascades.
   sqlite.pragma("journal_mode = WAL");
   sqlite.pragma("foreign_keys = ON");
