@@ -1,16 +1,21 @@
-// Prints the bundle's script weight: all scripts, and the first-load scripts
-// of every exported route (gzip), against an empty App Router page built with
-// the same Next.js version. Run after `npm run build`:
+// Prints the bundle's script weight and, for every route, the JavaScript a
+// first visit loads (gzip) next to an empty App Router page built with the same
+// Next.js version. The route's first-load scripts are the ones Next.js lists
+// for it when it builds (.next/diagnostics/route-bundle-stats.json): the
+// framework, the layouts' and the page's chunks, without the polyfills that
+// only browsers without module support load. Run after `npm run build`:
 //
-//   node scripts/bundle-size.mjs            (builds the baseline in a temporary directory)
-//   node scripts/bundle-size.mjs --no-baseline
+//   node scripts/bundle-size.mjs                (builds the baseline in a temporary directory)
+//   node scripts/bundle-size.mjs --no-baseline  (per-route figures only)
 
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { gzipSync } from "node:zlib";
 
 const WEB = path.resolve(import.meta.dirname, "..");
+const GOAL_RATIO = 1.4;
+const GOAL_RAW_KIB = 2048;
 
 function walk(dir, out = []) {
   for (const entry of readdirSync(dir, { withFileTypes: true })) {
@@ -21,32 +26,48 @@ function walk(dir, out = []) {
   return out;
 }
 
-const gz = (file) => gzipSync(readFileSync(file), { level: 9 }).length;
-
-/** First-load scripts of one document: every script it references. */
-function firstLoad(outDir, htmlFile) {
-  const html = readFileSync(htmlFile, "utf8");
-  const scripts = new Set([...html.matchAll(/<script[^>]+src="([^"]+\.js)"/g)].map((m) => m[1]));
-  let bytes = 0;
-  for (const src of scripts) {
-    const file = path.join(outDir, src.replace(/^\//, ""));
-    if (existsSync(file)) bytes += gz(file);
-  }
-  return bytes;
+const gzipSizes = new Map();
+function gz(file) {
+  if (!gzipSizes.has(file)) gzipSizes.set(file, gzipSync(readFileSync(file), { level: 9 }).length);
+  return gzipSizes.get(file);
 }
 
-function measure(outDir) {
-  const files = walk(outDir);
-  const scripts = files.filter((f) => f.endsWith(".js"));
-  const total = scripts.reduce((sum, f) => sum + readFileSync(f).length, 0);
-  const totalGzip = scripts.reduce((sum, f) => sum + gz(f), 0);
-  const routes = files
-    .filter((f) => f.endsWith(".html") && !f.endsWith("404.html"))
-    .map((f) => ({ route: path.relative(outDir, f), firstLoad: firstLoad(outDir, f) }))
-    .sort((a, b) => b.firstLoad - a.firstLoad);
-  return { scripts: scripts.length, total, totalGzip, routes };
+function fail(message) {
+  console.error(`bundle-size: ${message}`);
+  process.exit(1);
 }
 
+/** Every route of a built project with the gzip size of its first-load scripts, largest first. */
+function routeFirstLoads(projectDir) {
+  const statsFile = path.join(projectDir, ".next", "diagnostics", "route-bundle-stats.json");
+  if (!existsSync(statsFile))
+    fail(`${path.relative(WEB, statsFile) || statsFile} is missing: run \`npm run build\` first`);
+  const stats = JSON.parse(readFileSync(statsFile, "utf8"));
+  return stats
+    .map(({ route, firstLoadChunkPaths }) => ({
+      route,
+      bytes: firstLoadChunkPaths.reduce((sum, chunk) => sum + gz(path.join(projectDir, chunk)), 0),
+    }))
+    .sort((a, b) => b.bytes - a.bytes || a.route.localeCompare(b.route));
+}
+
+/** The exported bundle must come from the same build as the route table beside it. */
+function checkSameBuild() {
+  const buildId = readFileSync(path.join(WEB, ".next", "BUILD_ID"), "utf8").trim();
+  if (!existsSync(path.join(WEB, "out", "_next", "static", buildId)))
+    fail("out/ and .next/ come from different builds: run `npm run build` again");
+}
+
+function scriptWeight(outDir) {
+  const scripts = walk(outDir).filter((f) => f.endsWith(".js"));
+  return {
+    count: scripts.length,
+    raw: scripts.reduce((sum, f) => sum + readFileSync(f).length, 0),
+    gzip: scripts.reduce((sum, f) => sum + gz(f), 0),
+  };
+}
+
+/** The first-load scripts of an empty App Router page, built with this Next.js. */
 function buildBaseline() {
   // Inside web/ (under the ignored .next directory) so that the bundler finds
   // web/node_modules within its root, exactly as for the real bundle.
@@ -70,24 +91,33 @@ function buildBaseline() {
       stdio: process.env.BASELINE_VERBOSE ? "inherit" : "ignore",
       env: { ...process.env, NEXT_TELEMETRY_DISABLED: "1" },
     });
-    return firstLoad(path.join(dir, "out"), path.join(dir, "out", "index.html"));
+    const page = routeFirstLoads(dir).find((r) => r.route === "/");
+    if (!page) fail("the empty page's build lists no route /");
+    return page.bytes;
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
 }
 
-const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;
-const result = measure(path.join(WEB, "out"));
+const kib = (n) => `${(n / 1024).toFixed(1)} KiB`;
+
+checkSameBuild();
+const weight = scriptWeight(path.join(WEB, "out"));
 console.log(
-  `scripts: ${result.scripts} files, ${kb(result.total)} raw, ${kb(result.totalGzip)} gzip (goal: raw under 2048 KiB)`,
+  `scripts: ${weight.count} files, ${kib(weight.raw)} raw, ${kib(weight.gzip)} gzip (goal: raw under ${GOAL_RAW_KIB} KiB)`,
 );
-const largest = result.routes[0];
-console.log(
-  `first-load JS, largest route: ${largest.route} ${kb(largest.firstLoad)} gzip; smallest: ${result.routes.at(-1).route} ${kb(result.routes.at(-1).firstLoad)}`,
-);
-if (!process.argv.includes("--no-baseline")) {
-  const baseline = buildBaseline();
-  console.log(`empty App Router page (same Next.js): ${kb(baseline)} gzip first-load`);
-  console.log(`largest route / baseline: ${(largest.firstLoad / baseline).toFixed(2)}x (goal: at most 1.40x)`);
+const routes = routeFirstLoads(WEB);
+const baseline = process.argv.includes("--no-baseline") ? null : buildBaseline();
+if (baseline !== null) console.log(`empty App Router page (same Next.js): ${kib(baseline)} gzip first-load`);
+console.log(`first-load JS per route, gzip${baseline === null ? "" : `, and the ratio to the empty page`}:`);
+const width = Math.max(...routes.map((r) => r.route.length));
+for (const { route, bytes } of routes) {
+  const ratio = baseline === null ? "" : `  ${(bytes / baseline).toFixed(2)}x`;
+  console.log(`  ${route.padEnd(width)}  ${kib(bytes).padStart(10)}${ratio}`);
 }
-if (process.argv.includes("--routes")) for (const r of result.routes) console.log(`  ${r.route}: ${kb(r.firstLoad)}`);
+const largest = routes[0];
+if (baseline !== null)
+  console.log(
+    `largest route: ${largest.route} ${kib(largest.bytes)} = ${(largest.bytes / baseline).toFixed(2)}x the empty page (goal: at most ${GOAL_RATIO.toFixed(2)}x)`,
+  );
+else console.log(`largest route: ${largest.route} ${kib(largest.bytes)}`);
