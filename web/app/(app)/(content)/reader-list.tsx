@@ -5,13 +5,22 @@
 // layout's pane.
 
 import { useMemo } from "react";
+import dynamic from "next/dynamic";
 import { useShallow } from "zustand/react/shallow";
 import { api } from "@/lib/api/client";
 import type { ItemPage } from "@/lib/api/records";
 import type { Query } from "@/lib/api/query";
 import { PAGE_SIZE, PanePlaceholder, useArticleStore } from "@/features/articles";
-import { ArticleReader, type ReaderList } from "@/features/reader";
+import type { ReaderList } from "@/features/reader";
 import { useNarrationPlayer } from "@/features/player";
+import { ArticlePlaceholder } from "@/components/screens/article-placeholder";
+
+// The reader (and the sanitiser it renders through) loads when the first
+// article is chosen, not with every list; its loading skeleton holds the pane.
+const ArticleReader = dynamic(() => import("@/features/reader").then((reader) => reader.ArticleReader), {
+  ssr: false,
+  loading: () => <ArticlePlaceholder />,
+});
 
 function loadedIds(): string[] {
   return useArticleStore.getState().allArticles.map((item) => item.id);

@@ -8,21 +8,7 @@ import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { isNetworkError } from "@/lib/api/errors";
 
-export function ReaderPlaceholder() {
-  return (
-    <div
-      aria-busy="true"
-      aria-label="Loading article"
-      className="mx-auto w-full max-w-3xl animate-pulse px-4 py-8 sm:px-8"
-    >
-      <div className="mb-4 h-9 w-3/4 rounded bg-surface" />
-      <div className="mb-8 h-4 w-1/3 rounded bg-surface" />
-      {Array.from({ length: 8 }, (_, index) => (
-        <div key={index} className="mb-3 h-4 rounded bg-surface" style={{ width: `${92 - (index % 3) * 9}%` }} />
-      ))}
-    </div>
-  );
-}
+export { ArticlePlaceholder as ReaderPlaceholder } from "@/components/screens/article-placeholder";
 
 type Failure = { title: string; text: string };
 
