@@ -2,8 +2,6 @@
 // handlers get every outside effect through `AlertContext`, so the table can
 // be exercised without React, the cache or the bridge.
 
-import { format } from "date-fns";
-
 export interface ToastAction {
   label: string;
   onClick(): void;
@@ -45,8 +43,8 @@ const isImportList = (key: string) => key.startsWith("/opml?") || key === "/opml
 export function opmlFileName(filename: unknown, now: Date): string {
   const given = str(filename);
   if (given) return given;
-  const utc = new Date(now.getTime() + now.getTimezoneOffset() * 60_000);
-  return `feeds-${format(utc, "yyyy-MM-dd")}.opml`;
+  // The date as UTC has it; a date library here would load with every page.
+  return `feeds-${now.toISOString().slice(0, 10)}.opml`;
 }
 
 export const ALERT_HANDLERS: Record<string, Handler> = {
