@@ -393,6 +393,45 @@ const migrations: Record<string, Migration> = {
       await db.schema.alterTable("narrations").dropColumn("status").execute();
     },
   },
+  // On PostgreSQL the read counters follow an update once per statement instead of once per row.
+  // Run for each row, the trigger rewrote the same few counter rows over and over, each time
+  // behind a longer chain of dead versions: marking 200,000 items read took minutes. The
+  // statement's old and new rows are now compared in one grouped query. (A trigger with
+  // transition tables cannot name its columns, so it runs after every update of user_items and
+  // finds the read-state changes itself.) SQLite has no statement triggers and keeps its own.
+  "0012_read_counts_per_statement": {
+    async up(db: Kysely<any>) {
+      if (!isPostgres(db)) return;
+      await sql`drop trigger user_items_upd on user_items`.execute(db);
+      await sql`drop function feed_counts_upd()`.execute(db);
+      await sql`create function feed_counts_upd() returns trigger language plpgsql as $$ begin
+        update feed_counts c set unread = c.unread + d.delta
+        from (
+          select n.user_id, n.feed_id, n.item_type, sum(o.is_read - n.is_read) as delta
+          from old_rows o join new_rows n on n.user_id = o.user_id and n.item_id = o.item_id
+          where o.is_read <> n.is_read
+          group by n.user_id, n.feed_id, n.item_type
+        ) d
+        where c.user_id = d.user_id and c.feed_id = d.feed_id and c.item_type = d.item_type;
+        return null;
+      end $$`.execute(db);
+      await sql`create trigger user_items_upd after update on user_items
+        referencing old table as old_rows new table as new_rows
+        for each statement execute function feed_counts_upd()`.execute(db);
+    },
+    async down(db: Kysely<any>) {
+      if (!isPostgres(db)) return;
+      await sql`drop trigger if exists user_items_upd on user_items`.execute(db);
+      await sql`drop function if exists feed_counts_upd()`.execute(db);
+      await sql`create function feed_counts_upd() returns trigger language plpgsql as $$ begin
+        update feed_counts set unread = unread + (old.is_read - new.is_read)
+        where user_id = new.user_id and feed_id = new.feed_id and item_type = new.item_type;
+        return null;
+      end $$`.execute(db);
+      await sql`create trigger user_items_upd after update of is_read on user_items for each row
+        when (old.is_read <> new.is_read) execute function feed_counts_upd()`.execute(db);
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

@@ -365,8 +365,8 @@ export async function matchingItemIds(db: DB, userId: string, filter: ItemFilter
  * counter trigger: inside one transaction the trigger is set aside, the rows change in one
  * statement, every counter of the scope is set to all read or all unread, and the trigger is put
  * back. SQLite's schema changes are part of the transaction and it has one writer, so no other
- * write ever runs without the trigger. PostgreSQL, and filters the counters cannot describe
- * (text, tags, dates, saved), keep the per-row trigger.
+ * write ever runs without the trigger. Filters the counters cannot describe (text, tags, dates,
+ * saved) keep the trigger; on PostgreSQL it runs once per statement and needs no setting aside.
  */
 export async function setReadWhere(db: DB, userId: string, filter: ItemFilter, read: boolean): Promise<number> {
   // A read-state filter that already equals the target leaves nothing to change.
