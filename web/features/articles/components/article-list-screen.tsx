@@ -407,9 +407,7 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
   return (
     <div className="flex h-full min-h-0">
       <div className="flex h-full w-[26rem] shrink-0 flex-col border-r border-line xl:w-[30rem]">{list}</div>
-      <div className="h-full min-w-0 flex-1 overflow-y-auto">
-        {pane}
-      </div>
+      <div className="h-full min-w-0 flex-1 overflow-y-auto">{pane}</div>
     </div>
   );
 }
