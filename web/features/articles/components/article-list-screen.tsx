@@ -191,12 +191,18 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
   const dataRows = Math.ceil(items.length / columns);
   const footer = showsThisQuery && items.length > 0;
 
+  // The virtualiser lays out every loaded row again whenever the key function changes, so it
+  // keeps its identity until the rows do: otherwise each scroll step costs all the pages loaded.
+  const rowKey = useCallback(
+    (index: number) => (index >= dataRows ? "footer" : (items[index * columns]?.id ?? index)),
+    [items, dataRows, columns],
+  );
   const virtualizer = useVirtualizer({
     count: dataRows + (footer ? 1 : 0),
     getScrollElement: () => scrollRef.current,
     estimateSize: (index) => (index >= dataRows ? 64 : ESTIMATED_ROW_HEIGHT[layout]),
     overscan: 4,
-    getItemKey: (index) => (index >= dataRows ? "footer" : (items[index * columns]?.id ?? index)),
+    getItemKey: rowKey,
   });
   const virtualRows = virtualizer.getVirtualItems();
   const lastVisible = virtualRows.at(-1)?.index ?? -1;
