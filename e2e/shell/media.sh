@@ -129,6 +129,15 @@ if [ -z "$player" ]; then
   fail "no MPRIS player appeared on the session bus"
   e2e_finish
 fi
+# Named after the program's identifier (the web view adds ".Sandboxed" from its sandbox), so a
+# key binding can name it without the instance number.
+stem=${player%.instance-*}
+if [[ $stem == io.tarvine.app* ]]; then
+  expect_eq "the player answers to its name without the instance ($stem)" Playing \
+    "$(playerctl -p "$stem" status 2>&1)"
+else
+  fail "the player is not named after the program: $player"
+fi
 # `mpris` asks the player (its answer is compared), `control` tells it (a refusal is a failure).
 mpris() { playerctl -p "$player" "$@" 2>&1 || true; }
 control() { playerctl -p "$player" "$@" || fail "playerctl $* was refused"; }

@@ -313,7 +313,8 @@ int run() {
             app->dispatch->handle(source, command, args, std::move(reply));
         });
     app->context.events = app->bridge.get();
-    install_media_controls(app->bridge->content_manager(), build_config::kProductName);
+    install_media_controls(app->bridge->content_manager(), build_config::kProductName,
+                           build_config::kIdentifier);
     app->commands = build_command_table(app->context);
     app->dispatch = std::make_unique<PageDispatch>(default_capability(), app->commands,
                                                    app->facilities, executors);
