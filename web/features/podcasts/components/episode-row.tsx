@@ -8,6 +8,7 @@
 import { useLayoutEffect, useMemo, useRef, useState } from "react";
 import { clsx } from "clsx";
 import { Check, Pause, Play } from "lucide-react";
+import { ActionMenu, type ActionMenuEntry } from "@/components/ui/action-menu";
 import type { Item } from "@/lib/api/records";
 import { imageRelayUrl } from "@/lib/image-relay";
 import { sanitizeHtml } from "@/lib/sanitize";
@@ -22,7 +23,6 @@ import {
   useQueue,
 } from "@/features/player";
 import { markPlayed, toggleSaved } from "../api/episodes";
-import { ActionsMenu, type MenuAction } from "./actions-menu";
 
 function ShowNotes({ item }: { item: Item }) {
   const [open, setOpen] = useState(false);
@@ -90,23 +90,26 @@ function EpisodeMenu({ item, open, onOpenChange }: { item: Item; open: boolean; 
   const { data: queue } = useQueue();
   const queued = queue?.data.some((entry) => entry.item_id === item.id) ?? false;
   const noAudio = !item.audio_url;
-  const actions: MenuAction[] = [
-    { label: "Play next", disabled: noAudio, onSelect: () => void playNext(item.id) },
-    queued
-      ? { label: "Remove from queue", onSelect: () => void removeFromQueue(item.id) }
-      : { label: "Add to queue", disabled: noAudio, onSelect: () => void addToQueue(item.id) },
-    {
-      label: item.is_read ? "Mark as unplayed" : "Mark as played",
-      group: true,
-      onSelect: () => void markPlayed(item, !item.is_read),
-    },
-    { label: item.is_saved ? "Unsave" : "Save", onSelect: () => void toggleSaved(item) },
+  const groups: ActionMenuEntry[][] = [
+    [
+      { id: "next", label: "Play next", disabled: noAudio, onSelect: () => void playNext(item.id) },
+      queued
+        ? { id: "queue", label: "Remove from queue", onSelect: () => void removeFromQueue(item.id) }
+        : { id: "queue", label: "Add to queue", disabled: noAudio, onSelect: () => void addToQueue(item.id) },
+    ],
+    [
+      {
+        id: "played",
+        label: item.is_read ? "Mark as unplayed" : "Mark as played",
+        onSelect: () => void markPlayed(item, !item.is_read),
+      },
+      { id: "saved", label: item.is_saved ? "Unsave" : "Save", onSelect: () => void toggleSaved(item) },
+    ],
   ];
   return (
-    <ActionsMenu
+    <ActionMenu
       label={`Episode actions: ${item.title || "Untitled episode"}`}
-      title="Episode actions"
-      actions={actions}
+      groups={groups}
       open={open}
       onOpenChange={onOpenChange}
     />

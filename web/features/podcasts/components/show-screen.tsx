@@ -10,6 +10,7 @@ import { useRouter } from "next/navigation";
 import { Bell, BellOff, Play, Podcast, Search } from "lucide-react";
 import { clsx } from "clsx";
 import { Screen } from "@/components/frame/page-title";
+import { ActionMenu } from "@/components/ui/action-menu";
 import { Button } from "@/components/ui/button";
 import { api } from "@/lib/api/client";
 import type { ItemPage, Subscription } from "@/lib/api/records";
@@ -30,7 +31,6 @@ import {
   type EpisodeScope,
   type EpisodeSort,
 } from "../lib/episodes";
-import { ActionsMenu } from "./actions-menu";
 import { ConfirmDialog } from "./confirm-dialog";
 import { EpisodeList } from "./episode-list";
 
@@ -127,13 +127,14 @@ function ShowHeader({ show }: { show: Subscription }) {
             {show.notify_on_new ? <BellOff className="size-4" aria-hidden /> : <Bell className="size-4" aria-hidden />}
             {show.notify_on_new ? "Disable alerts" : "Enable alerts"}
           </Button>
-          <ActionsMenu
+          <ActionMenu
             label="Show actions"
-            title="Show actions"
-            actions={[
-              { label: "Mark all as played", onSelect: () => setPending("played") },
-              { label: "Mark all as unplayed", onSelect: () => setPending("unplayed") },
-              { label: "Unsubscribe", danger: true, group: true, onSelect: () => setPending("unsubscribe") },
+            groups={[
+              [
+                { id: "played", label: "Mark all as played", onSelect: () => setPending("played") },
+                { id: "unplayed", label: "Mark all as unplayed", onSelect: () => setPending("unplayed") },
+              ],
+              [{ id: "unsubscribe", label: "Unsubscribe", danger: true, onSelect: () => setPending("unsubscribe") }],
             ]}
           />
         </div>
