@@ -2,7 +2,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import AxeBuilder from "@axe-core/playwright";
 import type { Page, Request } from "@playwright/test";
-import { test, expect, createVerifiedAccount } from "./fixtures";
+import { test, expect, callService as service, createVerifiedAccount } from "./fixtures";
 import { REPO_ROOT } from "./harness/service.mjs";
 
 // The article reader in a plain browser against the reference service and its
@@ -18,24 +18,6 @@ interface ItemRecord {
   id: string;
   title: string | null;
   [field: string]: unknown;
-}
-
-/** Calls the service as the signed-in page would (same cookies, same origin). */
-async function service<T>(page: Page, method: string, apiPath: string, body?: unknown): Promise<T> {
-  return page.evaluate(
-    async ({ method, apiPath, body }) => {
-      const answer = await fetch(apiPath, {
-        method,
-        credentials: "include",
-        headers: { "content-type": "application/json" },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      });
-      const text = await answer.text();
-      if (!answer.ok) throw new Error(`${method} ${apiPath}: ${answer.status} ${text}`);
-      return text ? JSON.parse(text) : null;
-    },
-    { method, apiPath, body },
-  ) as Promise<T>;
 }
 
 async function itemsOf(page: Page, feedId: string): Promise<ItemRecord[]> {

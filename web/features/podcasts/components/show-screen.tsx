@@ -5,13 +5,14 @@
 // unsubscribe, mark all played or unplayed) and its episodes, filtered,
 // sorted and searched.
 
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { useRouter } from "next/navigation";
 import { Bell, BellOff, Play, Podcast, Search } from "lucide-react";
 import { clsx } from "clsx";
 import { Screen } from "@/components/frame/page-title";
 import { ActionMenu } from "@/components/ui/action-menu";
 import { Button } from "@/components/ui/button";
+import { useSettled } from "@/components/ui/picker";
 import { api } from "@/lib/api/client";
 import type { ItemPage, Subscription } from "@/lib/api/records";
 import { imageRelayUrl } from "@/lib/image-relay";
@@ -33,16 +34,6 @@ import {
 } from "../lib/episodes";
 import { ConfirmDialog } from "./confirm-dialog";
 import { EpisodeList } from "./episode-list";
-
-/** The text after typing stops for a moment. */
-function useSettled(value: string, delay: number): string {
-  const [settled, setSettled] = useState(value);
-  useEffect(() => {
-    const timer = window.setTimeout(() => setSettled(value), delay);
-    return () => window.clearTimeout(timer);
-  }, [value, delay]);
-  return settled;
-}
 
 async function playLatest(show: Subscription) {
   const page = await api
