@@ -172,6 +172,8 @@ test("the sidebar tree: counts, folders and every row action", async ({ page, or
     await expect(page.getByText("Feed muted")).toBeVisible();
     const muted = (await sidebarSummary(page, origin)).subscriptions.find((s) => s.id === target.id)!;
     expect(muted.is_active).toBe(false);
+    // Dimmed, its name stays readable.
+    expect(await graveViolations(page, 'nav[aria-label="Main"]')).toEqual([]);
   });
 
   await test.step("Rename through its dialog", async () => {

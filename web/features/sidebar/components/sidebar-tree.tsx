@@ -221,10 +221,11 @@ function FeedRow({
           onClick={onNavigate}
           className={clsx(
             "flex min-w-0 flex-1 items-center gap-2 rounded py-1 pl-1.5 focus-visible:outline-2 focus-visible:outline-accent",
-            muted && "opacity-60",
+            // Dimmed by colour, not opacity, so the name keeps a readable contrast.
+            muted && !current && "text-muted",
           )}
         >
-          <FeedIcon feed={feed} size={16} />
+          <FeedIcon feed={feed} size={16} className={clsx(muted && "grayscale")} />
           <span className="min-w-0 flex-1 truncate">{feed.title}</span>
           <UnreadCount count={feed.unread_count} />
         </Link>
