@@ -1,5 +1,5 @@
 import { type Kysely, type Migration, type MigrationProvider, Migrator, sql } from "kysely";
-import { isPostgres } from "./dialect.js";
+import { isPostgres, ITEM_SEARCH_DOCUMENT } from "./dialect.js";
 
 /**
  * The reading tables, written with Kysely's schema builder only (no SQLite-specific SQL) so that the
@@ -430,6 +430,38 @@ const migrations: Record<string, Migration> = {
       end $$`.execute(db);
       await sql`create trigger user_items_upd after update of is_read on user_items for each row
         when (old.is_read <> new.is_read) execute function feed_counts_upd()`.execute(db);
+    },
+  },
+  // Full-text search over items. SQLite: an FTS5 index reading its text from `items` by rowid,
+  // kept in step by triggers (items have no INTEGER PRIMARY KEY, so their rowids would move under
+  // VACUUM; the service never runs one). PostgreSQL: a GIN index over the weighted document
+  // expression, which the database keeps in step by itself.
+  "0013_item_search": {
+    async up(db: Kysely<any>) {
+      if (isPostgres(db)) {
+        await sql`create index items_search on items using gin ((${sql.raw(ITEM_SEARCH_DOCUMENT)}))`.execute(db);
+        return;
+      }
+      await sql`create virtual table items_fts using fts5(title, summary, author, content, content='items', tokenize='porter unicode61 remove_diacritics 2')`.execute(db);
+      await sql`create trigger items_fts_ins after insert on items begin
+        insert into items_fts(rowid, title, summary, author, content) values (new.rowid, new.title, new.summary, new.author, new.content);
+      end`.execute(db);
+      await sql`create trigger items_fts_del after delete on items begin
+        insert into items_fts(items_fts, rowid, title, summary, author, content) values ('delete', old.rowid, old.title, old.summary, old.author, old.content);
+      end`.execute(db);
+      await sql`create trigger items_fts_upd after update of title, summary, author, content on items begin
+        insert into items_fts(items_fts, rowid, title, summary, author, content) values ('delete', old.rowid, old.title, old.summary, old.author, old.content);
+        insert into items_fts(rowid, title, summary, author, content) values (new.rowid, new.title, new.summary, new.author, new.content);
+      end`.execute(db);
+      await sql`insert into items_fts(items_fts) values ('rebuild')`.execute(db);
+    },
+    async down(db: Kysely<any>) {
+      if (isPostgres(db)) {
+        await sql`drop index if exists items_search`.execute(db);
+        return;
+      }
+      for (const t of ["items_fts_ins", "items_fts_del", "items_fts_upd"]) await sql`drop trigger if exists ${sql.raw(t)}`.execute(db);
+      await sql`drop table if exists items_fts`.execute(db);
     },
   },
 };

@@ -2,8 +2,9 @@ import { Hono } from "hono";
 import { z } from "zod";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { limitParam, offsetParam, queryOf } from "../../lib/validate.js";
-import { listItems, toItemRecords } from "../../reading/items.js";
+import { toItemRecords } from "../../reading/items.js";
 import { listFolderRows, listSubscriptions, toFolders } from "../../reading/records.js";
+import { searchArticles } from "./article-search.js";
 import { findSavedSearches } from "../saved-searches/saved-searches.routes.js";
 import { matchesSourceType } from "../subscriptions/subscriptions.routes.js";
 
@@ -24,15 +25,9 @@ export function searchRoutes({ db }: Services) {
   const app = new Hono<AppEnv>();
 
   async function articles(userId: string, q: string, limit: number, cursor?: string) {
-    if (!q) return { data: [], pagination: { has_more: false, next_cursor: null, total: 0 } };
-    const { rows, pagination } = await listItems(db, userId, {
-      q,
-      include_body: true,
-      order_by: "newest",
-      limit,
-      cursor,
-    } as Parameters<typeof listItems>[2]);
-    return { data: await toItemRecords(db, userId, rows), pagination };
+    const { hits, pagination } = await searchArticles(db, userId, q, limit, cursor);
+    const records = await toItemRecords(db, userId, hits.map((h) => h.row));
+    return { data: records.map((r, i) => ({ ...r, highlights: hits[i].highlights })), pagination };
   }
   async function feeds(userId: string, q: string, sourceType?: string) {
     const subs = await listSubscriptions(db, userId);

@@ -50,6 +50,96 @@ describe("search", () => {
   });
 });
 
+describe("article search", () => {
+  // Each text names the word in one place only, so the order shows which place weighs most.
+  const texts = {
+    title: { title: "Tomatoes in a cold spring", summary: "Notes from the allotment", content: "<p>Growing season</p>" },
+    summary: { title: "Weekly digest", summary: "Also a word on tomato blight this week", content: "<p>Nothing else</p>" },
+    body: { title: "Kitchen notes", summary: "Soup again", content: "<p>We planted tomatoes by the shed while the gardeners watched.</p>" },
+    none: { title: "Unrelated", summary: "Bicycles", content: "<p>Chains</p>" },
+  };
+  let reader: Awaited<ReturnType<typeof quickUser>>;
+  const ids: Record<string, string> = {};
+  const search = async (q: string) => svc.json("GET", `/v1/search/articles?q=${encodeURIComponent(q)}`, { token: reader.token });
+  const titles = (res: { body: any }) => res.body.data.map((r: any) => r.title);
+
+  beforeAll(async () => {
+    reader = await quickUser(svc);
+    const { items } = await seedFeed(svc, reader.userId, { title: "Notebook", count: 4 });
+    for (const [i, [name, text]] of Object.entries(texts).entries()) {
+      await svc.db.updateTable("items").set(text).where("id", "=", items[i].id).execute();
+      ids[name] = items[i].id;
+    }
+    // Someone else's tomatoes are not this reader's results.
+    const other = await quickUser(svc);
+    const { items: theirs } = await seedFeed(svc, other.userId, { title: "Their Plot", count: 1 });
+    await svc.db.updateTable("items").set({ title: "Tomatoes of their own" }).where("id", "=", theirs[0].id).execute();
+  });
+
+  it("ranks a title match above a summary match above a body mention", async () => {
+    const res = await search("tomato");
+    expect(res.status).toBe(200);
+    expect(titles(res)).toEqual([texts.title.title, texts.summary.title, texts.body.title]);
+    expect(res.body.pagination.total).toBe(3);
+  });
+
+  it.each([
+    ["stems a whole word", "tomatoes", [texts.title.title, texts.summary.title, texts.body.title]],
+    ["stems the body's words", "gardener watch", [texts.body.title]],
+    ["takes the last word as a prefix", "cold spr", [texts.title.title]],
+    ["needs every word", "tomato soup", [texts.body.title]],
+    ["ignores case", "TOMATOES", [texts.title.title, texts.summary.title, texts.body.title]],
+    ["finds nothing for an absent word", "aubergine", []],
+  ])("%s", async (_, q, expected) => {
+    expect(titles(await search(q))).toEqual(expected);
+  });
+
+  it("gives highlight ranges of the title and a marked summary snippet", async () => {
+    const res = await search("tomato");
+    const [first, second] = res.body.data;
+    expect(first.highlights.title.map(([s, e]: [number, number]) => first.title.slice(s, e))).toEqual(["Tomatoes"]);
+    expect(second.highlights.title).toEqual([]);
+    const { snippet, snippet_ranges } = second.highlights;
+    expect(snippet).toContain("tomato blight");
+    expect(snippet).not.toMatch(/[\u0002\u0003]/);
+    expect(snippet_ranges.map(([s, e]: [number, number]) => snippet.slice(s, e))).toEqual(["tomato"]);
+  });
+
+  it.each([
+    ['"tomato', true],
+    ["tomato*", true],
+    ["-tomato", true],
+    ["tomato NEAR blight", false],
+    ["NEAR(tomato blight, 2)", false],
+    ["(tomato", true],
+    ["tomato)) OR title:x", false],
+    ["AND", false],
+    ["* - \" ( ) : ^ ' & | ! <->", false],
+  ])("treats %j as plain words", async (q, findsTomato) => {
+    const res = await search(q);
+    expect(res.status).toBe(200);
+    expect(titles(res).includes(texts.title.title)).toBe(findsTomato);
+  });
+
+  it("keeps the index in step when an item's text changes or the item goes", async () => {
+    await svc.db.updateTable("items").set({ title: "Aubergines at last" }).where("id", "=", ids.none).execute();
+    expect(titles(await search("aubergine"))).toEqual(["Aubergines at last"]);
+    expect(titles(await search("unrelated"))).toEqual([]);
+    await svc.db.deleteFrom("user_items").where("item_id", "=", ids.none).execute();
+    await svc.db.deleteFrom("items").where("id", "=", ids.none).execute();
+    expect(titles(await search("aubergine"))).toEqual([]);
+  });
+
+  it("pages by relevance and refuses a forged cursor", async () => {
+    const first = await svc.json("GET", "/v1/search/articles?q=tomato&limit=2", { token: reader.token });
+    expect(titles(first)).toEqual([texts.title.title, texts.summary.title]);
+    const rest = await svc.json("GET", `/v1/search/articles?q=tomato&limit=2&cursor=${first.body.pagination.next_cursor}`, { token: reader.token });
+    expect(titles(rest)).toEqual([texts.body.title]);
+    expect(rest.body).toMatchObject({ has_more: false, pagination: { total: 3, next_cursor: null } });
+    expect((await svc.json("GET", "/v1/search/articles?q=tomato&cursor=bm90IGpzb24", { token: reader.token })).status).toBe(400);
+  });
+});
+
 describe("saved searches", () => {
   it("creates, renames, updates the query and deletes in bulk", async () => {
     const { token } = await quickUser(svc);
