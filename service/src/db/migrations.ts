@@ -464,6 +464,24 @@ const migrations: Record<string, Migration> = {
       await sql`drop table if exists items_fts`.execute(db);
     },
   },
+  // The key each story was first shown under, per item, so a story keeps its key while its oldest
+  // items age out of the window.
+  "0014_story_keys": {
+    async up(db: Kysely<any>) {
+      await db.schema
+        .createTable("story_keys")
+        .addColumn("user_id", "text", (c) => c.notNull())
+        .addColumn("item_id", "text", (c) => c.notNull().references("items.id").onDelete("cascade"))
+        .addColumn("story_key", "text", (c) => c.notNull())
+        .addColumn("created_at", "text", (c) => c.notNull())
+        .addPrimaryKeyConstraint("story_keys_pk", ["user_id", "item_id"])
+        .execute();
+      await db.schema.createIndex("story_keys_by_key").on("story_keys").columns(["user_id", "story_key"]).execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.dropTable("story_keys").ifExists().execute();
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

@@ -222,7 +222,16 @@ export interface NarrationRow {
   created_at: string;
 }
 
+/** The key a story was first shown under, remembered for each of its items. */
+export interface StoryKeyRow {
+  user_id: string;
+  item_id: string;
+  story_key: string;
+  created_at: string;
+}
+
 export interface Tables {
+  story_keys: StoryKeyRow;
   narrations: NarrationRow;
   full_contents: FullContentRow;
   translations: TranslationRow;

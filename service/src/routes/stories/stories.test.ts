@@ -56,6 +56,25 @@ describe("stories", () => {
     expect((await svc.json("POST", "/v1/stories/unknown/read", { token: u.token })).status).toBe(404);
   });
 
+  it("keeps a story's key after its first item leaves the window", async () => {
+    const u = await quickUser(svc);
+    const [first] = await feedWith(u.userId, "early", [["Ferry service resumes across the estuary", 24 * 7 - 1]]);
+    const [second] = await feedWith(u.userId, "later", [["Estuary ferry service resumes today", 3]]);
+    const keyOf = async () => (await svc.json("GET", "/v1/stories", { token: u.token })).body.data.map((s: any) => s.cluster_key);
+    expect(await keyOf()).toEqual([first.id]);
+
+    // The first report ages out of the week the stories look back on.
+    const aged = new Date(Date.now() - 24 * 8 * 3600_000).toISOString();
+    await svc.db.updateTable("items").set({ published_at: aged }).where("id", "=", first.id).execute();
+    await svc.db.updateTable("user_items").set({ published_at: aged }).where("item_id", "=", first.id).execute();
+    expect(await keyOf()).toEqual([first.id]);
+    const read = await svc.json("POST", `/v1/stories/${first.id}/read`, { token: u.token });
+    expect(read.status).toBe(200);
+    expect(read.body.updated).toBe(1);
+    expect((await svc.json("GET", `/v1/items/${second.id}?mark_read=false`, { token: u.token })).body.is_read).toBe(true);
+    expect((await svc.json("GET", `/v1/items/${first.id}?mark_read=false`, { token: u.token })).body.is_read).toBe(false);
+  });
+
   it("ignores short and common words when comparing titles", () => {
     expect([...titleTokens("The bridge is open, and the storms are over!")].sort()).toEqual(["bridge", "open", "storm"]);
   });
