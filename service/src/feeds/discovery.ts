@@ -64,7 +64,9 @@ async function discoverInner(
   if (res.status >= 400) return failed(`Client error '${res.status}' for url '${address}' (status ${res.status})`);
   try {
     const parsed = parseFetchedFeed(res);
-    return await subscribeParsed(deps, userId, address, parsed, folderId, { etag: res.etag, last_modified: res.lastModified }, quiet);
+    // Stored under the address the feed was finally served from, so the http and https forms, or
+    // an old address that now redirects, all come to the one feed.
+    return await subscribeParsed(deps, userId, res.url, parsed, folderId, { etag: res.etag, last_modified: res.lastModified }, quiet);
   } catch (err) {
     if (!(err instanceof Error) || !err.message.includes("valid RSS/Atom")) throw err;
   }

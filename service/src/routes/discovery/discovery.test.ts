@@ -1,12 +1,20 @@
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { isPrivateAddress } from "../../feeds/fetcher.js";
 import { rss, quickUser, startFixtureServer, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
 let fixture: Awaited<ReturnType<typeof startFixtureServer>>;
+// A second origin that sends every request on to the fixture's, as a moved site does.
+let mover: Server;
+let moverOrigin: string;
 beforeAll(async () => {
   fixture = await startFixtureServer();
-  svc = await startTestService({ fetchAllowOrigins: [fixture.origin] });
+  mover = createServer((req, res) => res.writeHead(req.url === "/temporary.xml" ? 302 : 301, { location: `${fixture.origin}${req.url === "/temporary.xml" ? "/blog/feed.xml" : req.url}` }).end());
+  await new Promise<void>((resolve) => mover.listen(0, "127.0.0.1", resolve));
+  moverOrigin = `http://127.0.0.1:${(mover.address() as AddressInfo).port}`;
+  svc = await startTestService({ fetchAllowOrigins: [fixture.origin, moverOrigin] });
   fixture.set("/blog/feed.xml", "application/rss+xml", rss("Fixture Blog", [
     { guid: "a", title: "First post", date: "2026-02-01T10:00:00Z" },
     { guid: "b", title: "Second post", date: "2026-02-02T10:00:00Z" },
@@ -27,6 +35,7 @@ beforeAll(async () => {
 afterAll(async () => {
   await svc?.dispose();
   await fixture?.close();
+  await new Promise((resolve) => (mover ? mover.close(resolve) : resolve(undefined)));
 });
 
 describe("subscribe by address", () => {
@@ -65,6 +74,18 @@ describe("subscribe by address", () => {
     expect(atom.body.status).toBe("subscribed");
     const entry = (await svc.json("GET", "/v1/items?q=Atom", { token })).body.data[0];
     expect(entry).toMatchObject({ title: "Atom entry", canonical_url: "https://example.test/e1" });
+  });
+
+  it("stores a redirected feed under its final address, once", async () => {
+    const { token } = await quickUser(svc);
+    const final = `${fixture.origin}/blog/feed.xml`;
+    const moved = await svc.json("POST", "/v1/discovery", { token, body: { url: `${moverOrigin}/blog/feed.xml` } });
+    expect(moved.body).toMatchObject({ status: "subscribed", feeds: [{ url: final }] });
+    for (const url of [`${moverOrigin}/temporary.xml`, final, `${moverOrigin}/blog/`]) {
+      const again = await svc.json("POST", "/v1/discovery", { token, body: { url } });
+      expect(again.body).toMatchObject({ status: "existing", subscription_id: moved.body.subscription_id, feeds: [{ url: final }] });
+    }
+    expect(await svc.db.selectFrom("feeds").select("url").where("url", "like", `${moverOrigin}%`).execute()).toEqual([]);
   });
 
   it.each([
