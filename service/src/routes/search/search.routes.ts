@@ -8,7 +8,13 @@ import { searchArticles } from "./article-search.js";
 import { findSavedSearches } from "../saved-searches/saved-searches.routes.js";
 import { matchesSourceType } from "../subscriptions/subscriptions.routes.js";
 
-const Q = z.object({ q: z.string().trim().max(500).default(""), limit: limitParam(20, 200), offset: offsetParam });
+// Control characters mean nothing in a search, and PostgreSQL refuses a NUL in any text it is sent.
+const searchText = z
+  .string()
+  .max(500)
+  .default("")
+  .transform((s) => s.replace(/[\u0000-\u001f\u007f]/g, " ").trim());
+const Q = z.object({ q: searchText, limit: limitParam(20, 200), offset: offsetParam });
 
 const contains = (hay: (string | null | undefined)[], q: string) => {
   const needle = q.toLowerCase();

@@ -115,10 +115,17 @@ describe("article search", () => {
     ["tomato)) OR title:x", false],
     ["AND", false],
     ["* - \" ( ) : ^ ' & | ! <->", false],
+    ["\u0301 ʼ ½ 🍅", false],
+    ["tomato\u0000", true],
   ])("treats %j as plain words", async (q, findsTomato) => {
     const res = await search(q);
     expect(res.status).toBe(200);
     expect(titles(res).includes(texts.title.title)).toBe(findsTomato);
+  });
+
+  it.each(["/v1/search", "/v1/search/saved-searches", "/v1/search/feeds", "/v1/search/tags"])("answers %s for a query with a NUL", async (path) => {
+    const res = await svc.json("GET", `${path}?q=${encodeURIComponent("note\u0000book")}`, { token: reader.token });
+    expect(res.status).toBe(200);
   });
 
   it("keeps the index in step when an item's text changes or the item goes", async () => {
