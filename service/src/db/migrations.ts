@@ -1,6 +1,36 @@
 import { type Kysely, type Migration, type MigrationProvider, Migrator, sql } from "kysely";
 import { isPostgres, ITEM_SEARCH_DOCUMENT } from "./dialect.js";
 
+/** 0012's counter update: the statement's rows paired by key. */
+const unreadByJoin = sql.raw(`
+  update feed_counts c set unread = c.unread + d.delta
+  from (
+    select n.user_id, n.feed_id, n.item_type, sum(o.is_read - n.is_read) as delta
+    from old_rows o join new_rows n on n.user_id = o.user_id and n.item_id = o.item_id
+    where o.is_read <> n.is_read
+    group by n.user_id, n.feed_id, n.item_type
+  ) d
+  where c.user_id = d.user_id and c.feed_id = d.feed_id and c.item_type = d.item_type`);
+
+/**
+ * The unread rows after the statement minus those before it, per counter, with no join: the
+ * function's plan is made once per connection, often for a one-row update, and a join planned for
+ * one row compares every pair of rows when the statement then marks a whole library.
+ */
+const unreadBySums = sql.raw(`
+  update feed_counts c set unread = c.unread + d.delta
+  from (
+    select user_id, feed_id, item_type, sum(unread) as delta
+    from (
+      select user_id, feed_id, item_type, 1 - is_read as unread from new_rows
+      union all
+      select user_id, feed_id, item_type, is_read - 1 from old_rows
+    ) changed
+    group by user_id, feed_id, item_type
+    having sum(unread) <> 0
+  ) d
+  where c.user_id = d.user_id and c.feed_id = d.feed_id and c.item_type = d.item_type`);
+
 /**
  * The reading tables, written with Kysely's schema builder only (no SQLite-specific SQL) so that the
  * same migrations run against PostgreSQL. Better Auth migrates its own tables separately.
@@ -404,17 +434,7 @@ const migrations: Record<string, Migration> = {
       if (!isPostgres(db)) return;
       await sql`drop trigger user_items_upd on user_items`.execute(db);
       await sql`drop function feed_counts_upd()`.execute(db);
-      await sql`create function feed_counts_upd() returns trigger language plpgsql as $$ begin
-        update feed_counts c set unread = c.unread + d.delta
-        from (
-          select n.user_id, n.feed_id, n.item_type, sum(o.is_read - n.is_read) as delta
-          from old_rows o join new_rows n on n.user_id = o.user_id and n.item_id = o.item_id
-          where o.is_read <> n.is_read
-          group by n.user_id, n.feed_id, n.item_type
-        ) d
-        where c.user_id = d.user_id and c.feed_id = d.feed_id and c.item_type = d.item_type;
-        return null;
-      end $$`.execute(db);
+      await sql`create function feed_counts_upd() returns trigger language plpgsql as $$ begin ${unreadByJoin}; return null; end $$`.execute(db);
       await sql`create trigger user_items_upd after update on user_items
         referencing old table as old_rows new table as new_rows
         for each statement execute function feed_counts_upd()`.execute(db);
@@ -480,6 +500,18 @@ const migrations: Record<string, Migration> = {
     },
     async down(db: Kysely<any>) {
       await db.schema.dropTable("story_keys").ifExists().execute();
+    },
+  },
+  // The paired rows of 0012 went wrong with a plan cached from a small update: marking a library
+  // read after one item had been read on the same connection ran for many minutes.
+  "0015_read_counts_without_join": {
+    async up(db: Kysely<any>) {
+      if (!isPostgres(db)) return;
+      await sql`create or replace function feed_counts_upd() returns trigger language plpgsql as $$ begin ${unreadBySums}; return null; end $$`.execute(db);
+    },
+    async down(db: Kysely<any>) {
+      if (!isPostgres(db)) return;
+      await sql`create or replace function feed_counts_upd() returns trigger language plpgsql as $$ begin ${unreadByJoin}; return null; end $$`.execute(db);
     },
   },
 };
