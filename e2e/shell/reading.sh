@@ -249,6 +249,11 @@ sleep 1
 check "nothing of it ran, opened a dialog or navigated" "[\"http://localhost:39871/articles/$issue\",true,0]" "$(on_page "$inert")"
 check "the window still shows the page's own address" "http://localhost:39871/articles/$issue" \
   "$(state | sed -E "s/^\(.*, '(.*)'\)$/\1/")"
+# What markup can make the page load (pictures, style sheets, frames; not its own script's
+# requests) comes from its own origin, the relayed pictures among it. The frame's loads are not in
+# the page's timeline, but none of them may leave loopback past the proxy.
+check "the page loaded no markup resource from another origin" "[]" \
+  "$(on_page "return [...new Set(performance.getEntriesByType('resource').filter((e) => !['fetch', 'xmlhttprequest', 'beacon'].includes(e.initiatorType)).map((e) => new URL(e.name).origin))].filter((o) => o !== location.origin);")"
 check "the web view loaded nothing from outside loopback" "" "$(sort -u "$work/proxy.log")"
 
 step "reading: a Spanish article translated"
