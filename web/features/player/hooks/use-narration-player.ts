@@ -6,24 +6,11 @@
 
 import { useMemo } from "react";
 import { useShallow } from "zustand/react/shallow";
-import type { Item } from "@/lib/api/records";
-import { entryFromItem, entryFromNarration, type NarrationHandOff } from "../lib/entry";
+import type { NarrationPlayer } from "@/lib/narration-handoff";
+import { entryFromItem, entryFromNarration } from "../lib/entry";
 import { usePlayerStore } from "../store/player-store";
 
-export interface NarrationPlayerView {
-  current(): {
-    itemId: string;
-    ttsBasis: string | null;
-    ttsSurface: "content" | "full_content";
-    isPlaying: boolean;
-  } | null;
-  play(narration: NarrationHandOff): void;
-  togglePlay(): void;
-  playEpisode(item: Item): void;
-  skip(seconds: number): void;
-}
-
-export function useNarrationPlayer(): NarrationPlayerView {
+export function useNarrationPlayer(): Required<NarrationPlayer> {
   const { episode, isPlaying } = usePlayerStore(useShallow((s) => ({ episode: s.episode, isPlaying: s.isPlaying })));
   return useMemo(
     () => ({

@@ -2,9 +2,9 @@
 // entry or the reader's narration, and whether it plays as video.
 
 import type { Item, QueueEntry } from "@/lib/api/records";
+import type { NarrationEntry, NarrationSurface } from "@/lib/narration-handoff";
 
 export type EntryKind = "episode" | "article";
-export type NarrationSurface = "content" | "full_content";
 
 export interface PlayerEntry {
   episodeId: string;
@@ -82,20 +82,15 @@ export function entryFromQueue(entry: QueueEntry): PlayerEntry {
   };
 }
 
-/** The reader's narration as the player holds it. */
-export interface NarrationHandOff {
-  itemId: string;
-  audioUrl: string;
-  duration: number | null;
-  title: string;
-  podcastTitle: string | null;
-  artworkUrl: string | null;
-  ttsBasis: string | null;
-  ttsSurface: NarrationSurface;
+/**
+ * A narration as the player takes it: the reader's hand-off, or one rebuilt
+ * from the queue with its saved place.
+ */
+export type NarrationHandOff = Omit<NarrationEntry, "kind"> & {
   subscriptionId?: string | null;
   playbackPosition?: number;
   lastPlayedAt?: string | null;
-}
+};
 
 export function entryFromNarration(narration: NarrationHandOff): PlayerEntry {
   return {

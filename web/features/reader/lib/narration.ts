@@ -1,43 +1,17 @@
 // The spoken version of an article: the button's words, what the player is
 // handed, and the messages for each way a request can fail.
 
-import type { AudioVersion, Item } from "@/lib/api/records";
+import type { AudioVersion } from "@/lib/api/records";
+import type { NarrationSurface } from "@/lib/narration-handoff";
 
 export type { AudioVersion };
 
-export type NarrationSurface = "content" | "full_content";
+export type { NarrationEntry, NarrationPlayer, NarrationSurface } from "@/lib/narration-handoff";
 
 /** Which narration: the translation's language (or none for the original) and the text it reads. */
 export interface NarrationBasis {
   language: string | null;
   surface: NarrationSurface;
-}
-
-/** The player entry for a narration, in the player's own terms. */
-export interface NarrationEntry {
-  kind: "article";
-  itemId: string;
-  audioUrl: string;
-  duration: number | null;
-  title: string;
-  podcastTitle: string | null;
-  artworkUrl: string | null;
-  ttsBasis: string | null;
-  ttsSurface: NarrationSurface;
-}
-
-/**
- * The page-wide player as the reader needs it: what it holds, and playing an
- * entry. The podcasts feature provides it; without one the reader still asks
- * for the narration and shows its states.
- */
-export interface NarrationPlayer {
-  current(): { itemId: string; ttsBasis: string | null; ttsSurface: NarrationSurface; isPlaying: boolean } | null;
-  play(entry: NarrationEntry): void;
-  togglePlay(): void;
-  /** The episode block's play and skip buttons; absent, they stay disabled. */
-  playEpisode?(item: Item): void;
-  skip?(seconds: number): void;
 }
 
 export const NARRATION_WAIT_MS = 30_000;
