@@ -514,6 +514,18 @@ const migrations: Record<string, Migration> = {
       await sql`create or replace function feed_counts_upd() returns trigger language plpgsql as $$ begin ${unreadByJoin}; return null; end $$`.execute(db);
     },
   },
+  // PostgreSQL writes a changed row as a new version. With room for it on the same page (and no
+  // indexed column changed, as read state is in no index) that is a heap-only update with no new
+  // index entries; in pages packed full, marking a library read moved every row and added an entry
+  // to each index for it, ten times slower. Half of each page is kept free for those versions.
+  "0016_user_items_update_room": {
+    async up(db: Kysely<any>) {
+      if (isPostgres(db)) await sql`alter table user_items set (fillfactor = 50)`.execute(db);
+    },
+    async down(db: Kysely<any>) {
+      if (isPostgres(db)) await sql`alter table user_items reset (fillfactor)`.execute(db);
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {
