@@ -120,7 +120,8 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
   }, [first.data, queryText]);
 
   const showsThisQuery = store.currentQuery === queryText && store.isInitialized;
-  const items = showsThisQuery ? store.allArticles : [];
+  // One array per change of the loaded items: the row-key function below depends on it.
+  const items = useMemo(() => (showsThisQuery ? store.allArticles : []), [showsThisQuery, store.allArticles]);
 
   // Paging.
   const [retrying, setRetrying] = useState(false);
