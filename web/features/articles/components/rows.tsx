@@ -58,8 +58,15 @@ export function GridCard(props: RowProps) {
         (props.current || props.chosen) && "border-accent",
       )}
     >
-      {/* Cards without a picture keep the band, so titles in a row of cards line up. */}
-      {display.showThumbnails && <RelayedImage address={item.media_url} className="h-36 w-full" />}
+      {/* Cards without a picture keep the band, with the feed's icon, so titles in a row of cards line up. */}
+      {display.showThumbnails &&
+        (item.media_url || !item.feeds?.[0] ? (
+          <RelayedImage address={item.media_url} className="h-36 w-full" />
+        ) : (
+          <div className="flex h-36 w-full items-center justify-center bg-surface" aria-hidden>
+            <FeedIcon feed={item.feeds[0]} size={32} className="rounded-md" />
+          </div>
+        ))}
       <div className="flex min-w-0 flex-1 flex-col gap-1 p-3">
         <div className="flex items-start gap-2">
           {props.selectionMode && <ChooseBox {...props} />}
