@@ -84,31 +84,42 @@ export async function searchArticles(db: DB, userId: string, q: string, limit: n
   if (terms.length === 0) return { hits: [] as ArticleHit[], pagination: { has_more: false, next_cursor: null, total: 0 } };
 
   // Scores: bm25 is smaller for better matches, ts_rank larger; both are turned into "smaller first".
-  const matches = isPostgres(db)
-    ? sql`(select id, -ts_rank(${sql.raw(ITEM_SEARCH_DOCUMENT)}, to_tsquery('english'::regconfig, ${tsQuery(terms)})) as score,
-            ts_headline('english'::regconfig, title, to_tsquery('english'::regconfig, ${tsQuery(terms)}),
-              ${`StartSel=${OPEN}, StopSel=${CLOSE}, HighlightAll=true`}) as title_marked,
-            case when summary is null or summary = '' then null else
-              ts_headline('english'::regconfig, summary, to_tsquery('english'::regconfig, ${tsQuery(terms)}),
-                ${`StartSel=${OPEN}, StopSel=${CLOSE}, MaxWords=30, MinWords=12`}) end as snippet_marked
-          from items
-          where ${sql.raw(ITEM_SEARCH_DOCUMENT)} @@ to_tsquery('english'::regconfig, ${tsQuery(terms)}))`
-    : sql`(select i.id, bm25(items_fts, 10.0, 4.0, 2.0, 1.0) as score,
-            highlight(items_fts, 0, ${OPEN}, ${CLOSE}) as title_marked,
-            case when i.summary is null or i.summary = '' then null else
-              snippet(items_fts, 1, ${OPEN}, ${CLOSE}, '…', 24) end as snippet_marked
+  const pg = isPostgres(db);
+  const query = pg ? sql`to_tsquery('english'::regconfig, ${tsQuery(terms)})` : sql`${ftsQuery(terms)}`;
+  // Every match is scored to be ordered, but only the page shown is marked up.
+  const matches = pg
+    ? sql`(select id, -ts_rank(${sql.raw(ITEM_SEARCH_DOCUMENT)}, ${query}) as score
+          from items where ${sql.raw(ITEM_SEARCH_DOCUMENT)} @@ ${query})`
+    : sql`(select i.id, bm25(items_fts, 10.0, 4.0, 2.0, 1.0) as score
           from items_fts join items i on i.rowid = items_fts.rowid
-          where items_fts match ${ftsQuery(terms)})`;
+          where items_fts match ${query})`;
 
   const rows = (
-    await sql<JoinedItem & { score: number; title_marked: string | null; snippet_marked: string | null }>`
-      select i.*, ${userColumns}, m.score, m.title_marked, m.snippet_marked
+    await sql<JoinedItem & { score: number }>`
+      select i.*, ${userColumns}, m.score
       from ${matches} m
       join items i on i.id = m.id
       join user_items ui on ui.item_id = i.id and ui.user_id = ${userId}
       order by m.score, i.published_at desc, i.id desc
       limit ${limit + 1} offset ${offset}`.execute(db)
   ).rows;
+  const page = rows.slice(0, limit);
+  const marked = new Map<string, { title_marked: string | null; snippet_marked: string | null }>();
+  if (page.length) {
+    const ids = sql.join(page.map((r) => r.id));
+    const markup = pg
+      ? sql<{ id: string; title_marked: string | null; snippet_marked: string | null }>`
+          select id, ts_headline('english'::regconfig, title, ${query}, ${`StartSel=${OPEN}, StopSel=${CLOSE}, HighlightAll=true`}) as title_marked,
+            case when summary is null or summary = '' then null else
+              ts_headline('english'::regconfig, summary, ${query}, ${`StartSel=${OPEN}, StopSel=${CLOSE}, MaxWords=30, MinWords=12`}) end as snippet_marked
+          from items where id in (${ids})`
+      : sql<{ id: string; title_marked: string | null; snippet_marked: string | null }>`
+          select i.id, highlight(items_fts, 0, ${OPEN}, ${CLOSE}) as title_marked,
+            case when i.summary is null or i.summary = '' then null else snippet(items_fts, 1, ${OPEN}, ${CLOSE}, '…', 24) end as snippet_marked
+          from items_fts join items i on i.rowid = items_fts.rowid
+          where items_fts match ${query} and i.id in (${ids})`;
+    for (const m of (await markup.execute(db)).rows) marked.set(m.id, m);
+  }
 
   const total =
     counted >= 0
@@ -120,9 +131,9 @@ export async function searchArticles(db: DB, userId: string, q: string, limit: n
           ).rows[0]?.n ?? 0,
         );
   const hasMore = rows.length > limit;
-  const hits = rows.slice(0, limit).map(({ score: _score, title_marked, snippet_marked, ...row }) => {
-    const title = rangesOf(title_marked);
-    const snippet = rangesOf(snippet_marked);
+  const hits = page.map(({ score: _score, ...row }) => {
+    const title = rangesOf(marked.get(row.id)?.title_marked ?? null);
+    const snippet = rangesOf(marked.get(row.id)?.snippet_marked ?? null);
     return {
       row: row as JoinedItem,
       // A title carrying marker characters of its own would not line up with its ranges.
