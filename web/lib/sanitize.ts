@@ -7,6 +7,7 @@
 
 import DOMPurify, { type Config, type DOMPurify as Purifier } from "dompurify";
 import { imageRelayUrl } from "./image-relay";
+import { resolveAddress as resolve, safeLinkAddress } from "./link-address";
 import { isTrackingImage, withoutTrackingParams } from "./trackers";
 
 export interface SanitizeOptions {
@@ -60,23 +61,7 @@ const LOADING_ATTR = [
 /** Attributes that style or name things: harmless inside a newsletter's own frame, not in the page. */
 const FORBID_ATTR = ["style", "class", "id", "name", ...LOADING_ATTR];
 
-const LINK_PROTOCOLS = new Set(["http:", "https:", "mailto:"]);
-
-function resolve(address: string | null, baseUrl: string | null | undefined): URL | null {
-  if (address === null) return null;
-  try {
-    return baseUrl ? new URL(address.trim(), baseUrl) : new URL(address.trim());
-  } catch {
-    return null;
-  }
-}
-
-/** A link the user may follow: http(s) or mailto, made absolute, without tracking parameters. */
-export function safeLinkAddress(address: string | null | undefined, baseUrl?: string | null): string | null {
-  const url = resolve(address ?? null, baseUrl);
-  if (!url || !LINK_PROTOCOLS.has(url.protocol)) return null;
-  return url.protocol === "mailto:" ? url.href : withoutTrackingParams(url.href);
-}
+export { safeLinkAddress };
 
 /** The relay address of an image worth showing, or null for a tracker or an unusable address. */
 function relayedImage(element: Element, options: SanitizeOptions): string | null {

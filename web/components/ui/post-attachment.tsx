@@ -6,7 +6,7 @@
 
 import { clsx } from "clsx";
 import { imageRelayUrl } from "@/lib/image-relay";
-import { safeLinkAddress } from "@/lib/sanitize";
+import { safeLinkAddress } from "@/lib/link-address";
 
 function text(value: unknown): string | null {
   return typeof value === "string" && value.trim() ? value.trim() : null;
