@@ -534,9 +534,10 @@ class InlineProvider implements MigrationProvider {
   }
 }
 
-export async function migrateReadingTables(db: Kysely<any>): Promise<void> {
+/** Runs every migration, or (for tests of upgrades) those up to and including `upTo`. */
+export async function migrateReadingTables(db: Kysely<any>, upTo?: string): Promise<void> {
   const migrator = new Migrator({ db, provider: new InlineProvider() });
-  const { error, results } = await migrator.migrateToLatest();
+  const { error, results } = upTo ? await migrator.migrateTo(upTo) : await migrator.migrateToLatest();
   if (error) {
     const failed = results?.find((r) => r.status === "Error");
     throw new Error(`migration ${failed?.migrationName ?? "?"} failed: ${String(error)}`);
