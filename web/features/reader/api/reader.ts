@@ -13,9 +13,15 @@ export const itemKey = (id: string) => `/items/${encodeURIComponent(id)}`;
 
 const NO_RETRY = { shouldRetryOnError: false } as const;
 
-/** The item, cached and never retried automatically (the error state offers "Try Again"). */
-export function useItem(id: string | null) {
-  return useSWR<Item>(id ? itemKey(id) : null, NO_RETRY);
+/**
+ * The item, cached and never retried automatically (the error state offers
+ * "Try Again"). Until the full record is cached, the list's copy stands in for
+ * it so the text paints at once; the fetch still runs and replaces it.
+ */
+export function useItem(id: string | null, listCopy?: Item) {
+  const answer = useSWR<Item>(id ? itemKey(id) : null, { ...NO_RETRY, fallbackData: listCopy });
+  // SWR hands back the fallback itself until something is cached under the key.
+  return { ...answer, partial: listCopy !== undefined && answer.data === listCopy };
 }
 
 export function translationKey(id: string, target: string) {

@@ -55,7 +55,7 @@ import {
 import { NotesDialog } from "./notes-dialog";
 import { PreferencesDialog, type ReadingPreferences } from "./preferences-dialog";
 import { ReaderFooter, ReaderHeader, SaveButton } from "./reader-chrome";
-import { ContentBoundary, ReaderError, ReaderPlaceholder, loadFailure } from "./reader-states";
+import { BodyPlaceholder, ContentBoundary, ReaderError, ReaderPlaceholder, loadFailure } from "./reader-states";
 import { SimilarArticles } from "./similar-articles";
 import { TagsDialog } from "./tags-dialog";
 
@@ -97,7 +97,9 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, variant
   const { data: preferenceRecord } = usePreferences(Boolean(session?.user));
   const preferences = withDefaults(preferenceRecord);
   const offline = useNetworkStore((s) => s.isOnline === false);
-  const { data: item, error, isLoading, mutate: refetch } = useItem(itemId);
+  // The list's copy paints at once; the fetched record, which may add the
+  // content and more, replaces it when it arrives.
+  const { data: item, error, isLoading, partial, mutate: refetch } = useItem(itemId, list?.item(itemId));
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [scrolledFar, setScrolledFar] = useState(false);
   const scroller = useRef<HTMLDivElement>(null);
@@ -149,7 +151,8 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, variant
     player,
   );
   const actions = useItemActions(item, list);
-  const integrations = useIntegrations(Boolean(item) && !global);
+  // Asked for once the item's own request is answered, so they never hold it up.
+  const integrations = useIntegrations(Boolean(item) && !global && !partial);
 
   const place = item && list ? neighbours(list.ids, item.id, list.hasMore) : null;
 
@@ -228,7 +231,8 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, variant
 
   useReaderKeys({
     enabled: true,
-    busy: isLoading || !item,
+    // The list's copy is enough to move on from, so keys work before the full record is in.
+    busy: !item,
     global,
     translationOffered: offered && !translation.hidden,
     onAction,
@@ -273,7 +277,7 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, variant
     setScrolledFar(scrollable > 0 && el.scrollTop > scrollable * 0.15);
   };
 
-  if (!item) {
+  if (!item || (partial && error)) {
     if (error) return <ReaderError failure={loadFailure(error, offline)} onRetry={() => void refetch()} />;
     return <ReaderPlaceholder />;
   }
@@ -332,6 +336,7 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, variant
   ];
 
   const body = (() => {
+    if (partial && item.content === undefined) return <BodyPlaceholder />;
     switch (kind) {
       case "newsletter":
         return (
@@ -460,7 +465,7 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, variant
         <div className="text-[length:var(--reader-size)]">
           <ContentBoundary resetKey={`${item.id}:${kind}:${translation.showing}`}>{body}</ContentBoundary>
         </div>
-        {plain && preferences.show_similar_articles && (
+        {plain && !partial && preferences.show_similar_articles && (
           <SimilarArticles
             itemId={item.id}
             list={list}

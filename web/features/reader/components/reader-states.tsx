@@ -10,6 +10,17 @@ import { isNetworkError } from "@/lib/api/errors";
 
 export { ArticlePlaceholder as ReaderPlaceholder } from "@/components/screens/article-placeholder";
 
+/** The lines of text still on their way, under a header already shown. */
+export function BodyPlaceholder() {
+  return (
+    <div aria-busy="true" aria-label="Loading article text" className="animate-pulse">
+      {[96, 88, 92, 70].map((width) => (
+        <div key={width} className="mb-3 h-4 rounded bg-surface" style={{ width: `${width}%` }} />
+      ))}
+    </div>
+  );
+}
+
 type Failure = { title: string; text: string };
 
 export function loadFailure(error: unknown, offline: boolean): Failure {
