@@ -1,12 +1,11 @@
 "use client";
-/* eslint-disable @next/next/no-img-element -- relayed images; a static export has no image optimiser */
 
 // The narrow window's bar above the bottom navigation: what is loaded, how
 // far it is, play/pause, and the way to the full player.
 
 import { usePathname } from "next/navigation";
 import { AppLink as Link } from "@/components/ui/app-link";
-import { imageRelayUrl } from "@/lib/image-relay";
+import { Artwork } from "@/components/ui/artwork";
 import { usePlayerStore } from "../store/player-store";
 import { showsMiniPlayer } from "../lib/rules";
 import { PlayPauseButton } from "./controls";
@@ -19,7 +18,6 @@ export function MiniPlayer() {
     return duration > 0 ? Math.min(1, s.currentTime / duration) : 0;
   });
   if (!episode || !showsMiniPlayer(pathname)) return null;
-  const artwork = imageRelayUrl(episode.artworkUrl);
   return (
     <section
       aria-label="Mini player"
@@ -29,11 +27,7 @@ export function MiniPlayer() {
       <div className="absolute inset-x-0 top-0 h-0.5 bg-line" aria-hidden>
         <div className="h-full bg-accent" style={{ width: `${(share * 100).toFixed(2)}%` }} />
       </div>
-      {artwork ? (
-        <img src={artwork} alt="" width={40} height={40} className="size-10 shrink-0 rounded-md object-cover" />
-      ) : (
-        <div className="size-10 shrink-0 rounded-md bg-surface" aria-hidden />
-      )}
+      <Artwork address={episode.artworkUrl} size={40} className="size-10 shrink-0 rounded-md" />
       <Link
         href="/now-playing"
         className="flex min-w-0 flex-1 flex-col focus-visible:outline-2 focus-visible:outline-accent"

@@ -1,5 +1,4 @@
 "use client";
-/* eslint-disable @next/next/no-img-element -- relayed images; a static export has no image optimiser */
 
 // The full player: artwork (or the video itself), title and show, the
 // position, the controls and speed, and the "Up Next" queue. Space, ← and →
@@ -10,8 +9,8 @@ import { clsx } from "clsx";
 import { Expand, ListMusic, Minimize, Podcast } from "lucide-react";
 import { Screen } from "@/components/frame/page-title";
 import { AppLink as Link } from "@/components/ui/app-link";
+import { Artwork } from "@/components/ui/artwork";
 import { Button } from "@/components/ui/button";
-import { imageRelayUrl } from "@/lib/image-relay";
 import { usePlayerStore } from "../store/player-store";
 import { SKIP_BACK_SECONDS, SKIP_FORWARD_SECONDS } from "../lib/rules";
 import { ProgressSlider, SpeedSelect, TransportControls } from "./controls";
@@ -80,26 +79,6 @@ function VideoBox() {
   );
 }
 
-function Artwork({ address }: { address: string | null }) {
-  const relayed = imageRelayUrl(address);
-  if (!relayed) {
-    return (
-      <div className="flex size-[min(320px,80vw)] items-center justify-center rounded-2xl bg-surface" aria-hidden>
-        <Podcast className="size-24 text-muted" />
-      </div>
-    );
-  }
-  return (
-    <img
-      src={relayed}
-      alt=""
-      width={320}
-      height={320}
-      className="size-[min(320px,80vw)] rounded-2xl object-cover shadow-lg"
-    />
-  );
-}
-
 function NothingPlaying() {
   return (
     <div className="flex flex-col items-center gap-3 py-16 text-center">
@@ -135,7 +114,16 @@ export function NowPlayingScreen() {
     <Screen title="Now Playing">
       <div className="grid gap-10 lg:grid-cols-[minmax(0,1fr)_minmax(0,22rem)]">
         <section aria-label="Player" className="flex flex-col items-center gap-5">
-          {episode.isVideo ? <VideoBox /> : <Artwork address={episode.artworkUrl} />}
+          {episode.isVideo ? (
+            <VideoBox />
+          ) : (
+            <Artwork
+              address={episode.artworkUrl}
+              size={320}
+              className="size-[min(320px,80vw)] rounded-2xl shadow-lg"
+              placeholder={<Podcast className="size-24 text-muted" />}
+            />
+          )}
           <div className="flex w-full max-w-xl flex-col items-center gap-1 text-center">
             <h2 className="text-xl font-semibold text-ink">{episode.title}</h2>
             <div className="flex items-center gap-2 text-sm text-muted">

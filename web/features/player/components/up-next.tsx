@@ -1,5 +1,4 @@
 "use client";
-/* eslint-disable @next/next/no-img-element -- relayed images; a static export has no image optimiser */
 
 // The "Up Next" queue: play an entry, move it up or down (buttons, so the
 // keyboard can do it too), remove it, clear the queue. A narration that is
@@ -9,7 +8,7 @@ import { useState } from "react";
 import { clsx } from "clsx";
 import { ArrowDown, ArrowUp, ListMusic, Play, X, type LucideIcon } from "lucide-react";
 import type { QueueEntry } from "@/lib/api/records";
-import { imageRelayUrl } from "@/lib/image-relay";
+import { Artwork } from "@/components/ui/artwork";
 import { clearQueue, refetchQueue, removeFromQueue, reorderQueue, requestNarration, useQueue } from "../api/queue";
 import { entryFromQueue } from "../lib/entry";
 import { durationLabel } from "../lib/rules";
@@ -54,7 +53,6 @@ function NarrationState({ entry }: { entry: QueueEntry }) {
 }
 
 function QueueRow({ entry, index, ids }: { entry: QueueEntry; index: number; ids: string[] }) {
-  const artwork = imageRelayUrl(entry.artwork_url);
   const title = entry.title || "Untitled";
   const length = durationLabel(entry.duration_seconds);
   const move = (to: number) => void reorderQueue(moveInOrder(ids, index, to));
@@ -98,13 +96,12 @@ function QueueRow({ entry, index, ids }: { entry: QueueEntry; index: number; ids
         if (Number.isInteger(from) && from !== index) void reorderQueue(moveInOrder(ids, from, index));
       }}
     >
-      {artwork ? (
-        <img src={artwork} alt="" width={48} height={48} className="size-12 shrink-0 rounded-lg object-cover" />
-      ) : (
-        <div className="flex size-12 shrink-0 items-center justify-center rounded-lg bg-surface" aria-hidden>
-          <ListMusic className="size-5 text-muted" />
-        </div>
-      )}
+      <Artwork
+        address={entry.artwork_url}
+        size={48}
+        className="size-12 shrink-0 rounded-lg"
+        placeholder={<ListMusic className="size-5 text-muted" />}
+      />
       <div className="flex min-w-0 flex-1 flex-col">
         <span className="truncate text-sm font-medium text-ink">{title}</span>
         <span className="truncate text-xs text-muted">

@@ -1,5 +1,4 @@
 "use client";
-/* eslint-disable @next/next/no-img-element -- relayed images; a static export has no image optimiser */
 
 // One episode in any list: what it is, how far it was heard, play/pause, and
 // its actions (queue, played, saved) in a menu that right-click opens too.
@@ -10,7 +9,7 @@ import { clsx } from "clsx";
 import { Check, Pause, Play } from "lucide-react";
 import { ActionMenu, type ActionMenuEntry } from "@/components/ui/action-menu";
 import type { Item } from "@/lib/api/records";
-import { imageRelayUrl } from "@/lib/image-relay";
+import { Artwork } from "@/components/ui/artwork";
 import { sanitizeHtml } from "@/lib/sanitize";
 import {
   addToQueue,
@@ -145,7 +144,6 @@ function EpisodeFacts({ item }: { item: Item }) {
 
 export function EpisodeRow({ item, showShow = true }: { item: Item; showShow?: boolean }) {
   const [menuOpen, setMenuOpen] = useState(false);
-  const artwork = imageRelayUrl(item.artwork_url ?? item.media_url ?? item.feeds?.[0]?.avatar_url ?? null);
   const show = item.feeds?.[0]?.title;
   return (
     <li
@@ -155,11 +153,11 @@ export function EpisodeRow({ item, showShow = true }: { item: Item; showShow?: b
         setMenuOpen(true);
       }}
     >
-      {artwork ? (
-        <img src={artwork} alt="" width={56} height={56} className="size-14 shrink-0 rounded-lg object-cover" />
-      ) : (
-        <div className="size-14 shrink-0 rounded-lg bg-surface" aria-hidden />
-      )}
+      <Artwork
+        address={item.artwork_url ?? item.media_url ?? item.feeds?.[0]?.avatar_url}
+        size={56}
+        className="size-14 shrink-0 rounded-lg"
+      />
       <div className="flex min-w-0 flex-1 flex-col gap-1">
         <h3 className={clsx("text-sm font-medium", item.is_read ? "text-muted" : "text-ink")}>
           {item.title || "Untitled episode"}

@@ -1,5 +1,4 @@
 "use client";
-/* eslint-disable @next/next/no-img-element -- relayed images; a static export has no image optimiser */
 
 // "Podcasts": what to continue, the latest unplayed episodes, the shows, the
 // queue and the saved episodes; an invitation when there is no show yet.
@@ -10,7 +9,7 @@ import { Podcast } from "lucide-react";
 import { Screen } from "@/components/frame/page-title";
 import { AppLink as Link } from "@/components/ui/app-link";
 import type { Subscription } from "@/lib/api/records";
-import { imageRelayUrl } from "@/lib/image-relay";
+import { Artwork } from "@/components/ui/artwork";
 import { isPodcast, useSubscriptionStore } from "@/lib/stores/subscriptions";
 import { UpNextList } from "@/features/player";
 import { useItemList } from "../api/episodes";
@@ -93,26 +92,18 @@ function ShortList({
 }
 
 function ShowCard({ show }: { show: Subscription }) {
-  const artwork = imageRelayUrl(show.avatar_url);
   return (
     <li>
       <Link
         href={`/podcasts/${show.id}`}
         className="group flex flex-col gap-2 rounded-xl p-1 focus-visible:outline-2 focus-visible:outline-accent"
       >
-        {artwork ? (
-          <img
-            src={artwork}
-            alt=""
-            width={160}
-            height={160}
-            className="aspect-square w-full rounded-xl object-cover shadow-sm group-hover:opacity-90"
-          />
-        ) : (
-          <div className="flex aspect-square w-full items-center justify-center rounded-xl bg-surface" aria-hidden>
-            <Podcast className="size-10 text-muted" />
-          </div>
-        )}
+        <Artwork
+          address={show.avatar_url}
+          size={160}
+          className="aspect-square w-full rounded-xl shadow-sm group-hover:opacity-90"
+          placeholder={<Podcast className="size-10 text-muted" />}
+        />
         <span className="line-clamp-2 text-sm font-medium text-ink">{show.title}</span>
         {show.unread_count > 0 && <span className="text-xs text-muted">{show.unread_count} unplayed</span>}
       </Link>

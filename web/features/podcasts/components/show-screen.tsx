@@ -1,5 +1,4 @@
 "use client";
-/* eslint-disable @next/next/no-img-element -- relayed images; a static export has no image optimiser */
 
 // One show: its header (play the latest episode, its own speed, alerts,
 // unsubscribe, mark all played or unplayed) and its episodes, filtered,
@@ -11,11 +10,11 @@ import { Bell, BellOff, Play, Podcast, Search } from "lucide-react";
 import { clsx } from "clsx";
 import { Screen } from "@/components/frame/page-title";
 import { ActionMenu } from "@/components/ui/action-menu";
+import { Artwork } from "@/components/ui/artwork";
 import { Button } from "@/components/ui/button";
 import { useSettled } from "@/components/ui/picker";
 import { api } from "@/lib/api/client";
 import type { ItemPage, Subscription } from "@/lib/api/records";
-import { imageRelayUrl } from "@/lib/image-relay";
 import { reloadSidebar } from "@/lib/api/sidebar";
 import { useSubscriptionStore } from "@/lib/stores/subscriptions";
 import { useRouteId } from "@/lib/use-route-id";
@@ -72,7 +71,6 @@ type Pending = "unsubscribe" | "played" | "unplayed" | null;
 function ShowHeader({ show }: { show: Subscription }) {
   const router = useRouter();
   const [pending, setPending] = useState<Pending>(null);
-  const artwork = imageRelayUrl(show.avatar_url);
   const ctx = { reloadSidebar };
   const confirmations = {
     unsubscribe: {
@@ -100,13 +98,12 @@ function ShowHeader({ show }: { show: Subscription }) {
   const question = pending ? confirmations[pending] : null;
   return (
     <header className="mb-6 flex flex-col gap-4 sm:flex-row sm:items-end">
-      {artwork ? (
-        <img src={artwork} alt="" width={144} height={144} className="size-36 rounded-2xl object-cover shadow" />
-      ) : (
-        <div className="flex size-36 items-center justify-center rounded-2xl bg-surface" aria-hidden>
-          <Podcast className="size-14 text-muted" />
-        </div>
-      )}
+      <Artwork
+        address={show.avatar_url}
+        size={144}
+        className="size-36 rounded-2xl shadow"
+        placeholder={<Podcast className="size-14 text-muted" />}
+      />
       <div className="flex min-w-0 flex-1 flex-col gap-3">
         {show.artist && <p className="text-sm text-muted">{show.artist}</p>}
         <div className="flex flex-wrap items-center gap-3">

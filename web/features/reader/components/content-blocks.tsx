@@ -6,6 +6,7 @@
 import { useMemo, useState, type ReactNode } from "react";
 import useSWR from "swr";
 import { Play, Rewind, FastForward, ExternalLink } from "lucide-react";
+import { Artwork } from "@/components/ui/artwork";
 import { Button } from "@/components/ui/button";
 import { PostAttachment } from "@/components/ui/post-attachment";
 import type { Item } from "@/lib/api/records";
@@ -63,18 +64,15 @@ export function EpisodeBlock({
   onPlay?: (item: Item) => void;
   onSkip?: (seconds: number) => void;
 }) {
-  const artwork = imageRelayUrl(
-    (item.artwork_url as string | undefined) ?? item.media_url ?? item.feeds?.[0]?.avatar_url ?? null,
-  );
   const chapters = Array.isArray(item.chapters) ? (item.chapters as { title?: string; start_time?: number }[]) : [];
   return (
     <section aria-label="Episode" className="flex flex-col gap-4">
       <div className="flex items-center gap-4">
-        {artwork ? (
-          <img src={artwork} alt="" width={128} height={128} className="size-32 rounded-lg object-cover" />
-        ) : (
-          <div className="size-32 rounded-lg bg-surface" aria-hidden />
-        )}
+        <Artwork
+          address={(item.artwork_url as string | undefined) ?? item.media_url ?? item.feeds?.[0]?.avatar_url}
+          size={128}
+          className="size-32 rounded-lg"
+        />
         <div className="flex flex-col gap-2">
           <div className="flex items-center gap-2">
             <Button variant="secondary" aria-label="Rewind 15s" disabled={!onSkip} onClick={() => onSkip?.(-15)}>
