@@ -4,9 +4,9 @@
 // opens the search route, "Reset" clears it and returns to the inbox.
 
 import { useState } from "react";
-import { Dialog } from "radix-ui";
 import { useRouter } from "next/navigation";
 import { Button } from "@/components/ui/button";
+import { Dialog } from "@/components/ui/dialog";
 import { EMPTY_FILTER, type FilterState } from "../lib/filter";
 import { filterOf, useFilterStore } from "../store/filter-store";
 import { OptionPicker } from "./option-picker";
@@ -28,18 +28,15 @@ const field =
 
 export function FilterDialog({ open, onOpenChange }: { open: boolean; onOpenChange(open: boolean): void }) {
   return (
-    <Dialog.Root open={open} onOpenChange={onOpenChange}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="fixed inset-0 z-50 bg-black/40" />
-        <Dialog.Content className="fixed left-1/2 top-1/2 z-50 max-h-[90dvh] w-[min(32rem,94vw)] -translate-x-1/2 -translate-y-1/2 overflow-y-auto rounded-2xl border border-line bg-raised p-6 shadow-xl">
-          <Dialog.Title className="text-lg font-semibold text-ink">Filter Articles</Dialog.Title>
-          <Dialog.Description className="mt-1 text-sm text-muted">
-            Apply filters to search through articles
-          </Dialog.Description>
-          {open && <FilterForm onDone={() => onOpenChange(false)} />}
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <Dialog
+      open={open}
+      onOpenChange={onOpenChange}
+      title="Filter Articles"
+      description="Apply filters to search through articles"
+      closeButton={false}
+    >
+      {open && <FilterForm onDone={() => onOpenChange(false)} />}
+    </Dialog>
   );
 }
 
@@ -51,7 +48,7 @@ function FilterForm({ onDone }: { onDone(): void }) {
 
   return (
     <form
-      className="mt-5 flex flex-col gap-4"
+      className="flex flex-col gap-4"
       onSubmit={(event) => {
         event.preventDefault();
         useFilterStore

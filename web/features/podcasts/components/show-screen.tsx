@@ -31,7 +31,7 @@ import {
   type EpisodeScope,
   type EpisodeSort,
 } from "../lib/episodes";
-import { ConfirmDialog } from "./confirm-dialog";
+import { ConfirmDialog } from "@/components/ui/confirm-dialog";
 import { EpisodeList } from "./episode-list";
 
 async function playLatest(show: Subscription) {

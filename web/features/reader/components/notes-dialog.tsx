@@ -3,7 +3,7 @@
 import { useEffect, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { NOTES_LIMIT, notesError } from "../lib/tags";
-import { ReaderDialog } from "./reader-dialog";
+import { Dialog } from "@/components/ui/dialog";
 
 export function NotesDialog({
   open,
@@ -22,7 +22,7 @@ export function NotesDialog({
   }, [open, notes]);
   const error = notesError(text);
   return (
-    <ReaderDialog
+    <Dialog
       open={open}
       onOpenChange={onOpenChange}
       title="Article Notes"
@@ -58,6 +58,6 @@ export function NotesDialog({
           </Button>
         </div>
       </form>
-    </ReaderDialog>
+    </Dialog>
   );
 }

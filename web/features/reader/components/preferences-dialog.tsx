@@ -2,7 +2,7 @@
 
 import { RadioGroup } from "radix-ui";
 import { clsx } from "clsx";
-import { ReaderDialog } from "./reader-dialog";
+import { Dialog } from "@/components/ui/dialog";
 
 export interface ReadingPreferences {
   font_family: string;
@@ -67,7 +67,7 @@ export function PreferencesDialog({
   onChange(field: keyof ReadingPreferences, value: string): void;
 }) {
   return (
-    <ReaderDialog
+    <Dialog
       open={open}
       onOpenChange={onOpenChange}
       title="Reading Preferences"
@@ -104,6 +104,6 @@ export function PreferencesDialog({
           </div>
         ))}
       </div>
-    </ReaderDialog>
+    </Dialog>
   );
 }

@@ -7,7 +7,7 @@ import { ChosenChips, PickerChoice, PickerNote, PickerSearch, useSettled } from 
 import type { Tag } from "@/lib/api/records";
 import { useTagSearch } from "../api/reader";
 import { choicesOf, openSuggestions, type TagChoice } from "../lib/tags";
-import { ReaderDialog } from "./reader-dialog";
+import { Dialog } from "@/components/ui/dialog";
 
 export function TagsDialog({
   open,
@@ -48,7 +48,7 @@ export function TagsDialog({
   const suggestions = openSuggestions(suggested, chosen);
 
   return (
-    <ReaderDialog
+    <Dialog
       open={open}
       onOpenChange={onOpenChange}
       title="Manage Tags"
@@ -108,6 +108,6 @@ export function TagsDialog({
       <div className="mt-5 flex justify-end">
         <Button onClick={() => onSave(chosen)}>Save</Button>
       </div>
-    </ReaderDialog>
+    </Dialog>
   );
 }

@@ -1,0 +1,106 @@
+"use client";
+
+// The one dialog shell: overlay, a titled panel that keeps focus inside it
+// and gives it back on close (Radix), Escape and a close button. A `sheet`
+// dialog rises from the bottom edge on narrow windows, where a centred panel
+// would leave no room for its content.
+
+import type { ComponentProps, ReactNode } from "react";
+import { Dialog as DialogPrimitive } from "radix-ui";
+import { X } from "lucide-react";
+import { clsx } from "clsx";
+
+type Size = "sm" | "md" | "lg" | "xl";
+
+// Whole class names, so that the style sheet generator finds them.
+const WIDTHS: Record<Size, string> = {
+  sm: "sm:w-[min(26rem,92vw)]",
+  md: "sm:w-[min(32rem,92vw)]",
+  lg: "sm:w-[min(40rem,94vw)]",
+  xl: "sm:w-[min(52rem,96vw)]",
+};
+
+const CENTRED = "left-1/2 top-1/2 w-[min(32rem,92vw)] -translate-x-1/2 -translate-y-1/2 rounded-2xl";
+const SHEET =
+  "inset-x-0 bottom-0 w-full rounded-t-2xl sm:inset-x-auto sm:bottom-auto sm:left-1/2 sm:top-1/2 sm:-translate-x-1/2 sm:-translate-y-1/2 sm:rounded-2xl";
+
+export interface DialogProps {
+  open: boolean;
+  onOpenChange(open: boolean): void;
+  title: ReactNode;
+  /** Read out with the title; `hideDescription` keeps it for assistive technology only. */
+  description?: ReactNode;
+  hideDescription?: boolean;
+  size?: Size;
+  sheet?: boolean;
+  /** Off for dialogs whose footer already offers the way out. */
+  closeButton?: boolean;
+  footer?: ReactNode;
+  children?: ReactNode;
+  className?: string;
+  /** Radix content handlers: focus on open, outside clicks, Escape. */
+  contentProps?: Omit<ComponentProps<typeof DialogPrimitive.Content>, "className" | "children">;
+}
+
+export function Dialog({
+  open,
+  onOpenChange,
+  title,
+  description,
+  hideDescription = false,
+  size = "md",
+  sheet = false,
+  closeButton = true,
+  footer,
+  children,
+  className,
+  contentProps,
+}: DialogProps) {
+  return (
+    <DialogPrimitive.Root open={open} onOpenChange={onOpenChange}>
+      <DialogPrimitive.Portal>
+        <DialogPrimitive.Overlay className="fixed inset-0 z-50 bg-black/40" />
+        <DialogPrimitive.Content
+          // Without a description Radix warns unless told there is none.
+          {...(description === undefined ? { "aria-describedby": undefined } : {})}
+          {...contentProps}
+          className={clsx(
+            "fixed z-50 flex max-h-[90dvh] flex-col border border-line bg-raised text-ink shadow-xl focus:outline-none",
+            sheet ? SHEET : CENTRED,
+            WIDTHS[size],
+            className,
+          )}
+        >
+          <div className="flex items-start gap-3 px-6 pt-6">
+            <div className="min-w-0 flex-1">
+              <DialogPrimitive.Title className="text-lg font-semibold">{title}</DialogPrimitive.Title>
+              {description !== undefined && (
+                <DialogPrimitive.Description className={hideDescription ? "sr-only" : "mt-1 text-sm text-muted"}>
+                  {description}
+                </DialogPrimitive.Description>
+              )}
+            </div>
+            {closeButton && (
+              <DialogPrimitive.Close
+                aria-label="Close"
+                className="-mr-2 -mt-1 rounded-md p-1.5 text-muted hover:bg-surface hover:text-ink focus-visible:outline-2 focus-visible:outline-accent"
+              >
+                <X className="size-4" aria-hidden />
+              </DialogPrimitive.Close>
+            )}
+          </div>
+          <div className="min-h-0 flex-1 overflow-y-auto px-6 pb-6 pt-4">{children}</div>
+          {footer && <DialogFooter className="border-t border-line px-6 py-4">{footer}</DialogFooter>}
+        </DialogPrimitive.Content>
+      </DialogPrimitive.Portal>
+    </DialogPrimitive.Root>
+  );
+}
+
+/** The row of buttons that ends a dialog or a form inside one: secondary first, the action last. */
+export function DialogFooter({ children, className }: { children: ReactNode; className?: string }) {
+  return <div className={clsx("flex flex-wrap justify-end gap-2", className)}>{children}</div>;
+}
+
+/** A button that closes the dialog it sits in, for "Cancel" and "Done". */
+export const DialogClose = DialogPrimitive.Close;
