@@ -64,7 +64,7 @@ export function buildApp(services: Services) {
   app.route("/v1", v1Routes(services, sessions));
   app.route("/demo", demoRoutes(services));
   app.route("/unfurl", unfurlRoutes(services));
-  app.route("/opml-exports", opmlExportDownloads());
+  app.route("/opml-exports", opmlExportDownloads(services));
   app.route("/narrations", narrationFiles(services));
   // Last: everything else is a page of the web app (browser mode).
   app.route("/", webRoutes(services));

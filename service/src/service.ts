@@ -11,7 +11,7 @@ import { EventHub } from "./events/hub.js";
 import { FeedFetcher } from "./feeds/fetcher.js";
 import { Refresher } from "./feeds/refresher.js";
 import { WebhookDispatcher } from "./webhooks/dispatcher.js";
-import { settleImports } from "./routes/opml/opml.routes.js";
+import { failInterruptedImports, settleImports } from "./opml/imports.js";
 import type { Services } from "./lib/context.js";
 import { prepareDemoMedia } from "./demo/media.js";
 import { seedDemo } from "./demo/seed.js";
@@ -49,6 +49,8 @@ export async function createService(opts: ServiceOptions = {}) {
 
   const { db, kind, close } = openDatabase(settings.database);
   await migrateReadingTables(db);
+  // No import survives its process: one left running by a stopped service is ended here.
+  await failInterruptedImports(db);
   const mailbox = new Mailbox(opts.log);
   await migrateAuthTables(settings, db, kind, mailbox);
   const auth = createAuth(settings, db, kind, mailbox);

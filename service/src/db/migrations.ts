@@ -526,6 +526,18 @@ const migrations: Record<string, Migration> = {
       if (isPostgres(db)) await sql`alter table user_items reset (fillfactor)`.execute(db);
     },
   },
+  // An import keeps the feeds it works through and how each ended, so one cut short by a stopped
+  // service can be ended with the feeds it never reached; `error` says why a job failed as a whole.
+  "0017_opml_job_work": {
+    async up(db: Kysely<any>) {
+      await db.schema.alterTable("opml_jobs").addColumn("feeds", "text", (c) => c.notNull().defaultTo("[]")).execute();
+      await db.schema.alterTable("opml_jobs").addColumn("outcomes", "text", (c) => c.notNull().defaultTo("")).execute();
+      await db.schema.alterTable("opml_jobs").addColumn("error", "text").execute();
+    },
+    async down(db: Kysely<any>) {
+      for (const column of ["feeds", "outcomes", "error"]) await db.schema.alterTable("opml_jobs").dropColumn(column).execute();
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

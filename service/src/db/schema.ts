@@ -147,6 +147,11 @@ export interface OpmlJobRow {
   failed_feeds_log: string;
   /** Subscriptions this import created, so a rollback removes exactly those. */
   subscription_ids: string;
+  /** The feeds the job works through (JSON list of entries) and one letter per feed for its outcome. */
+  feeds: string;
+  outcomes: string;
+  /** Why the job failed as a whole, when it did. */
+  error: string | null;
   created_at: string;
   completed_at: string | null;
 }

@@ -1,6 +1,10 @@
+import { existsSync, readdirSync, utimesSync } from "node:fs";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { readOpml } from "../../opml/document.js";
+import { INTERRUPTED, settleImports } from "../../opml/imports.js";
+import { createService } from "../../service.js";
 import { quickUser, rss, startFixtureServer, startTestService, type TestService } from "../../test/harness.js";
-import { readOpml, settleImports } from "./opml.routes.js";
 
 let svc: TestService;
 let fixture: Awaited<ReturnType<typeof startFixtureServer>>;
@@ -65,8 +69,12 @@ describe("OPML", () => {
     expect(up.status).toBe(202);
     await settleImports();
     const job = await svc.json("GET", `/v1/opml/status/${up.body.import_id}`, { token: u.token });
-    expect(job.body).toMatchObject({ status: "completed_with_errors", filename: "feeds.opml", imported_feeds: 1, failed_feeds: 1, duplicate_feeds: 2, total_feeds: 5 });
-    expect(job.body.failed_feeds_log).toEqual([{ title: "Gone", url: `${fixture.origin}/gone.xml`, error: expect.stringContaining("404") }]);
+    // Every feed of the file is accounted for: the invalid address counts as failed and stays listed.
+    expect(job.body).toMatchObject({ status: "completed_with_errors", filename: "feeds.opml", imported_feeds: 1, failed_feeds: 2, duplicate_feeds: 2, total_feeds: 5, progress: 100 });
+    expect(job.body.failed_feeds_log).toEqual([
+      { title: "Bad", url: "not a url", error: "Invalid URL format" },
+      { title: "Gone", url: `${fixture.origin}/gone.xml`, error: expect.stringContaining("404") },
+    ]);
     const side = (await svc.json("GET", "/v1/sidebar", { token: u.token })).body;
     const tech = side.folders.find((f: any) => f.name === "Tech");
     expect(side.subscriptions.find((s: any) => s.title === "One").folder_id).toBe(tech.id);
@@ -79,15 +87,62 @@ describe("OPML", () => {
     expect((await svc.json("POST", `/v1/opml/${up.body.import_id}/rollback`, { token: u.token })).status).toBe(409);
   });
 
+  const noFeeds = `<?xml version="1.0"?><opml version="2.0"><head/><body><outline text="Empty group"/></body></opml>`;
   it.each([
-    ["not OPML", "hello"],
-    ["no file field", null],
-  ])("refuses %s with 400", async (_n, text) => {
+    ["preview", "not OPML", "hello", 400, "INVALID_OPML"],
+    ["preview", "no file field", null, 400, "BAD_REQUEST"],
+    ["upload", "not OPML", "hello", 400, "INVALID_OPML"],
+    ["upload", "a file without feeds", noFeeds, 400, "NO_FEEDS"],
+    ["upload", "a file over the body limit", `<opml>${" ".repeat(2 * 1024 * 1024)}</opml>`, 413, "PAYLOAD_TOO_LARGE"],
+  ])("%s refuses %s and records no job", async (action, _n, text, status, code) => {
     const { token } = await quickUser(svc);
     const fd = text === null ? new FormData() : form(text);
-    const res = await post("/v1/opml/preview", token, fd);
-    expect(res.status).toBe(400);
-    expect(res.body.error).toEqual(expect.any(String));
+    const res = await post(`/v1/opml/${action}`, token, fd);
+    expect(res).toMatchObject({ status, body: { error: code, message: expect.any(String) } });
+    expect((await svc.json("GET", "/v1/opml", { token })).body.data).toEqual([]);
+  });
+
+  it("fails an import a stopped service left running, listing the feeds it never reached", async () => {
+    const u = await quickUser(svc);
+    const entry = (name: string) => ({ url: `${fixture.origin}/${name}.xml`, title: name, folder: null });
+    await svc.db
+      .insertInto("opml_jobs")
+      .values({
+        id: "cut-short",
+        user_id: u.userId,
+        type: "import",
+        filename: "old.opml",
+        status: "processing",
+        total_feeds: 4,
+        imported_feeds: 1,
+        failed_feeds: 1,
+        duplicate_feeds: 0,
+        failed_feeds_log: JSON.stringify([{ title: "Bad", url: "not a url", error: "Invalid URL format" }]),
+        subscription_ids: "[]",
+        feeds: JSON.stringify([entry("a"), entry("b"), entry("c")]),
+        outcomes: "i..",
+        error: null,
+        created_at: new Date().toISOString(),
+        completed_at: null,
+      })
+      .execute();
+    // A second service on the same data is the restarted process.
+    const restarted = await createService({ settings: { ...svc.settings }, log: () => {} });
+    try {
+      const res = await restarted.app.request("http://127.0.0.1:39880/v1/opml/status/cut-short", { headers: { authorization: `Bearer ${u.token}` } });
+      const job = (await res.json()) as any;
+      expect(job).toMatchObject({ status: "failed", error: INTERRUPTED, imported_feeds: 1, failed_feeds: 3, progress: 100, completed_at: expect.any(String) });
+      expect(job.failed_feeds_log.map((f: any) => [f.title, f.error])).toEqual([
+        ["Bad", "Invalid URL format"],
+        ["b", INTERRUPTED],
+        ["c", INTERRUPTED],
+      ]);
+      // Once ended it can be rolled back like any finished import.
+      const rb = await restarted.app.request("http://127.0.0.1:39880/v1/opml/cut-short/rollback", { method: "POST", headers: { authorization: `Bearer ${u.token}` } });
+      expect(rb.status).toBe(200);
+    } finally {
+      await restarted.close();
+    }
   });
 
   it("exports the library to a file announced on the alert stream", async () => {
@@ -108,6 +163,25 @@ describe("OPML", () => {
       { url: `${fixture.origin}/one.xml`, title: "One", folder: "Reading" },
       { url: `${fixture.origin}/two.xml`, title: "Two", folder: null },
     ]);
-    expect((await svc.call("GET", "/opml-exports/not-an-export")).status).toBe(404);
+    // The export is a whole file in the data directory, not memory: another process serves it too.
+    const name = new URL(done.payload.download_url).pathname.split("/").pop()!;
+    const dir = join(svc.settings.dataDir, "opml-exports");
+    expect(readdirSync(dir)).toEqual([`${name}.opml`]);
+    const restarted = await createService({ settings: { ...svc.settings }, log: () => {} });
+    try {
+      const again = await restarted.app.request(`http://127.0.0.1:39880/opml-exports/${name}`);
+      expect(again.status).toBe(200);
+      expect(again.headers.get("content-disposition")).toBe(`attachment; filename="${done.payload.filename}"`);
+      expect(await again.text()).toBe(text);
+    } finally {
+      await restarted.close();
+    }
+    for (const bad of ["not-an-export", "..%2Fservice.sqlite", `${name}.opml`]) expect((await svc.call("GET", `/opml-exports/${bad}`)).status).toBe(404);
+    // After an hour the link is dead and the next export clears the file away.
+    const old = new Date(Date.now() - 2 * 3600_000);
+    utimesSync(join(dir, `${name}.opml`), old, old);
+    expect((await svc.call("GET", `/opml-exports/${name}`)).status).toBe(404);
+    await svc.json("POST", "/v1/opml/export", { token: u.token, body: {} });
+    expect(existsSync(join(dir, `${name}.opml`))).toBe(false);
   });
 });
