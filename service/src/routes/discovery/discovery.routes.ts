@@ -1,6 +1,6 @@
 import { Hono } from "hono";
 import { z } from "zod";
-import { discover } from "../../feeds/discovery.js";
+import { discover, type DiscoveryResult } from "../../feeds/discovery.js";
 import { subscribe } from "../../feeds/library.js";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { ApiError } from "../../lib/errors.js";
@@ -13,6 +13,11 @@ const Discover = z.object({
   folder_id: z.string().max(200).nullable().optional(),
 });
 
+/** Webhooks hear of every new subscription, whichever screen made it. */
+function announceAdded(services: Services, userId: string, r: DiscoveryResult) {
+  if (r.status === "subscribed") services.webhooks.emit(userId, "subscription.added", { subscription_id: r.subscription_id, url: r.feeds[0]?.url, title: r.feeds[0]?.title });
+}
+
 export function discoveryRoutes(services: Services) {
   const app = new Hono<AppEnv>();
   app.post("/", async (c) => {
@@ -20,7 +25,7 @@ export function discoveryRoutes(services: Services) {
     const userId = c.get("userId");
     await assertFolder(services.db, userId, body.folder_id);
     const r = await discover(services, userId, body.url, body.folder_id ?? null);
-    if (r.status === "subscribed") services.webhooks.emit(userId, "subscription.added", { subscription_id: r.subscription_id, url: r.feeds[0]?.url, title: r.feeds[0]?.title });
+    announceAdded(services, userId, r);
     return c.json(r);
   });
   return app;
@@ -43,11 +48,13 @@ export function catalogRoutes(services: Services) {
     if ("outlet_feed_id" in body) {
       const feed = await db.selectFrom("feeds").selectAll().where("id", "=", body.outlet_feed_id).executeTakeFirst();
       if (!feed) throw new ApiError(404, "NOT_FOUND", "Feed not found");
-      const { created } = await subscribe(db, userId, feed, body.folder_id ?? null);
+      const { subscription, created } = await subscribe(db, userId, feed, body.folder_id ?? null);
+      if (created) services.webhooks.emit(userId, "subscription.added", { subscription_id: subscription.id, url: feed.url, title: feed.title });
       return c.json({ status: "subscribed", message: created ? `Subscribed to ${feed.title}` : `Already subscribed to ${feed.title}` });
     }
     const r = await discover(services, userId, body.url, body.folder_id ?? null, { feedOnly: true });
     const status = r.status === "failed" ? "failed" : r.status === "pending" ? "pending" : "subscribed";
+    announceAdded(services, userId, r);
     return c.json({ status, message: r.message, subscription_id: r.subscription_id ?? null });
   });
   return app;

@@ -138,17 +138,17 @@ describe("private address check", () => {
 });
 
 describe("catalogue", () => {
-  it("lists the demo outlets and podcast, finds them by word and topic, and subscribes from an entry", async () => {
+  it("keeps the demo library's outlets and podcast in the catalogue, and subscribes from an entry", async () => {
     const { token } = await quickUser(svc);
     const outlets = (await svc.json("GET", "/v1/catalog/outlets?limit=12", { token })).body.data;
     expect(outlets.length).toBeGreaterThan(0);
     expect(outlets[0]).toMatchObject({ type: "outlet", id: expect.any(String), name: expect.any(String), domain: expect.any(String) });
-    const podcasts = (await svc.json("GET", "/v1/catalog/podcasts", { token })).body.data;
-    expect(podcasts[0]).toMatchObject({ type: "podcast", title: "Loopback Radio", artist: expect.any(String), artwork_url: expect.stringMatching(/\.png$/) });
-    const found = (await svc.json("GET", "/v1/catalog/search?q=gazette&limit=20", { token })).body.data;
+    const podcasts = (await svc.json("GET", "/v1/catalog/podcasts?limit=100", { token })).body.data;
+    expect(podcasts).toContainEqual(expect.objectContaining({ type: "podcast", title: "Loopback Radio", artist: expect.any(String), artwork_url: expect.stringMatching(/\.png$/) }));
+    const found = (await svc.json("GET", "/v1/catalog/search?q=gazette&tag=news&limit=20", { token })).body.data;
     expect(found.map((e: any) => e.name).sort()).toEqual(["La Gazette du Bouclage", "The Loopback Gazette"]);
-    const byTopic = (await svc.json("GET", "/v1/catalog/search?tag=news", { token })).body.data;
-    expect(byTopic.map((e: any) => e.id).sort()).toEqual(["daily-digest", "gazette-fr", "loopback-gazette"]);
+    const byTopic = (await svc.json("GET", "/v1/catalog/search?q=tarvine&tag=news", { token })).body.data;
+    expect(byTopic.map((e: any) => e.id)).toEqual(["daily-digest"]);
     expect((await svc.json("GET", "/v1/catalog/outlets/none", { token })).status).toBe(404);
 
     const sub = await svc.json("POST", "/v1/catalog/subscribe", { token, body: { url: found.find((e: any) => e.id === "loopback-gazette").feed_url } });

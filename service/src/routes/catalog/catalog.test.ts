@@ -1,0 +1,116 @@
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { CATALOG_OUTLETS, CATALOG_SHOWS } from "../../catalog/content.js";
+import { quickUser, startTestService, type TestService } from "../../test/harness.js";
+
+let svc: TestService;
+let reader = "";
+beforeAll(async () => {
+  svc = await startTestService();
+  reader = (await quickUser(svc)).token;
+});
+const get = (path: string) => svc.json("GET", path, { token: reader });
+afterAll(async () => {
+  await svc?.dispose();
+});
+
+const names = (body: { data: { type: string; name?: string; title?: string }[] }) => body.data.map((e) => (e.type === "outlet" ? e.name : e.title));
+
+describe("catalogue", () => {
+  it("lists outlets, podcasts and topics, and answers one entry's detail or 404", async () => {
+    const outlets = await get("/v1/catalog/outlets?limit=3");
+    expect(outlets.body.data).toHaveLength(3);
+    expect(outlets.body.data[0]).toMatchObject({ type: "outlet", id: "meridian-ledger", name: "The Meridian Ledger", slug: "meridian-ledger" });
+    const podcasts = await get("/v1/catalog/podcasts");
+    expect(podcasts.body.data).toHaveLength(12);
+    expect(podcasts.body.data[0]).toMatchObject({ type: "podcast", id: "harbour-hour", title: "The Harbour Hour", artist: "Meridian Ledger Audio" });
+    const tags = (await get("/v1/catalog/tags")).body.data;
+    expect(tags.slice(0, 5).map((t: { slug: string }) => t.slug)).toEqual(["society-culture", "news", "business", "comedy", "technology"]);
+    expect(tags).toContainEqual({ slug: "science", name: "Science" });
+
+    expect((await get("/v1/catalog/outlets/schaltkreis")).body).toMatchObject({ name: "Schaltkreis", language: "de" });
+    expect((await get("/v1/catalog/podcasts/deep-field")).body).toMatchObject({ title: "Deep Field" });
+    expect((await get("/v1/catalog/outlets/deep-field")).status).toBe(404);
+    expect((await get("/v1/catalog/podcasts/nope")).status).toBe(404);
+  });
+
+  it.each([
+    ["words in a name or an artist", "q=orchard", ["Byte Orchard", "Circuit Breakers"]],
+    ["every word must match", "q=byte%20harbour", []],
+    ["name matches before description matches", "q=run&language=en", ["Long Run Weekly", "Byte Orchard", "Tarvine Daily Digest", "Finish Line Radio"]],
+    ["a topic", "tag=comedy", ["The Giggle Gazette", "Risas de Barrio", "Laugh Track Lane", "Loopback Radio"]],
+    ["a topic and a language", "tag=news&language=de", ["Das Wandelblatt", "Hafenfunk"]],
+    ["words and a topic", "q=sea&tag=science", ["Field & Fathom"]],
+    ["a topic's name as words", "q=food%20%26%20drink&language=es", ["Cuaderno de Cocina", "Charla de Sobremesa"]],
+    ["nothing", "q=zzzz", []],
+  ])("searches by %s", async (_label, query, expected) => {
+    const res = await get(`/v1/catalog/search?${query}`);
+    expect(res.status).toBe(200);
+    expect(names(res.body)).toEqual(expected);
+  });
+
+  it("cuts search results to the limit and says there are more", async () => {
+    const first = await get("/v1/catalog/search?tag=news&limit=2");
+    expect(first.body.data).toHaveLength(2);
+    expect(first.body.pagination.has_more).toBe(true);
+    const all = await get("/v1/catalog/search?tag=news&limit=100");
+    expect(all.body.pagination).toEqual({ total: all.body.data.length, has_more: false });
+    expect((await get("/v1/catalog/search?limit=0")).status).toBe(400);
+  });
+});
+
+describe("catalogue feeds", () => {
+  it("subscribes to every catalogue outlet and show offline, with their items", async () => {
+    const { token } = await quickUser(svc);
+    const entries = [
+      ...(await get("/v1/catalog/outlets?limit=100")).body.data,
+      ...(await get("/v1/catalog/podcasts?limit=100")).body.data,
+    ].filter((e: { feed_url: string }) => e.feed_url.includes("/demo/catalog/"));
+    expect(entries).toHaveLength(CATALOG_OUTLETS.length + CATALOG_SHOWS.length);
+    for (const entry of entries) {
+      const res = await svc.json("POST", "/v1/catalog/subscribe", { token, body: { url: entry.feed_url, folder_id: null } });
+      expect(res.body, entry.feed_url).toMatchObject({ status: "subscribed" });
+    }
+    const side = (await svc.json("GET", "/v1/sidebar", { token })).body.subscriptions;
+    const byTitle = new Map(side.map((s: { title: string }) => [s.title, s]));
+    for (const o of CATALOG_OUTLETS) expect(byTitle.get(o.name), o.name).toMatchObject({ unread_count: o.articles.length });
+    for (const s of CATALOG_SHOWS) expect(byTitle.get(s.title), s.title).toMatchObject({ source_type: "podcast" });
+
+    const episodes = (await svc.json("GET", "/v1/items?item_type=episode&limit=100", { token })).body.data;
+    const harbour = episodes.find((i: { title: string }) => i.title === "Lighthouse budget and the early ferry");
+    expect(harbour.audio_url).toMatch(/\/demo\/catalog\/audio\/harbour-hour-2\.wav$/);
+    const audio = await svc.call("GET", new URL(harbour.audio_url).pathname);
+    expect(audio.headers.get("content-type")).toBe("audio/wav");
+    expect(Number(audio.headers.get("content-length"))).toBe(harbour.duration_seconds * 16000 + 44);
+  });
+
+  it("finds an outlet's feed from its site address, and serves its pictures and pages", async () => {
+    const { token } = await quickUser(svc);
+    const site = (await get("/v1/catalog/outlets/pantry-notes")).body;
+    const res = await svc.json("POST", "/v1/discovery", { token, body: { url: site.site_url } });
+    expect(res.body).toMatchObject({ status: "subscribed", feeds: [{ url: site.feed_url, title: "Pantry Notes" }] });
+    const items = (await svc.json("GET", "/v1/items", { token })).body.data;
+    expect(items.map((i: { title: string }) => i.title)).toEqual(["Three dinners from one bag of lentils", "Bread that forgives a forgotten timer"]);
+    const page = await svc.call("GET", new URL(items[0].url ?? items[0].canonical_url).pathname);
+    expect(await page.text()).toContain("Three dinners from one bag of lentils");
+    const logo = await svc.call("GET", new URL(site.logo_url).pathname);
+    expect(logo.headers.get("content-type")).toBe("image/png");
+    for (const path of ["/demo/catalog/feeds/nope.xml", "/demo/catalog/sites/pantry-notes/9", "/demo/catalog/art/nope.png", "/demo/catalog/audio/harbour-hour-7.wav"]) {
+      expect((await svc.call("GET", path)).status, path).toBe(404);
+    }
+  });
+
+  it("tells webhooks of a catalogue subscription once, not when it already exists", async () => {
+    const { token } = await quickUser(svc);
+    const emit = vi.spyOn(svc.webhooks, "emit");
+    try {
+      const url = (await get("/v1/catalog/outlets/slow-rails")).body.feed_url;
+      await svc.json("POST", "/v1/catalog/subscribe", { token, body: { url } });
+      await svc.json("POST", "/v1/catalog/subscribe", { token, body: { url } });
+      const added = emit.mock.calls.filter((call) => call[1] === "subscription.added");
+      expect(added).toHaveLength(1);
+      expect(added[0][2]).toMatchObject({ url, title: "Slow Rails", subscription_id: expect.any(String) });
+    } finally {
+      emit.mockRestore();
+    }
+  });
+});
