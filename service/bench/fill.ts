@@ -5,6 +5,7 @@
  * have created the file (its migrations) before.
  */
 import Database from "better-sqlite3";
+import { bodySearchText } from "../src/db/full-text.js";
 
 export interface FillOptions {
   /** A paragraph of text per item, for benchmarks that open items in the reader. */
@@ -18,7 +19,7 @@ export function fillLibrary(path: string, userId: string, sizes: number[], optio
   const now = Date.now();
   const feed = db.prepare("insert into feeds (id, url, title, source_type, created_at, error_count, history_capped) values (?, ?, ?, 'web', ?, 0, 0)");
   const sub = db.prepare("insert into subscriptions (id, user_id, feed_id, created_at, is_pinned, is_active, notify_on_new) values (?, ?, ?, ?, 0, 1, 0)");
-  const item = db.prepare("insert into items (id, feed_id, guid, item_type, title, published_at, created_at, summary, content) values (?, ?, ?, 'article', ?, ?, ?, ?, ?)");
+  const item = db.prepare("insert into items (id, feed_id, guid, item_type, title, published_at, created_at, summary, content, search_text) values (?, ?, ?, 'article', ?, ?, ?, ?, ?, ?)");
   const ui = db.prepare("insert into user_items (user_id, item_id, feed_id, item_type, published_at, is_read, is_saved, prefers_full_content) values (?, ?, ?, 'article', ?, ?, 0, 0)");
   const subscriptions: string[] = [];
   db.transaction(() => {
@@ -34,7 +35,7 @@ export function fillLibrary(path: string, userId: string, sizes: number[], optio
         const at = new Date(now - (i * sizes.length + f) * 60_000).toISOString();
         const title = `Item ${i} of feed ${f}`;
         const content = options.withContent ? `<p>The text of ${title.toLowerCase()}, as its feed delivered it.</p>` : null;
-        item.run(id, fid, `${f}-${i}`, title, at, created, "A short summary of the item.", content);
+        item.run(id, fid, `${f}-${i}`, title, at, created, "A short summary of the item.", content, bodySearchText(content));
         ui.run(userId, id, fid, at, i % 3 === 0 ? 1 : 0);
       }
     });

@@ -20,15 +20,3 @@ export function containsText(db: Kysely<any>, column: string, needle: string): E
   const op = sql.raw(isPostgres(db) ? "ilike" : "like");
   return sql<SqlBool>`${sql.ref(column)} ${op} ${`%${escapeLike(needle)}%`} escape '\\'`;
 }
-
-/**
- * PostgreSQL's search document of an item: title above summary above author above body, so a title
- * match ranks first. The body's markup is dropped and its length capped, since a tsvector has a size
- * limit and an oversized one would refuse the item's insert. The GIN index is built on exactly this
- * expression; queries must repeat it verbatim to use the index.
- */
-export const ITEM_SEARCH_DOCUMENT =
-  "setweight(to_tsvector('english'::regconfig, coalesce(title, '')), 'A') || " +
-  "setweight(to_tsvector('english'::regconfig, coalesce(summary, '')), 'B') || " +
-  "setweight(to_tsvector('english'::regconfig, coalesce(author, '')), 'C') || " +
-  "setweight(to_tsvector('english'::regconfig, regexp_replace(left(coalesce(content, ''), 200000), '<[^>]*>', ' ', 'g')), 'D')";

@@ -1,5 +1,40 @@
 import { type Kysely, type Migration, type MigrationProvider, Migrator, sql } from "kysely";
-import { isPostgres, ITEM_SEARCH_DOCUMENT } from "./dialect.js";
+import { bodySearchText, ITEM_SEARCH_DOCUMENT } from "./full-text.js";
+import { isPostgres } from "./dialect.js";
+
+/**
+ * 0013's PostgreSQL search document, kept as it was: its body was the raw HTML with tags cut out
+ * by a pattern, so entities and text inside broken markup were indexed. 0017 replaced it.
+ */
+const ITEM_SEARCH_DOCUMENT_0013 =
+  "setweight(to_tsvector('english'::regconfig, coalesce(title, '')), 'A') || " +
+  "setweight(to_tsvector('english'::regconfig, coalesce(summary, '')), 'B') || " +
+  "setweight(to_tsvector('english'::regconfig, coalesce(author, '')), 'C') || " +
+  "setweight(to_tsvector('english'::regconfig, regexp_replace(left(coalesce(content, ''), 200000), '<[^>]*>', ' ', 'g')), 'D')";
+
+/** SQLite's FTS5 index over items, reading its text from `items` by rowid, kept by triggers. */
+async function createItemsFts(db: Kysely<any>, body: "content" | "search_text") {
+  const cols = `title, summary, author, ${body}`;
+  const newCols = `new.title, new.summary, new.author, new.${body}`;
+  const oldCols = `old.title, old.summary, old.author, old.${body}`;
+  await sql`create virtual table items_fts using fts5(${sql.raw(cols)}, content='items', tokenize='porter unicode61 remove_diacritics 2')`.execute(db);
+  await sql`create trigger items_fts_ins after insert on items begin
+    insert into items_fts(rowid, ${sql.raw(cols)}) values (new.rowid, ${sql.raw(newCols)});
+  end`.execute(db);
+  await sql`create trigger items_fts_del after delete on items begin
+    insert into items_fts(items_fts, rowid, ${sql.raw(cols)}) values ('delete', old.rowid, ${sql.raw(oldCols)});
+  end`.execute(db);
+  await sql`create trigger items_fts_upd after update of ${sql.raw(cols)} on items begin
+    insert into items_fts(items_fts, rowid, ${sql.raw(cols)}) values ('delete', old.rowid, ${sql.raw(oldCols)});
+    insert into items_fts(rowid, ${sql.raw(cols)}) values (new.rowid, ${sql.raw(newCols)});
+  end`.execute(db);
+  await sql`insert into items_fts(items_fts) values ('rebuild')`.execute(db);
+}
+
+async function dropItemsFts(db: Kysely<any>) {
+  for (const t of ["items_fts_ins", "items_fts_del", "items_fts_upd"]) await sql`drop trigger if exists ${sql.raw(t)}`.execute(db);
+  await sql`drop table if exists items_fts`.execute(db);
+}
 
 /** 0012's counter update: the statement's rows paired by key. */
 const unreadByJoin = sql.raw(`
@@ -459,29 +494,17 @@ const migrations: Record<string, Migration> = {
   "0013_item_search": {
     async up(db: Kysely<any>) {
       if (isPostgres(db)) {
-        await sql`create index items_search on items using gin ((${sql.raw(ITEM_SEARCH_DOCUMENT)}))`.execute(db);
+        await sql`create index items_search on items using gin ((${sql.raw(ITEM_SEARCH_DOCUMENT_0013)}))`.execute(db);
         return;
       }
-      await sql`create virtual table items_fts using fts5(title, summary, author, content, content='items', tokenize='porter unicode61 remove_diacritics 2')`.execute(db);
-      await sql`create trigger items_fts_ins after insert on items begin
-        insert into items_fts(rowid, title, summary, author, content) values (new.rowid, new.title, new.summary, new.author, new.content);
-      end`.execute(db);
-      await sql`create trigger items_fts_del after delete on items begin
-        insert into items_fts(items_fts, rowid, title, summary, author, content) values ('delete', old.rowid, old.title, old.summary, old.author, old.content);
-      end`.execute(db);
-      await sql`create trigger items_fts_upd after update of title, summary, author, content on items begin
-        insert into items_fts(items_fts, rowid, title, summary, author, content) values ('delete', old.rowid, old.title, old.summary, old.author, old.content);
-        insert into items_fts(rowid, title, summary, author, content) values (new.rowid, new.title, new.summary, new.author, new.content);
-      end`.execute(db);
-      await sql`insert into items_fts(items_fts) values ('rebuild')`.execute(db);
+      await createItemsFts(db, "content");
     },
     async down(db: Kysely<any>) {
       if (isPostgres(db)) {
         await sql`drop index if exists items_search`.execute(db);
         return;
       }
-      for (const t of ["items_fts_ins", "items_fts_del", "items_fts_upd"]) await sql`drop trigger if exists ${sql.raw(t)}`.execute(db);
-      await sql`drop table if exists items_fts`.execute(db);
+      await dropItemsFts(db);
     },
   },
   // The key each story was first shown under, per item, so a story keeps its key while its oldest
@@ -536,6 +559,45 @@ const migrations: Record<string, Migration> = {
     },
     async down(db: Kysely<any>) {
       for (const column of ["feeds", "outcomes", "error"]) await db.schema.alterTable("opml_jobs").dropColumn(column).execute();
+    },
+  },
+  // The search index held the body's raw HTML, so a word in a tag name or an attribute (a link's
+  // address, a class) found the item. Items now keep the body's plain text, made when they are
+  // stored, and both engines index that instead.
+  "0018_item_search_text": {
+    async up(db: Kysely<any>) {
+      await db.schema.alterTable("items").addColumn("search_text", "text").execute();
+      let after = "";
+      for (;;) {
+        const rows = await db
+          .selectFrom("items")
+          .select(["id", "content"])
+          .where("id", ">", after)
+          .where("content", "is not", null)
+          .orderBy("id")
+          .limit(500)
+          .execute();
+        if (rows.length === 0) break;
+        for (const r of rows) await db.updateTable("items").set({ search_text: bodySearchText(r.content) }).where("id", "=", r.id).execute();
+        after = rows[rows.length - 1].id;
+      }
+      if (isPostgres(db)) {
+        await sql`drop index if exists items_search`.execute(db);
+        await sql`create index items_search on items using gin ((${sql.raw(ITEM_SEARCH_DOCUMENT)}))`.execute(db);
+        return;
+      }
+      await dropItemsFts(db);
+      await createItemsFts(db, "search_text");
+    },
+    async down(db: Kysely<any>) {
+      if (isPostgres(db)) {
+        await sql`drop index if exists items_search`.execute(db);
+        await sql`create index items_search on items using gin ((${sql.raw(ITEM_SEARCH_DOCUMENT_0013)}))`.execute(db);
+      } else {
+        await dropItemsFts(db);
+        await createItemsFts(db, "content");
+      }
+      await db.schema.alterTable("items").dropColumn("search_text").execute();
     },
   },
 };

@@ -33,6 +33,8 @@ export interface ItemRow {
   published_at: string;
   summary: string | null;
   content: string | null;
+  /** The body's plain text, which the full-text index holds instead of its markup. */
+  search_text: string | null;
   media_url: string | null;
   audio_url: string | null;
   media_mime: string | null;

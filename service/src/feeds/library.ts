@@ -1,4 +1,5 @@
 import type { DB } from "../db/database.js";
+import { bodySearchText } from "../db/full-text.js";
 import type { FeedRow, ItemRow, SubscriptionRow } from "../db/schema.js";
 import { newId, nowIso } from "../lib/validate.js";
 import { extractiveSummary } from "../reading/summarise.js";
@@ -78,6 +79,7 @@ export async function storeItems(db: DB, feed: FeedRow, parsed: ParsedItem[]): P
       published_at: p.published_at ?? now,
       summary: p.summary,
       content: p.content,
+      search_text: bodySearchText(p.content),
       media_url: p.media_url,
       audio_url: p.audio_url,
       media_mime: p.media_mime,

@@ -1,7 +1,8 @@
 import { type ExpressionBuilder, type SelectQueryBuilder, sql } from "kysely";
 import { z } from "zod";
 import type { DB } from "../db/database.js";
-import { containsText, isPostgres } from "../db/dialect.js";
+import { isPostgres } from "../db/dialect.js";
+import { itemsMatching } from "../db/full-text.js";
 import type { ItemRow, Tables, UserItemRow } from "../db/schema.js";
 import { ApiError } from "../lib/errors.js";
 import { bool, idList, queryBool } from "../lib/validate.js";
@@ -146,22 +147,7 @@ async function whereFilter<QB extends SelectQueryBuilder<Tables & UI, "ui" | any
       ),
     ) as QB;
   }
-  if (f.q) {
-    const needle = f.q;
-    q = q.where((eb: ExpressionBuilder<any, any>) =>
-      eb(
-        "ui.item_id",
-        "in",
-        eb
-          .selectFrom("items")
-          .select("id")
-          .where((e2) => {
-            const columns = ["title", "summary", "author", ...(f.includeBody ? ["content"] : [])];
-            return e2.or(columns.map((column) => containsText(db, column, needle)));
-          }),
-      ),
-    ) as QB;
-  }
+  if (f.q) q = q.where(sql<boolean>`ui.item_id in (${itemsMatching(db, f.q, { includeBody: f.includeBody ?? false })})`) as QB;
   return q;
 }
 
@@ -225,7 +211,7 @@ export async function listItemsWithGlobal(db: DB, userId: string, query: ListQue
         eb.and([
           eb("ui.item_id", "is", null),
           eb("f.source_type", "!=", "newsletter"),
-          eb.or(["i.title", "i.summary", ...(f.includeBody ? ["i.content"] : [])].map((column) => containsText(db, column, f.q ?? ""))),
+          sql<boolean>`i.id in (${itemsMatching(db, f.q ?? "", { includeBody: f.includeBody ?? false })})`,
           ...(f.itemType ? [eb("i.item_type", "=", f.itemType)] : []),
           ...(f.fromDate ? [eb("i.published_at", ">=", f.fromDate)] : []),
           ...(f.toDate ? [eb("i.published_at", "<=", f.toDate)] : []),

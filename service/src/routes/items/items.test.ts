@@ -93,9 +93,11 @@ describe("item lists", () => {
       ["source_types=newsletter", letters.items.map((i) => i.id)],
       ["item_type=episode", pod.items.map((i) => i.id)],
       ["q=Letters%20item%202", [letters.items[2].id]],
-      // Text search ignores case on every database, and LIKE wildcards in it match only themselves.
+      // Full-text search: case is ignored, the last word is a prefix, operators are only words,
+      // and text without a word matches nothing.
       ["q=letters%20ITEM%202", [letters.items[2].id]],
-      ["q=item%20_", []],
+      ["q=lett", letters.items.map((i) => i.id)],
+      ["q=Pod%20OR%20Letters", []],
       ["q=%25", []],
       ["q=Body%203", []],
       ["q=Body%203&include_body=true", [web.items[3].id]],

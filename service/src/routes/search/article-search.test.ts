@@ -23,7 +23,7 @@ afterAll(async () => {
 });
 
 describe("the search index on an existing database", () => {
-  it("covers the items stored before it existed", async () => {
+  it("covers the items stored before it existed, their bodies as text", async () => {
     const { db } = opened;
     // Rows as the database held them before search existed; later columns do not exist yet.
     await migrateReadingTables(db, "0012_read_counts_per_statement");
@@ -31,7 +31,7 @@ describe("the search index on an existing database", () => {
     await db.insertInto("feeds").values({ id: "f1", url: "https://old.example.test/feed", title: "Old", source_type: "web", error_count: 0, history_capped: 0, created_at: at }).execute();
     await db
       .insertInto("items")
-      .values({ id: "i1", feed_id: "f1", guid: "g1", item_type: "article", title: "Lighthouse keepers remember", published_at: at, created_at: at } as never)
+      .values({ id: "i1", feed_id: "f1", guid: "g1", item_type: "article", title: "Lighthouse keepers remember", content: '<p class="storm">Logbook</p>', published_at: at, created_at: at } as never)
       .execute();
     await db.insertInto("user_items").values({ user_id: "u1", item_id: "i1", feed_id: "f1", item_type: "article", published_at: at, is_read: 0, is_saved: 0, prefers_full_content: 0 } as never).execute();
 
@@ -39,5 +39,8 @@ describe("the search index on an existing database", () => {
     const { hits } = await searchArticles(db, "u1", "lighthouse keeper", 10);
     expect(hits.map((h) => h.row.id)).toEqual(["i1"]);
     expect(hits[0].highlights.title).toEqual([[0, 10], [11, 18]]);
+    // The body is indexed as its text, without the markup it was stored with.
+    expect((await searchArticles(db, "u1", "logbook", 10)).hits.map((h) => h.row.id)).toEqual(["i1"]);
+    expect((await searchArticles(db, "u1", "storm", 10)).hits).toEqual([]);
   });
 });

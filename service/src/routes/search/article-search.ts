@@ -1,6 +1,7 @@
 import { sql } from "kysely";
 import type { DB } from "../../db/database.js";
-import { isPostgres, ITEM_SEARCH_DOCUMENT } from "../../db/dialect.js";
+import { isPostgres } from "../../db/dialect.js";
+import { ITEM_SEARCH_DOCUMENT, searchTerms, textQuery } from "../../db/full-text.js";
 import { ApiError } from "../../lib/errors.js";
 import { type JoinedItem, USER_COLUMNS } from "../../reading/items.js";
 
@@ -15,31 +16,6 @@ export interface ArticleHit {
 // Both engines mark matches with these; they are turned into ranges and never reach a page.
 const OPEN = "\u0002";
 const CLOSE = "\u0003";
-
-const MAX_TERMS = 16;
-const MAX_TERM_LENGTH = 64;
-
-/**
- * The words of what the user typed. Only letters and digits survive, so nothing the user types can
- * act as an operator of either engine's query language (quotes, `*`, `-`, `NEAR`, parentheses).
- */
-export function searchTerms(q: string): string[] {
-  const words = q.normalize("NFC").match(/[\p{L}\p{M}\p{N}]+/gu) ?? [];
-  return words.slice(0, MAX_TERMS).map((w) => w.slice(0, MAX_TERM_LENGTH));
-}
-
-/**
- * Every word must match. The last one matches as a prefix, since it may still be being typed;
- * the others match by their stem.
- */
-function ftsQuery(terms: string[]): string {
-  // A quoted FTS5 string is taken literally, so even a word "NEAR" or "AND" is only a word.
-  return terms.map((t, i) => `"${t}"${i === terms.length - 1 ? "*" : ""}`).join(" ");
-}
-
-function tsQuery(terms: string[]): string {
-  return terms.map((t, i) => `${t}${i === terms.length - 1 ? ":*" : ""}`).join(" & ");
-}
 
 /** Turns text with match markers into the plain text and the marked ranges. */
 export function rangesOf(marked: string | null): { text: string | null; ranges: Ranges } {
@@ -85,7 +61,7 @@ export async function searchArticles(db: DB, userId: string, q: string, limit: n
 
   // Scores: bm25 is smaller for better matches, ts_rank larger; both are turned into "smaller first".
   const pg = isPostgres(db);
-  const query = pg ? sql`to_tsquery('english'::regconfig, ${tsQuery(terms)})` : sql`${ftsQuery(terms)}`;
+  const query = textQuery(db, terms, { includeBody: true });
   // Every match is scored to be ordered, but only the page shown is marked up.
   const matches = pg
     ? sql`(select id, -ts_rank(${sql.raw(ITEM_SEARCH_DOCUMENT)}, ${query}) as score

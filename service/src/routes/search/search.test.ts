@@ -1,4 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { storeItems } from "../../feeds/library.js";
+import { bodySearchText } from "../../db/full-text.js";
 import { seedFeed, quickUser, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
@@ -67,7 +69,8 @@ describe("article search", () => {
     reader = await quickUser(svc);
     const { items } = await seedFeed(svc, reader.userId, { title: "Notebook", count: 4 });
     for (const [i, [name, text]] of Object.entries(texts).entries()) {
-      await svc.db.updateTable("items").set(text).where("id", "=", items[i].id).execute();
+      // As the feed store writes an item: the body's plain text beside its markup.
+      await svc.db.updateTable("items").set({ ...text, search_text: bodySearchText(text.content) }).where("id", "=", items[i].id).execute();
       ids[name] = items[i].id;
     }
     // Someone else's tomatoes are not this reader's results.
@@ -144,6 +147,35 @@ describe("article search", () => {
     expect(titles(rest)).toEqual([texts.body.title]);
     expect(rest.body).toMatchObject({ has_more: false, pagination: { total: 3, next_cursor: null } });
     expect((await svc.json("GET", "/v1/search/articles?q=tomato&cursor=bm90IGpzb24", { token: reader.token })).status).toBe(400);
+  });
+});
+
+describe("the body's markup", () => {
+  it("is never searchable, while its text and resolved entities are", async () => {
+    const reader = await quickUser(svc);
+    const { feed } = await seedFeed(svc, reader.userId, { title: "Orchard", count: 0 });
+    const [item] = await storeItems(svc.db, feed, [
+      {
+        guid: "markup", item_type: "article", title: "Autumn notes", canonical_url: null, author: null,
+        published_at: "2026-01-01T00:00:00.000Z", summary: null, media_url: null, audio_url: null, media_mime: null, artwork_url: null, duration_seconds: null,
+        content: '<figure data-note="quince" class="medlar"><quincebox><a href="https://damson.example.test/">Plums</a></quincebox></figure><p>Caf&eacute; &amp; cider</p>',
+      },
+    ]);
+    const found = async (q: string) => [
+      (await svc.json("GET", `/v1/search/articles?q=${encodeURIComponent(q)}`, { token: reader.token })).body.data.map((r: any) => r.id),
+      (await svc.json("GET", `/v1/items?include_body=true&q=${encodeURIComponent(q)}`, { token: reader.token })).body.data.map((r: any) => r.id),
+    ];
+    for (const [q, matches] of [
+      ["quince", false], // attribute value
+      ["quincebox", false], // tag name
+      ["medlar", false], // class
+      ["damson", false], // link address
+      ["eacute", false], // entity name
+      ["plums", true],
+      ["café cider", true],
+    ] as const) {
+      expect(await found(q), q).toEqual(matches ? [[item.id], [item.id]] : [[], []]);
+    }
   });
 });
 
