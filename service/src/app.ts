@@ -10,6 +10,8 @@ import { v1Routes } from "./routes/v1.js";
 import { forgetSessionsAfterChanges, SessionCache } from "./lib/session.js";
 import { demoRoutes } from "./demo/demo.routes.js";
 import { catalogFeedRoutes } from "./routes/catalog/catalog-feeds.routes.js";
+import { readLaterStandIn } from "./integrations/stand-in.js";
+import { READ_LATER_STAND_IN_PATH } from "./env.js";
 import { unfurlRoutes } from "./routes/unfurl/unfurl.routes.js";
 import { webRoutes } from "./routes/web/web.routes.js";
 import { opmlExportDownloads } from "./routes/opml/opml.routes.js";
@@ -64,6 +66,7 @@ export function buildApp(services: Services) {
   app.route("/notifications", notificationRoutes(services));
   app.route("/v1", v1Routes(services, sessions));
   app.route("/demo/catalog", catalogFeedRoutes(services));
+  app.route(READ_LATER_STAND_IN_PATH, readLaterStandIn().app);
   app.route("/demo", demoRoutes(services));
   app.route("/unfurl", unfurlRoutes(services));
   app.route("/opml-exports", opmlExportDownloads(services));

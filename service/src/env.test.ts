@@ -45,4 +45,26 @@ describe("settings", () => {
     expect(shown).not.toContain("secret");
     expect(shown).toContain("db.internal");
   });
+
+  it.each([
+    [{}, { retryDelaysMs: [5000, 300000, 1800000, 7200000, 18000000, 36000000, 36000000], disableAfter: 16 }],
+    [{ TARVINE_SERVICE_WEBHOOK_RETRY_MS: "200,400", TARVINE_SERVICE_WEBHOOK_DISABLE_AFTER: "3" }, { retryDelaysMs: [200, 400], disableAfter: 3 }],
+    [{ TARVINE_SERVICE_WEBHOOK_RETRY_MS: "" }, { retryDelaysMs: [], disableAfter: 16 }],
+  ])("webhook retries from %j", (env, expected) => {
+    expect(loadSettings({}, env as NodeJS.ProcessEnv).webhookRetry).toEqual(expected);
+  });
+
+  it.each([{ TARVINE_SERVICE_WEBHOOK_RETRY_MS: "5s" }, { TARVINE_SERVICE_WEBHOOK_RETRY_MS: "1,,2" }, { TARVINE_SERVICE_WEBHOOK_DISABLE_AFTER: "0" }, { TARVINE_SERVICE_READ_LATER_URL: "later" }])(
+    "refuses %j",
+    (env) => {
+      expect(() => loadSettings({}, env as NodeJS.ProcessEnv)).toThrow();
+    },
+  );
+
+  it("sends read-later requests to its own stand-in unless the environment names one, which it may then reach", () => {
+    expect(loadSettings({}, {}).readLaterBase).toBe("http://127.0.0.1:39880/demo/read-later");
+    const s = loadSettings({}, { TARVINE_SERVICE_READ_LATER_URL: "http://127.0.0.1:41000/services/" });
+    expect(s.readLaterBase).toBe("http://127.0.0.1:41000/services");
+    expect(s.fetchAllowOrigins).toEqual(["http://127.0.0.1:41000"]);
+  });
 });

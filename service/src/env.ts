@@ -4,6 +4,7 @@ import { dirname, isAbsolute, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { z } from "zod";
 import type { DatabaseTarget } from "./db/database.js";
+import { DEFAULT_RETRY_POLICY, type RetryPolicy } from "./webhooks/dispatcher.js";
 
 /** The repository root, found from this file's place in `service/src`. */
 export const REPO_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
@@ -26,6 +27,9 @@ export function readBuildConfig(path = join(REPO_ROOT, "config", "default.json")
   const raw = JSON.parse(readFileSync(path, "utf8"));
   return BuildConfig.parse(raw);
 }
+
+/** Where the service serves its own read-later stand-in (inside the demo library, which it may fetch). */
+export const READ_LATER_STAND_IN_PATH = "/demo/read-later";
 
 /** Origins the desktop page is served from; the local server binds 127.0.0.1 but the page calls itself localhost. */
 export const DESKTOP_PAGE_ORIGINS = ["http://localhost:39871", "http://127.0.0.1:39871"];
@@ -53,6 +57,10 @@ export interface Settings {
   seedDemo: boolean;
   /** Directory of the exported web bundle, served in browser mode when it exists. */
   webOut: string;
+  /** When failed webhook deliveries are retried and when a failing webhook is switched off. */
+  webhookRetry: RetryPolicy;
+  /** Base address of the read-later services (`<base>/<service id>`): the loopback stand-in. */
+  readLaterBase: string;
 }
 
 /** The user's data directory: $XDG_DATA_HOME when it is absolute, else ~/.local/share. */
@@ -70,6 +78,15 @@ const EnvSchema = z.object({
   /** Sign-in, sign-up and e-mail code requests allowed per minute and client; 0 turns limits off. */
   TARVINE_SERVICE_AUTH_RATE_LIMIT: z.coerce.number().int().min(0).max(100000).optional(),
   /** A PostgreSQL connection string; without it the service keeps a SQLite file in the data directory. */
+  /** Waits before each webhook retry, comma-separated milliseconds ("5000,300000"); "" for no retries. */
+  TARVINE_SERVICE_WEBHOOK_RETRY_MS: z
+    .string()
+    .regex(/^(\d{1,10}(,\d{1,10})*)?$/, "TARVINE_SERVICE_WEBHOOK_RETRY_MS must be comma-separated milliseconds")
+    .optional(),
+  /** Failed deliveries in a row after which a webhook is switched off. */
+  TARVINE_SERVICE_WEBHOOK_DISABLE_AFTER: z.coerce.number().int().min(1).max(1000).optional(),
+  /** Where read-later sends go instead of the stand-in the service serves itself (a loopback test double). */
+  TARVINE_SERVICE_READ_LATER_URL: z.string().url().optional(),
   DATABASE_URL: z
     .string()
     .regex(/^postgres(ql)?:\/\//, "DATABASE_URL must be a postgres:// or postgresql:// connection string")
@@ -109,7 +126,17 @@ export function loadSettings(overrides: Partial<Settings> = {}, env: NodeJS.Proc
     maxBodyBytes: 1024 * 1024,
     seedDemo: (e.TARVINE_SERVICE_SEED_DEMO ?? "1") === "1",
     webOut: join(REPO_ROOT, "web", "out"),
+    webhookRetry: {
+      retryDelaysMs:
+        e.TARVINE_SERVICE_WEBHOOK_RETRY_MS === undefined
+          ? DEFAULT_RETRY_POLICY.retryDelaysMs
+          : e.TARVINE_SERVICE_WEBHOOK_RETRY_MS.split(",").filter(Boolean).map(Number),
+      disableAfter: e.TARVINE_SERVICE_WEBHOOK_DISABLE_AFTER ?? DEFAULT_RETRY_POLICY.disableAfter,
+    },
+    readLaterBase: (e.TARVINE_SERVICE_READ_LATER_URL ?? `${publicOrigin}${READ_LATER_STAND_IN_PATH}`).replace(/\/+$/, ""),
   };
+  // A stand-in named in the environment runs on loopback: the fetcher may reach it.
+  if (e.TARVINE_SERVICE_READ_LATER_URL) base.fetchAllowOrigins = [new URL(e.TARVINE_SERVICE_READ_LATER_URL).origin];
   return { ...base, ...overrides };
 }
 

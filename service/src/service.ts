@@ -12,6 +12,9 @@ import { FeedFetcher } from "./feeds/fetcher.js";
 import { Refresher } from "./feeds/refresher.js";
 import { WebhookDispatcher } from "./webhooks/dispatcher.js";
 import { failInterruptedImports, settleImports } from "./opml/imports.js";
+import { CredentialBox } from "./integrations/credentials.js";
+import { ReadLater } from "./integrations/read-later.js";
+import type { Clock } from "./lib/clock.js";
 import type { Services } from "./lib/context.js";
 import { prepareDemoMedia } from "./demo/media.js";
 import { seedDemo } from "./demo/seed.js";
@@ -39,6 +42,8 @@ export interface ServiceOptions {
   translator?: TranslationEngine;
   /** The speech maker; eSpeak NG encoded as Ogg Opus unless given. */
   speaker?: Speaker;
+  /** The clock of the webhook retry schedule; tests pass a manual one. */
+  clock?: Clock;
 }
 
 /** Opens the database, applies migrations and wires every part of the service together. */
@@ -58,17 +63,20 @@ export async function createService(opts: ServiceOptions = {}) {
   const ownOrigins = [settings.publicOrigin, settings.publicOrigin.replace("127.0.0.1", "localhost")];
   const fetcher = new FeedFetcher(ownOrigins, settings.fetchAllowOrigins, null);
 
-  const webhooks = new WebhookDispatcher(db, fetcher, hub);
+  const webhooks = new WebhookDispatcher(db, fetcher, hub, settings.webhookRetry, opts.clock);
+  const readLater = new ReadLater(db, fetcher, CredentialBox.inDataDir(settings.dataDir), settings.readLaterBase);
+  await readLater.sealPlainConfigs();
   const refresher = new Refresher(db, fetcher, hub, webhooks);
 
   const translator = opts.translator ?? new Apertium();
   const speaker = opts.speaker ?? new EspeakOpus();
   const narrator = new Narrator({ db, hub, speaker, dataDir: settings.dataDir, origin: settings.publicOrigin });
 
-  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, translator, narrator };
+  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, readLater, translator, narrator };
   const app = buildApp(services);
   fetcher.setLocal(async (req) => app.fetch(req));
   refresher.start(settings.refreshMinutes);
+  await webhooks.resume();
   // The demo's media are made in the background: the service answers meanwhile.
   const stopping = new AbortController();
   const reportDemoFailure = (err: unknown) => {
@@ -94,7 +102,7 @@ export async function createService(opts: ServiceOptions = {}) {
       // Work that runs after its answer must finish before the database closes under it.
       await settleImports();
       await refresher.idle();
-      await webhooks.settle();
+      await webhooks.close();
       await narrator.close();
       await demoWork;
       await close();

@@ -600,6 +600,18 @@ const migrations: Record<string, Migration> = {
       await db.schema.alterTable("items").dropColumn("search_text").execute();
     },
   },
+  "0019_webhook_retries": {
+    async up(db: Kysely<any>) {
+      await db.schema.alterTable("webhook_deliveries").addColumn("retry_step", "integer", (c) => c.notNull().defaultTo(0)).execute();
+      await db.schema.alterTable("webhook_deliveries").addColumn("next_attempt_at", "text").execute();
+      await db.schema.createIndex("webhook_deliveries_due").on("webhook_deliveries").columns(["status", "next_attempt_at"]).execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.dropIndex("webhook_deliveries_due").ifExists().execute();
+      await db.schema.alterTable("webhook_deliveries").dropColumn("next_attempt_at").execute();
+      await db.schema.alterTable("webhook_deliveries").dropColumn("retry_step").execute();
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

@@ -180,6 +180,10 @@ export interface WebhookDeliveryRow {
   payload: string;
   status: string;
   attempts: number;
+  /** How many of the retry schedule's waits this delivery has used since it was last (re)sent. */
+  retry_step: number;
+  /** When the next retry is due while `status` is "pending"; null otherwise. */
+  next_attempt_at: string | null;
   response_status: number | null;
   error: string | null;
   created_at: string;

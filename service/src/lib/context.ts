@@ -7,6 +7,7 @@ import type { FeedFetcher } from "../feeds/fetcher.js";
 import type { Refresher } from "../feeds/refresher.js";
 import type { Narrator } from "../reading/narrate.js";
 import type { TranslationEngine } from "../reading/translate.js";
+import type { ReadLater } from "../integrations/read-later.js";
 import type { WebhookDispatcher } from "../webhooks/dispatcher.js";
 
 /** Everything a request handler may need; built once per service instance. */
@@ -19,6 +20,7 @@ export interface Services {
   fetcher: FeedFetcher;
   refresher: Refresher;
   webhooks: WebhookDispatcher;
+  readLater: ReadLater;
   translator: TranslationEngine;
   narrator: Narrator;
 }

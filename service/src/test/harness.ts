@@ -56,7 +56,7 @@ export async function freshDatabase(dataDir: string): Promise<{ target: Database
  * A service on a fresh temporary database (SQLite, or PostgreSQL in that pass), with the scheduler
  * and demo seeding off.
  */
-export async function startTestService(overrides: Partial<Settings> = {}, opts: Pick<ServiceOptions, "translator" | "speaker"> = {}): Promise<TestService> {
+export async function startTestService(overrides: Partial<Settings> = {}, opts: Pick<ServiceOptions, "translator" | "speaker" | "clock"> = {}): Promise<TestService> {
   const dir = mkdtempSync(join(tmpdir(), "tarvine-service-test-"));
   const database = await freshDatabase(dir);
   const logs: string[] = [];

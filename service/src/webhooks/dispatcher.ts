@@ -3,7 +3,8 @@ import type { DB } from "../db/database.js";
 import type { WebhookDeliveryRow, WebhookRow } from "../db/schema.js";
 import type { EventHub } from "../events/hub.js";
 import type { FeedFetcher } from "../feeds/fetcher.js";
-import { newId, nowIso } from "../lib/validate.js";
+import { systemClock, type Clock } from "../lib/clock.js";
+import { newId } from "../lib/validate.js";
 
 export const WEBHOOK_EVENTS = [
   "article.new",
@@ -14,9 +15,27 @@ export const WEBHOOK_EVENTS = [
   "episode.new",
   "newsletter.new",
 ] as const;
+export type WebhookEvent = (typeof WEBHOOK_EVENTS)[number];
 
-/** After this many failed deliveries in a row a webhook is switched off. */
-export const MAX_CONSECUTIVE_FAILURES = 5;
+export const DISABLED_REASON = "Disabled after repeated delivery failures";
+
+export interface RetryPolicy {
+  /** Waits before each retry of a failed delivery, in milliseconds; its length is the number of retries. */
+  retryDelaysMs: number[];
+  /** Failed attempts in a row (over all of a webhook's deliveries) after which it is switched off. */
+  disableAfter: number;
+}
+
+const SECOND = 1000;
+const MINUTE = 60 * SECOND;
+const HOUR = 60 * MINUTE;
+
+/** Retries spread over about a day and a half, so an endpoint that is down for a while misses nothing. */
+export const DEFAULT_RETRY_POLICY: RetryPolicy = {
+  retryDelaysMs: [5 * SECOND, 5 * MINUTE, 30 * MINUTE, 2 * HOUR, 5 * HOUR, 10 * HOUR, 10 * HOUR],
+  // Two deliveries that used up every retry.
+  disableAfter: 16,
+};
 
 export function newSecret() {
   return `whsec_${randomBytes(24).toString("base64")}`;
@@ -30,58 +49,141 @@ export function sign(secret: string, id: string, timestamp: number, body: string
 
 /**
  * Sends the user's events to their webhooks: one delivery record per (event, webhook), signed,
- * with the outcome kept for the event log and reported on the alert stream.
+ * retried on the policy's schedule while it fails, with every outcome kept for the event log and
+ * reported on the alert stream. A webhook that keeps failing is switched off with a reason.
  */
 export class WebhookDispatcher {
   private readonly inflight = new Set<Promise<unknown>>();
+  /** One attempt at a time per delivery: a retry timer and a resend never race. */
+  private readonly attempts = new Map<string, Promise<WebhookDeliveryRow>>();
+  private readonly timers = new Map<string, () => void>();
+  private closed = false;
 
   constructor(
     private readonly db: DB,
     private readonly fetcher: FeedFetcher,
     private readonly hub: EventHub,
+    private readonly policy: RetryPolicy = DEFAULT_RETRY_POLICY,
+    private readonly clock: Clock = systemClock,
   ) {}
 
   /** Queues an event for every active webhook of the user that wants it; does not wait. */
-  emit(userId: string, eventType: string, data: unknown) {
-    const p = this.emitNow(userId, eventType, data).catch((e) => console.error("webhook dispatch failed:", e));
-    this.inflight.add(p);
-    void p.finally(() => this.inflight.delete(p));
+  emit(userId: string, eventType: WebhookEvent, data: unknown) {
+    this.track(this.emitNow(userId, eventType, data));
   }
 
+  /** A new subscription, from whichever path made it (discovery, the catalogue, an import). */
+  subscriptionAdded(userId: string, subscription: { subscription_id: string; url?: string | null; title?: string | null }) {
+    this.emit(userId, "subscription.added", subscription);
+  }
+
+  /** Waits for every emit and attempt under way (tests, shutdown). */
   async settle() {
     while (this.inflight.size) await Promise.all([...this.inflight]);
   }
 
-  private async emitNow(userId: string, eventType: string, data: unknown) {
-    const hooks = await this.db.selectFrom("webhooks").selectAll().where("user_id", "=", userId).where("is_active", "=", 1).execute();
-    for (const h of hooks) {
-      if (!(JSON.parse(h.events) as string[]).includes(eventType)) continue;
-      await this.deliver(h, await this.record(h, eventType, data));
-    }
+  /** Cancels the waiting retries; they are picked up again by `resume` at the next start. */
+  async close() {
+    this.closed = true;
+    for (const cancel of this.timers.values()) cancel();
+    this.timers.clear();
+    await this.settle();
+  }
+
+  /** Schedules the retries that were waiting when the service last stopped. */
+  async resume() {
+    const rows = await this.db
+      .selectFrom("webhook_deliveries")
+      .innerJoin("webhooks", "webhooks.id", "webhook_deliveries.webhook_id")
+      .select(["webhook_deliveries.id", "webhook_deliveries.next_attempt_at"])
+      .where("webhook_deliveries.status", "=", "pending")
+      .where("webhook_deliveries.next_attempt_at", "is not", null)
+      .where("webhooks.is_active", "=", 1)
+      .execute();
+    for (const r of rows) this.schedule(r.id, Date.parse(r.next_attempt_at!) - this.clock.now());
   }
 
   async record(hook: WebhookRow, eventType: string, data: unknown): Promise<WebhookDeliveryRow> {
+    const now = this.isoNow();
     const eventId = `evt_${newId().replace(/-/g, "")}`;
     const row: WebhookDeliveryRow = {
       id: newId(),
       webhook_id: hook.id,
       event_id: eventId,
       event_type: eventType,
-      payload: JSON.stringify({ type: eventType, timestamp: nowIso(), data }),
+      payload: JSON.stringify({ type: eventType, timestamp: now, data }),
       status: "pending",
       attempts: 0,
+      retry_step: 0,
+      next_attempt_at: null,
       response_status: null,
       error: null,
-      created_at: nowIso(),
-      updated_at: nowIso(),
+      created_at: now,
+      updated_at: now,
     };
     await this.db.insertInto("webhook_deliveries").values(row).execute();
     return row;
   }
 
-  /** One attempt; answers the updated delivery. */
-  async deliver(hook: WebhookRow, delivery: WebhookDeliveryRow): Promise<WebhookDeliveryRow> {
-    const ts = Math.floor(Date.now() / 1000);
+  /**
+   * Delivers now (a new delivery, or a resend that starts the retry schedule over) and answers the
+   * delivery as it stands after this attempt.
+   */
+  async deliverNow(deliveryId: string, opts: { restart?: boolean } = {}): Promise<WebhookDeliveryRow | undefined> {
+    this.cancel(deliveryId);
+    if (opts.restart) await this.db.updateTable("webhook_deliveries").set({ retry_step: 0, status: "pending", next_attempt_at: null }).where("id", "=", deliveryId).execute();
+    return this.attempt(deliveryId);
+  }
+
+  private track<T>(p: Promise<T>) {
+    const guarded = p.catch((e) => console.error("webhook delivery failed:", e));
+    this.inflight.add(guarded);
+    void guarded.finally(() => this.inflight.delete(guarded));
+  }
+
+  private isoNow() {
+    return new Date(this.clock.now()).toISOString();
+  }
+
+  private async emitNow(userId: string, eventType: string, data: unknown) {
+    const hooks = await this.db.selectFrom("webhooks").selectAll().where("user_id", "=", userId).where("is_active", "=", 1).execute();
+    for (const h of hooks) {
+      if (!(JSON.parse(h.events) as string[]).includes(eventType)) continue;
+      await this.attempt((await this.record(h, eventType, data)).id);
+    }
+  }
+
+  private schedule(deliveryId: string, delayMs: number) {
+    if (this.closed) return;
+    this.cancel(deliveryId);
+    const cancel = this.clock.later(Math.max(0, delayMs), () => {
+      this.timers.delete(deliveryId);
+      this.track(this.attempt(deliveryId));
+    });
+    this.timers.set(deliveryId, cancel);
+  }
+
+  private cancel(deliveryId: string) {
+    this.timers.get(deliveryId)?.();
+    this.timers.delete(deliveryId);
+  }
+
+  private attempt(deliveryId: string): Promise<WebhookDeliveryRow | undefined> {
+    const running = this.attempts.get(deliveryId);
+    if (running) return running;
+    const p = this.attemptOnce(deliveryId).finally(() => this.attempts.delete(deliveryId));
+    this.attempts.set(deliveryId, p as Promise<WebhookDeliveryRow>);
+    return p;
+  }
+
+  private async attemptOnce(deliveryId: string): Promise<WebhookDeliveryRow | undefined> {
+    const delivery = await this.db.selectFrom("webhook_deliveries").selectAll().where("id", "=", deliveryId).executeTakeFirst();
+    if (!delivery) return undefined;
+    const hook = await this.db.selectFrom("webhooks").selectAll().where("id", "=", delivery.webhook_id).executeTakeFirst();
+    // A webhook paused, switched off or deleted meanwhile gets no more attempts.
+    if (!hook || hook.is_active !== 1) return delivery;
+
+    const ts = Math.floor(this.clock.now() / 1000);
     let status: number | null = null;
     let error: string | null = null;
     try {
@@ -96,21 +198,42 @@ export class WebhookDispatcher {
       error = (e as Error).message;
     }
     const ok = error === null;
-    const updated = { status: ok ? "success" : "failed", attempts: delivery.attempts + 1, response_status: status, error, updated_at: nowIso() };
-    await this.db.updateTable("webhook_deliveries").set(updated).where("id", "=", delivery.id).execute();
     const failures = ok ? 0 : hook.consecutive_failures + 1;
-    const disable = failures >= MAX_CONSECUTIVE_FAILURES && hook.is_active === 1;
+    const disable = failures >= this.policy.disableAfter;
+    const delay = this.policy.retryDelaysMs[delivery.retry_step];
+    const retry = !ok && !disable && delay !== undefined;
+    const now = this.clock.now();
+    const updated = {
+      status: ok ? "success" : retry ? "pending" : "failed",
+      attempts: delivery.attempts + 1,
+      retry_step: retry ? delivery.retry_step + 1 : delivery.retry_step,
+      next_attempt_at: retry ? new Date(now + delay).toISOString() : null,
+      response_status: status,
+      error,
+      updated_at: new Date(now).toISOString(),
+    };
+    await this.db.updateTable("webhook_deliveries").set(updated).where("id", "=", delivery.id).execute();
     await this.db
       .updateTable("webhooks")
-      .set({ consecutive_failures: failures, ...(disable ? { is_active: 0, disabled_reason: "Disabled after repeated delivery failures" } : {}) })
+      .set({ consecutive_failures: failures, ...(disable ? { is_active: 0, disabled_reason: DISABLED_REASON } : {}) })
       .where("id", "=", hook.id)
       .execute();
-    hook.consecutive_failures = failures;
+    if (retry) this.schedule(delivery.id, delay);
     this.hub.publish(hook.user_id, "webhook_delivery_update", { webhook_id: hook.id, delivery_id: delivery.id, status: updated.status });
-    if (disable) {
-      hook.is_active = 0;
-      this.hub.publish(hook.user_id, "webhook_disabled", { webhook_id: hook.id });
-    }
+    if (disable) await this.switchOff(hook);
     return { ...delivery, ...updated };
+  }
+
+  /** Ends the retries of a webhook that was switched off: its waiting deliveries count as failed. */
+  private async switchOff(hook: WebhookRow) {
+    const waiting = await this.db.selectFrom("webhook_deliveries").select("id").where("webhook_id", "=", hook.id).where("status", "=", "pending").execute();
+    for (const w of waiting) this.cancel(w.id);
+    await this.db
+      .updateTable("webhook_deliveries")
+      .set({ status: "failed", next_attempt_at: null, updated_at: this.isoNow() })
+      .where("webhook_id", "=", hook.id)
+      .where("status", "=", "pending")
+      .execute();
+    this.hub.publish(hook.user_id, "webhook_disabled", { webhook_id: hook.id });
   }
 }

@@ -5,8 +5,8 @@ import { notFound } from "../../lib/errors.js";
 import { isService, SERVICES } from "../../integrations/read-later.js";
 import { jsonBody, nowIso } from "../../lib/validate.js";
 
-/** Linked read-later services. Credentials are stored and never sent back to the page. */
-export function integrationRoutes({ db }: Services) {
+/** Linked read-later services. Credentials are kept sealed and never sent back to the page. */
+export function integrationRoutes({ db, readLater }: Services) {
   const app = new Hono<AppEnv>();
 
   app.get("/", async (c) => {
@@ -17,15 +17,10 @@ export function integrationRoutes({ db }: Services) {
   app.post("/:service", async (c) => {
     const service = c.req.param("service");
     if (!isService(service)) throw notFound("Integration service");
-    const { config } = await jsonBody(c, z.object({ config: SERVICES[service] }));
-    const userId = c.get("userId");
-    const values = { user_id: userId, service, config: JSON.stringify(config), needs_reconnect: 0, created_at: nowIso() };
-    await db
-      .insertInto("integrations")
-      .values(values)
-      .onConflict((oc) => oc.columns(["user_id", "service"]).doUpdateSet({ config: values.config, needs_reconnect: 0 }))
-      .execute();
-    return c.json({ service, needs_reconnect: false, created_at: values.created_at }, 201);
+    const { config } = await jsonBody(c, z.object({ config: SERVICES[service].config }));
+    const now = nowIso();
+    await readLater.link(c.get("userId"), service, config, now);
+    return c.json({ service, needs_reconnect: false, created_at: now }, 201);
   });
 
   app.delete("/:service", async (c) => {

@@ -22,7 +22,6 @@ import { readPreferences } from "../../reading/preferences.js";
 import { similarItems } from "../../reading/stories.js";
 import { suggestTags } from "../../reading/suggest-tags.js";
 import { storedTranslation, translateItem } from "../../reading/translate.js";
-import { readLater } from "../../integrations/read-later.js";
 
 const BulkAction = z.object({
   action: z.enum(["mark_read", "mark_unread", "save", "unsave"]),
@@ -57,7 +56,7 @@ const Progress = z.object({
   client_timestamp: z.string().max(40).optional(),
 });
 
-export function itemRoutes({ db, webhooks, fetcher, translator, narrator }: Services) {
+export function itemRoutes({ db, webhooks, fetcher, translator, narrator, readLater }: Services) {
   const app = new Hono<AppEnv>();
 
   app.get("/", async (c) => {
@@ -212,7 +211,7 @@ export function itemRoutes({ db, webhooks, fetcher, translator, narrator }: Serv
     return c.json(await narrator.stored(row.id, c.req.query("target") ?? null, basis));
   });
 
-  app.post("/:id/read-later", async (c) => readLater(db, c.get("userId"), c.req.param("id"), c.req.query("service")));
+  app.post("/:id/read-later", async (c) => c.json(await readLater.send(c.get("userId"), c.req.param("id"), c.req.query("service"))));
 
   app.get("/:id/similar", async (c) => {
     const userId = c.get("userId");

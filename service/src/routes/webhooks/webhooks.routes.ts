@@ -28,6 +28,7 @@ function toDelivery(d: WebhookDeliveryRow) {
     event_type: d.event_type,
     status: d.status,
     attempts: d.attempts,
+    next_attempt_at: d.next_attempt_at,
     response_status: d.response_status,
     error: d.error,
     payload: JSON.parse(d.payload),
@@ -103,6 +104,8 @@ export function webhookRoutes({ db, webhooks, fetcher }: Services) {
       if (body.is_active) Object.assign(set, { disabled_reason: null, consecutive_failures: 0 });
     }
     await db.updateTable("webhooks").set(set).where("id", "=", hook.id).execute();
+    // Retries that waited while it was paused continue.
+    if (body.is_active) await webhooks.resume();
     return c.json(toWebhook(await one(userId, hook.id)));
   });
 
@@ -140,7 +143,7 @@ export function webhookRoutes({ db, webhooks, fetcher }: Services) {
     const hook = await one(c.get("userId"), c.req.param("id"));
     const body = await jsonBody(c, z.object({ event_type: z.enum(WEBHOOK_EVENTS).optional() }));
     const d = await webhooks.record(hook, "webhook.test", { test: true, event_type: body.event_type ?? "webhook.test" });
-    return c.json(toDelivery(await webhooks.deliver(hook, d)));
+    return c.json(toDelivery((await webhooks.deliverNow(d.id)) ?? d));
   });
 
   app.post("/:id/deliveries/:deliveryId/resend", async (c) => {
@@ -148,7 +151,8 @@ export function webhookRoutes({ db, webhooks, fetcher }: Services) {
     const d = await db.selectFrom("webhook_deliveries").selectAll().where("webhook_id", "=", hook.id).where("id", "=", c.req.param("deliveryId")).executeTakeFirst();
     if (!d) throw notFound("Delivery");
     if (hook.is_active !== 1) throw new ApiError(409, "CONFLICT", "Resume the webhook before resending");
-    return c.json(toDelivery(await webhooks.deliver(hook, d)));
+    // Sent again at once; if it fails, the retry schedule starts over.
+    return c.json(toDelivery((await webhooks.deliverNow(d.id, { restart: true })) ?? d));
   });
 
   return app;

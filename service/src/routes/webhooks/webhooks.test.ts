@@ -1,18 +1,36 @@
 import { createServer } from "node:http";
+import { Webhook } from "standardwebhooks";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { ManualClock } from "../../test/clock.js";
 import { quickUser, rss, startFixtureServer, startTestService, type TestService } from "../../test/harness.js";
-import { MAX_CONSECUTIVE_FAILURES, sign } from "../../webhooks/dispatcher.js";
+import { DISABLED_REASON } from "../../webhooks/dispatcher.js";
+
+const RETRY_MS = [1000, 60_000];
+const DISABLE_AFTER = 4;
 
 let svc: TestService;
+const clock = new ManualClock();
 let fixture: Awaited<ReturnType<typeof startFixtureServer>>;
-const received: { headers: Record<string, string | string[] | undefined>; body: string }[] = [];
-let answer = 200;
+/** What the receiver saw, with whether the Standard Webhooks library accepted the signature. */
+const received: { path: string; body: string; verified: boolean; webhookId: string }[] = [];
+/** Receiver's answer per path; 200 by default. */
+const answers = new Map<string, number>();
+/** The secret each receiving path verifies with (the one its webhook was created with). */
+const secrets = new Map<string, string>();
 const receiver = createServer((req, res) => {
   let body = "";
   req.on("data", (c) => (body += c));
   req.on("end", () => {
-    received.push({ headers: req.headers, body });
-    res.writeHead(answer).end();
+    const path = req.url ?? "";
+    let verified = false;
+    try {
+      new Webhook(secrets.get(path) ?? "whsec_MfKQ9r8GKYqrTwjUPD8ILPZIo2LaLaSw").verify(body, req.headers as Record<string, string>);
+      verified = true;
+    } catch {
+      // Left false: the test says what it expected.
+    }
+    received.push({ path, body, verified, webhookId: String(req.headers["webhook-id"]) });
+    res.writeHead(answers.get(path) ?? 200).end();
   });
 });
 let hookOrigin = "";
@@ -21,7 +39,10 @@ beforeAll(async () => {
   await new Promise<void>((r) => receiver.listen(0, "127.0.0.1", r));
   hookOrigin = `http://127.0.0.1:${(receiver.address() as { port: number }).port}`;
   fixture = await startFixtureServer();
-  svc = await startTestService({ fetchAllowOrigins: [fixture.origin, hookOrigin] });
+  svc = await startTestService(
+    { fetchAllowOrigins: [fixture.origin, hookOrigin], webhookRetry: { retryDelaysMs: RETRY_MS, disableAfter: DISABLE_AFTER } },
+    { clock },
+  );
 });
 afterAll(async () => {
   await svc?.dispose();
@@ -29,30 +50,55 @@ afterAll(async () => {
   await new Promise<void>((r) => receiver.close(() => r()));
 });
 
+async function createHook(token: string, path: string, events: string[], name?: string) {
+  const created = await svc.json("POST", "/v1/webhooks", { token, body: { url: `${hookOrigin}${path}`, events, ...(name ? { name } : {}) } });
+  expect(created.status).toBe(201);
+  secrets.set(path, created.body.secret);
+  return created.body as { id: string; secret: string };
+}
+
+/** Lets the clock reach the next retry and waits for that attempt to finish. */
+async function nextRetry() {
+  const wait = clock.nextIn();
+  expect(wait, "a retry is scheduled").not.toBeNull();
+  clock.advance(wait!);
+  await svc.webhooks.settle();
+  return wait!;
+}
+
 describe("webhooks", () => {
-  it("refuses plain-HTTP endpoints elsewhere and unknown events", async () => {
+  it("refuses plain-HTTP endpoints elsewhere, unknown events and unknown fields", async () => {
     const { token } = await quickUser(svc);
     for (const body of [
       { url: "http://hooks.example.test/x", events: ["article.new"] },
       { url: "https://hooks.example.test/x", events: ["article.exploded"] },
       { url: "https://hooks.example.test/x", events: [] },
+      { url: "not an address", events: ["article.new"] },
+      { url: `https://hooks.example.test/${"x".repeat(2048)}`, events: ["article.new"] },
     ]) {
-      expect((await svc.json("POST", "/v1/webhooks", { token, body })).status).toBe(400);
+      const r = await svc.json("POST", "/v1/webhooks", { token, body });
+      expect(r.status, JSON.stringify(body).slice(0, 80)).toBe(400);
     }
+    const hook = await createHook(token, "/fields", ["article.new"]);
+    expect((await svc.json("PATCH", `/v1/webhooks/${hook.id}`, { token, body: { secret: "mine" } })).status).toBe(400);
   });
 
-  it("signs deliveries, logs them, and sends new articles to subscribed hooks only", async () => {
+  it("signs deliveries so a Standard Webhooks receiver accepts them, and logs them", async () => {
     const u = await quickUser(svc);
-    const created = await svc.json("POST", "/v1/webhooks", { token: u.token, body: { url: `${hookOrigin}/in`, name: "Mine", events: ["article.new", "article.starred"] } });
-    expect(created.status).toBe(201);
-    expect(created.body.secret).toMatch(/^whsec_/);
-    expect((await svc.json("GET", `/v1/webhooks/${created.body.id}`, { token: u.token })).body.secret).toBeUndefined();
+    const hook = await createHook(u.token, "/in", ["article.new", "article.starred"], "Mine");
+    expect(hook.secret).toMatch(/^whsec_/);
+    expect((await svc.json("GET", `/v1/webhooks/${hook.id}`, { token: u.token })).body.secret).toBeUndefined();
 
     received.length = 0;
-    const test = await svc.json("POST", `/v1/webhooks/${created.body.id}/test`, { token: u.token, body: {} });
+    const test = await svc.json("POST", `/v1/webhooks/${hook.id}/test`, { token: u.token, body: {} });
     expect(test.body).toMatchObject({ status: "success", attempts: 1, response_status: 200, event_type: "webhook.test" });
-    const h = received[0].headers;
-    expect(h["webhook-signature"]).toBe(sign(created.body.secret, String(h["webhook-id"]), Number(h["webhook-timestamp"]), received[0].body));
+    expect(received).toEqual([expect.objectContaining({ path: "/in", verified: true, webhookId: test.body.event_id })]);
+
+    // A receiver holding another secret refuses the same delivery.
+    secrets.set("/in", "whsec_" + Buffer.alloc(24, 7).toString("base64"));
+    await svc.json("POST", `/v1/webhooks/${hook.id}/test`, { token: u.token, body: {} });
+    expect(received.at(-1)?.verified).toBe(false);
+    secrets.set("/in", hook.secret);
 
     fixture.set("/hooked.xml", "application/rss+xml", rss("Hooked", [{ guid: "1", title: "One", date: "2026-05-01T00:00:00Z" }]));
     await svc.json("POST", "/v1/discovery", { token: u.token, body: { url: `${fixture.origin}/hooked.xml` } });
@@ -65,37 +111,123 @@ describe("webhooks", () => {
     await svc.webhooks.settle();
     expect(received.map((r) => JSON.parse(r.body))).toEqual([expect.objectContaining({ type: "article.new", data: expect.objectContaining({ title: "Two" }) })]);
 
-    const log = await svc.json("GET", `/v1/webhooks/${created.body.id}/deliveries?limit=100&event_type=article.new`, { token: u.token });
+    const log = await svc.json("GET", `/v1/webhooks/${hook.id}/deliveries?limit=100&event_type=article.new`, { token: u.token });
     expect(log.body.data).toHaveLength(1);
-    const stats = await svc.json("GET", `/v1/webhooks/${created.body.id}/stats`, { token: u.token });
-    expect(stats.body).toMatchObject({ total: 2, success: 2, failed: 0, success_rate: 100 });
+    const stats = await svc.json("GET", `/v1/webhooks/${hook.id}/stats`, { token: u.token });
+    expect(stats.body).toMatchObject({ total: 3, success: 3, failed: 0, success_rate: 100 });
   });
 
-  it(`switches a webhook off after ${MAX_CONSECUTIVE_FAILURES} failures in a row and resumes it on request`, async () => {
+  it("sends subscription.added for every path that subscribes", async () => {
     const u = await quickUser(svc);
-    const hook = (await svc.json("POST", "/v1/webhooks", { token: u.token, body: { url: `${hookOrigin}/fail`, events: ["article.starred"] } })).body;
+    await createHook(u.token, "/subs", ["subscription.added"]);
+    received.length = 0;
+    svc.webhooks.subscriptionAdded(u.userId, { subscription_id: "s1", url: "https://feeds.example.test/a.xml", title: "A" });
+    await svc.webhooks.settle();
+    expect(received.map((r) => JSON.parse(r.body))).toEqual([
+      expect.objectContaining({ type: "subscription.added", data: { subscription_id: "s1", url: "https://feeds.example.test/a.xml", title: "A" } }),
+    ]);
+  });
+
+  it("retries a failing delivery on the schedule and succeeds once the endpoint recovers", async () => {
+    const u = await quickUser(svc);
+    const hook = await createHook(u.token, "/flaky", ["article.starred"]);
+    answers.set("/flaky", 503);
+    received.length = 0;
+    const first = await svc.json("POST", `/v1/webhooks/${hook.id}/test`, { token: u.token, body: {} });
+    expect(first.body).toMatchObject({ status: "pending", attempts: 1, response_status: 503 });
+    expect(Date.parse(first.body.next_attempt_at) - clock.now()).toBe(RETRY_MS[0]);
+
+    // Nothing is sent before the wait is over.
+    clock.advance(RETRY_MS[0] - 1);
+    await svc.webhooks.settle();
+    expect(received).toHaveLength(1);
+
+    answers.delete("/flaky");
+    clock.advance(1);
+    await svc.webhooks.settle();
+    const [d] = (await svc.json("GET", `/v1/webhooks/${hook.id}/deliveries`, { token: u.token })).body.data;
+    expect(d).toMatchObject({ status: "success", attempts: 2, response_status: 200, next_attempt_at: null });
+    // The same event, signed again: receivers can drop duplicates by its id.
+    expect(received.map((r) => r.webhookId)).toEqual([first.body.event_id, first.body.event_id]);
+    expect(received.every((r) => r.verified)).toBe(true);
+    expect(clock.nextIn()).toBeNull();
+  });
+
+  it("marks a delivery failed once the schedule is used up, and a resend starts it over", async () => {
+    const u = await quickUser(svc);
+    const hook = await createHook(u.token, "/down", ["article.starred"]);
+    answers.set("/down", 500);
+    try {
+      const first = await svc.json("POST", `/v1/webhooks/${hook.id}/test`, { token: u.token, body: {} });
+      expect(await nextRetry()).toBe(RETRY_MS[0]);
+      expect(await nextRetry()).toBe(RETRY_MS[1]);
+      expect(clock.nextIn()).toBeNull();
+      const [d] = (await svc.json("GET", `/v1/webhooks/${hook.id}/deliveries?status=failed`, { token: u.token })).body.data;
+      expect(d).toMatchObject({ id: first.body.id, status: "failed", attempts: 3, response_status: 500 });
+
+      answers.delete("/down");
+      const resent = await svc.json("POST", `/v1/webhooks/${hook.id}/deliveries/${d.id}/resend`, { token: u.token });
+      expect(resent.body).toMatchObject({ status: "success", attempts: 4 });
+      // Three failures, then a success: the run of failures is over and the webhook stays on.
+      expect((await svc.json("GET", `/v1/webhooks/${hook.id}`, { token: u.token })).body).toMatchObject({ is_active: true, disabled_reason: null });
+    } finally {
+      answers.delete("/down");
+    }
+  });
+
+  it(`switches a webhook off after ${DISABLE_AFTER} failed attempts in a row, ends its retries, and resumes on request`, async () => {
+    const u = await quickUser(svc);
+    const hook = await createHook(u.token, "/fail", ["article.starred"]);
     const events: string[] = [];
     const stop = svc.hub.subscribe(u.userId, (e) => events.push(e.name));
-    answer = 500;
+    answers.set("/fail", 500);
     try {
-      for (let i = 0; i < MAX_CONSECUTIVE_FAILURES; i++) {
-        const r = await svc.json("POST", `/v1/webhooks/${hook.id}/test`, { token: u.token, body: {} });
-        expect(r.body).toMatchObject({ status: "failed", response_status: 500 });
-      }
+      await svc.json("POST", `/v1/webhooks/${hook.id}/test`, { token: u.token, body: {} });
+      await svc.json("POST", `/v1/webhooks/${hook.id}/test`, { token: u.token, body: {} });
+      // Two attempts made, each with a retry waiting; the first retry makes three, the next four.
+      await nextRetry();
+      expect((await svc.json("GET", `/v1/webhooks/${hook.id}`, { token: u.token })).body.is_active).toBe(true);
+      await nextRetry();
+      const off = await svc.json("GET", `/v1/webhooks/${hook.id}`, { token: u.token });
+      expect(off.body).toMatchObject({ is_active: false, disabled_reason: DISABLED_REASON });
+      expect(events).toContain("webhook_disabled");
+      // No retry of this webhook waits any more, and nothing it logged is left pending.
+      const sent = received.length;
+      clock.advance(10 * 60_000);
+      await svc.webhooks.settle();
+      expect(received.length).toBe(sent);
+      const log = (await svc.json("GET", `/v1/webhooks/${hook.id}/deliveries`, { token: u.token })).body.data;
+      expect(log.map((d: { status: string }) => d.status)).toEqual(["failed", "failed"]);
+      expect((await svc.json("POST", `/v1/webhooks/${hook.id}/deliveries/${log[0].id}/resend`, { token: u.token })).status).toBe(409);
     } finally {
-      answer = 200;
+      answers.delete("/fail");
       stop();
     }
-    const off = await svc.json("GET", `/v1/webhooks/${hook.id}`, { token: u.token });
-    expect(off.body).toMatchObject({ is_active: false, disabled_reason: expect.any(String) });
-    expect(events).toContain("webhook_disabled");
-    const failed = (await svc.json("GET", `/v1/webhooks/${hook.id}/deliveries?status=failed`, { token: u.token })).body.data;
-    expect((await svc.json("POST", `/v1/webhooks/${hook.id}/deliveries/${failed[0].id}/resend`, { token: u.token })).status).toBe(409);
 
     await svc.json("PATCH", `/v1/webhooks/${hook.id}`, { token: u.token, body: { is_active: true } });
+    expect((await svc.json("GET", `/v1/webhooks/${hook.id}`, { token: u.token })).body).toMatchObject({ is_active: true, disabled_reason: null });
+    const failed = (await svc.json("GET", `/v1/webhooks/${hook.id}/deliveries?status=failed`, { token: u.token })).body.data;
     const resent = await svc.json("POST", `/v1/webhooks/${hook.id}/deliveries/${failed[0].id}/resend`, { token: u.token });
-    expect(resent.body).toMatchObject({ status: "success", attempts: 2 });
+    expect(resent.body).toMatchObject({ status: "success" });
     expect((await svc.json("DELETE", `/v1/webhooks/${hook.id}`, { token: u.token })).status).toBe(200);
     expect((await svc.json("GET", `/v1/webhooks/${hook.id}`, { token: u.token })).status).toBe(404);
+  });
+
+  it("picks up waiting retries after a restart", async () => {
+    const u = await quickUser(svc);
+    const hook = await createHook(u.token, "/later", ["article.starred"]);
+    answers.set("/later", 502);
+    const first = await svc.json("POST", `/v1/webhooks/${hook.id}/test`, { token: u.token, body: {} });
+    answers.delete("/later");
+    // A stop cancels the timer; a new dispatcher over the same database finds the delivery again.
+    await svc.webhooks.close();
+    expect(clock.nextIn()).toBeNull();
+    const { WebhookDispatcher } = await import("../../webhooks/dispatcher.js");
+    const again = new WebhookDispatcher(svc.db, svc.fetcher, svc.hub, { retryDelaysMs: RETRY_MS, disableAfter: DISABLE_AFTER }, clock);
+    await again.resume();
+    clock.advance(RETRY_MS[0]);
+    await again.settle();
+    const [d] = (await svc.json("GET", `/v1/webhooks/${hook.id}/deliveries`, { token: u.token })).body.data;
+    expect(d).toMatchObject({ id: first.body.id, status: "success", attempts: 2 });
   });
 });
