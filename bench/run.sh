@@ -7,7 +7,7 @@
 #
 # For a quick check that every step runs, the cases can be made shorter: BENCH_SECONDS and
 # BENCH_RUNS (server), BENCH_RELAY_RUNS, RUNS, IDLE and SETTLE (start-up), BENCH_SIGNIN_RUNS, and
-# BENCH_LIBRARY ("<feeds> <items>" for the service), BENCH_NARRATION_RUNS (narration), and
+# BENCH_LIBRARY ("<feeds> <items>" for the service), BENCH_NARRATION_RUNS (narration), BENCH_ORG_FEEDS (organization tables), and
 # BENCH_LIST_ITEMS, BENCH_LIST_ROWS, BENCH_LIST_RUNS and BENCH_LIST_EMPTY_FRAMES (article lists).
 set -euo pipefail
 # Absolute, because some benchmarks run from another directory.
@@ -41,6 +41,9 @@ section "sign-in form interactive in headless Chromium against tarvine-serve"
 section "reference service: 500 feeds, 200,000 items"
 # shellcheck disable=SC2086 # "<feeds> <items>" are two arguments
 (cd "$root/service" && npm run --silent bench -- ${BENCH_LIBRARY:-500 200000})
+
+section "reference service: organization tables at ${BENCH_ORG_FEEDS:-500} feeds (page and search)"
+(cd "$root/service" && npm run --silent bench:organization -- "${BENCH_ORG_FEEDS:-500}")
 
 section "reference service: narration of a long article (first audio, finished file)"
 (cd "$root/service" && npm run --silent bench:narration -- "${BENCH_NARRATION_RUNS:-3}")
