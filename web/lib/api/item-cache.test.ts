@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Item } from "./records";
-import { itemInSubscriptions, mapItems } from "./item-cache";
+import { dropItems, itemInSubscriptions, itemOnlyIn, mapItems } from "./item-cache";
 
 const item = (id: string, feed: string, is_read = false): Item => ({
   id,
@@ -32,5 +32,28 @@ describe("mapItems", () => {
     ["a text", "plain"],
   ])("hands back %s unchanged", (_case, data) => {
     expect(mapItems(data, inA, read)).toBe(data);
+  });
+});
+
+describe("dropItems with itemOnlyIn", () => {
+  const gone = (i: Item) => itemOnlyIn(i, new Set(["a"]));
+  const shared: Item = { ...item("4", "a"), feeds: [{ id: "a" }, { id: "b" }] };
+
+  it("takes the removed subscription's items out of pages and paged lists, keeping items another subscription holds", () => {
+    const pages = [
+      { data: [item("1", "a"), item("2", "b"), shared], pagination: { has_more: true, next_cursor: "x" } },
+      { data: [item("3", "a")], pagination: { has_more: false, next_cursor: null } },
+    ];
+    const left = dropItems(pages, gone) as typeof pages;
+    expect(left.map((p) => p.data.map((i) => i.id))).toEqual([["2", "4"], []]);
+    expect(pages[0].data).toHaveLength(3);
+  });
+
+  it.each([
+    ["the item's own answer", item("1", "a")],
+    ["a list without its items", { data: [item("2", "b")] }],
+    ["an item without feeds", { data: [{ ...item("5", "a"), feeds: [] }] }],
+  ])("leaves %s as it is", (_case, data) => {
+    expect(dropItems(data, gone)).toBe(data);
   });
 });

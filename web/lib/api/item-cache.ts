@@ -47,3 +47,41 @@ export function updateCachedItems(
 export function itemInSubscriptions(item: Item, ids: ReadonlySet<string>): boolean {
   return item.feeds?.some((feed) => ids.has(feed.id)) ?? false;
 }
+
+/** Removes the matching items from every cached list; returns the same object when nothing changed. */
+export function dropItems(data: unknown, match: (item: Item) => boolean): unknown {
+  if (Array.isArray(data)) {
+    let changed = false;
+    const next: unknown[] = [];
+    for (const entry of data) {
+      if (isItem(entry) && match(entry)) {
+        changed = true;
+        continue;
+      }
+      const kept = dropItems(entry, match);
+      if (kept !== entry) changed = true;
+      next.push(kept);
+    }
+    return changed ? next : data;
+  }
+  if (!isItem(data) && typeof data === "object" && data !== null && Array.isArray((data as { data?: unknown }).data)) {
+    const page = data as { data: unknown[] };
+    const items = dropItems(page.data, match);
+    return items === page.data ? data : { ...page, data: items };
+  }
+  return data;
+}
+
+/** Takes the matching items out of every cached list (a single item's own answer stays); returns the undo. */
+export function dropCachedItems(match: (item: Item) => boolean, access?: CacheAccess): Undo {
+  return patchCache(
+    (_key) => true,
+    (data: unknown) => dropItems(data, match),
+    access,
+  );
+}
+
+/** Whether every subscription the item belongs to is one of these: it leaves the lists with them. */
+export function itemOnlyIn(item: Item, ids: ReadonlySet<string>): boolean {
+  return (item.feeds?.length ?? 0) > 0 && item.feeds.every((feed) => ids.has(feed.id));
+}

@@ -41,6 +41,7 @@ const underPaths = (paths: string[]) => (key: string) => {
 
 export const SUBSCRIPTION_PATHS = ["/subscriptions", "/search/feeds"];
 export const FOLDER_PATHS = ["/folders", "/search/folders"];
+export const TAG_PATHS = ["/tags", "/search/tags"];
 
 /** Changes the records with these ids in every cached answer under the paths; returns the undo. */
 export function patchRecords<T extends Identified>(
@@ -51,6 +52,32 @@ export function patchRecords<T extends Identified>(
 ): Undo {
   const set = new Set(ids);
   return patchCache(underPaths(paths), (data: unknown) => mapRecords(data, set, change), access);
+}
+
+/** Removes the records from lists and pages (lowering a page's total); a single record stays. */
+export function dropFromRecords(data: unknown, ids: ReadonlySet<string>): unknown {
+  if (Array.isArray(data)) {
+    const next = data.filter((entry) => !isRecord(entry) || !ids.has(entry.id));
+    return next.length === data.length ? data : next;
+  }
+  if (typeof data === "object" && data !== null && Array.isArray((data as { data?: unknown }).data)) {
+    const page = data as { data: unknown[]; pagination?: { total?: number } };
+    const records = dropFromRecords(page.data, ids) as unknown[];
+    if (records === page.data) return data;
+    const removed = page.data.length - records.length;
+    const pagination =
+      page.pagination && typeof page.pagination.total === "number"
+        ? { ...page.pagination, total: Math.max(0, page.pagination.total - removed) }
+        : page.pagination;
+    return { ...page, data: records, ...(pagination ? { pagination } : {}) };
+  }
+  return data;
+}
+
+/** Takes the records with these ids out of every cached answer under the paths; returns the undo. */
+export function dropRecords(paths: string[], ids: Iterable<string>, access?: CacheAccess): Undo {
+  const set = new Set(ids);
+  return patchCache(underPaths(paths), (data: unknown) => dropFromRecords(data, set), access);
 }
 
 /** Asks the service again for every cached answer under the paths. */

@@ -1,0 +1,83 @@
+import { describe, expect, it } from "vitest";
+import {
+  clampPage,
+  folderBulkActions,
+  pageRequest,
+  renamedTo,
+  showingText,
+  subscriptionBulkActions,
+} from "./tables";
+
+describe("pageRequest", () => {
+  it.each([
+    ["first page of the list", 1, "", { path: "/subscriptions", query: { all: true, source_type: "feed", limit: 15, offset: 0 } }],
+    ["third page of the list", 3, "", { path: "/subscriptions", query: { all: true, source_type: "feed", limit: 15, offset: 30 } }],
+    ["blank search text lists", 2, "   ", { path: "/subscriptions", query: { all: true, source_type: "feed", limit: 15, offset: 15 } }],
+    ["a search, trimmed", 1, " tech ", { path: "/search/feeds", query: { q: "tech", limit: 15, offset: 0, all: true, source_type: "feed" } }],
+  ])("%s", (_case, page, search, expected) => {
+    expect(pageRequest("/subscriptions", "/search/feeds", page, 15, search, { all: true, source_type: "feed" })).toEqual(expected);
+  });
+});
+
+describe("clampPage", () => {
+  it.each([
+    // The only row of the last page was deleted: 15 rows left are one page.
+    ["last page emptied by a deletion", 2, 15, 1],
+    ["a page that still has rows", 2, 16, 2],
+    ["nothing left at all", 3, 0, 1],
+    ["the total is not known yet", 4, undefined, 4],
+    ["page numbers start at 1", 0, 40, 1],
+  ])("%s", (_case, page, total, expected) => {
+    expect(clampPage(page, total, 15)).toBe(expected);
+  });
+});
+
+describe("showingText", () => {
+  it.each([
+    [1, 15, 40, "Showing 1-15 of 40"],
+    [3, 10, 40, "Showing 31-40 of 40"],
+    [1, 0, 0, "Showing 0 of 0"],
+  ])("page %i with %i rows of %i", (page, shown, total, expected) => {
+    expect(showingText(page, 15, shown, total)).toBe(expected);
+  });
+});
+
+describe("subscriptionBulkActions", () => {
+  const active = { is_active: true, is_pinned: false, notify_on_new: false };
+  const muted = { is_active: false, is_pinned: true, notify_on_new: true };
+  it.each([
+    ["nothing selected", [], []],
+    // Unmute is not offered while every selected subscription is active.
+    ["only active rows", [active, active], ["move", "mute", "pin", "alerts-on", "unsubscribe"]],
+    ["only muted, pinned rows with alerts", [muted], ["move", "unmute", "unpin", "alerts-off", "unsubscribe"]],
+    [
+      "a mixed selection offers both directions",
+      [active, muted],
+      ["move", "mute", "unmute", "pin", "unpin", "alerts-on", "alerts-off", "unsubscribe"],
+    ],
+    // A record without the flag is active, unpinned and silent.
+    ["fields left out by the service", [{}], ["move", "mute", "pin", "alerts-on", "unsubscribe"]],
+  ])("%s", (_case, selected, expected) => {
+    expect(subscriptionBulkActions(selected)).toEqual(expected);
+  });
+});
+
+describe("folderBulkActions", () => {
+  it.each([
+    [[], []],
+    [[{ is_pinned: true }], ["move", "unpin", "delete"]],
+    [[{ is_pinned: false }, { is_pinned: true }], ["move", "pin", "unpin", "delete"]],
+  ])("%j offers %j", (selected, expected) => {
+    expect(folderBulkActions(selected)).toEqual(expected);
+  });
+});
+
+describe("renamedTo", () => {
+  it.each([
+    ["  Tech news  ", "Old", "Tech news"],
+    ["   ", "Old", null],
+    [" Old ", "Old", null],
+  ])("%j renaming %j saves %j", (input, current, expected) => {
+    expect(renamedTo(input, current)).toBe(expected);
+  });
+});
