@@ -6,7 +6,7 @@
 
 import { DropdownMenu } from "radix-ui";
 import { clsx } from "clsx";
-import { MoreHorizontal } from "lucide-react";
+import { ChevronDown, MoreHorizontal } from "lucide-react";
 
 export interface ActionMenuEntry {
   /** Unique within the menu. */
@@ -32,6 +32,7 @@ export function ActionMenu({
   align = "end",
   open,
   onOpenChange,
+  text,
 }: {
   /** The trigger's accessible name and tooltip. */
   label: string;
@@ -43,13 +44,22 @@ export function ActionMenu({
   /** Controlled opening, for menus that a secondary click on their row opens too. */
   open?: boolean;
   onOpenChange?(open: boolean): void;
+  /** Shows the label as the trigger's text (with a chevron) instead of the three-dot icon. */
+  text?: boolean;
 }) {
   const shown = groups.filter((group) => group.length > 0);
   return (
     <DropdownMenu.Root open={open} onOpenChange={onOpenChange}>
-      <DropdownMenu.Trigger aria-label={label} title={label} className={triggerClassName}>
-        <MoreHorizontal className={iconClassName} aria-hidden />
-      </DropdownMenu.Trigger>
+      {text ? (
+        <DropdownMenu.Trigger className={triggerClassName}>
+          {label}
+          <ChevronDown className="size-4" aria-hidden />
+        </DropdownMenu.Trigger>
+      ) : (
+        <DropdownMenu.Trigger aria-label={label} title={label} className={triggerClassName}>
+          <MoreHorizontal className={iconClassName} aria-hidden />
+        </DropdownMenu.Trigger>
+      )}
       <DropdownMenu.Portal>
         <DropdownMenu.Content
           align={align}
