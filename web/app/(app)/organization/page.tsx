@@ -1,5 +1,5 @@
-import { Forward } from "@/components/screens/list-screens";
+import { OrganizationIndex } from "@/features/organization";
 
 export default function Page() {
-  return <Forward to="/organization/feeds" />;
+  return <OrganizationIndex />;
 }

@@ -65,7 +65,12 @@ export const moveFolder = (folder: Folder, parentId: string | null) =>
 
 export function toggleFolderPin(folder: Folder) {
   const pinning = !folder.is_pinned;
-  return patchOne(folder, { is_pinned: pinning }, pinning ? "Folder pinned" : "Folder unpinned", "Failed to update pin status");
+  return patchOne(
+    folder,
+    { is_pinned: pinning },
+    pinning ? "Folder pinned" : "Folder unpinned",
+    "Failed to update pin status",
+  );
 }
 
 /**

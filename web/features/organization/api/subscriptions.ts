@@ -77,7 +77,12 @@ export function moveSubscription(table: SubscriptionTable, subscription: Subscri
 
 /** Saves the trimmed title; callers skip names that are blank or unchanged. */
 export function renameSubscription(table: SubscriptionTable, subscription: Subscription, title: string) {
-  return patchOne(subscription, { title: title.trim() }, `${table.noun} renamed`, `Failed to rename ${lowerNoun(table)}`);
+  return patchOne(
+    subscription,
+    { title: title.trim() },
+    `${table.noun} renamed`,
+    `Failed to rename ${lowerNoun(table)}`,
+  );
 }
 
 /**
@@ -122,7 +127,9 @@ export function bulkSet(
     apply: () => applyFields(ids, fields),
     send: () => api.patch("/subscriptions", { subscription_ids: ids, ...fields }),
     success: `${table.noun}s updated`,
-    failure: errorText(action.startsWith("alerts") ? "Failed to update alerts" : `Failed to update ${lowerNoun(table)}s`),
+    failure: errorText(
+      action.startsWith("alerts") ? "Failed to update alerts" : `Failed to update ${lowerNoun(table)}s`,
+    ),
     onFailure: reloadSidebar,
   });
 }
@@ -142,7 +149,10 @@ export function bulkUnsubscribe(ids: string[]) {
 export function createNewsletter(title: string, folderId: string | null) {
   return runOptimistic<Subscription>({
     send: () =>
-      api.post<Subscription>("/subscriptions/newsletters", { title: title.trim(), ...(folderId ? { folder_id: folderId } : {}) }),
+      api.post<Subscription>("/subscriptions/newsletters", {
+        title: title.trim(),
+        ...(folderId ? { folder_id: folderId } : {}),
+      }),
     success: "Newsletter created",
     failure: "Failed to create newsletter",
     onSuccess: (created) => {

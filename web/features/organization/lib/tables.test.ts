@@ -6,16 +6,38 @@ import {
   renamedTo,
   showingText,
   subscriptionBulkActions,
+  subscriptionEndpoints,
 } from "./tables";
 
 describe("pageRequest", () => {
   it.each([
-    ["first page of the list", 1, "", { path: "/subscriptions", query: { all: true, source_type: "feed", limit: 15, offset: 0 } }],
-    ["third page of the list", 3, "", { path: "/subscriptions", query: { all: true, source_type: "feed", limit: 15, offset: 30 } }],
-    ["blank search text lists", 2, "   ", { path: "/subscriptions", query: { all: true, source_type: "feed", limit: 15, offset: 15 } }],
-    ["a search, trimmed", 1, " tech ", { path: "/search/feeds", query: { q: "tech", limit: 15, offset: 0, all: true, source_type: "feed" } }],
+    [
+      "first page of the list",
+      1,
+      "",
+      { path: "/subscriptions", query: { all: true, source_type: "podcast", limit: 15, offset: 0 } },
+    ],
+    [
+      "third page of the list",
+      3,
+      "",
+      { path: "/subscriptions", query: { all: true, source_type: "podcast", limit: 15, offset: 30 } },
+    ],
+    [
+      "blank search text lists",
+      2,
+      "   ",
+      { path: "/subscriptions", query: { all: true, source_type: "podcast", limit: 15, offset: 15 } },
+    ],
+    // The search starts at the page it is on; the table resets it to 1 when the text changes.
+    [
+      "a search, trimmed",
+      2,
+      " tech ",
+      { path: "/search/feeds", query: { q: "tech", limit: 15, offset: 15, source_type: "podcast" } },
+    ],
   ])("%s", (_case, page, search, expected) => {
-    expect(pageRequest("/subscriptions", "/search/feeds", page, 15, search, { all: true, source_type: "feed" })).toEqual(expected);
+    expect(pageRequest(subscriptionEndpoints({ sourceType: "podcast" }), page, 15, search)).toEqual(expected);
   });
 });
 
@@ -66,7 +88,10 @@ describe("folderBulkActions", () => {
   it.each([
     [[], []],
     [[{ is_pinned: true }], ["move", "unpin", "delete"]],
-    [[{ is_pinned: false }, { is_pinned: true }], ["move", "pin", "unpin", "delete"]],
+    [
+      [{ is_pinned: false }, { is_pinned: true }],
+      ["move", "pin", "unpin", "delete"],
+    ],
   ])("%j offers %j", (selected, expected) => {
     expect(folderBulkActions(selected)).toEqual(expected);
   });

@@ -66,22 +66,30 @@ export const SEARCH_DELAY_MS = 200;
 
 export const lowerNoun = (table: Pick<SubscriptionTable, "noun">) => table.noun.toLowerCase();
 
-/**
- * The request of one page of a table: the plain list, or the search
- * endpoint once there is search text. `extra` carries the table's own keys.
- */
+export interface TableEndpoints {
+  list: { path: string; query?: Query };
+  search: { path: string; query?: Query };
+}
+
+/** The request of one page of a table: the plain list, or the search endpoint once there is search text. */
 export function pageRequest(
-  listPath: string,
-  searchPath: string,
+  endpoints: TableEndpoints,
   page: number,
   pageSize: number,
   search: string,
-  extra: Query = {},
 ): { path: string; query: Query } {
   const offset = (Math.max(1, page) - 1) * pageSize;
   const q = search.trim();
-  if (q) return { path: searchPath, query: { limit: pageSize, offset, q, ...extra } };
-  return { path: listPath, query: { ...extra, limit: pageSize, offset } };
+  if (q) return { path: endpoints.search.path, query: { limit: pageSize, offset, q, ...endpoints.search.query } };
+  return { path: endpoints.list.path, query: { ...endpoints.list.query, limit: pageSize, offset } };
+}
+
+/** Where a subscription table's pages come from. */
+export function subscriptionEndpoints(table: Pick<SubscriptionTable, "sourceType">): TableEndpoints {
+  return {
+    list: { path: "/subscriptions", query: { all: true, source_type: table.sourceType } },
+    search: { path: "/search/feeds", query: { source_type: table.sourceType } },
+  };
 }
 
 export function pageCount(total: number, pageSize: number): number {
@@ -102,14 +110,7 @@ export function showingText(page: number, pageSize: number, shown: number, total
 }
 
 export type SubscriptionBulkAction =
-  | "move"
-  | "mute"
-  | "unmute"
-  | "pin"
-  | "unpin"
-  | "alerts-on"
-  | "alerts-off"
-  | "unsubscribe";
+  "move" | "mute" | "unmute" | "pin" | "unpin" | "alerts-on" | "alerts-off" | "unsubscribe";
 
 /**
  * The bulk entries a selection offers: each only when it changes at least

@@ -1,5 +1,5 @@
-import { ManagementTabScreen } from "@/components/screens/list-screens";
+import { OrganizationScreen } from "@/features/organization";
 
 export default function Page() {
-  return <ManagementTabScreen area="organization" tab="feeds" title="Feeds" />;
+  return <OrganizationScreen tab="feeds" />;
 }

@@ -1,5 +1,5 @@
-import { ManagementTabScreen } from "@/components/screens/list-screens";
+import { OrganizationScreen } from "@/features/organization";
 
 export default function Page() {
-  return <ManagementTabScreen area="organization" tab="newsletters" title="Newsletters" />;
+  return <OrganizationScreen tab="newsletters" />;
 }
