@@ -21,15 +21,6 @@ export function WebhookScreen() {
   return <Screen title={data?.name ?? null} heading={data?.name ?? ""} />;
 }
 
-export function ImportScreen() {
-  const id = useRouteId();
-  const { data, isLoading } = useSWR<{ file_name?: string; filename?: string }>(
-    id ? `/opml/status/${encodeURIComponent(id)}` : null,
-  );
-  const title = isLoading ? "Loading..." : data?.file_name || data?.filename || "Import";
-  return <Screen title={title} />;
-}
-
 /** A route that only forwards to another address. */
 export function Forward({ to }: { to: string }) {
   const router = useRouter();

@@ -5,3 +5,4 @@ export { ArticleRoute } from "./components/article-route";
 export { ArticleReader, type ArticleReaderProps } from "./components/article-reader";
 export type { ReaderList } from "./lib/reader-list";
 export type { NarrationEntry, NarrationPlayer } from "./lib/narration";
+export { compactTime } from "./lib/compact-time";

@@ -1,5 +1,5 @@
-import { Screen } from "@/components/frame/page-title";
+import { ImportHistory } from "@/features/opml";
 
 export default function Page() {
-  return <Screen title={null} heading="Imports" />;
+  return <ImportHistory />;
 }

@@ -1,4 +1,4 @@
-import { ImportScreen } from "@/components/screens/list-screens";
+import { ImportJobScreen } from "@/features/opml";
 import { shellParams } from "@/lib/route-id";
 
 // Exported once under the placeholder; the page reads the id from the address.
@@ -7,5 +7,5 @@ export function generateStaticParams() {
 }
 
 export default function Page() {
-  return <ImportScreen />;
+  return <ImportJobScreen />;
 }

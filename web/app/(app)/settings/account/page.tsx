@@ -1,5 +1,10 @@
-import { StaticScreen } from "@/components/screens/list-screens";
+import { Screen } from "@/components/frame/page-title";
+import { OpmlSettings } from "@/features/opml";
 
 export default function Page() {
-  return <StaticScreen title="Account" />;
+  return (
+    <Screen title="Account">
+      <OpmlSettings />
+    </Screen>
+  );
 }
