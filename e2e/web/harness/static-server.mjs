@@ -7,7 +7,7 @@ import { createServer, request as httpRequest } from "node:http";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
 
-const PROXIED = ["/v1/", "/api/", "/dev/", "/health", "/notifications", "/unfurl/", "/images/", "/demo/"];
+const PROXIED = ["/v1/", "/api/", "/dev/", "/health", "/notifications", "/unfurl/", "/images/", "/demo/", "/opml-exports/"];
 
 const CONTENT_TYPES = {
   js: "text/javascript; charset=utf-8",
