@@ -7,7 +7,8 @@
 #
 # For a quick check that every step runs, the cases can be made shorter: BENCH_SECONDS and
 # BENCH_RUNS (server), BENCH_RELAY_RUNS, RUNS, IDLE and SETTLE (start-up), BENCH_SIGNIN_RUNS, and
-# BENCH_LIBRARY ("<feeds> <items>" for the service), BENCH_NARRATION_RUNS (narration), BENCH_ORG_FEEDS (organization tables), and
+# BENCH_LIBRARY ("<feeds> <items>" for the service), BENCH_NARRATION_RUNS (narration), BENCH_ORG_FEEDS
+# (organization tables), BENCH_OPML_FEEDS (OPML import), and
 # BENCH_LIST_ITEMS, BENCH_LIST_ROWS, BENCH_LIST_RUNS and BENCH_LIST_EMPTY_FRAMES (article lists).
 set -euo pipefail
 # Absolute, because some benchmarks run from another directory.
@@ -47,6 +48,9 @@ section "reference service: organization tables at ${BENCH_ORG_FEEDS:-500} feeds
 
 section "reference service: narration of a long article (first audio, finished file)"
 (cd "$root/service" && npm run --silent bench:narration -- "${BENCH_NARRATION_RUNS:-3}")
+
+section "reference service: OPML import of ${BENCH_OPML_FEEDS:-1000} feeds from a loopback feed server, lists read meanwhile"
+(cd "$root/service" && npm run --silent bench:opml -- "${BENCH_OPML_FEEDS:-1000}")
 
 section "article lists: a feed of ${BENCH_LIST_ITEMS:-100000} items in headless Chromium and in the program's WebKit"
 "$here/lists/run.sh" "$build"
