@@ -6,6 +6,7 @@ import { createAuth, migrateAuthTables } from "./auth/auth.js";
 import { Mailbox } from "./auth/mailbox.js";
 import { openDatabase } from "./db/database.js";
 import { migrateReadingTables } from "./db/migrations.js";
+import { groupUngrouped } from "./stories/store.js";
 import { loadSettings, type Settings } from "./env.js";
 import { EventHub } from "./events/hub.js";
 import { FeedFetcher } from "./feeds/fetcher.js";
@@ -56,6 +57,8 @@ export async function createService(opts: ServiceOptions = {}) {
   await migrateReadingTables(db);
   // No import survives its process: one left running by a stopped service is ended here.
   await failInterruptedImports(db);
+  // Articles stored before stories were kept, or while grouping them failed, join their stories.
+  await groupUngrouped(db);
   const mailbox = new Mailbox(opts.log);
   await migrateAuthTables(settings, db, kind, mailbox);
   const auth = createAuth(settings, db, kind, mailbox);

@@ -612,6 +612,31 @@ const migrations: Record<string, Migration> = {
       await db.schema.alterTable("webhook_deliveries").dropColumn("retry_step").execute();
     },
   },
+  // Stories are grouped when articles arrive and kept, instead of being worked out again for every
+  // request; an article belongs to one story, the same for every reader.
+  "0020_stories": {
+    async up(db: Kysely<any>) {
+      await db.schema
+        .createTable("stories")
+        .addColumn("key", "text", (c) => c.primaryKey())
+        .addColumn("first_published_at", "text", (c) => c.notNull())
+        .addColumn("latest_published_at", "text", (c) => c.notNull())
+        .addColumn("terms", "text", (c) => c.notNull())
+        .addColumn("created_at", "text", (c) => c.notNull())
+        .execute();
+      await db.schema.createIndex("stories_latest").on("stories").column("latest_published_at").execute();
+      await db.schema
+        .createTable("story_items")
+        .addColumn("item_id", "text", (c) => c.primaryKey().references("items.id").onDelete("cascade"))
+        .addColumn("story_key", "text", (c) => c.notNull().references("stories.key").onDelete("cascade"))
+        .execute();
+      await db.schema.createIndex("story_items_story").on("story_items").column("story_key").execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.dropTable("story_items").ifExists().execute();
+      await db.schema.dropTable("stories").ifExists().execute();
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

@@ -241,7 +241,25 @@ export interface StoryKeyRow {
   created_at: string;
 }
 
+/** A story: articles of one event, grouped as they arrive. `key` is the id of its first article. */
+export interface StoryRow {
+  key: string;
+  first_published_at: string;
+  latest_published_at: string;
+  /** JSON object: the story's strongest words and how often they occur in its articles. */
+  terms: string;
+  created_at: string;
+}
+
+/** The story an article belongs to. */
+export interface StoryItemRow {
+  item_id: string;
+  story_key: string;
+}
+
 export interface Tables {
+  stories: StoryRow;
+  story_items: StoryItemRow;
   story_keys: StoryKeyRow;
   narrations: NarrationRow;
   full_contents: FullContentRow;

@@ -3,6 +3,7 @@ import { bodySearchText } from "../db/full-text.js";
 import type { FeedRow, ItemRow, SubscriptionRow } from "../db/schema.js";
 import { newId, nowIso } from "../lib/validate.js";
 import { extractiveSummary } from "../reading/summarise.js";
+import { groupIntoStories } from "../stories/store.js";
 import type { ParsedFeed, ParsedItem } from "./parse.js";
 
 /** Creates the feed record for an address, or refreshes its descriptive fields. */
@@ -105,6 +106,9 @@ export async function storeItems(db: DB, feed: FeedRow, parsed: ParsedItem[]): P
       await tx.updateTable("feeds").set({ last_update: latest }).where("id", "=", feed.id).execute();
     }
   });
+  // The items are stored whatever becomes of this; an article left out of the stories is
+  // grouped when the service next starts.
+  await groupIntoStories(db, fresh).catch((e) => console.error(`story grouping failed: ${e instanceof Error ? e.message : String(e)}`));
   return fresh;
 }
 

@@ -1,6 +1,8 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { storeItems, subscribe, upsertFeed } from "../../feeds/library.js";
-import { titleTokens } from "../../reading/stories.js";
+import { clusterArticles } from "../../stories/cluster.js";
+import { groupUngrouped } from "../../stories/store.js";
+import { titleTokens } from "../../stories/terms.js";
 import { quickUser, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
@@ -11,68 +13,115 @@ afterAll(async () => {
   await svc?.dispose();
 });
 
-async function feedWith(userId: string, name: string, posts: [string, number][]) {
+const hoursAgo = (h: number) => new Date(Date.now() - h * 3600_000).toISOString();
+
+/** A feed the users follow, with articles `[title, hours ago, summary?]` stored as a refresh would. */
+async function feedWith(userIds: string[], name: string, posts: [string, number, string?][]) {
   const feed = await upsertFeed(
     svc.db,
     `https://${name}.example.test/feed`,
     { format: "rss", title: name, website: null, description: null, avatar_url: null, artist: null, language: null, source_type: "web", items: [] },
   );
-  await subscribe(svc.db, userId, feed, null);
-  const items = await storeItems(
+  for (const userId of userIds) await subscribe(svc.db, userId, feed, null);
+  return { feed, items: await post(feed, posts) };
+}
+
+async function post(feed: Awaited<ReturnType<typeof upsertFeed>>, posts: [string, number, string?][]) {
+  return storeItems(
     svc.db,
     feed,
-    posts.map(([title, hoursAgo], i) => ({
-      guid: `${name}-${i}`, item_type: "article" as const, title, canonical_url: null, author: null,
-      published_at: new Date(Date.now() - hoursAgo * 3600_000).toISOString(), summary: null, content: null,
+    posts.map(([title, h, summary]) => ({
+      guid: `${feed.id}-${title}`, item_type: "article" as const, title, canonical_url: null, author: null,
+      published_at: hoursAgo(h), summary: summary ?? null, content: null,
       media_url: null, audio_url: null, media_mime: null, artwork_url: null, duration_seconds: null,
     })),
   );
-  return items;
 }
 
-describe("stories", () => {
-  it("groups reports of one event from different feeds, newest first, and reads a story at once", async () => {
-    const u = await quickUser(svc);
-    const a = await feedWith(u.userId, "wire", [["Harbour bridge reopens after storm repairs", 5], ["Library extends weekend opening hours", 3]]);
-    const b = await feedWith(u.userId, "daily", [["Storm repairs done: harbour bridge reopens", 2], ["Local team wins the regional final", 30]]);
-    const old = await feedWith(u.userId, "archive", [["Harbour bridge reopens after storm repairs", 24 * 10]]);
+const stories = async (token: string) => (await svc.json("GET", "/v1/stories", { token })).body.data as any[];
+const ids = (story: any) => story.items.map((i: any) => i.id);
 
-    const res = await svc.json("GET", "/v1/stories", { token: u.token });
-    const stories = res.body.data;
-    expect(stories).toHaveLength(3);
-    const bridge = stories.find((s: any) => s.items.length === 2);
-    expect(bridge.items.map((i: any) => i.id)).toEqual([b[0].id, a[0].id]);
-    expect(bridge).toMatchObject({ cluster_key: a[0].id, label: b[0].title, source_count: 2, latest_published_at: b[0].published_at });
-    // Older than the story window: not in any story.
-    expect(stories.flatMap((s: any) => s.items.map((i: any) => i.id))).not.toContain(old[0].id);
+describe("stories", () => {
+  it("groups one event reported by three feeds, keeps unrelated articles apart, and reads a story at once", async () => {
+    const u = await quickUser(svc);
+    const wire = await feedWith([u.userId], "wire", [
+      ["Harbour bridge reopens after storm repairs", 5, "Engineers finished replacing the damaged deck a week early."],
+      ["Library extends weekend opening hours", 3],
+    ]);
+    const daily = await feedWith([u.userId], "daily", [
+      ["Storm repairs done: harbour bridge reopens", 2, "Traffic crossed the harbour bridge again this morning."],
+      ["Local team wins the regional final", 30],
+    ]);
+    const radio = await feedWith([u.userId], "radio", [["Traffic returns to the repaired harbour bridge", 1, "The bridge closed after last month's storm."]]);
+    const old = await feedWith([u.userId], "archive", [["Harbour bridge reopens after storm repairs", 24 * 10]]);
+
+    const all = await stories(u.token);
+    const bridge = all.find((s) => s.items.length > 1);
+    expect(ids(bridge)).toEqual([radio.items[0].id, daily.items[0].id, wire.items[0].id]);
+    expect(bridge).toMatchObject({ cluster_key: wire.items[0].id, source_count: 3, latest_published_at: radio.items[0].published_at, is_read: false });
+    expect([wire.items[0].title, daily.items[0].title, radio.items[0].title]).toContain(bridge.label);
+    // The others stand alone; the archived report is older than any story.
+    expect(all.filter((s) => s !== bridge).map((s) => ids(s))).toEqual(
+      expect.arrayContaining([[wire.items[1].id], [daily.items[1].id]]),
+    );
+    expect(all.flatMap(ids)).not.toContain(old.items[0].id);
+    expect(all).toHaveLength(3);
 
     const briefing = await svc.json("GET", "/v1/stories/briefing", { token: u.token });
     expect(briefing.body.window_hours).toBe(24);
-    expect(briefing.body.stories.map((s: any) => s.label).sort()).toEqual([b[0].title, a[1].title].sort());
+    // The match report is 30 hours old: it started before the briefing's day.
+    expect(briefing.body.stories.map((s: any) => s.cluster_key).sort()).toEqual([wire.items[0].id, wire.items[1].id].sort());
 
-    expect((await svc.json("POST", `/v1/stories/${bridge.cluster_key}/read`, { token: u.token })).body.updated).toBe(2);
+    expect((await svc.json("POST", `/v1/stories/${bridge.cluster_key}/read`, { token: u.token })).body.updated).toBe(3);
     const unread = await svc.json("GET", "/v1/items?is_read=unread", { token: u.token });
-    expect(unread.body.data.map((i: any) => i.id).sort()).toEqual([a[1].id, b[1].id, old[0].id].sort());
+    expect(unread.body.data.map((i: any) => i.id).sort()).toEqual([wire.items[1].id, daily.items[1].id, old.items[0].id].sort());
+    expect((await stories(u.token)).find((s) => s.cluster_key === bridge.cluster_key).is_read).toBe(true);
     expect((await svc.json("POST", "/v1/stories/unknown/read", { token: u.token })).status).toBe(404);
   });
 
-  it("keeps a story's key after its first item leaves the window", async () => {
+  it("keeps a story's key as articles arrive and as its first article leaves the window", async () => {
     const u = await quickUser(svc);
-    const [first] = await feedWith(u.userId, "early", [["Ferry service resumes across the estuary", 24 * 7 - 1]]);
-    const [second] = await feedWith(u.userId, "later", [["Estuary ferry service resumes today", 3]]);
-    const keyOf = async () => (await svc.json("GET", "/v1/stories", { token: u.token })).body.data.map((s: any) => s.cluster_key);
-    expect(await keyOf()).toEqual([first.id]);
+    const early = await feedWith([u.userId], "early", [["Ferry service resumes across the estuary", 40]]);
+    const key = early.items[0].id;
+    const keys = async () => (await stories(u.token)).map((s) => s.cluster_key);
+    expect(await keys()).toEqual([key]);
 
-    // The first report ages out of the week the stories look back on.
-    const aged = new Date(Date.now() - 24 * 8 * 3600_000).toISOString();
-    await svc.db.updateTable("items").set({ published_at: aged }).where("id", "=", first.id).execute();
-    await svc.db.updateTable("user_items").set({ published_at: aged }).where("item_id", "=", first.id).execute();
-    expect(await keyOf()).toEqual([first.id]);
-    const read = await svc.json("POST", `/v1/stories/${first.id}/read`, { token: u.token });
-    expect(read.status).toBe(200);
-    expect(read.body.updated).toBe(1);
-    expect((await svc.json("GET", `/v1/items/${second.id}?mark_read=false`, { token: u.token })).body.is_read).toBe(true);
-    expect((await svc.json("GET", `/v1/items/${first.id}?mark_read=false`, { token: u.token })).body.is_read).toBe(false);
+    const later = await feedWith([u.userId], "later", [["Estuary ferry service resumes today", 3]]);
+    const [third] = await post(early.feed, [["Estuary ferry crossings resume on a reduced timetable", 1]]);
+    expect(await keys()).toEqual([key]);
+    expect(ids((await stories(u.token))[0])).toEqual([third.id, later.items[0].id, key]);
+
+    // The first report ages out of the week stories look back on.
+    const aged = hoursAgo(24 * 8);
+    await svc.db.updateTable("items").set({ published_at: aged }).where("id", "=", key).execute();
+    await svc.db.updateTable("user_items").set({ published_at: aged }).where("item_id", "=", key).execute();
+    expect(await keys()).toEqual([key]);
+    const read = await svc.json("POST", `/v1/stories/${key}/read`, { token: u.token });
+    expect(read.body.updated).toBe(2);
+    const isRead = async (id: string) => (await svc.json("GET", `/v1/items/${id}?mark_read=false`, { token: u.token })).body.is_read;
+    expect([await isRead(later.items[0].id), await isRead(third.id), await isRead(key)]).toEqual([true, true, false]);
+  });
+
+  it("shows a reader only their own feeds' articles of a story", async () => {
+    const me = await quickUser(svc);
+    const other = await quickUser(svc);
+    const shared = await feedWith([me.userId, other.userId], "shared", [["Comet visible to the naked eye this weekend", 4]]);
+    const theirs = await feedWith([other.userId], "theirs", [["Naked eye comet this weekend: where to look", 2]]);
+    const mine = await stories(me.token);
+    expect(mine.map(ids)).toEqual([[shared.items[0].id]]);
+    expect(mine[0]).toMatchObject({ label: shared.items[0].title, source_count: 1 });
+    expect((await stories(other.token)).map(ids)).toEqual([[theirs.items[0].id, shared.items[0].id]]);
+  });
+
+  it("groups the articles stored before stories were kept when the service starts", async () => {
+    const u = await quickUser(svc);
+    const a = await feedWith([u.userId], "before-a", [["Orchestra announces free summer concerts in the park", 6]]);
+    const b = await feedWith([u.userId], "before-b", [["Free park concerts announced by the city orchestra", 5]]);
+    const key = a.items[0].id;
+    await svc.db.deleteFrom("stories").where("key", "=", key).execute();
+    expect((await stories(u.token)).flatMap(ids)).not.toContain(b.items[0].id);
+    expect(await groupUngrouped(svc.db)).toBeGreaterThanOrEqual(2);
+    expect((await stories(u.token)).map(ids)).toContainEqual([b.items[0].id, a.items[0].id]);
   });
 
   it("ignores short and common words when comparing titles", () => {
@@ -80,12 +129,61 @@ describe("stories", () => {
   });
 });
 
+describe("grouping articles into stories", () => {
+  const at = (h: number) => new Date(Date.UTC(2026, 5, 1, 12) + h * 3600_000).toISOString();
+  const article = (id: string, title: string, h: number, summary: string | null = null) => ({ id, title, summary, published_at: at(h) });
+  const groups = (articles: ReturnType<typeof article>[]) => {
+    const { assigned } = clusterArticles([], articles);
+    const byKey = new Map<string, string[]>();
+    for (const a of articles) byKey.set(assigned.get(a.id)!, [...(byKey.get(assigned.get(a.id)!) ?? []), a.id]);
+    return [...byKey.values()].map((g) => g.sort()).sort();
+  };
+
+  it.each([
+    [
+      "reworded reports of one event",
+      [article("a", "Wildfire forces evacuation of hillside villages", 0), article("b", "Hillside villages evacuated as wildfire spreads", 1), article("c", "Evacuation ordered: wildfire nears villages", 2)],
+      [["a", "b", "c"]],
+    ],
+    [
+      "events that share only a common word",
+      [article("a", "City council approves new cycling lanes", 0), article("b", "City museum reopens its Roman gallery", 1)],
+      [["a"], ["b"]],
+    ],
+    [
+      "the same words a week apart",
+      [article("a", "Heavy snow closes mountain pass", 0), article("b", "Heavy snow closes mountain pass", 24 * 7)],
+      [["a"], ["b"]],
+    ],
+    [
+      "a summary that names the event under another headline",
+      [article("a", "Rail strike halts trains across the region", 0), article("b", "Commuters stranded", 1, "A rail strike halts trains across the region for a second day.")],
+      [["a", "b"]],
+    ],
+    ["an article without significant words", [article("a", "!!!", 0), article("b", "The end", 0)], [["a"], ["b"]]],
+  ])("%s", (_, articles, expected) => {
+    expect(groups(articles)).toEqual(expected);
+  });
+
+  it("extends a stored story under its own key and keeps only its strongest words", () => {
+    const first = clusterArticles([], [article("a", "Lighthouse restoration completed on the northern cape", 0)]);
+    const next = clusterArticles(first.changed, [article("b", "Northern cape lighthouse restoration finished", 20), article("z", "Bakery wins bread prize", 21)]);
+    expect(next.assigned).toEqual(new Map([["b", "a"], ["z", "z"]]));
+    expect(next.created).toEqual(new Set(["z"]));
+    const story = next.changed.find((s) => s.key === "a")!;
+    expect(story).toMatchObject({ first_published_at: at(0), latest_published_at: at(20) });
+    expect(story.counts.get("lighthouse")).toBe(4);
+    const long = clusterArticles([], [article("x", Array.from({ length: 80 }, (_, i) => `word${i}`).join(" "), 0)]);
+    expect(long.changed[0].counts.size).toBe(48);
+  });
+});
+
 describe("similar articles", () => {
   it("ranks articles sharing the item's words and marks them read together", async () => {
     const u = await quickUser(svc);
-    const [lead] = await feedWith(u.userId, "one", [["Volcano eruption closes airport in the north", 1]]);
-    const [close, far] = await feedWith(u.userId, "two", [["Airport closed as volcano eruption continues", 2], ["Bakery wins bread prize", 3]]);
-    await feedWith(u.userId, "three", [["Northern airport timetable changes", 4]]);
+    const { items: [lead] } = await feedWith([u.userId], "one", [["Volcano eruption closes airport in the north", 1]]);
+    const { items: [close, far] } = await feedWith([u.userId], "two", [["Airport closed as volcano eruption continues", 2], ["Bakery wins bread prize", 3]]);
+    await feedWith([u.userId], "three", [["Northern airport timetable changes", 4]]);
     const res = await svc.json("GET", `/v1/items/${lead.id}/similar?limit=10`, { token: u.token });
     const ids = res.body.data.map((i: any) => i.id);
     expect(ids[0]).toBe(close.id);

@@ -1,0 +1,126 @@
+import { sql } from "kysely";
+import type { DB } from "../db/database.js";
+import { type JoinedItem, toItemRecords, USER_COLUMNS } from "../reading/items.js";
+import { articleCounts, cosine } from "./cluster.js";
+import { STORY_WINDOW_HOURS } from "./store.js";
+
+/**
+ * A reader's stories: the stored stories as far as the reader's own articles of the story window
+ * show them. Only the reader's articles count — for the order, the sources and the label — so a
+ * story never shows (or is named after) an article of a feed the reader does not follow.
+ */
+
+const hoursAgo = (hours: number, now: number) => new Date(now - hours * 3600_000).toISOString();
+
+/** The reader's articles of the story window that belong to a story. */
+function storyArticles(db: DB, userId: string, now: number) {
+  return db
+    .selectFrom("user_items as ui")
+    .innerJoin("story_items as si", "si.item_id", "ui.item_id")
+    .where("ui.user_id", "=", userId)
+    .where("ui.item_type", "=", "article")
+    .where("ui.published_at", ">=", hoursAgo(STORY_WINDOW_HOURS, now));
+}
+
+/**
+ * The story an article is named after: the one most like the story's other articles (the
+ * newest on a tie, as it leads).
+ */
+function labelOf(items: JoinedItem[]): string {
+  if (items.length <= 2) return items[0].title;
+  const vectors = items.map((i) => {
+    const weights = articleCounts(i);
+    let sq = 0;
+    for (const w of weights.values()) sq += w * w;
+    return { weights, norm: Math.sqrt(sq) };
+  });
+  let best = 0;
+  let bestScore = -1;
+  vectors.forEach((v, i) => {
+    let score = 0;
+    vectors.forEach((o, j) => {
+      if (i !== j) score += cosine(v, o);
+    });
+    if (score > bestScore + 1e-9) {
+      best = i;
+      bestScore = score;
+    }
+  });
+  return items[best].title;
+}
+
+export interface StoryQuery {
+  limit: number;
+  /** Only stories whose first article (of the reader's) is this recent. */
+  startedWithinHours?: number;
+  now?: number;
+}
+
+/**
+ * The reader's stories, newest first; within the same hour, stories told by more sources lead.
+ * Within a story the newest article leads.
+ */
+export async function readerStories(db: DB, userId: string, { limit, startedWithinHours, now = Date.now() }: StoryQuery) {
+  let ranked = storyArticles(db, userId, now)
+    .select([
+      "si.story_key",
+      sql<string>`max(ui.published_at)`.as("latest"),
+      sql<number>`count(distinct ui.feed_id)`.as("sources"),
+    ])
+    .groupBy("si.story_key");
+  if (startedWithinHours !== undefined) ranked = ranked.having(sql`min(ui.published_at)`, ">=", hoursAgo(startedWithinHours, now));
+  const top = await ranked
+    .orderBy(sql`substr(max(ui.published_at), 1, 13)`, "desc")
+    .orderBy(sql`count(distinct ui.feed_id)`, "desc")
+    .orderBy(sql`max(ui.published_at)`, "desc")
+    .orderBy("si.story_key")
+    .limit(limit)
+    .execute();
+  if (top.length === 0) return [];
+
+  const rows = (await storyArticles(db, userId, now)
+    .innerJoin("items as i", "i.id", "ui.item_id")
+    .selectAll("i")
+    .select([...USER_COLUMNS, "si.story_key"])
+    .where("si.story_key", "in", top.map((t) => t.story_key))
+    .orderBy("ui.published_at", "desc")
+    .orderBy("ui.item_id", "desc")
+    .execute()) as unknown as (JoinedItem & { story_key: string })[];
+  const itemsOf = new Map<string, JoinedItem[]>();
+  for (const { story_key, ...row } of rows) {
+    const list = itemsOf.get(story_key) ?? [];
+    list.push(row as JoinedItem);
+    itemsOf.set(story_key, list);
+  }
+  const records = await toItemRecords(db, userId, rows);
+  const recordOf = new Map(records.map((r) => [r.id as string, r]));
+  return top.map((t) => {
+    const items = itemsOf.get(t.story_key) ?? [];
+    return {
+      cluster_key: t.story_key,
+      label: labelOf(items),
+      items: items.map((i) => recordOf.get(i.id)),
+      item_count: items.length,
+      source_count: Number(t.sources),
+      latest_published_at: t.latest,
+      is_read: items.every((i) => i.is_read === 1),
+    };
+  });
+}
+
+/**
+ * The reader's articles of a story, to mark read: those of the story window, as the story is
+ * shown; once it has left the window, all the reader's articles it was made of.
+ */
+export async function storyItemIds(db: DB, userId: string, key: string, now = Date.now()): Promise<string[]> {
+  const shown = await storyArticles(db, userId, now).select("ui.item_id").where("si.story_key", "=", key).execute();
+  if (shown.length) return shown.map((r) => r.item_id);
+  const all = await db
+    .selectFrom("user_items as ui")
+    .innerJoin("story_items as si", "si.item_id", "ui.item_id")
+    .select("ui.item_id")
+    .where("ui.user_id", "=", userId)
+    .where("si.story_key", "=", key)
+    .execute();
+  return all.map((r) => r.item_id);
+}

@@ -1,0 +1,112 @@
+import type { DB } from "../db/database.js";
+import { type Article, clusterArticles, type Counts, EVENT_WINDOW_MS, type Story } from "./cluster.js";
+
+/** Stories are shown for a week of articles; older articles are never grouped. */
+export const STORY_WINDOW_HOURS = 24 * 7;
+/** A story whose newest article is older than this is forgotten, with its key. */
+const KEEP_MS = 30 * 24 * 3600_000;
+const BATCH = 1000;
+
+type Groupable = Article & { item_type: string };
+
+// One grouping at a time per database: two batches reading the same stories would each extend them
+// and the second write would lose the first one's articles.
+const running = new WeakMap<object, Promise<unknown>>();
+function oneAtATime<T>(db: DB, work: () => Promise<T>): Promise<T> {
+  const before = running.get(db) ?? Promise.resolve();
+  const next = before.then(work, work);
+  running.set(db, next.catch(() => undefined));
+  return next;
+}
+
+const toJson = (counts: Counts) => JSON.stringify(Object.fromEntries(counts));
+const fromJson = (text: string): Counts => new Map(Object.entries(JSON.parse(text) as Record<string, number>));
+
+/** The stories that articles published between `from` and `to` could join. */
+async function storiesNear(db: DB, from: string, to: string): Promise<Story[]> {
+  const lo = new Date(Date.parse(from) - EVENT_WINDOW_MS).toISOString();
+  const hi = new Date(Date.parse(to) + EVENT_WINDOW_MS).toISOString();
+  const rows = await db
+    .selectFrom("stories")
+    .select(["key", "first_published_at", "latest_published_at", "terms"])
+    .where("latest_published_at", ">=", lo)
+    .where("first_published_at", "<=", hi)
+    .execute();
+  return rows.map((r) => ({ key: r.key, first_published_at: r.first_published_at, latest_published_at: r.latest_published_at, counts: fromJson(r.terms) }));
+}
+
+async function groupBatch(db: DB, articles: Article[], now: number) {
+  const known = new Set(
+    (await db.selectFrom("story_items").select("item_id").where("item_id", "in", articles.map((a) => a.id)).execute()).map((r) => r.item_id),
+  );
+  const fresh = articles.filter((a) => !known.has(a.id));
+  if (fresh.length === 0) return;
+  const times = fresh.map((a) => a.published_at).sort();
+  const outcome = clusterArticles(await storiesNear(db, times[0], times[times.length - 1]), fresh);
+  const createdAt = new Date(now).toISOString();
+  await db.transaction().execute(async (tx) => {
+    for (let i = 0; i < outcome.changed.length; i += 200) {
+      const rows = outcome.changed.slice(i, i + 200).map((s) => ({
+        key: s.key,
+        first_published_at: s.first_published_at,
+        latest_published_at: s.latest_published_at,
+        terms: toJson(s.counts),
+        created_at: createdAt,
+      }));
+      await tx
+        .insertInto("stories")
+        .values(rows)
+        .onConflict((oc) =>
+          oc.column("key").doUpdateSet((eb) => ({
+            first_published_at: eb.ref("excluded.first_published_at"),
+            latest_published_at: eb.ref("excluded.latest_published_at"),
+            terms: eb.ref("excluded.terms"),
+          })),
+        )
+        .execute();
+    }
+    const links = [...outcome.assigned].map(([item_id, story_key]) => ({ item_id, story_key }));
+    for (let i = 0; i < links.length; i += 500) {
+      await tx.insertInto("story_items").values(links.slice(i, i + 500)).onConflict((oc) => oc.column("item_id").doNothing()).execute();
+    }
+    await tx.deleteFrom("stories").where("latest_published_at", "<", new Date(now - KEEP_MS).toISOString()).execute();
+  });
+}
+
+/**
+ * Groups newly stored items into stories: articles published within the story window join the
+ * story of their event or start one. Items already in a story are left where they are.
+ */
+export function groupIntoStories(db: DB, items: Groupable[], now = Date.now()): Promise<void> {
+  const since = new Date(now - STORY_WINDOW_HOURS * 3600_000).toISOString();
+  const articles = items.filter((i) => i.item_type === "article" && i.published_at >= since);
+  if (articles.length === 0) return Promise.resolve();
+  return oneAtATime(db, async () => {
+    for (let i = 0; i < articles.length; i += BATCH) await groupBatch(db, articles.slice(i, i + BATCH), now);
+  });
+}
+
+/**
+ * Groups the articles of the story window that are in no story yet: those stored before stories
+ * were kept, or while grouping failed. Answers how many it grouped.
+ */
+export async function groupUngrouped(db: DB, now = Date.now()): Promise<number> {
+  const since = new Date(now - STORY_WINDOW_HOURS * 3600_000).toISOString();
+  let done = 0;
+  for (;;) {
+    const rows = await db
+      .selectFrom("items as i")
+      .leftJoin("story_items as si", "si.item_id", "i.id")
+      .select(["i.id", "i.item_type", "i.title", "i.summary", "i.published_at"])
+      .where("si.item_id", "is", null)
+      .where("i.item_type", "=", "article")
+      .where("i.published_at", ">=", since)
+      .orderBy("i.published_at")
+      .orderBy("i.id")
+      .limit(BATCH)
+      .execute();
+    if (rows.length === 0) return done;
+    await groupIntoStories(db, rows, now);
+    done += rows.length;
+  }
+}
