@@ -274,13 +274,13 @@ export function TableFrame<T extends { id: string }>({
     );
   }
   return (
-    <section aria-label={label}>
+    <div>
       <div className="mb-3 flex flex-wrap items-center gap-2">
         <TableSearch value={state.search} onChange={state.setSearch} placeholder={searchPlaceholder} />
         <div className="ml-auto flex items-center gap-2">{toolbar}</div>
       </div>
       {body}
       {children}
-    </section>
+    </div>
   );
 }
