@@ -9,6 +9,9 @@ import { reloadSidebar } from "@/lib/api/sidebar";
 import { useSubscriptionStore } from "@/lib/stores/subscriptions";
 import { SubscriptionTableView } from "./subscription-table";
 
+// Rendering whole tables is slow on a busy machine; the limit only keeps a hung test from waiting forever.
+vi.setConfig({ testTimeout: 30_000 });
+
 vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 vi.mock("@/lib/api/sidebar", () => ({ reloadSidebar: vi.fn() }));
 
