@@ -41,6 +41,12 @@ import type { Display, RowProps } from "./item-parts";
 /** What the split layout's pane shows for the chosen article; the route composes the reader into it. */
 export type RenderPane = (articleId: string | null, close: () => void) => ReactNode;
 
+/** What a route adds to the list's header: actions beside the menu, and tabs under the title. */
+export interface HeaderSlot {
+  actions?: ReactNode;
+  tabs?: ReactNode;
+}
+
 // The virtualiser renders the screen again at every scroll step: rows whose props did not change
 // are left alone, so a step costs only the rows that come into view.
 const ROWS: Record<ListLayout, (props: RowProps) => ReactNode> = {
@@ -80,7 +86,15 @@ function hasOpenDialog(): boolean {
   return document.querySelector('[role="dialog"], [role="alertdialog"], [role="menu"]') !== null;
 }
 
-export function ArticleListScreen({ route, renderPane }: { route: ListRoute; renderPane?: RenderPane }) {
+export function ArticleListScreen({
+  route,
+  renderPane,
+  header,
+}: {
+  route: ListRoute;
+  renderPane?: RenderPane;
+  header?: HeaderSlot;
+}) {
   const pathname = usePathname() ?? "/";
   const router = useRouter();
   const hasBase = route.kind !== "search";
@@ -381,8 +395,11 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
         subtitle={unread !== null ? `${formatCount(unread)} unread` : null}
         refreshing={store.isRefreshing}
         onRefresh={() => void refresh()}
+        tabs={header?.tabs}
         actions={
-          <ArticleActions
+          <>
+            {header?.actions}
+            <ArticleActions
             selectionMode={store.selectionMode}
             chosenCount={chosen.size}
             offerMarkAllRead={markAllOffered(route, true)}
@@ -392,7 +409,8 @@ export function ArticleListScreen({ route, renderPane }: { route: ListRoute; ren
             onFilter={() => setFilterOpen(true)}
             onBulk={onBulk}
             onCancel={() => store.setSelectionMode(false)}
-          />
+            />
+          </>
         }
         selectionBar={
           store.selectionMode ? (

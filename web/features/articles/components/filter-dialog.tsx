@@ -51,9 +51,8 @@ function FilterForm({ onDone }: { onDone(): void }) {
       className="flex flex-col gap-4"
       onSubmit={(event) => {
         event.preventDefault();
-        useFilterStore
-          .getState()
-          .apply({ ...draft, include_body: true, activeSavedSearchId: null, activeSavedSearchName: null });
+        // An applied saved search stays the active one, so "Save" updates it with the edits.
+        useFilterStore.getState().apply({ ...draft, include_body: true });
         onDone();
         router.push("/inbox/search");
       }}

@@ -90,6 +90,7 @@ export function ListHeader({
   refreshing,
   onRefresh,
   actions,
+  tabs,
   selectionBar,
 }: {
   route: ListRoute;
@@ -98,6 +99,8 @@ export function ListHeader({
   refreshing: boolean;
   onRefresh(): void;
   actions: ReactNode;
+  /** Tabs of a route without a base address of its own (the search's read state). */
+  tabs?: ReactNode;
   selectionBar: ReactNode;
 }) {
   const base = baseAddress(route);
@@ -123,7 +126,11 @@ export function ListHeader({
         </div>
       </div>
       {route.kind === "inbox" && <InboxChips current={route.sourceType} />}
-      {base && "readState" in route ? <ReadTabs base={base} current={route.readState} /> : <div className="h-1" />}
+      {base && "readState" in route ? (
+        <ReadTabs base={base} current={route.readState} />
+      ) : (
+        (tabs ?? <div className="h-1" />)
+      )}
       {selectionBar}
     </header>
   );

@@ -7,7 +7,7 @@ import { useRouter } from "next/navigation";
 import { useRouteId } from "@/lib/use-route-id";
 import { INBOX_TYPES } from "@/lib/inbox-types";
 import type { InboxType, ReadState } from "../lib/list-route";
-import { ArticleListScreen, type RenderPane } from "./article-list-screen";
+import { ArticleListScreen, type HeaderSlot, type RenderPane } from "./article-list-screen";
 
 interface Slot {
   renderPane?: RenderPane;
@@ -31,8 +31,8 @@ export function InboxTypeList({ renderPane }: Slot) {
   );
 }
 
-export function SearchList({ renderPane }: Slot) {
-  return <ArticleListScreen route={{ kind: "search" }} renderPane={renderPane} />;
+export function SearchList({ renderPane, header }: Slot & { header?: HeaderSlot }) {
+  return <ArticleListScreen route={{ kind: "search" }} renderPane={renderPane} header={header} />;
 }
 
 export function SavedList({ readState, renderPane }: Slot & { readState: ReadState }) {

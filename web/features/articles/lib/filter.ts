@@ -48,3 +48,12 @@ export function hasActiveFilter(filter: FilterState): boolean {
     filter.to_date !== ""
   );
 }
+
+/**
+ * The filter state after a change: once nothing narrows the search any more, the applied saved
+ * search is forgotten too, so the next "Save" makes a new search instead of overwriting it.
+ */
+export function settleFilter(filter: FilterState): FilterState {
+  if (hasActiveFilter(filter) || filter.activeSavedSearchId === null) return filter;
+  return { ...filter, activeSavedSearchId: null, activeSavedSearchName: null };
+}

@@ -3,7 +3,7 @@
 // The search route's filter state (page memory, gone with the document at sign-out).
 
 import { create } from "zustand";
-import { EMPTY_FILTER, type FilterState } from "../lib/filter";
+import { EMPTY_FILTER, settleFilter, type FilterState } from "../lib/filter";
 
 interface FilterStore extends FilterState {
   apply(values: Partial<FilterState>): void;
@@ -12,7 +12,7 @@ interface FilterStore extends FilterState {
 
 export const useFilterStore = create<FilterStore>((set) => ({
   ...EMPTY_FILTER,
-  apply: (values) => set(values),
+  apply: (values) => set((state) => settleFilter({ ...filterOf(state), ...values })),
   reset: () => set(EMPTY_FILTER),
 }));
 
