@@ -9,6 +9,7 @@ import { markAppReady } from "@/lib/splash";
 import { AppFrame } from "@/components/frame/app-frame";
 import { PinnedFeeds, SidebarTree } from "@/features/sidebar";
 import { MiniPlayer, PlayerHost } from "@/features/player";
+import { CommandPalette } from "@/features/command-palette";
 
 const FRAME_SLOTS = { FeedTree: SidebarTree, PinnedFeeds, Player: PlayerHost, MiniPlayer };
 
@@ -33,5 +34,10 @@ export default function AppLayout({ children }: { children: ReactNode }) {
   }, [isPending, signedIn, router]);
 
   if (isPending || !signedIn) return null;
-  return <AppFrame slots={FRAME_SLOTS}>{children}</AppFrame>;
+  return (
+    <AppFrame slots={FRAME_SLOTS}>
+      {children}
+      <CommandPalette />
+    </AppFrame>
+  );
 }

@@ -1,5 +1,5 @@
-import { StaticScreen } from "@/components/screens/list-screens";
+import { SearchScreen } from "@/features/search";
 
 export default function Page() {
-  return <StaticScreen title="Search" />;
+  return <SearchScreen />;
 }

@@ -400,15 +400,15 @@ export function ArticleListScreen({
           <>
             {header?.actions}
             <ArticleActions
-            selectionMode={store.selectionMode}
-            chosenCount={chosen.size}
-            offerMarkAllRead={markAllOffered(route, true)}
-            offerMarkAllUnread={markAllOffered(route, false)}
-            onSelect={() => store.setSelectionMode(true)}
-            onMarkAll={(isRead) => void markAll(route, filter, isRead)}
-            onFilter={() => setFilterOpen(true)}
-            onBulk={onBulk}
-            onCancel={() => store.setSelectionMode(false)}
+              selectionMode={store.selectionMode}
+              chosenCount={chosen.size}
+              offerMarkAllRead={markAllOffered(route, true)}
+              offerMarkAllUnread={markAllOffered(route, false)}
+              onSelect={() => store.setSelectionMode(true)}
+              onMarkAll={(isRead) => void markAll(route, filter, isRead)}
+              onFilter={() => setFilterOpen(true)}
+              onBulk={onBulk}
+              onCancel={() => store.setSelectionMode(false)}
             />
           </>
         }

@@ -11,7 +11,15 @@ function fakeCache() {
     ["/saved-searches?limit=20", { data: [search("a"), search("b")], pagination: { total: 3 } }],
     ["/saved-searches?limit=20&offset=20", { data: [search("c")] }],
     ["$inf$/search/saved-searches?q=a&limit=50", [{ data: [search("a")] }]],
-    ["/search?q=a", { data: [{ type: "feed", data: { id: "a" } }, { type: "saved_search", data: search("a") }] }],
+    [
+      "/search?q=a",
+      {
+        data: [
+          { type: "feed", data: { id: "a" } },
+          { type: "saved_search", data: search("a") },
+        ],
+      },
+    ],
     ["/tags?limit=20", { data: [search("a")] }],
   ]);
   const access: CacheAccess = {

@@ -83,7 +83,8 @@ export const insertSavedSearch = (search: SavedSearch, access?: CacheAccess) =>
 
 export const changeSavedSearch = (id: string, change: Partial<SavedSearch>, access?: CacheAccess) =>
   editSavedSearchCaches(
-    (records) => (records.some((r) => r.id === id) ? records.map((r) => (r.id === id ? { ...r, ...change } : r)) : records),
+    (records) =>
+      records.some((r) => r.id === id) ? records.map((r) => (r.id === id ? { ...r, ...change } : r)) : records,
     access,
   );
 

@@ -21,7 +21,10 @@ function feedDetail(feed: Subscription): string | null {
 function Count({ value }: { value: number | undefined }) {
   if (!value) return null;
   return (
-    <span className="shrink-0 rounded-full bg-surface px-2 py-0.5 text-xs tabular-nums text-muted" aria-label={`${formatCount(value)} unread`}>
+    <span
+      className="shrink-0 rounded-full bg-surface px-2 py-0.5 text-xs tabular-nums text-muted"
+      aria-label={`${formatCount(value)} unread`}
+    >
       {formatCount(value)}
     </span>
   );

@@ -34,7 +34,15 @@ export function SearchState({ icon, title, body }: { icon: ReactNode; title: str
 const ROW =
   "flex w-full items-center gap-3 rounded-lg px-3 py-2 text-left hover:bg-surface focus-visible:bg-surface focus-visible:outline-2 focus-visible:outline-accent";
 
-function ResultRow({ result, query, onApply }: { result: SearchResult; query: string; onApply(search: SavedSearch): void }) {
+function ResultRow({
+  result,
+  query,
+  onApply,
+}: {
+  result: SearchResult;
+  query: string;
+  onApply(search: SavedSearch): void;
+}) {
   const href = resultHref(result);
   if (result.type === "saved_search" || href === null) {
     return (
@@ -50,7 +58,15 @@ function ResultRow({ result, query, onApply }: { result: SearchResult; query: st
   );
 }
 
-function Rows({ results, query, onApply }: { results: SearchResult[]; query: string; onApply(search: SavedSearch): void }) {
+function Rows({
+  results,
+  query,
+  onApply,
+}: {
+  results: SearchResult[];
+  query: string;
+  onApply(search: SavedSearch): void;
+}) {
   return (
     <ul className="flex flex-col gap-0.5">
       {results.map((result) => (
@@ -79,7 +95,8 @@ export function ResultList({
     return <SearchState icon={<SearchX className="size-8" aria-hidden />} title={failureText(search.error)} />;
   }
   if (search.results.length === 0) {
-    if (search.loading) return <SearchState icon={<Loader2 className="size-8 animate-spin" aria-hidden />} title="Searching..." />;
+    if (search.loading)
+      return <SearchState icon={<Loader2 className="size-8 animate-spin" aria-hidden />} title="Searching..." />;
     return <SearchState icon={<SearchX className="size-8" aria-hidden />} {...NO_RESULTS} />;
   }
   return (

@@ -60,7 +60,10 @@ export function SearchScreen() {
       <h1 className="text-2xl font-semibold tracking-tight text-ink">Search</h1>
       <label className="relative block">
         <span className="sr-only">Search</span>
-        <SearchIcon className="pointer-events-none absolute left-3 top-1/2 size-5 -translate-y-1/2 text-muted" aria-hidden />
+        <SearchIcon
+          className="pointer-events-none absolute left-3 top-1/2 size-5 -translate-y-1/2 text-muted"
+          aria-hidden
+        />
         <input
           type="search"
           // The screen is where the user came to type.

@@ -12,7 +12,9 @@ export interface Piece {
 /** The pieces of `text` with the ranges marked; ranges out of bounds are clipped, overlaps joined. */
 export function markRanges(text: string, ranges: readonly Range[]): Piece[] {
   const clipped = ranges
-    .map(([start, end]) => [Math.max(0, Math.min(start, text.length)), Math.max(0, Math.min(end, text.length))] as const)
+    .map(
+      ([start, end]) => [Math.max(0, Math.min(start, text.length)), Math.max(0, Math.min(end, text.length))] as const,
+    )
     .filter(([start, end]) => Number.isFinite(start) && Number.isFinite(end) && end > start)
     .sort((a, b) => a[0] - b[0]);
   const pieces: Piece[] = [];

@@ -41,7 +41,10 @@ export function resultsOf(tab: SearchTabId, answer: { data?: unknown } | undefin
   if (tab === "all") {
     return entries.filter(
       (entry): entry is SearchResult =>
-        typeof entry === "object" && entry !== null && KNOWN.has((entry as SearchResult).type) && hasId((entry as SearchResult).data),
+        typeof entry === "object" &&
+        entry !== null &&
+        KNOWN.has((entry as SearchResult).type) &&
+        hasId((entry as SearchResult).data),
     );
   }
   const type = TAB_TYPES[tab];

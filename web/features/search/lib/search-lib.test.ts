@@ -10,9 +10,35 @@ const marked = (text: string, ranges: Range[]) =>
 
 describe("markRanges", () => {
   it.each<[string, string, Range[], string]>([
-    ["marks the ranges", "Rust in the kernel", [[0, 4], [12, 18]], "[Rust] in the [kernel]"],
-    ["sorts and joins touching and overlapping ranges", "abcdef", [[3, 5], [0, 2], [1, 3]], "[abcde]f"],
-    ["clips ranges past the end and drops empty ones", "short", [[3, 99], [2, 2], [-5, 1]], "[s]ho[rt]"],
+    [
+      "marks the ranges",
+      "Rust in the kernel",
+      [
+        [0, 4],
+        [12, 18],
+      ],
+      "[Rust] in the [kernel]",
+    ],
+    [
+      "sorts and joins touching and overlapping ranges",
+      "abcdef",
+      [
+        [3, 5],
+        [0, 2],
+        [1, 3],
+      ],
+      "[abcde]f",
+    ],
+    [
+      "clips ranges past the end and drops empty ones",
+      "short",
+      [
+        [3, 99],
+        [2, 2],
+        [-5, 1],
+      ],
+      "[s]ho[rt]",
+    ],
     ["leaves text without ranges whole", "plain", [], "plain"],
     ["keeps an empty text as one piece", "", [[0, 3]], ""],
   ])("%s", (_case, text, ranges, expected) => {

@@ -3,7 +3,15 @@
 // The list routes' screens with the split layout's pane composed in: the
 // pane shows the reader for the article chosen in the list.
 
-import { InboxList, InboxTypeList, SavedList, ScopedList, SearchList, type RenderPane } from "@/features/articles";
+import {
+  InboxList,
+  InboxTypeList,
+  SavedList,
+  ScopedList,
+  SearchList,
+  type HeaderSlot,
+  type RenderPane,
+} from "@/features/articles";
 import { ReaderPane } from "../reader-list";
 
 type ReadState = "all" | "unread" | "read";
@@ -12,7 +20,7 @@ const pane: RenderPane = (articleId, close) => <ReaderPane articleId={articleId}
 
 export const InboxScreen = () => <InboxList renderPane={pane} />;
 export const InboxTypeScreen = () => <InboxTypeList renderPane={pane} />;
-export const SearchScreen = () => <SearchList renderPane={pane} />;
+export const SearchScreen = ({ header }: { header?: HeaderSlot }) => <SearchList renderPane={pane} header={header} />;
 export const SavedScreen = ({ readState }: { readState: ReadState }) => (
   <SavedList readState={readState} renderPane={pane} />
 );

@@ -1,5 +1,11 @@
-import { ManagementTabScreen } from "@/components/screens/list-screens";
+"use client";
+
+import { useEffect } from "react";
+import { useManagementTabs } from "@/lib/stores/persisted";
+import { SavedSearchesScreen } from "@/features/search";
 
 export default function Page() {
-  return <ManagementTabScreen area="automation" tab="searches" title="Saved Searches" />;
+  // "Automation" in the navigation comes back to this tab.
+  useEffect(() => useManagementTabs.getState().setAutomation("searches"), []);
+  return <SavedSearchesScreen />;
 }

@@ -1,5 +1,8 @@
+"use client";
+
+import { SearchListHeader } from "@/features/search";
 import { SearchScreen } from "../../screens";
 
 export default function Page() {
-  return <SearchScreen />;
+  return <SearchScreen header={SearchListHeader} />;
 }

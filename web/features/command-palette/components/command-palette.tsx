@@ -1,0 +1,56 @@
+"use client";
+
+// The command palette's switch and the frame's shortcuts, mounted once by
+// the app layout: Ctrl/Meta+K (or the window event
+// "tarvine:open-command-palette") opens and closes the palette; Ctrl/Meta+E
+// (or "tarvine:open-discover") goes to Discover.
+
+import { useEffect, useState } from "react";
+import dynamic from "next/dynamic";
+import { useRouter } from "next/navigation";
+import { discoverAddress, opensDiscover, togglesPalette, type DiscoverDetail } from "../lib/frame-keys";
+
+const PaletteDialog = dynamic(() => import("./palette-dialog"), { ssr: false });
+
+export const OPEN_PALETTE_EVENT = "tarvine:open-command-palette";
+export const OPEN_DISCOVER_EVENT = "tarvine:open-discover";
+
+export function CommandPalette() {
+  const router = useRouter();
+  const [open, setOpen] = useState(false);
+  // The dialog's code loads the first time it is wanted, and stays.
+  const [wanted, setWanted] = useState(false);
+
+  useEffect(() => {
+    const show = (next: boolean | ((open: boolean) => boolean)) => {
+      setWanted(true);
+      setOpen(next);
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (event.defaultPrevented || event.repeat) return;
+      if (togglesPalette(event)) {
+        event.preventDefault();
+        show((current) => !current);
+      } else if (opensDiscover(event)) {
+        event.preventDefault();
+        setOpen(false);
+        router.push(discoverAddress(null, true));
+      }
+    };
+    const onOpen = () => show(true);
+    const onDiscover = (event: Event) => {
+      setOpen(false);
+      router.push(discoverAddress((event as CustomEvent<DiscoverDetail | null>).detail, false));
+    };
+    window.addEventListener("keydown", onKey);
+    window.addEventListener(OPEN_PALETTE_EVENT, onOpen);
+    window.addEventListener(OPEN_DISCOVER_EVENT, onDiscover);
+    return () => {
+      window.removeEventListener("keydown", onKey);
+      window.removeEventListener(OPEN_PALETTE_EVENT, onOpen);
+      window.removeEventListener(OPEN_DISCOVER_EVENT, onDiscover);
+    };
+  }, [router]);
+
+  return wanted ? <PaletteDialog open={open} onOpenChange={setOpen} /> : null;
+}
