@@ -11,3 +11,6 @@ export { PAGE_SIZE } from "./lib/list-route";
 export { useFilterStore, filterOf } from "./store/filter-store";
 export { EMPTY_FILTER, hasActiveFilter, type FilterOption, type FilterState } from "./lib/filter";
 export { useSplitLayout } from "./hooks/use-split-layout";
+export { refetchSubscriptions } from "./api/cache";
+export { publicationTime, type TimeOptions } from "./lib/publication-time";
+export { useNow } from "./hooks/use-now";
