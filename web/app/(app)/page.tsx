@@ -4,6 +4,7 @@ import { useEffect } from "react";
 import { useRouter } from "next/navigation";
 import { Screen } from "@/components/frame/page-title";
 import { useLibraryCheck } from "@/lib/api/sidebar";
+import { GlanceScreen } from "@/features/glance";
 
 /** The start screen. A library of podcasts only starts at the podcasts. */
 export default function StartPage() {
@@ -15,5 +16,6 @@ export default function StartPage() {
   }, [podcastsOnly, router]);
   if (podcastsOnly) return null;
   const empty = data?.feed === false && data.podcast === false;
-  return <Screen title={empty ? "Welcome" : "At a Glance"} />;
+  if (empty) return <Screen title="Welcome" />;
+  return <GlanceScreen />;
 }

@@ -1,0 +1,25 @@
+import { FeedIcon } from "@/components/ui/feed-icon";
+import type { ItemFeed } from "@/lib/api/records";
+
+const SHOWN = 3;
+
+/** The first three sources' icons, overlapping, the first on top. */
+export function SourceAvatars({ sources, size = 20 }: { sources: ItemFeed[]; size?: number }) {
+  const shown = sources.slice(0, SHOWN);
+  if (shown.length === 0) return null;
+  return (
+    <span className="flex shrink-0 items-center" aria-hidden>
+      {shown.map((feed, index) => (
+        <span
+          key={feed.id}
+          data-source={feed.id}
+          className="relative -ml-1.5 inline-flex rounded-full bg-raised ring-2 ring-raised first:ml-0"
+          // Later siblings paint over earlier ones; the order is turned round so the first source stays on top.
+          style={{ zIndex: shown.length - index }}
+        >
+          <FeedIcon feed={feed} size={size} className="rounded-full" />
+        </span>
+      ))}
+    </span>
+  );
+}
