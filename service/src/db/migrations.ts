@@ -637,6 +637,16 @@ const migrations: Record<string, Migration> = {
       await db.schema.dropTable("stories").ifExists().execute();
     },
   },
+  // A story told by one feed alone no longer takes more of that feed's articles; stories kept
+  // before are taken as told by several feeds.
+  "0021_story_feed": {
+    async up(db: Kysely<any>) {
+      await db.schema.alterTable("stories").addColumn("feed_id", "text").execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.alterTable("stories").dropColumn("feed_id").execute();
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

@@ -246,6 +246,8 @@ export interface StoryRow {
   key: string;
   first_published_at: string;
   latest_published_at: string;
+  /** The feed all its articles come from; null once several feeds tell it. */
+  feed_id: string | null;
   /** JSON object: the story's strongest words and how often they occur in its articles. */
   terms: string;
   created_at: string;

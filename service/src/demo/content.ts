@@ -3,6 +3,7 @@
  * fresh machine with no internet still has something to read, a newsletter and a podcast to play.
  */
 import { readFileSync } from "node:fs";
+import { reportsOf } from "./events.js";
 
 export interface DemoArticle {
   slug: string;
@@ -36,6 +37,10 @@ export interface DemoFeed {
 }
 
 const p = (...paras: string[]) => paras.map((t) => `<p>${t}</p>`).join("\n");
+
+/** A feed's reports of the demo world's events, after its own articles. */
+const reports = (feed: string): DemoArticle[] =>
+  reportsOf(feed).map(({ feed: _, paragraphs, ...article }) => ({ ...article, html: p(...paragraphs) }));
 
 /**
  * Every line of the shared hostile-HTML fixture: an article and a newsletter issue carry them so
@@ -146,6 +151,7 @@ export const DEMO_FEEDS: DemoFeed[] = [
         hoursAgo: 120,
         html: HOSTILE_HTML,
       },
+      ...reports("field-notes"),
     ],
   },
   {
@@ -186,6 +192,7 @@ export const DEMO_FEEDS: DemoFeed[] = [
           "Asked to subscribe to a page on a private network, the service's fetcher politely refused. Only its own demo host is exempt, which is how you are reading this.",
         ),
       },
+      ...reports("loopback-gazette"),
     ],
   },
   {
@@ -214,6 +221,7 @@ export const DEMO_FEEDS: DemoFeed[] = [
           "RSS, Atom and JSON Feed are small formats anyone can write by hand. This feed is JSON; the one beside it is Atom; the first is RSS. The reader does not mind which.",
         ),
       },
+      ...reports("small-web"),
     ],
   },
   {
@@ -261,6 +269,7 @@ export const DEMO_FEEDS: DemoFeed[] = [
         html: p("Two pictures from the demo studio: the desk at night and the paper stack by day."),
         image: "night-desk",
       },
+      ...reports("social"),
     ],
   },
   {

@@ -4,6 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { quickUser, startTestService, type TestService } from "../test/harness.js";
 import { TONE_SHOW } from "./tones.js";
 import { DEMO_ACCOUNT, DEMO_FEEDS, DEMO_NEWSLETTER, DEMO_SHOWS, HOSTILE_LINES } from "./content.js";
+import { DEMO_EVENTS } from "./events.js";
 import { DEMO_TOKEN_FILE, seedDemo } from "./seed.js";
 
 let svc: TestService;
@@ -102,7 +103,7 @@ describe("demo library", () => {
     }
 
     const posts = all.filter((i) => i.feeds[0].title === "Tarvine Social");
-    expect(posts).toHaveLength(3);
+    expect(posts).toHaveLength(DEMO_FEEDS.find((f) => f.name === "social")!.articles.length);
     for (const post of posts) {
       expect(post.platform_metadata.mastodon).toMatchObject({ handle: "tarvine", instance: "mastodon.tarvine.localhost", display_name: "Tarvine Social" });
     }
@@ -126,5 +127,18 @@ describe("demo library", () => {
     for (const item of found.body.data) {
       for (const line of HOSTILE_LINES) expect(item.content, line).toContain(line);
     }
+  });
+
+  it("tells each event of the demo world as one story of all the feeds that report it", async () => {
+    const stories = (await svc.json("GET", "/v1/stories?limit=100", { token })).body.data as any[];
+    const slugOf = (item: any) => item.canonical_url?.split("/").at(-1);
+    const storyOf = (slug: string) => stories.find((s) => s.items.some((i: any) => slugOf(i) === slug));
+    for (const { event, reports } of DEMO_EVENTS) {
+      const story = storyOf(reports[0].slug);
+      expect(story.items.map(slugOf).sort(), event).toEqual(reports.map((r) => r.slug).sort());
+      expect(story.source_count, event).toBe(reports.length);
+    }
+    const briefing = (await svc.json("GET", "/v1/stories/briefing", { token })).body.stories as any[];
+    expect(briefing.filter((s) => s.source_count >= 3).length).toBeGreaterThanOrEqual(2);
   });
 });

@@ -18,6 +18,7 @@ export type Counts = Map<string, number>;
 
 export interface Article {
   id: string;
+  feed_id: string;
   title: string;
   summary: string | null;
   published_at: string;
@@ -27,6 +28,8 @@ export interface Story {
   key: string;
   first_published_at: string;
   latest_published_at: string;
+  /** The feed all the story's articles come from; null once several feeds tell it. */
+  feed_id: string | null;
   /** How often each word occurs across the story's articles (title words counted twice). */
   counts: Counts;
 }
@@ -79,6 +82,10 @@ const ms = (iso: string) => Date.parse(iso);
 /**
  * Places each article, oldest first, in the most similar story within the event window, or in a
  * new story keyed by its own id. A story's key never changes, however it grows.
+ *
+ * A story told by one feed alone does not take more of that feed's articles: a feed repeats its
+ * own wording (a daily digest's headings, a column's title), which says nothing about an event.
+ * Once another feed has joined, the first feed's follow-ups join too.
  */
 export function clusterArticles(nearby: Story[], articles: Article[]): Outcome {
   const sorted = [...articles].sort((a, b) => a.published_at.localeCompare(b.published_at) || a.id.localeCompare(b.id));
@@ -114,6 +121,7 @@ export function clusterArticles(nearby: Story[], articles: Article[]): Outcome {
     let bestScore = SAME_EVENT;
     for (const i of candidates) {
       const s = stories[i];
+      if (s.story.feed_id === article.feed_id) continue;
       if (at < ms(s.story.first_published_at) - EVENT_WINDOW_MS || at > ms(s.story.latest_published_at) + EVENT_WINDOW_MS) continue;
       s.vec ??= vector(s.story.counts, idf);
       const score = cosine(vec, s.vec);
@@ -124,10 +132,14 @@ export function clusterArticles(nearby: Story[], articles: Article[]): Outcome {
     }
     if (best < 0) {
       best = stories.length;
-      stories.push({ story: { key: article.id, first_published_at: article.published_at, latest_published_at: article.published_at, counts: new Map() }, vec: null });
+      stories.push({
+        story: { key: article.id, first_published_at: article.published_at, latest_published_at: article.published_at, feed_id: article.feed_id, counts: new Map() },
+        vec: null,
+      });
       created.add(article.id);
     }
     const s = stories[best];
+    if (s.story.feed_id !== article.feed_id) s.story.feed_id = null;
     for (const [t, c] of counts) s.story.counts.set(t, (s.story.counts.get(t) ?? 0) + c);
     if (article.published_at < s.story.first_published_at) s.story.first_published_at = article.published_at;
     if (article.published_at > s.story.latest_published_at) s.story.latest_published_at = article.published_at;

@@ -28,11 +28,11 @@ async function storiesNear(db: DB, from: string, to: string): Promise<Story[]> {
   const hi = new Date(Date.parse(to) + EVENT_WINDOW_MS).toISOString();
   const rows = await db
     .selectFrom("stories")
-    .select(["key", "first_published_at", "latest_published_at", "terms"])
+    .select(["key", "first_published_at", "latest_published_at", "feed_id", "terms"])
     .where("latest_published_at", ">=", lo)
     .where("first_published_at", "<=", hi)
     .execute();
-  return rows.map((r) => ({ key: r.key, first_published_at: r.first_published_at, latest_published_at: r.latest_published_at, counts: fromJson(r.terms) }));
+  return rows.map((r) => ({ ...r, counts: fromJson(r.terms) }));
 }
 
 async function groupBatch(db: DB, articles: Article[], now: number) {
@@ -50,6 +50,7 @@ async function groupBatch(db: DB, articles: Article[], now: number) {
         key: s.key,
         first_published_at: s.first_published_at,
         latest_published_at: s.latest_published_at,
+        feed_id: s.feed_id,
         terms: toJson(s.counts),
         created_at: createdAt,
       }));
@@ -60,6 +61,7 @@ async function groupBatch(db: DB, articles: Article[], now: number) {
           oc.column("key").doUpdateSet((eb) => ({
             first_published_at: eb.ref("excluded.first_published_at"),
             latest_published_at: eb.ref("excluded.latest_published_at"),
+            feed_id: eb.ref("excluded.feed_id"),
             terms: eb.ref("excluded.terms"),
           })),
         )
@@ -97,7 +99,7 @@ export async function groupUngrouped(db: DB, now = Date.now()): Promise<number> 
     const rows = await db
       .selectFrom("items as i")
       .leftJoin("story_items as si", "si.item_id", "i.id")
-      .select(["i.id", "i.item_type", "i.title", "i.summary", "i.published_at"])
+      .select(["i.id", "i.feed_id", "i.item_type", "i.title", "i.summary", "i.published_at"])
       .where("si.item_id", "is", null)
       .where("i.item_type", "=", "article")
       .where("i.published_at", ">=", since)

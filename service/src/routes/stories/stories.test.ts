@@ -131,7 +131,8 @@ describe("stories", () => {
 
 describe("grouping articles into stories", () => {
   const at = (h: number) => new Date(Date.UTC(2026, 5, 1, 12) + h * 3600_000).toISOString();
-  const article = (id: string, title: string, h: number, summary: string | null = null) => ({ id, title, summary, published_at: at(h) });
+  /** Each article comes from a feed of its own unless `feed` says otherwise. */
+  const article = (id: string, title: string, h: number, summary: string | null = null, feed = id) => ({ id, feed_id: feed, title, summary, published_at: at(h) });
   const groups = (articles: ReturnType<typeof article>[]) => {
     const { assigned } = clusterArticles([], articles);
     const byKey = new Map<string, string[]>();
@@ -159,6 +160,20 @@ describe("grouping articles into stories", () => {
       "a summary that names the event under another headline",
       [article("a", "Rail strike halts trains across the region", 0), article("b", "Commuters stranded", 1, "A rail strike halts trains across the region for a second day.")],
       [["a", "b"]],
+    ],
+    [
+      "one feed repeating its own wording",
+      [article("a", "Morning briefing: markets, weather and transport", 0, null, "desk"), article("b", "Morning briefing: markets, weather and transport", 24, null, "desk")],
+      [["a"], ["b"]],
+    ],
+    [
+      "a feed's follow-up once another feed told the story too",
+      [
+        article("a", "Bridge closed after barge strikes pier", 0, null, "wire"),
+        article("b", "Barge strikes bridge pier, bridge closed", 1, null, "daily"),
+        article("c", "Bridge pier damaged by barge: closed for a week", 3, null, "wire"),
+      ],
+      [["a", "b", "c"]],
     ],
     ["an article without significant words", [article("a", "!!!", 0), article("b", "The end", 0)], [["a"], ["b"]]],
   ])("%s", (_, articles, expected) => {
