@@ -5,6 +5,7 @@ import { useRouter } from "next/navigation";
 import { Screen } from "@/components/frame/page-title";
 import { useLibraryCheck } from "@/lib/api/sidebar";
 import { GlanceScreen } from "@/features/glance";
+import { WelcomeScreen } from "@/features/discover";
 
 /** The start screen. A library of podcasts only starts at the podcasts. */
 export default function StartPage() {
@@ -16,6 +17,12 @@ export default function StartPage() {
   }, [podcastsOnly, router]);
   if (podcastsOnly) return null;
   const empty = data?.feed === false && data.podcast === false;
-  if (empty) return <Screen title="Welcome" />;
+  if (empty) {
+    return (
+      <Screen title="Welcome" heading="Welcome to Tarvine">
+        <WelcomeScreen />
+      </Screen>
+    );
+  }
   return <GlanceScreen />;
 }

@@ -41,7 +41,12 @@ describe("processAlertBatch", () => {
     [
       "discovery_subscription_success",
       { feed_url: "https://x.example/feed" },
-      ["success:Subscribed to https://x.example/feed", "sidebar", "refetch:/subscriptions/check"],
+      [
+        "success:Subscribed to https://x.example/feed",
+        "sidebar",
+        "refetch:/subscriptions/check",
+        "refetch:/items?is_read=unread",
+      ],
     ],
     ["discovery_already_subscribed", { action: "moved" }, ["success:Feed moved to folder", "sidebar"]],
     [

@@ -59,6 +59,8 @@ export const ALERT_HANDLERS: Record<string, Handler> = {
     ctx.toast.success(`Subscribed to ${str(payload.feed_title) ?? str(payload.feed_url) ?? ""}`);
     ctx.reloadSidebar();
     ctx.revalidate((key) => key === "/subscriptions/check");
+    // The new feed's items are stored with the subscription: the lists show them now.
+    ctx.revalidate(isItemList);
   },
   discovery_already_subscribed(payload, ctx) {
     if (payload.action === "moved") {

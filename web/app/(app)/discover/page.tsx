@@ -1,5 +1,7 @@
-import { StaticScreen } from "@/components/screens/list-screens";
+"use client";
+
+import { DiscoverScreen } from "@/features/discover";
 
 export default function Page() {
-  return <StaticScreen title="Discover" />;
+  return <DiscoverScreen />;
 }
