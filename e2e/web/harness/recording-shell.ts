@@ -19,6 +19,8 @@ export interface RecordingShell {
   token: string | null;
   /** When set, api_request rejects (as a relay without an answer does). */
   rejectApi: boolean;
+  /** The alert queue: poll_sse_events hands these to the page and empties it. */
+  alerts: { name: string; payload: unknown }[];
   named(cmd: string): Record<string, unknown>[];
   emit(page: Page, event: string, payload: unknown): Promise<void>;
 }
@@ -60,6 +62,7 @@ export async function installRecordingShell(context: BrowserContext, serviceOrig
     calls: [],
     token: null,
     rejectApi: false,
+    alerts: [],
     named: (cmd) => shell.calls.filter((c) => c.cmd === cmd).map((c) => c.args),
     emit: (page, event, payload) => page.evaluate(([e, p]) => (window as never as { __recordingShellEmit(e: string, p: unknown): void }).__recordingShellEmit(e, p), [event, payload] as const),
   };
@@ -87,7 +90,7 @@ export async function installRecordingShell(context: BrowserContext, serviceOrig
       case "api_request":
         return apiRequest(args as unknown as ApiRequestArgs);
       case "poll_sse_events":
-        return [];
+        return shell.alerts.splice(0);
       case "shell.app_version":
         return "0.17.1";
       case "shell.current_links":
