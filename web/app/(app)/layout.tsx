@@ -10,7 +10,6 @@ import { AppFrame } from "@/components/frame/app-frame";
 import { PinnedFeeds, SidebarTree } from "@/features/sidebar";
 import { MiniPlayer, PlayerHost } from "@/features/player";
 import { CommandPalette } from "@/features/command-palette";
-import { OpenDiscoverListener } from "@/features/discover";
 
 const FRAME_SLOTS = { FeedTree: SidebarTree, PinnedFeeds, Player: PlayerHost, MiniPlayer };
 
@@ -37,7 +36,6 @@ export default function AppLayout({ children }: { children: ReactNode }) {
   if (isPending || !signedIn) return null;
   return (
     <AppFrame slots={FRAME_SLOTS}>
-      <OpenDiscoverListener />
       {children}
       <CommandPalette />
     </AppFrame>

@@ -47,9 +47,9 @@ export function DiscoverScreen() {
     const request = readDiscoverQuery(window.location.search);
     setLanguage(initialLanguage(navigator.language));
     setFolderId(request.folderId);
-    if (request.search !== null) {
+    if (request.search) {
       setSearchMode(true);
-      setText(request.search);
+      field.current?.focus();
     }
     if (request.outlet) setDetail({ kind: "outlet", id: request.outlet });
     else if (request.podcast) setDetail({ kind: "podcast", id: request.podcast });

@@ -13,12 +13,14 @@ describe("query keys of /discover", () => {
     expect(withoutOneOffKeys(handedOff.pathname, handedOff.search)).toBe("/discover?utm_source=ext");
   });
 
-  it("reads every key, and search mode even with no text", () => {
-    expect(readDiscoverQuery("?outlet=o1&podcast=p2&search=&folderId=f9&source=podcast")).toEqual({
+  it("reads every key, and search mode whatever its value", () => {
+    expect(readDiscoverQuery("?search=")).toMatchObject({ search: true });
+    expect(readDiscoverQuery("?folderId=f9")).toMatchObject({ search: false, folderId: "f9" });
+    expect(readDiscoverQuery("?outlet=o1&podcast=p2&search=1&folderId=f9&source=podcast")).toEqual({
       url: null,
       outlet: "o1",
       podcast: "p2",
-      search: "",
+      search: true,
       folderId: "f9",
       source: "podcast",
     });

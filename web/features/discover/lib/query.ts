@@ -8,8 +8,8 @@ export interface DiscoverRequest {
   url: string | null;
   outlet: string | null;
   podcast: string | null;
-  /** Search mode, with this text (possibly empty). */
-  search: string | null;
+  /** Open in search mode. */
+  search: boolean;
   folderId: string | null;
   source: string | null;
 }
@@ -27,7 +27,7 @@ export function readDiscoverQuery(search: string): DiscoverRequest {
     url: url ? withScheme(url) : null,
     outlet: value("outlet"),
     podcast: value("podcast"),
-    search: q.has("search") ? (q.get("search") ?? "") : null,
+    search: q.has("search"),
     folderId: value("folderId"),
     source: value("source"),
   };
