@@ -12,6 +12,7 @@ import { HISTORY_PAGE_SIZE, useImportHistory } from "../api/opml";
 import { ImportOpmlButton } from "./import-opml";
 import { Pager, clampPage } from "./pager";
 import { StatusBadge } from "./status-badge";
+import { Table } from "./table";
 
 function when(value: string): string {
   const date = new Date(value);
@@ -62,46 +63,28 @@ export function ImportHistory() {
         </div>
       ) : (
         <>
-          <div className="overflow-x-auto rounded-xl border border-line">
-            <table className="w-full text-left text-sm">
-              <caption className="sr-only">Imports, newest first</caption>
-              <thead className="border-b border-line bg-surface text-muted">
-                <tr>
-                  <th scope="col" className="px-4 py-2 font-medium">
-                    Name
-                  </th>
-                  <th scope="col" className="px-4 py-2 font-medium">
-                    Date
-                  </th>
-                  <th scope="col" className="px-4 py-2 font-medium">
-                    Status
-                  </th>
+          <Table columns={["Name", "Date", "Status"]} caption="Imports, newest first">
+            {isLoading && !data ? (
+              <PlaceholderRows />
+            ) : (
+              rows.map((job) => (
+                <tr key={job.id} className="hover:bg-surface">
+                  <td className="max-w-0 truncate px-4 py-3 sm:w-1/2">
+                    <Link
+                      href={`/imports/${encodeURIComponent(job.id)}`}
+                      className="font-medium text-ink hover:underline focus-visible:outline-2 focus-visible:outline-accent"
+                    >
+                      {job.filename || "Untitled"}
+                    </Link>
+                  </td>
+                  <td className="whitespace-nowrap px-4 py-3 text-muted">{when(job.created_at)}</td>
+                  <td className="px-4 py-3">
+                    <StatusBadge status={job.status} />
+                  </td>
                 </tr>
-              </thead>
-              <tbody className="divide-y divide-line">
-                {isLoading && !data ? (
-                  <PlaceholderRows />
-                ) : (
-                  rows.map((job) => (
-                    <tr key={job.id} className="hover:bg-surface">
-                      <td className="max-w-0 truncate px-4 py-3 sm:w-1/2">
-                        <Link
-                          href={`/imports/${encodeURIComponent(job.id)}`}
-                          className="font-medium text-ink hover:underline focus-visible:outline-2 focus-visible:outline-accent"
-                        >
-                          {job.filename || "Untitled"}
-                        </Link>
-                      </td>
-                      <td className="whitespace-nowrap px-4 py-3 text-muted">{when(job.created_at)}</td>
-                      <td className="px-4 py-3">
-                        <StatusBadge status={job.status} />
-                      </td>
-                    </tr>
-                  ))
-                )}
-              </tbody>
-            </table>
-          </div>
+              ))
+            )}
+          </Table>
           <Pager page={shown} pageSize={HISTORY_PAGE_SIZE} total={total} label="Import pages" onPage={setPage} />
         </>
       )}

@@ -20,6 +20,7 @@ import { shortFailureReason } from "../lib/failure-reason";
 import { counted, displayAddress, feedLetter, isTerminal } from "../lib/rules";
 import { Pager } from "./pager";
 import { StatusBadge } from "./status-badge";
+import { Table } from "./table";
 
 const FAILED_PAGE_SIZE = 15;
 
@@ -133,58 +134,42 @@ function FailedFeeds({ feeds }: { feeds: FailedFeed[] }) {
       <h2 id="failed-feeds" className="mb-3 text-lg font-semibold text-ink">
         Failed feeds
       </h2>
-      <div className="overflow-x-auto rounded-xl border border-line">
-        <table className="w-full text-left text-sm">
-          <thead className="border-b border-line bg-surface text-muted">
-            <tr>
-              <th scope="col" className="px-4 py-2 font-medium">
-                Feed
-              </th>
-              <th scope="col" className="px-4 py-2 font-medium">
-                Status
-              </th>
+      <Table columns={["Feed", "Status"]}>
+        {rows.map((feed, i) => {
+          const label = (
+            <>
+              <FeedMark feed={feed} />
+              <span className="min-w-0">
+                <span className="block truncate font-medium text-ink">{feed.title || displayAddress(feed.url)}</span>
+                <span className="block truncate text-xs text-muted">{displayAddress(feed.url)}</span>
+              </span>
+            </>
+          );
+          return (
+            <tr key={`${feed.url}-${i}`} className="hover:bg-surface">
+              <td className="max-w-0 px-4 py-2 sm:w-2/3">
+                {isWebAddress(feed.url) ? (
+                  // The shell sends links that open a new window to the system browser.
+                  <a
+                    href={feed.url}
+                    target="_blank"
+                    rel="noopener noreferrer"
+                    className="flex items-center gap-3 rounded focus-visible:outline-2 focus-visible:outline-accent"
+                  >
+                    {label}
+                    <ExternalLink className="size-3.5 shrink-0 text-muted" aria-label="(opens in your browser)" />
+                  </a>
+                ) : (
+                  <span className="flex items-center gap-3">{label}</span>
+                )}
+              </td>
+              <td className="px-4 py-2 text-ink" title={feed.error ?? undefined}>
+                {shortFailureReason(feed.error)}
+              </td>
             </tr>
-          </thead>
-          <tbody className="divide-y divide-line">
-            {rows.map((feed, i) => {
-              const label = (
-                <>
-                  <FeedMark feed={feed} />
-                  <span className="min-w-0">
-                    <span className="block truncate font-medium text-ink">
-                      {feed.title || displayAddress(feed.url)}
-                    </span>
-                    <span className="block truncate text-xs text-muted">{displayAddress(feed.url)}</span>
-                  </span>
-                </>
-              );
-              return (
-                <tr key={`${feed.url}-${i}`} className="hover:bg-surface">
-                  <td className="max-w-0 px-4 py-2 sm:w-2/3">
-                    {isWebAddress(feed.url) ? (
-                      // The shell sends links that open a new window to the system browser.
-                      <a
-                        href={feed.url}
-                        target="_blank"
-                        rel="noopener noreferrer"
-                        className="flex items-center gap-3 rounded focus-visible:outline-2 focus-visible:outline-accent"
-                      >
-                        {label}
-                        <ExternalLink className="size-3.5 shrink-0 text-muted" aria-label="(opens in your browser)" />
-                      </a>
-                    ) : (
-                      <span className="flex items-center gap-3">{label}</span>
-                    )}
-                  </td>
-                  <td className="px-4 py-2 text-ink" title={feed.error ?? undefined}>
-                    {shortFailureReason(feed.error)}
-                  </td>
-                </tr>
-              );
-            })}
-          </tbody>
-        </table>
-      </div>
+          );
+        })}
+      </Table>
       <Pager page={shown} pageSize={FAILED_PAGE_SIZE} total={feeds.length} label="Failed feed pages" onPage={setPage} />
     </section>
   );
