@@ -23,6 +23,9 @@ async function seriousViolations(page: Page) {
     );
 }
 
+const sidebar = (page: Page) =>
+  page.locator("[aria-labelledby=sidebar-feeds-heading]");
+
 function opml(outlines: string) {
   return `<?xml version="1.0"?><opml version="2.0"><head><title>Mine</title></head><body>${outlines}</body></opml>`;
 }
@@ -188,6 +191,11 @@ test("opml: preview, import with every count, failures explained, rollback, expo
       "Tarvine Field Notes",
       "The Loopback Gazette",
     ]);
+    // The sidebar learns of the new feeds without an alert stream in the browser.
+    await sidebar(page).getByRole("button", { name: "Expand Reading" }).click();
+    await expect(
+      sidebar(page).getByRole("link", { name: /The Loopback Gazette/ }),
+    ).toBeVisible();
   });
 
   await test.step("the history lists the import", async () => {
@@ -217,6 +225,9 @@ test("opml: preview, import with every count, failures explained, rollback, expo
       page.getByRole("row", { name: /library\.OPML/ }),
     ).toContainText("Rolled Back");
     expect(await titles()).toEqual(["Small Web Weekly"]);
+    await expect(
+      sidebar(page).getByRole("link", { name: /The Loopback Gazette/ }),
+    ).toHaveCount(0);
   });
 
   await test.step("export downloads the library as an OPML file", async () => {

@@ -3,10 +3,12 @@
 // The service's import and export operations, and the cached reads of the
 // import screens.
 
+import { useEffect, useRef } from "react";
 import useSWR, { useSWRConfig } from "swr";
 import { api } from "@/lib/api/client";
+import { reloadSidebar } from "@/lib/api/sidebar";
 import { withQuery } from "@/lib/api/query";
-import { isTerminal, type ImportStatus } from "../lib/rules";
+import { isTerminal, jobRefreshInterval, type ImportStatus } from "../lib/rules";
 
 export interface OpmlPreview {
   new_feeds: number;
@@ -44,7 +46,6 @@ export interface ImportPage {
 }
 
 export const HISTORY_PAGE_SIZE = 20;
-const JOB_REFRESH_MS = 5000;
 
 function fileForm(file: File): FormData {
   const form = new FormData();
@@ -66,11 +67,27 @@ export function useImportHistory(page: number) {
   );
 }
 
-/** One job, asked for again every 5 s until its status is final. */
+const isImportList = (key: unknown) => typeof key === "string" && key.startsWith("/opml?");
+
+/**
+ * One job, asked for again every 5 s until its status is final. Once it is
+ * seen final the sidebar and the history are asked for again: outside the
+ * desktop program no alert stream tells them that the import added feeds.
+ */
 export function useImportJob(id: string | null) {
-  return useSWR<ImportJob>(id ? `/opml/status/${encodeURIComponent(id)}` : null, {
-    refreshInterval: (job) => (job && isTerminal(job.status) ? 0 : JOB_REFRESH_MS),
+  const { mutate } = useSWRConfig();
+  const result = useSWR<ImportJob>(id ? `/opml/status/${encodeURIComponent(id)}` : null, {
+    refreshInterval: jobRefreshInterval,
   });
+  const ended = isTerminal(result.data?.status);
+  const reloadedFor = useRef<string | null>(null);
+  useEffect(() => {
+    if (!ended || !id || reloadedFor.current === id) return;
+    reloadedFor.current = id;
+    reloadSidebar();
+    void mutate(isImportList);
+  }, [ended, id, mutate]);
+  return result;
 }
 
 /** Rolls a job back and refetches every import list and that job. */
@@ -78,9 +95,7 @@ export function useRollback() {
   const { mutate } = useSWRConfig();
   return async (id: string) => {
     await api.post(`/opml/${encodeURIComponent(id)}/rollback`, {});
-    await mutate(
-      (key) =>
-        typeof key === "string" && (key.startsWith("/opml?") || key === `/opml/status/${encodeURIComponent(id)}`),
-    );
+    reloadSidebar();
+    await mutate((key) => isImportList(key) || key === `/opml/status/${encodeURIComponent(id)}`);
   };
 }

@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { counted, displayAddress, feedLetter, isOpmlFileName, isTerminal, statusLabel } from "./rules";
+import {
+  counted,
+  displayAddress,
+  feedLetter,
+  isOpmlFileName,
+  isTerminal,
+  jobRefreshInterval,
+  statusLabel,
+} from "./rules";
 
 describe("import rules", () => {
   it.each([
@@ -25,6 +33,8 @@ describe("import rules", () => {
   ])("status %j reads %j, terminal %j", (status, label, terminal) => {
     expect(statusLabel(status)).toBe(label);
     expect(isTerminal(status)).toBe(terminal);
+    // The job page stops asking once the status can no longer change.
+    if (status) expect(jobRefreshInterval({ status })).toBe(terminal ? 0 : 5000);
   });
 
   it("words counts and addresses", () => {

@@ -9,6 +9,11 @@ export function isTerminal(status: string | null | undefined): boolean {
   return !!status && TERMINAL.has(status);
 }
 
+/** A job page asks again every 5 s while the job may still change, and never once it cannot. */
+export function jobRefreshInterval(job: { status: string } | undefined): number {
+  return job && isTerminal(job.status) ? 0 : 5000;
+}
+
 /** Only OPML and XML files are sent to the service, by their name's ending in any case. */
 export function isOpmlFileName(name: string): boolean {
   return /\.(opml|xml)$/i.test(name);
