@@ -118,9 +118,18 @@ export function subscriptionRoutes({ db, webhooks }: Services) {
 
   app.delete("/", async (c) => {
     const { subscription_ids } = await jsonBody(c, BulkDelete);
-    const n = await unsubscribe(db, c.get("userId"), subscription_ids);
-    if (n) webhooks.emit(c.get("userId"), "subscription.removed", { subscription_ids });
-    return c.json({ message: `Unsubscribed from ${n} feed${n === 1 ? "" : "s"}`, deleted: n });
+    const userId = c.get("userId");
+    // The answer names what was removed: "2 newsletters" from the newsletters table, not "2 feeds".
+    const kinds = await db
+      .selectFrom("subscriptions as s")
+      .innerJoin("feeds as f", "f.id", "s.feed_id")
+      .select("f.source_type")
+      .where("s.user_id", "=", userId)
+      .where("s.id", "in", subscription_ids)
+      .execute();
+    const n = await unsubscribe(db, userId, subscription_ids);
+    if (n) webhooks.emit(userId, "subscription.removed", { subscription_ids });
+    return c.json({ message: `Unsubscribed from ${n} ${unsubscribedNoun(kinds.map((k) => k.source_type), n)}`, deleted: n });
   });
 
   app.get("/:id", async (c) => {
@@ -152,6 +161,13 @@ export function subscriptionRoutes({ db, webhooks }: Services) {
   });
 
   return app;
+}
+
+/** "feed", "podcast" or "newsletter" when all removed subscriptions are of that kind, else "subscription"; plural unless one. */
+export function unsubscribedNoun(sourceTypes: string[], count: number): string {
+  const kinds = new Set(sourceTypes.map((t) => (t === "podcast" || t === "newsletter" ? t : "feed")));
+  const noun = kinds.size === 1 ? [...kinds][0] : kinds.size === 0 ? "feed" : "subscription";
+  return count === 1 ? noun : `${noun}s`;
 }
 
 function slug(s: string) {

@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { seedFeed, quickUser, startTestService, type TestService } from "../../test/harness.js";
+import { unsubscribedNoun } from "./subscriptions.routes.js";
 
 let svc: TestService;
 beforeAll(async () => {
@@ -58,6 +59,55 @@ describe("subscriptions", () => {
     expect(res.body).toMatchObject({ title: "Morning Letter", source_type: "newsletter", newsletter_address: expect.stringMatching(/^morning-letter-[0-9a-f]+@/) });
     const check = await svc.json("GET", "/v1/subscriptions/check", { token });
     expect(check.body).toEqual({ feed: true, podcast: false });
+  });
+});
+
+describe("bulk changes", () => {
+  it("touch only the caller's own subscriptions, whatever ids are sent", async () => {
+    const owner = await quickUser(svc);
+    const stranger = await quickUser(svc);
+    const mine = await seedFeed(svc, owner.userId, { title: "Mine", count: 1 });
+    const theirs = await seedFeed(svc, stranger.userId, { title: "Theirs", count: 1 });
+    const ids = [mine.subscription.id, theirs.subscription.id];
+
+    const patched = await svc.json("PATCH", "/v1/subscriptions", { token: stranger.token, body: { subscription_ids: ids, is_pinned: true } });
+    expect(patched.body.updated).toBe(1);
+    const deleted = await svc.json("DELETE", "/v1/subscriptions", { token: stranger.token, body: { subscription_ids: ids } });
+    expect(deleted.body).toMatchObject({ deleted: 1, message: "Unsubscribed from 1 feed" });
+
+    const kept = await svc.json("GET", `/v1/subscriptions/${mine.subscription.id}`, { token: owner.token });
+    expect(kept.body).toMatchObject({ title: "Mine", is_pinned: false });
+  });
+
+  it("refuses a move to a folder that is not the caller's, changing nothing", async () => {
+    const owner = await quickUser(svc);
+    const stranger = await quickUser(svc);
+    const folder = (await svc.json("POST", "/v1/folders", { token: owner.token, body: { name: "Private" } })).body;
+    const feed = await seedFeed(svc, stranger.userId, { title: "Theirs", count: 1 });
+    const moved = await svc.json("PATCH", "/v1/subscriptions", {
+      token: stranger.token,
+      body: { subscription_ids: [feed.subscription.id], folder_id: folder.id },
+    });
+    expect(moved.status).toBe(400);
+    expect((await svc.json("GET", `/v1/subscriptions/${feed.subscription.id}`, { token: stranger.token })).body.folder_id).toBeNull();
+  });
+
+  it("names what a bulk unsubscribe removed", async () => {
+    const { token } = await quickUser(svc);
+    const letters = await Promise.all(
+      ["One", "Two"].map(async (title) => (await svc.json("POST", "/v1/subscriptions/newsletters", { token, body: { title } })).body.id),
+    );
+    const res = await svc.json("DELETE", "/v1/subscriptions", { token, body: { subscription_ids: letters } });
+    expect(res.body.message).toBe("Unsubscribed from 2 newsletters");
+  });
+
+  it.each([
+    [["web", "social"], 2, "feeds"],
+    [["podcast"], 1, "podcast"],
+    [["newsletter", "podcast"], 2, "subscriptions"],
+    [[], 0, "feeds"],
+  ])("unsubscribedNoun(%j, %i) is %j", (types, count, noun) => {
+    expect(unsubscribedNoun(types, count)).toBe(noun);
   });
 });
 
