@@ -31,7 +31,7 @@ import {
 import { BulkActions, TableFrame, type Column } from "./data-table";
 import { FolderPicker } from "./folder-picker";
 import { NameDialog } from "./name-dialog";
-import { NewNewsletterDialog } from "./new-newsletter-dialog";
+import { NewNewsletterDialog, copyAddress } from "./new-newsletter-dialog";
 
 type Open =
   | { kind: "rename" | "move" | "unsubscribe"; row: Subscription }
@@ -87,6 +87,9 @@ export function SubscriptionTableView({ kind }: { kind: SubscriptionKind }) {
     [
       { id: "rename", label: "Rename", onSelect: () => setOpen({ kind: "rename", row }) },
       { id: "move", label: "Move to folder", onSelect: () => setOpen({ kind: "move", row }) },
+      ...(row.newsletter_address
+        ? [{ id: "copy", label: "Copy email address", onSelect: () => void copyAddress(row.newsletter_address!) }]
+        : []),
     ],
     [
       {
@@ -111,12 +114,17 @@ export function SubscriptionTableView({ kind }: { kind: SubscriptionKind }) {
       cell: (row) => (
         <div className="flex min-w-0 items-center gap-2.5">
           <FeedIcon feed={row} size={20} />
-          <AppLink
-            href={`/${kind === "podcasts" ? "podcasts" : "feeds"}/${encodeURIComponent(row.id)}`}
-            className="min-w-0 truncate font-medium text-ink hover:underline focus-visible:outline-2 focus-visible:outline-accent"
-          >
-            {row.title}
-          </AppLink>
+          <div className="min-w-0">
+            <AppLink
+              href={`/${kind === "podcasts" ? "podcasts" : "feeds"}/${encodeURIComponent(row.id)}`}
+              className="block truncate font-medium text-ink hover:underline focus-visible:outline-2 focus-visible:outline-accent"
+            >
+              {row.title}
+            </AppLink>
+            {row.newsletter_address && (
+              <span className="block truncate text-xs text-muted">{row.newsletter_address}</span>
+            )}
+          </div>
           {row.unread_count > 0 && (
             <span
               className="ml-auto shrink-0 rounded-full bg-surface px-2 py-0.5 text-xs tabular-nums text-muted"
