@@ -72,7 +72,9 @@ export function authOptions(settings: Settings, db: Kysely<any>, kind: DatabaseT
           mailbox.deliver(email, type, otp);
         },
       }),
-      twoFactor({ issuer: "Tarvine" }),
+      // Accounts that sign in with a passkey or a linked account have no password to confirm with;
+      // whoever has one must still give it.
+      twoFactor({ issuer: "Tarvine", allowPasswordless: true }),
       // Passkeys cannot be bound to an IP address; the desktop page runs on localhost, so that is
       // the relying party whichever loopback address the service itself listens on.
       passkey({ rpID: isIP(origin.hostname) ? "localhost" : origin.hostname, rpName: "Tarvine", origin: [settings.publicOrigin, ...settings.corsOrigins] }),

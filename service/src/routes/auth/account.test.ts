@@ -1,6 +1,6 @@
 import { createHmac } from "node:crypto";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { signedInUser, startTestService, type TestService } from "../../test/harness.js";
+import { quickUser, signedInUser, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
 beforeAll(async () => {
@@ -230,5 +230,60 @@ describe("closing an account", () => {
       const rows = await svc.db.selectFrom(table).select("user_id").where("user_id", "=", u.userId).execute();
       expect(rows, table).toEqual([]);
     }
+  });
+});
+
+describe("accounts without a password", () => {
+  it("sets a first password once, which then signs in and shows as a linked account", async () => {
+    const u = await quickUser(svc);
+    const accounts = async () => (await svc.json("GET", "/api/auth/list-accounts", { token: u.token })).body.map((a: any) => a.providerId);
+    expect(await accounts()).toEqual([]);
+    for (const [body, status] of [
+      [{ newPassword: "short" }, 400],
+      [{}, 400],
+      [{ newPassword: 42 }, 400],
+    ] as const) {
+      expect((await svc.json("POST", "/api/auth/set-password", { token: u.token, body })).status, JSON.stringify(body)).toBe(status);
+    }
+    expect((await svc.json("POST", "/api/auth/set-password", { body: { newPassword: "a first password" } })).status).toBe(401);
+
+    const set = await svc.json("POST", "/api/auth/set-password", { token: u.token, body: { newPassword: "a first password" } });
+    expect(set.status).toBe(200);
+    expect(await accounts()).toEqual(["credential"]);
+    const signIn = await svc.call("POST", "/api/auth/sign-in/email", { body: { email: u.email, password: "a first password" } });
+    expect(signIn.headers.get("set-auth-token")).toBeTruthy();
+
+    // A password that exists is changed with the current one, never overwritten.
+    const again = await svc.json("POST", "/api/auth/set-password", { token: u.token, body: { newPassword: "someone elses" } });
+    expect(again.status).toBe(400);
+    expect(again.body.error).toBe("PASSWORD_ALREADY_SET");
+    const old = await svc.call("POST", "/api/auth/sign-in/email", { body: { email: u.email, password: "a first password" } });
+    expect(old.status).toBe(200);
+
+    // The only way in cannot be unlinked.
+    const account = (await svc.json("GET", "/api/auth/list-accounts", { token: u.token })).body[0];
+    const unlink = await svc.json("POST", "/api/auth/unlink-account", { token: u.token, body: { providerId: "credential", accountId: account.accountId } });
+    expect(unlink.status).toBe(400);
+    expect(await accounts()).toEqual(["credential"]);
+  });
+
+  it("turns two-factor sign-in on without a password only for accounts that have none", async () => {
+    const passwordless = await quickUser(svc);
+    const on = await svc.json("POST", "/api/auth/two-factor/enable", { token: passwordless.token, body: {} });
+    expect(on.status).toBe(200);
+    const secret = new URL(on.body.totpURI).searchParams.get("secret")!;
+    const verified = await svc.json("POST", "/api/auth/two-factor/verify-totp", { token: passwordless.token, body: { code: totp(secret) } });
+    expect(verified.status).toBe(200);
+    // Turning it on replaces the session; the page carries on with the token handed out.
+    const token = verified.res.headers.get("set-auth-token")!;
+    const codes = await svc.json("POST", "/api/auth/two-factor/generate-backup-codes", { token, body: {} });
+    expect(codes.status).toBe(200);
+    expect(codes.body.backupCodes.length).toBeGreaterThan(0);
+
+    const withPassword = await signedInUser(svc);
+    const refused = await svc.json("POST", "/api/auth/two-factor/enable", { token: withPassword.token, body: {} });
+    expect(refused.status).toBe(400);
+    const wrong = await svc.json("POST", "/api/auth/two-factor/enable", { token: withPassword.token, body: { password: "not the password" } });
+    expect(wrong.status).toBe(400);
   });
 });

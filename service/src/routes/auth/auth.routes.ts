@@ -62,6 +62,16 @@ export function authRoutes({ auth, settings }: Services) {
     return c.json({ status: true });
   });
 
+  // Better Auth offers setting a first password only to server code: accounts made through a
+  // passkey, a linked account or an e-mail code set one here. An existing password is changed
+  // with the current one instead, never overwritten.
+  app.post("/set-password", async (c) => {
+    const { newPassword } = await jsonBody(c, z.object({ newPassword: z.string().max(1024) }));
+    await sessionOf(c.req.raw.headers);
+    await auth.api.setPassword({ headers: c.req.raw.headers, body: { newPassword } });
+    return c.json({ status: true });
+  });
+
   app.get("/my-sessions", async (c) => {
     const current = await sessionOf(c.req.raw.headers);
     const sessions = await auth.api.listSessions({ headers: c.req.raw.headers });
