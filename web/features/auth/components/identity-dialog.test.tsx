@@ -124,6 +124,8 @@ describe("the password check", () => {
     await waitFor(() => expect(onVerified).toHaveBeenCalledOnce());
     expect(onOpenChange).toHaveBeenCalledWith(false);
     expect(service.to("/verify-identity")[0]).toMatchObject({ method: "POST", body: { password: "correct horse" } });
+    // Calls that take the password again get it from the answer.
+    expect(onVerified).toHaveBeenCalledWith({ password: "correct horse" });
   });
 });
 
@@ -152,6 +154,8 @@ describe("the two-factor check", () => {
     confirm();
     await waitFor(() => expect(onVerified).toHaveBeenCalledOnce());
     expect(service.to(path)[0].body).toMatchObject({ code });
+    // A code is not a password: nothing to pass on.
+    expect(onVerified).toHaveBeenCalledWith({});
   });
 
   it("keeps the dialog open on a wrong code", async () => {

@@ -14,10 +14,15 @@ import { authErrorMessage, settle } from "../lib/errors";
 
 type Method = "loading" | "totp" | "password" | "email";
 
+/** What the check proved: the password when the user gave it, for calls that take it again. */
+export interface IdentityAnswer {
+  password?: string;
+}
+
 export interface IdentityDialogProps {
   open: boolean;
   onOpenChange(open: boolean): void;
-  onVerified(): void;
+  onVerified(answer: IdentityAnswer): void;
   /** Ask for the password whenever the account has one, even with two-factor on. */
   requirePassword?: boolean;
 }
@@ -130,7 +135,7 @@ export function IdentityDialog({ open, onOpenChange, onVerified, requirePassword
       return;
     }
     onOpenChange(false);
-    onVerified();
+    onVerified(method === "password" ? { password: value } : {});
   }
 
   return (
