@@ -1,10 +1,14 @@
-import { Screen } from "@/components/frame/page-title";
+import { AccountScreen } from "@/features/account";
 import { OpmlSettings } from "@/features/opml";
 
 export default function Page() {
   return (
-    <Screen title="Account">
-      <OpmlSettings />
-    </Screen>
+    <AccountScreen
+      importExport={
+        <div className="px-4">
+          <OpmlSettings />
+        </div>
+      }
+    />
   );
 }

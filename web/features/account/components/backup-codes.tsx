@@ -1,0 +1,86 @@
+"use client";
+
+import { useState } from "react";
+import { toast } from "sonner";
+import { Button } from "@/components/ui/button";
+import { Dialog, DialogClose } from "@/components/ui/dialog";
+import { authCall } from "../api/account-api";
+import type { RunVerified } from "../hooks/use-verified-action";
+import { downloadText } from "../lib/download-text";
+import { SettingRow } from "./settings-card";
+
+export const BACKUP_CODES_FILE = "tarvine-backup-codes.txt";
+
+/** The codes, one a line, with the download that keeps them. */
+export function BackupCodeList({ codes }: { codes: string[] }) {
+  return (
+    <div className="space-y-3">
+      <p className="text-sm text-ink">Save these codes somewhere safe. Each code can only be used once.</p>
+      <ul
+        aria-label="Backup codes"
+        className="grid grid-cols-2 gap-2 rounded-lg border border-line bg-surface p-3 font-mono text-sm text-ink"
+      >
+        {codes.map((code) => (
+          <li key={code}>{code}</li>
+        ))}
+      </ul>
+      <Button
+        variant="secondary"
+        onClick={() => {
+          downloadText(BACKUP_CODES_FILE, `${codes.join("\n")}\n`);
+          toast.success("Backup codes downloaded");
+        }}
+      >
+        Download
+      </Button>
+    </div>
+  );
+}
+
+export function BackupCodesRow({ runVerified }: { runVerified: RunVerified }) {
+  const [codes, setCodes] = useState<string[] | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  async function generate(password: string | undefined) {
+    setBusy(true);
+    try {
+      const answer = await authCall<{ backupCodes: string[] }>(
+        "/two-factor/generate-backup-codes",
+        password ? { password } : {},
+      );
+      setCodes(answer.backupCodes);
+    } catch (failure) {
+      toast.error((failure as Error).message || "Failed to generate backup codes");
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  return (
+    <SettingRow label="Backup Codes" hint="Account recovery codes">
+      <Button
+        variant="secondary"
+        disabled={busy}
+        onClick={() => runVerified(({ password }) => generate(password), { requirePassword: true })}
+      >
+        Generate Backup Codes
+      </Button>
+      {codes && (
+        <Dialog
+          open
+          onOpenChange={(open) => !open && setCodes(null)}
+          title="Backup Codes"
+          size="sm"
+          sheet
+          footer={
+            <DialogClose asChild>
+              <Button>Done</Button>
+            </DialogClose>
+          }
+        >
+          <BackupCodeList codes={codes} />
+        </Dialog>
+      )}
+    </SettingRow>
+  );
+}

@@ -1,0 +1,182 @@
+"use client";
+
+import { useState } from "react";
+import { toast } from "sonner";
+import { Button } from "@/components/ui/button";
+import { Dialog, DialogClose, DialogFooter } from "@/components/ui/dialog";
+import { TextField } from "@/components/ui/text-field";
+import { authClient } from "@/lib/auth/client";
+import { CodeInput, resendLabel, useCountdown } from "@/features/auth";
+import { unwrap, type AccountUser } from "../api/account-api";
+import { newEmailProblem } from "../lib/email-change";
+import type { RunVerified } from "../hooks/use-verified-action";
+import { SettingRow } from "./settings-card";
+import { VerifiedBadge } from "./verified-badge";
+
+type Step = "overview" | "address" | "code";
+
+export function EmailRow({
+  user,
+  onChanged,
+  runVerified,
+}: {
+  user: AccountUser;
+  onChanged(): void;
+  runVerified: RunVerified;
+}) {
+  const [open, setOpen] = useState(false);
+  return (
+    <SettingRow
+      label="Email"
+      hint={
+        <span className="flex flex-wrap items-center gap-2">
+          Sign in and alerts · <span className="text-ink">{user.email}</span>
+          <VerifiedBadge verified={user.emailVerified} />
+        </span>
+      }
+    >
+      <Button variant="secondary" onClick={() => setOpen(true)}>
+        Manage
+      </Button>
+      {open && (
+        <EmailDialog user={user} onClose={() => setOpen(false)} onChanged={onChanged} runVerified={runVerified} />
+      )}
+    </SettingRow>
+  );
+}
+
+function EmailDialog({
+  user,
+  onClose,
+  onChanged,
+  runVerified,
+}: {
+  user: AccountUser;
+  onClose(): void;
+  onChanged(): void;
+  runVerified: RunVerified;
+}) {
+  const [step, setStep] = useState<Step>("overview");
+  const [address, setAddress] = useState("");
+  const [code, setCode] = useState("");
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const { left, restart } = useCountdown();
+
+  async function requestCode(): Promise<boolean> {
+    try {
+      await unwrap(authClient.emailOtp.requestEmailChange({ newEmail: address.trim() }));
+      restart();
+      return true;
+    } catch (failure) {
+      toast.error((failure as Error).message || "Failed to request email change");
+      return false;
+    }
+  }
+
+  async function submitAddress(event: React.FormEvent) {
+    event.preventDefault();
+    const problem = newEmailProblem(user.email, address);
+    setError(problem);
+    if (problem || busy) return;
+    setBusy(true);
+    if (await requestCode()) {
+      setCode("");
+      setStep("code");
+    }
+    setBusy(false);
+  }
+
+  async function submitCode(event: React.FormEvent) {
+    event.preventDefault();
+    if (busy || code.length !== 6) return;
+    setBusy(true);
+    try {
+      await unwrap(authClient.emailOtp.changeEmail({ newEmail: address.trim(), otp: code }));
+      toast.success("Email changed successfully");
+      onChanged();
+      onClose();
+    } catch (failure) {
+      toast.error((failure as Error).message || "Failed to change email");
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  return (
+    <Dialog
+      open
+      onOpenChange={(next) => !next && onClose()}
+      title="Your Email"
+      description="Manage your email address"
+      size="sm"
+      sheet
+    >
+      {step === "overview" && (
+        <div className="space-y-4">
+          <p className="flex flex-wrap items-center gap-2 text-sm text-ink">
+            {user.email} <VerifiedBadge verified={user.emailVerified} />
+          </p>
+          <DialogFooter>
+            {/* The sign-in address is the way back into the account: whoever changes it proves who they are first. */}
+            <Button onClick={() => runVerified(() => setStep("address"))}>Change Email</Button>
+          </DialogFooter>
+        </div>
+      )}
+      {step === "address" && (
+        <form onSubmit={submitAddress} noValidate className="space-y-4">
+          <TextField
+            label="New email"
+            name="new-email"
+            type="email"
+            autoComplete="email"
+            autoFocus
+            placeholder="Enter your new email"
+            value={address}
+            onChange={(e) => setAddress(e.target.value)}
+            aria-invalid={error !== null}
+            aria-describedby={error ? "new-email-error" : undefined}
+          />
+          {error && (
+            <p id="new-email-error" role="alert" className="text-sm text-danger">
+              {error}
+            </p>
+          )}
+          <DialogFooter>
+            <DialogClose asChild>
+              <Button variant="secondary">Cancel</Button>
+            </DialogClose>
+            <Button type="submit" disabled={busy}>
+              Change Email
+            </Button>
+          </DialogFooter>
+        </form>
+      )}
+      {step === "code" && (
+        <form onSubmit={submitCode} className="space-y-4">
+          <p className="text-sm text-ink">Enter the code sent to {address.trim()}</p>
+          <CodeInput value={code} onChange={setCode} />
+          <Button
+            variant="link"
+            disabled={left > 0 || busy}
+            onClick={async () => {
+              setBusy(true);
+              await requestCode();
+              setBusy(false);
+            }}
+          >
+            {resendLabel(left)}
+          </Button>
+          <DialogFooter>
+            <Button variant="secondary" onClick={() => setStep("address")}>
+              Back
+            </Button>
+            <Button type="submit" disabled={busy || code.length !== 6}>
+              Verify &amp; Change Email
+            </Button>
+          </DialogFooter>
+        </form>
+      )}
+    </Dialog>
+  );
+}

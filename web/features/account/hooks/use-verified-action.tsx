@@ -1,0 +1,41 @@
+"use client";
+
+import { useCallback, useState } from "react";
+import { IdentityDialog, type IdentityAnswer } from "@/features/auth";
+
+export type RunVerified = (action: (answer: IdentityAnswer) => void, options?: { requirePassword?: boolean }) => void;
+
+interface Pending {
+  action: (answer: IdentityAnswer) => void;
+  requirePassword: boolean;
+}
+
+/**
+ * Runs an action only after the identity check succeeds. `requirePassword`
+ * asks for the password whenever the account has one, for calls that take it
+ * again (an authenticator code cannot stand in for it there).
+ */
+export function useVerifiedAction() {
+  const [pending, setPending] = useState<Pending | null>(null);
+
+  const runVerified: RunVerified = useCallback((action, options = {}) => {
+    setPending({ action, requirePassword: options.requirePassword ?? false });
+  }, []);
+
+  const dialog = (
+    <IdentityDialog
+      open={pending !== null}
+      onOpenChange={(open) => {
+        if (!open) setPending(null);
+      }}
+      requirePassword={pending?.requirePassword ?? false}
+      onVerified={(answer) => {
+        const action = pending?.action;
+        setPending(null);
+        action?.(answer);
+      }}
+    />
+  );
+
+  return { runVerified, dialog };
+}
