@@ -25,6 +25,15 @@ describe("settings", () => {
     expect(loadSettings({}, env as NodeJS.ProcessEnv).rateLimit).toMatchObject(expected);
   });
 
+  it("trusts extra loopback page origins from the environment, and no others", () => {
+    const s = loadSettings({}, { TARVINE_SERVICE_EXTRA_ORIGINS: "http://127.0.0.1:41000,http://localhost:41001" });
+    expect(s.corsOrigins).toEqual(expect.arrayContaining(["http://127.0.0.1:41000", "http://localhost:41001"]));
+    expect(loadSettings({}, { TARVINE_SERVICE_EXTRA_ORIGINS: "" }).corsOrigins).toEqual(loadSettings({}, {}).corsOrigins);
+    for (const bad of ["https://evil.example", "http://127.0.0.1:41000/path", "tarvine://x"]) {
+      expect(() => loadSettings({}, { TARVINE_SERVICE_EXTRA_ORIGINS: bad }), bad).toThrow();
+    }
+  });
+
   it("moves the public origin with a port chosen in the environment and refuses a bad one", () => {
     expect(loadSettings({}, { TARVINE_SERVICE_PORT: "40001" }).publicOrigin).toBe("http://127.0.0.1:40001");
     expect(() => loadSettings({}, { TARVINE_SERVICE_PORT: "http" })).toThrow();

@@ -77,6 +77,12 @@ const EnvSchema = z.object({
   TARVINE_SERVICE_SEED_DEMO: z.enum(["0", "1"]).optional(),
   /** Sign-in, sign-up and e-mail code requests allowed per minute and client; 0 turns limits off. */
   TARVINE_SERVICE_AUTH_RATE_LIMIT: z.coerce.number().int().min(0).max(100000).optional(),
+  /** More page origins to trust, comma-separated, for test set-ups that serve the pages elsewhere. */
+  TARVINE_SERVICE_EXTRA_ORIGINS: z
+    .string()
+    .transform((v) => v.split(",").filter(Boolean))
+    .pipe(z.array(z.string().regex(/^https?:\/\/(127\.0\.0\.1|localhost)(:\d+)?$/, "extra origins must be loopback origins")))
+    .optional(),
   /** A PostgreSQL connection string; without it the service keeps a SQLite file in the data directory. */
   /** Waits before each webhook retry, comma-separated milliseconds ("5000,300000"); "" for no retries. */
   TARVINE_SERVICE_WEBHOOK_RETRY_MS: z
@@ -105,6 +111,7 @@ export function loadSettings(overrides: Partial<Settings> = {}, env: NodeJS.Proc
   const dataDir = overrides.dataDir ?? e.TARVINE_SERVICE_DATA_DIR ?? userDataDir(env);
   const corsOrigins = [...DESKTOP_PAGE_ORIGINS, api.origin, new URL(cfg.web_origin).origin];
   if (cfg.web_origin_dev) corsOrigins.push(new URL(cfg.web_origin_dev).origin);
+  corsOrigins.push(...(e.TARVINE_SERVICE_EXTRA_ORIGINS ?? []));
   // A port chosen in the environment moves the public origin with it (demo feed and audio links).
   const publicOrigin = e.TARVINE_SERVICE_PORT ? `${api.protocol}//${api.hostname}:${port}` : api.origin;
   const base: Settings = {

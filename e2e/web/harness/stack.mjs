@@ -3,7 +3,7 @@
 
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
-import { REPO_ROOT, startService } from "./service.mjs";
+import { REPO_ROOT, freePort, startService } from "./service.mjs";
 import { startStaticServer } from "./static-server.mjs";
 
 export const WEB_OUT = path.join(REPO_ROOT, "web", "out");
@@ -30,10 +30,13 @@ export async function startStack({ demo = false } = {}) {
   if (!existsSync(path.join(WEB_OUT, "index.html"))) {
     throw new Error(`no web bundle in ${WEB_OUT}: run "cd web && npm run build" first`);
   }
-  const service = await startService({ demo });
+  // The pages' origin is known before the service starts, so that the service trusts it as it
+  // trusts the real web host (callback addresses name it).
+  const webPort = await freePort();
+  const service = await startService({ demo, trustedOrigins: [`http://127.0.0.1:${webPort}`] });
   let web;
   try {
-    web = await startStaticServer({ root: WEB_OUT, servicePort: service.port });
+    web = await startStaticServer({ root: WEB_OUT, servicePort: service.port, port: webPort });
   } catch (error) {
     await service.stop();
     throw error;

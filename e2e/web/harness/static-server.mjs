@@ -80,7 +80,7 @@ export async function resolveStatic(root, rawPath, flight) {
  * the service's paths go; requests whose Origin is this server's are passed on
  * with the service's own origin, which the service trusts.
  */
-export function startStaticServer({ root, servicePort }) {
+export function startStaticServer({ root, servicePort, port: wantedPort = 0 }) {
   const absoluteRoot = path.resolve(root);
   let ownOrigin = "";
   const serviceOrigin = `http://127.0.0.1:${servicePort}`;
@@ -138,7 +138,7 @@ export function startStaticServer({ root, servicePort }) {
 
   return new Promise((resolve, reject) => {
     server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
+    server.listen(wantedPort, "127.0.0.1", () => {
       const { port } = server.address();
       ownOrigin = `http://127.0.0.1:${port}`;
       resolve({
