@@ -241,5 +241,7 @@ expect_eq "update_window_color painted the window white" "rgb(255,255,255)" \
 
 # shellcheck source=reading.sh
 . "$here/reading.sh"
+# shellcheck source=account.sh
+. "$here/account.sh"
 
 e2e_finish

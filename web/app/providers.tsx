@@ -46,6 +46,11 @@ function QueryNotices() {
       url.searchParams.delete("sign_out");
       changed = true;
     }
+    if (url.searchParams.get("account_closed") === "success") {
+      toast.success("Account closed successfully");
+      url.searchParams.delete("account_closed");
+      changed = true;
+    }
     if (changed) window.history.replaceState(window.history.state, "", `${url.pathname}${url.search}${url.hash}`);
   }, []);
   return null;

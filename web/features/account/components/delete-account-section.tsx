@@ -4,38 +4,34 @@ import { useState } from "react";
 import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
 import { ConfirmDialog } from "@/components/ui/confirm-dialog";
-import { authClient } from "@/lib/auth/client";
-import { useRouter } from "next/navigation";
 import { postAuthMessage } from "@/lib/auth/auth-sync";
 import { signOutWipe } from "@/lib/auth/sign-out";
 import { stopNotifications } from "@/lib/shell/commands";
-import { unwrap } from "../api/account-api";
+import { authCall } from "../api/account-api";
 import type { RunVerified } from "../hooks/use-verified-action";
 import { SettingRow, SettingsCard } from "./settings-card";
 
 export function DeleteAccountSection({ runVerified }: { runVerified: RunVerified }) {
   const [confirming, setConfirming] = useState(false);
-  const router = useRouter();
 
   async function close(password: string | undefined) {
     try {
-      await unwrap(
-        authClient.deleteUser({
-          ...(password ? { password } : {}),
-          callbackURL: `${window.location.origin}/sign-in`,
-        }),
-      );
+      // Sent past the authentication client on purpose: the client would announce the lost
+      // session, and the session watcher would race this page to the sign-in screen.
+      await authCall("/delete-user", {
+        ...(password ? { password } : {}),
+        callbackURL: `${window.location.origin}/sign-in`,
+      });
     } catch {
       toast.error("Failed to delete account");
       return;
     }
-    // The account is gone: everything local goes with it, as at sign-out. A page
-    // navigation rather than a document load keeps the toast on screen.
+    // The account is gone: everything local goes with it, as at sign-out, and the
+    // sign-in page that replaces this document says why.
     await stopNotifications();
     await signOutWipe().catch(() => undefined);
     postAuthMessage("SIGN_OUT");
-    toast.success("Account closed successfully");
-    router.replace("/sign-in");
+    window.location.replace("/sign-in?account_closed=success");
   }
 
   return (
