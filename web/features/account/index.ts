@@ -1,3 +1,2 @@
 // The account and security settings screen.
 export { AccountScreen } from "./components/account-screen";
-export { SettingRow } from "./components/settings-card";
