@@ -6,39 +6,24 @@
  *   npm run bench:organization               # 500 feeds, 50 items each
  *   npm run bench:organization -- 100 10     # feeds, items per feed (smaller run)
  */
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import Database from "better-sqlite3";
-import { createService } from "../src/service.js";
 import { fillLibrary } from "./fill.js";
+import { measure as timed, startBenchService } from "./harness.js";
 
 const FEEDS = Number(process.argv[2] ?? 500);
 const PER_FEED = Number(process.argv[3] ?? 50);
 const FOLDERS = 40;
 const TAGS = 200;
-const RUNS = 200;
 
-const dir = mkdtempSync(join(tmpdir(), "tarvine-bench-org-"));
-const databasePath = join(dir, "service.sqlite");
-const svc = await createService({
-  settings: { dataDir: dir, database: { kind: "sqlite", path: databasePath }, refreshMinutes: 0, seedDemo: false },
-  log: () => {},
-});
+const measure = (name: string, fn: () => Promise<unknown>) => timed(name, fn, 200, "goal p99 < 20 ms");
+
+const bench = await startBenchService("tarvine-bench-org-", "org@example.test");
 try {
-  const ctx = await svc.auth.$context;
-  const user = await ctx.internalAdapter.createUser({ email: "org@example.test", name: "", emailVerified: true }, { method: "admin" });
-  const token = (await ctx.internalAdapter.createSession(user.id)).token;
   const t0 = performance.now();
-  const subs = fillLibrary(databasePath, user.id, Array.from({ length: FEEDS }, () => PER_FEED));
-  spreadIntoFolders(databasePath, user.id, subs);
+  const subs = fillLibrary(bench.databasePath, bench.userId, Array.from({ length: FEEDS }, () => PER_FEED));
+  spreadIntoFolders(bench.databasePath, bench.userId, subs);
   console.log(`filled ${FEEDS} feeds (${PER_FEED} items each), ${FOLDERS} folders, ${TAGS} tags in ${((performance.now() - t0) / 1000).toFixed(1)} s`);
-
-  const call = async (path: string) => {
-    const res = await svc.app.request(`http://127.0.0.1:39880${path}`, { headers: { authorization: `Bearer ${token}` } });
-    if (res.status !== 200) throw new Error(`GET ${path}: ${res.status} ${await res.text()}`);
-    return res.json();
-  };
+  const call = (path: string) => bench.call("GET", path);
   const lastOffset = Math.max(0, Math.floor((FEEDS - 1) / 15) * 15);
   await measure("feeds table, first page", () => call("/v1/subscriptions?all=true&limit=15&offset=0&source_type=feed"));
   await measure("feeds table, last page", () => call(`/v1/subscriptions?all=true&limit=15&offset=${lastOffset}&source_type=feed`));
@@ -48,8 +33,7 @@ try {
   await measure("tags table, first page", () => call("/v1/tags?limit=20&offset=0"));
   await measure("tags table, search", () => call("/v1/search/tags?q=tag%201&limit=20&offset=0"));
 } finally {
-  await svc.close();
-  rmSync(dir, { recursive: true, force: true });
+  await bench.close();
 }
 
 /** Puts the feeds round-robin into folders and adds tags, straight into the SQLite file. */
@@ -69,17 +53,4 @@ function spreadIntoFolders(path: string, userId: string, subscriptionIds: string
     for (let i = 0; i < TAGS; i++) tag.run(crypto.randomUUID(), userId, `Tag ${i}`, now);
   })();
   db.close();
-}
-
-async function measure(name: string, fn: () => Promise<unknown>, runs = RUNS) {
-  for (let i = 0; i < 5; i++) await fn();
-  const times: number[] = [];
-  for (let i = 0; i < runs; i++) {
-    const t = performance.now();
-    await fn();
-    times.push(performance.now() - t);
-  }
-  times.sort((a, b) => a - b);
-  const q = (p: number) => times[Math.min(times.length - 1, Math.floor(p * times.length))].toFixed(2);
-  console.log(`${name.padEnd(40)} p50 ${q(0.5).padStart(8)} ms   p99 ${q(0.99).padStart(8)} ms   (goal p99 < 20 ms, ${runs} runs)`);
 }
