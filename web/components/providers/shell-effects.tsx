@@ -26,6 +26,7 @@ import { useImportProgress } from "@/lib/stores/imports";
 import { useManagementTabs, usePushStore, useReadStateTab, readStateSuffix } from "@/lib/stores/persisted";
 import { useNetworkStore } from "@/lib/network/store";
 import { processAlertBatch, type AlertContext } from "@/lib/alerts/handlers";
+import { createStreamReporter } from "@/lib/alerts/stream-state";
 import { usePreferences } from "@/lib/api/preferences";
 import { reloadSidebar } from "@/lib/api/sidebar";
 
@@ -214,7 +215,9 @@ export function AlertStreamEffect({ signedIn }: { signedIn: boolean }) {
       },
       now: () => new Date(),
     };
+    const stream = createStreamReporter();
     let stopped = false;
+    stream.report("connected");
     const timer = window.setInterval(async () => {
       let batch;
       try {
@@ -223,15 +226,20 @@ export function AlertStreamEffect({ signedIn }: { signedIn: boolean }) {
         return;
       }
       if (stopped) return;
-      if (processAlertBatch(batch, context, () => undefined)) {
+      if (processAlertBatch(batch, context, () => stream.report("connected"))) {
         stopped = true;
         window.clearInterval(timer);
+        stream.report("disconnected");
       }
     }, 2000);
-    startNotifications().catch((error) => console.error("Failed to start notifications:", error));
+    startNotifications().catch((error) => {
+      console.error("Failed to start notifications:", error);
+      stream.report("disconnected");
+    });
     return () => {
       stopped = true;
       window.clearInterval(timer);
+      stream.report("disconnected");
       void stopNotifications();
     };
   }, [signedIn, mutate, router]);
