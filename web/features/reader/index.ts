@@ -6,3 +6,4 @@ export { ArticleReader, type ArticleReaderProps } from "./components/article-rea
 export type { ReaderList } from "./lib/reader-list";
 export type { NarrationEntry, NarrationPlayer } from "./lib/narration";
 export { compactTime } from "./lib/compact-time";
+export type { ReadLaterMenu } from "./lib/read-later";

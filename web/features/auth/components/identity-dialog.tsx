@@ -25,6 +25,8 @@ export interface IdentityDialogProps {
   onVerified(answer: IdentityAnswer): void;
   /** Ask for the password whenever the account has one, even with two-factor on. */
   requirePassword?: boolean;
+  /** What the check is for; a general line when not given. */
+  description?: string;
 }
 
 interface Check {
@@ -51,7 +53,13 @@ async function chooseCheck(requirePassword: boolean): Promise<Check> {
   return { method: hasPassword ? "password" : "email", email };
 }
 
-export function IdentityDialog({ open, onOpenChange, onVerified, requirePassword = false }: IdentityDialogProps) {
+export function IdentityDialog({
+  open,
+  onOpenChange,
+  onVerified,
+  requirePassword = false,
+  description = "Please verify your identity to continue.",
+}: IdentityDialogProps) {
   const [{ method, email }, setCheck] = useState<Check>({ method: "loading", email: null });
   const [value, setValue] = useState("");
   const [backup, setBackup] = useState(false);
@@ -144,9 +152,7 @@ export function IdentityDialog({ open, onOpenChange, onVerified, requirePassword
         <Dialog.Overlay className="fixed inset-0 z-50 bg-black/40" />
         <Dialog.Content className="fixed left-1/2 top-1/2 z-50 w-[min(26rem,92vw)] -translate-x-1/2 -translate-y-1/2 rounded-2xl border border-line bg-raised p-6 shadow-xl">
           <Dialog.Title className="text-lg font-semibold text-ink">Confirm Your Identity</Dialog.Title>
-          <Dialog.Description className="mt-1 text-sm text-muted">
-            Please verify your identity to continue.
-          </Dialog.Description>
+          <Dialog.Description className="mt-1 text-sm text-muted">{description}</Dialog.Description>
           <form onSubmit={verify} className="mt-4 space-y-4">
             {method === "password" && (
               <TextField

@@ -87,22 +87,6 @@ export function createTag(name: string) {
   return api.post<Tag>("/tags", { name });
 }
 
-export interface Integration {
-  service: string;
-  name?: string;
-  connected?: boolean;
-  is_connected?: boolean;
-  enabled?: boolean;
-}
-
-export function useIntegrations(enabled: boolean) {
-  return useSWR<Integration[] | { data: Integration[] }>(enabled ? "/integrations" : null, NO_RETRY);
-}
-
-export function sendToReadLater(id: string, service: string) {
-  return api.post<{ message?: string }>(`${itemKey(id)}/read-later?service=${encodeURIComponent(service)}`);
-}
-
 export function subscribeToOutlet(feedId: string) {
   return api.post<{ status?: string; message?: string }>("/catalog/subscribe", { outlet_feed_id: feedId });
 }

@@ -23,18 +23,12 @@ import { patchCache } from "@/lib/api/cache-patch";
 import { runOptimistic } from "@/lib/optimistic";
 import { usePreferences, PREFERENCES_KEY } from "@/lib/api/preferences";
 import { readerFontSizeRem, readerLineHeight, readerSmallFontSizeRem, withDefaults } from "@/lib/preferences";
-import {
-  patchPreference,
-  sendToReadLater,
-  subscribeToOutlet,
-  useIntegrations,
-  useItem,
-  type Integration,
-} from "../api/reader";
+import { patchPreference, subscribeToOutlet, useItem } from "../api/reader";
 import { contentKind, isPlainArticle, isSocialKind, showsLeadImage } from "../lib/content";
 import { compactTime } from "../lib/compact-time";
 import type { ReaderAction } from "../lib/keys";
 import type { NarrationPlayer } from "../lib/narration";
+import type { ReadLaterMenu } from "../lib/read-later";
 import { neighbours } from "../lib/neighbours";
 import { SWIPE_SLIDE_MS, swipeDirection } from "../lib/swipe";
 import type { ReaderList } from "../lib/reader-list";
@@ -69,6 +63,8 @@ export interface ArticleReaderProps {
   onClose?: () => void;
   /** The page-wide player narrations are handed to. */
   player?: NarrationPlayer;
+  /** The "Send to" entry of the article menu. */
+  readLater?: ReadLaterMenu;
   /** On its own route the reader also names the document. */
   variant: "page" | "pane";
 }
@@ -86,12 +82,7 @@ function currentSurface(): string | null {
   return typeof window === "undefined" ? null : new URLSearchParams(window.location.search).get("surface");
 }
 
-function integrationList(data: Integration[] | { data: Integration[] } | undefined): Integration[] {
-  const list = Array.isArray(data) ? data : (data?.data ?? []);
-  return list.filter((entry) => entry.connected ?? entry.is_connected ?? entry.enabled ?? true);
-}
-
-export function ArticleReader({ itemId, list, onSelect, onClose, player, variant }: ArticleReaderProps) {
+export function ArticleReader({ itemId, list, onSelect, onClose, player, readLater, variant }: ArticleReaderProps) {
   const router = useRouter();
   const { data: session } = authClient.useSession();
   const { data: preferenceRecord } = usePreferences(Boolean(session?.user));
@@ -151,8 +142,6 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, variant
     player,
   );
   const actions = useItemActions(item, list);
-  // Asked for once the item's own request is answered, so they never hold it up.
-  const integrations = useIntegrations(Boolean(item) && !global && !partial);
 
   const place = item && list ? neighbours(list.ids, item.id, list.hasMore) : null;
 
@@ -298,15 +287,7 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, variant
     lineHeight: readerLineHeight(preferences.font_spacing),
   } as CSSProperties;
 
-  const readLater = integrationList(integrations.data).map<ReaderMenuEntry>((entry) => ({
-    id: `send-${entry.service}`,
-    label: `Send to ${entry.name ?? entry.service}`,
-    onSelect: () =>
-      void sendToReadLater(item.id, entry.service).then(
-        (answer) => toast.success(answer?.message ?? `Sent to ${entry.name ?? entry.service}`),
-        (err: Error) => toast.error(err.message || "Failed to send"),
-      ),
-  }));
+  const sendTo = global ? null : (readLater?.entry(item) ?? null);
   const feed = item.feeds?.[0];
   const menu: ReaderMenuEntry[] = [
     { id: "preferences", label: "Preferences", onSelect: () => setDialog("preferences") },
@@ -319,7 +300,7 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, variant
     { id: "tags", label: "Tags", onSelect: () => setDialog("tags"), hidden: global },
     { id: "note", label: "Note", onSelect: () => setDialog("notes"), hidden: global },
     { id: "source", label: "Open source", onSelect: openSource, hidden: !source },
-    ...(global ? [] : readLater),
+    ...(sendTo ? [sendTo] : []),
     {
       id: "subscribe",
       label: `Subscribe to ${feed?.title ?? "feed"}`,
