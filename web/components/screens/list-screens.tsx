@@ -6,19 +6,11 @@
 
 import { useEffect } from "react";
 import { useRouter } from "next/navigation";
-import useSWR from "swr";
 import { Screen } from "@/components/frame/page-title";
-import { useRouteId } from "@/lib/use-route-id";
 import { useManagementTabs, type AutomationTab, type OrganizationTab } from "@/lib/stores/persisted";
 
 export function StaticScreen({ title }: { title: string }) {
   return <Screen title={title} />;
-}
-
-export function WebhookScreen() {
-  const id = useRouteId();
-  const { data } = useSWR<{ name?: string }>(id ? `/webhooks/${encodeURIComponent(id)}` : null);
-  return <Screen title={data?.name ?? null} heading={data?.name ?? ""} />;
 }
 
 /** A route that only forwards to another address. */

@@ -13,6 +13,7 @@ import type { Query } from "@/lib/api/query";
 import { PAGE_SIZE, PanePlaceholder, useArticleStore } from "@/features/articles";
 import type { ReaderList } from "@/features/reader";
 import { useNarrationPlayer } from "@/features/player";
+import { useReadLaterMenu } from "@/features/automation";
 import { ArticlePlaceholder } from "@/components/screens/article-placeholder";
 
 // The reader (and the sanitiser it renders through) loads when the first
@@ -65,15 +66,20 @@ export function useReaderList(): ReaderList | undefined {
 export function ReaderPane({ articleId, close }: { articleId: string | null; close: () => void }) {
   const list = useReaderList();
   const player = useNarrationPlayer();
+  const readLater = useReadLaterMenu(articleId !== null);
   if (!articleId) return <PanePlaceholder />;
   return (
-    <ArticleReader
-      itemId={articleId}
-      list={list}
-      onSelect={(id) => useArticleStore.getState().selectArticle(id)}
-      onClose={close}
-      player={player}
-      variant="pane"
-    />
+    <>
+      <ArticleReader
+        itemId={articleId}
+        list={list}
+        onSelect={(id) => useArticleStore.getState().selectArticle(id)}
+        onClose={close}
+        player={player}
+        readLater={readLater}
+        variant="pane"
+      />
+      {readLater.element}
+    </>
   );
 }

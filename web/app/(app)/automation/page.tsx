@@ -1,5 +1,5 @@
-import { Forward } from "@/components/screens/list-screens";
+import { AutomationIndex } from "@/features/automation";
 
 export default function Page() {
-  return <Forward to="/automation/searches" />;
+  return <AutomationIndex />;
 }

@@ -1,5 +1,5 @@
-import { ManagementTabScreen } from "@/components/screens/list-screens";
+import { ApiKeysScreen } from "@/features/automation";
 
 export default function Page() {
-  return <ManagementTabScreen area="automation" tab="api-keys" title="API Keys" />;
+  return <ApiKeysScreen />;
 }

@@ -1,5 +1,5 @@
-import { ManagementTabScreen } from "@/components/screens/list-screens";
+import { IntegrationsScreen } from "@/features/automation";
 
 export default function Page() {
-  return <ManagementTabScreen area="automation" tab="integrations" title="Integrations" />;
+  return <IntegrationsScreen />;
 }

@@ -1,5 +1,5 @@
-import { ManagementTabScreen } from "@/components/screens/list-screens";
+import { WebhooksScreen } from "@/features/automation";
 
 export default function Page() {
-  return <ManagementTabScreen area="automation" tab="webhooks" title="Webhooks" />;
+  return <WebhooksScreen />;
 }

@@ -1,4 +1,4 @@
-import { WebhookScreen } from "@/components/screens/list-screens";
+import { WebhookDetailScreen } from "@/features/automation";
 import { shellParams } from "@/lib/route-id";
 
 // Exported once under the placeholder; the page reads the id from the address.
@@ -7,5 +7,5 @@ export function generateStaticParams() {
 }
 
 export default function Page() {
-  return <WebhookScreen />;
+  return <WebhookDetailScreen />;
 }

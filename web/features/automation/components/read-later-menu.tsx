@@ -1,0 +1,79 @@
+"use client";
+
+// The reader's "Send to" entry: what it offers follows the linked services
+// (see sendToChoice), and with several a small dialog asks which one.
+
+import { useState, type ReactNode } from "react";
+import { useRouter } from "next/navigation";
+import { toast } from "sonner";
+import { Dialog } from "@/components/ui/dialog";
+import { Button } from "@/components/ui/button";
+import type { ActionMenuEntry } from "@/components/ui/action-menu";
+import type { Item } from "@/lib/api/records";
+import { sendToReadLater, useIntegrations } from "../api/automation";
+import { sendToChoice, sendToLabel, type ReadLaterService } from "../lib/services";
+
+const INTEGRATIONS_PATH = "/automation/integrations";
+
+async function send(itemId: string, service: ReadLaterService) {
+  const id = toast.loading("Sending...");
+  try {
+    const answer = await sendToReadLater(itemId, service.id);
+    toast.success(answer?.message || `Sent to ${service.name}`, { id });
+  } catch (error) {
+    toast.error(error instanceof Error && error.message ? error.message : "Failed to send", { id });
+  }
+}
+
+export interface ReadLaterMenuSlot {
+  entry(item: Item): ActionMenuEntry | null;
+  /** The chooser dialog; render it beside the reader. */
+  element: ReactNode;
+}
+
+/** `enabled` false (no article shown yet) leaves the links unasked. */
+export function useReadLaterMenu(enabled = true): ReadLaterMenuSlot {
+  const router = useRouter();
+  const { data } = useIntegrations(enabled);
+  const [choosing, setChoosing] = useState<{ itemId: string; services: ReadLaterService[] } | null>(null);
+
+  const entry = (item: Item): ActionMenuEntry | null => {
+    // Until the links are known the menu offers nothing rather than the wrong thing.
+    if (!data) return null;
+    const choice = sendToChoice(data.data ?? [], item.feeds?.[0]?.source_type === "newsletter");
+    const label = sendToLabel(choice);
+    switch (choice.kind) {
+      case "none":
+      case "relink":
+        return { id: "read-later", label, onSelect: () => router.push(INTEGRATIONS_PATH) };
+      case "one":
+        return { id: "read-later", label, onSelect: () => void send(item.id, choice.service) };
+      case "several":
+        return { id: "read-later", label, onSelect: () => setChoosing({ itemId: item.id, services: choice.services }) };
+    }
+  };
+
+  const element = (
+    <Dialog open={choosing !== null} onOpenChange={(open) => !open && setChoosing(null)} title="Send to…" size="sm">
+      <ul className="space-y-2">
+        {choosing?.services.map((service) => (
+          <li key={service.id}>
+            <Button
+              variant="secondary"
+              className="w-full justify-start"
+              onClick={() => {
+                const itemId = choosing.itemId;
+                setChoosing(null);
+                void send(itemId, service);
+              }}
+            >
+              {service.name}
+            </Button>
+          </li>
+        ))}
+      </ul>
+    </Dialog>
+  );
+
+  return { entry, element };
+}
