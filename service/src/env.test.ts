@@ -76,4 +76,10 @@ describe("settings", () => {
     expect(s.readLaterBase).toBe("http://127.0.0.1:41000/services");
     expect(s.fetchAllowOrigins).toEqual(["http://127.0.0.1:41000"]);
   });
+
+  it("lets the environment name loopback receivers the service may reach", () => {
+    const s = loadSettings({}, { TARVINE_SERVICE_FETCH_ALLOW_ORIGINS: "http://127.0.0.1:41001/in, http://localhost:41002" });
+    expect(s.fetchAllowOrigins).toEqual(["http://127.0.0.1:41001", "http://localhost:41002"]);
+    expect(() => loadSettings({}, { TARVINE_SERVICE_FETCH_ALLOW_ORIGINS: "127.0.0.1:41001" })).toThrow();
+  });
 });

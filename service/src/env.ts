@@ -91,6 +91,12 @@ const EnvSchema = z.object({
     .optional(),
   /** Failed deliveries in a row after which a webhook is switched off. */
   TARVINE_SERVICE_WEBHOOK_DISABLE_AFTER: z.coerce.number().int().min(1).max(1000).optional(),
+  /** Loopback origins the service may send to although they are private (test receivers), comma-separated. */
+  TARVINE_SERVICE_FETCH_ALLOW_ORIGINS: z
+    .string()
+    .transform((v) => v.split(",").map((o) => o.trim()).filter(Boolean))
+    .pipe(z.array(z.string().url().transform((o) => new URL(o).origin)))
+    .optional(),
   /** Where read-later sends go instead of the stand-in the service serves itself (a loopback test double). */
   TARVINE_SERVICE_READ_LATER_URL: z.string().url().optional(),
   DATABASE_URL: z
@@ -143,7 +149,9 @@ export function loadSettings(overrides: Partial<Settings> = {}, env: NodeJS.Proc
     readLaterBase: (e.TARVINE_SERVICE_READ_LATER_URL ?? `${publicOrigin}${READ_LATER_STAND_IN_PATH}`).replace(/\/+$/, ""),
   };
   // A stand-in named in the environment runs on loopback: the fetcher may reach it.
-  if (e.TARVINE_SERVICE_READ_LATER_URL) base.fetchAllowOrigins = [new URL(e.TARVINE_SERVICE_READ_LATER_URL).origin];
+  const allowed = [...(e.TARVINE_SERVICE_FETCH_ALLOW_ORIGINS ?? [])];
+  if (e.TARVINE_SERVICE_READ_LATER_URL) allowed.push(new URL(e.TARVINE_SERVICE_READ_LATER_URL).origin);
+  base.fetchAllowOrigins = [...new Set(allowed)];
   return { ...base, ...overrides };
 }
 
