@@ -6,12 +6,14 @@ import { startStack } from "./harness/stack.mjs";
 type Stack = Awaited<ReturnType<typeof startStack>>;
 
 /** The running stack for a worker, and a page whose service traffic reaches it. */
-export const test = base.extend<{ origin: string }, { stack: Stack; demo: boolean }>({
+export const test = base.extend<{ origin: string }, { stack: Stack; demo: boolean; serviceEnv: Record<string, string> }>({
   /** `test.use({ demo: true })`: the service starts with the demo account and its library. */
   demo: [false, { option: true, scope: "worker" }],
+  /** More environment for the service (short schedules, loopback receivers). */
+  serviceEnv: [{}, { option: true, scope: "worker" }],
   stack: [
-    async ({ demo }, use) => {
-      const stack = await startStack({ demo });
+    async ({ demo, serviceEnv }, use) => {
+      const stack = await startStack({ demo, serviceEnv });
       try {
         await use(stack);
       } finally {

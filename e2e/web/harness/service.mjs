@@ -39,7 +39,8 @@ async function waitForHealth(origin, child, deadlineMs) {
 
 /** `demo`: seed the demo account and its library before the service answers. */
 /** `trustedOrigins`: where the pages are served from, trusted for callback addresses as the web host is. */
-export async function startService({ demo = false, trustedOrigins = [] } = {}) {
+/** `env`: more settings (short schedules, loopback receivers). */
+export async function startService({ demo = false, trustedOrigins = [], env = {} } = {}) {
   const serviceDir = path.join(REPO_ROOT, "service");
   const dataDir = await mkdtemp(path.join(tmpdir(), "tarvine-e2e-service-"));
   const port = await freePort();
@@ -53,6 +54,7 @@ export async function startService({ demo = false, trustedOrigins = [] } = {}) {
       TARVINE_SERVICE_REFRESH_MINUTES: "0",
       TARVINE_SERVICE_SEED_DEMO: demo ? "1" : "0",
       TARVINE_SERVICE_EXTRA_ORIGINS: trustedOrigins.join(","),
+      ...env,
     },
     stdio: ["ignore", "pipe", "pipe"],
   });

@@ -26,14 +26,14 @@ export async function routeServiceTo(context, origin) {
   await context.route(pattern, (route) => route.continue({ url: route.request().url().replace(compiled, origin) }));
 }
 
-export async function startStack({ demo = false } = {}) {
+export async function startStack({ demo = false, serviceEnv = {} } = {}) {
   if (!existsSync(path.join(WEB_OUT, "index.html"))) {
     throw new Error(`no web bundle in ${WEB_OUT}: run "cd web && npm run build" first`);
   }
   // The pages' origin is known before the service starts, so that the service trusts it as it
   // trusts the real web host (callback addresses name it).
   const webPort = await freePort();
-  const service = await startService({ demo, trustedOrigins: [`http://127.0.0.1:${webPort}`] });
+  const service = await startService({ demo, trustedOrigins: [`http://127.0.0.1:${webPort}`], env: serviceEnv });
   let web;
   try {
     web = await startStaticServer({ root: WEB_OUT, servicePort: service.port, port: webPort });
