@@ -227,7 +227,12 @@ export function WebhookDetailScreen() {
           </h2>
           <label className="flex items-center gap-2 text-sm">
             Status
-            <select className={FILTER_CLASS} value={status} onChange={(e) => setStatus(e.target.value)}>
+            <select
+              aria-label="Filter by status"
+              className={FILTER_CLASS}
+              value={status}
+              onChange={(e) => setStatus(e.target.value)}
+            >
               <option value="">All</option>
               {Object.entries(DELIVERY_STATUS_LABELS).map(([value, label]) => (
                 <option key={value} value={value}>
@@ -238,7 +243,12 @@ export function WebhookDetailScreen() {
           </label>
           <label className="flex items-center gap-2 text-sm">
             Event
-            <select className={FILTER_CLASS} value={eventType} onChange={(e) => setEventType(e.target.value)}>
+            <select
+              aria-label="Filter by event"
+              className={FILTER_CLASS}
+              value={eventType}
+              onChange={(e) => setEventType(e.target.value)}
+            >
               <option value="">All</option>
               {[...WEBHOOK_EVENTS, { type: "webhook.test", label: eventLabel("webhook.test") }].map((e) => (
                 <option key={e.type} value={e.type}>
