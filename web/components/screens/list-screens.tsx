@@ -7,7 +7,6 @@
 import { useEffect } from "react";
 import { useRouter } from "next/navigation";
 import { Screen } from "@/components/frame/page-title";
-import { useManagementTabs, type AutomationTab, type OrganizationTab } from "@/lib/stores/persisted";
 
 export function StaticScreen({ title }: { title: string }) {
   return <Screen title={title} />;
@@ -20,22 +19,4 @@ export function Forward({ to }: { to: string }) {
     router.replace(to);
   }, [router, to]);
   return null;
-}
-
-/** A tab of the organization or automation screens; the tab is remembered for the navigation. */
-export function ManagementTabScreen({
-  area,
-  tab,
-  title,
-}: {
-  area: "organization" | "automation";
-  tab: string;
-  title: string;
-}) {
-  useEffect(() => {
-    const tabs = useManagementTabs.getState();
-    if (area === "organization") tabs.setOrganization(tab as OrganizationTab);
-    else tabs.setAutomation(tab as AutomationTab);
-  }, [area, tab]);
-  return <Screen title={title} />;
 }
