@@ -40,7 +40,8 @@ export function catalogEntries(origin: string): { outlets: OutletEntry[]; podcas
       id: o.slug,
       slug: o.slug,
       name: o.name,
-      domain,
+      // An invented outlet's own name for itself; its logo comes from the service (logo_url).
+      domain: `${o.slug}.example`,
       description: o.description,
       feed_url: `${origin}${outletFeedPath(o)}`,
       site_url: `${origin}${outletSitePath(o)}`,

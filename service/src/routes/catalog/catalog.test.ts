@@ -19,7 +19,7 @@ describe("catalogue", () => {
   it("lists outlets, podcasts and topics, and answers one entry's detail or 404", async () => {
     const outlets = await get("/v1/catalog/outlets?limit=3");
     expect(outlets.body.data).toHaveLength(3);
-    expect(outlets.body.data[0]).toMatchObject({ type: "outlet", id: "meridian-ledger", name: "The Meridian Ledger", slug: "meridian-ledger" });
+    expect(outlets.body.data[0]).toMatchObject({ type: "outlet", id: "meridian-ledger", name: "The Meridian Ledger", slug: "meridian-ledger", domain: "meridian-ledger.example" });
     const podcasts = await get("/v1/catalog/podcasts");
     expect(podcasts.body.data).toHaveLength(12);
     expect(podcasts.body.data[0]).toMatchObject({ type: "podcast", id: "harbour-hour", title: "The Harbour Hour", artist: "Meridian Ledger Audio" });

@@ -31,7 +31,7 @@ export function WelcomeScreen() {
   const open = (entry: CatalogEntry) => setDetail({ kind: entry.type, id: entry.id, entry });
 
   return (
-    <div className="mx-auto max-w-4xl">
+    <div>
       <p className="mb-6 text-muted">Find outlets and podcasts to follow</p>
       <form
         className="mb-6"
