@@ -6,6 +6,7 @@ import { Button } from "@/components/ui/button";
 import { Dialog } from "@/components/ui/dialog";
 import { entryName, refetchAfterSubscribe, subscribeToFeed, useCatalogDetail, type CatalogEntry } from "../api/catalog";
 import { LANGUAGES } from "../lib/languages";
+import { catalogSubscribeTook } from "../lib/subscribe-flow";
 import { EntryPicture } from "./entry-card";
 
 export interface DetailTarget {
@@ -36,12 +37,12 @@ export function EntryDetail({
     setBusy(true);
     try {
       const answer = await subscribeToFeed(entry.feed_url, folderId);
-      if (answer?.status === "failed") {
-        toast.error("Failed to subscribe");
-      } else {
+      if (catalogSubscribeTook(answer)) {
         toast.success("Successfully subscribed");
         refetchAfterSubscribe();
         onClose();
+      } else {
+        toast.error("Failed to subscribe");
       }
     } catch {
       toast.error("Failed to subscribe");

@@ -78,6 +78,10 @@ describe("candidateOutcome", () => {
       { status: "subscribed", message: "Subscribed to X" },
       { ok: true, message: `Subscribing to ${CUT}...` },
     ],
+    // An answer without a known status is not taken for a subscription.
+    [{ message: "Internal hiccup" }, { ok: false, message: "Internal hiccup" }],
+    [{ status: "exploded" }, { ok: false, message: "Failed to subscribe" }],
+    [null, { ok: false, message: "Failed to subscribe" }],
   ])("%j", (answer, expected) => {
     expect(candidateOutcome(ADDRESS, answer)).toEqual(expected);
   });

@@ -63,10 +63,14 @@ export function discoveryError(address: string, error: unknown): FlowState {
 
 export type CandidateOutcome = { ok: true; message: string } | { ok: false; message: string };
 
+/** Whether POST /catalog/subscribe took the feed: an answer it does not recognise is not a success. */
+export const catalogSubscribeTook = (answer: CatalogSubscribeAnswer | null | undefined) =>
+  answer?.status === "subscribed" || answer?.status === "pending";
+
 /** What choosing one candidate feed led to. */
 export function candidateOutcome(url: string, answer: CatalogSubscribeAnswer | null | undefined): CandidateOutcome {
   const message = text(answer?.message);
-  if (answer?.status === "failed") return { ok: false, message: message ?? "Failed to subscribe" };
+  if (!catalogSubscribeTook(answer)) return { ok: false, message: message ?? "Failed to subscribe" };
   if (answer?.status === "pending") return { ok: true, message: message ?? subscribingMessage(url) };
   return { ok: true, message: subscribingMessage(url) };
 }
