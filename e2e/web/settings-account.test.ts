@@ -107,10 +107,22 @@ test("sessions, password, two-factor sign-in and closing the account", async ({ 
     // Refused: the dialog stays with what was typed.
     await expect(page.getByText(/invalid password/i)).toBeVisible();
     await expect(dialog.getByLabel("New password")).toHaveValue(NEW_PASSWORD);
-    await dialog.getByLabel("Current password").fill(FIRST_PASSWORD);
-    await dialog.getByRole("button", { name: "Change Password" }).click();
+    await page.keyboard.press("Escape");
+    await expect(dialog).toBeHidden();
+
+    // Again from the keyboard alone: the dialog opens on its first field and Enter submits.
+    await page.getByRole("button", { name: "Change Password" }).focus();
+    await page.keyboard.press("Enter");
+    await expect(dialog.getByLabel("Current password")).toBeFocused();
+    await page.keyboard.type(FIRST_PASSWORD);
+    await page.keyboard.press("Tab");
+    await expect(dialog.getByLabel("New password")).toBeFocused();
+    await page.keyboard.type(NEW_PASSWORD);
+    await page.keyboard.press("Enter");
     await expect(page.getByText("Password changed successfully!")).toBeVisible();
     await expect(dialog).toBeHidden();
+    // Focus goes back to where the dialog was opened from.
+    await expect(page.getByRole("button", { name: "Change Password" })).toBeFocused();
   });
 
   let secret = "";

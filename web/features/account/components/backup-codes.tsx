@@ -5,6 +5,7 @@ import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogClose } from "@/components/ui/dialog";
 import { authCall } from "../api/account-api";
+import { useOpenerFocus } from "../hooks/use-opener-focus";
 import type { RunVerified } from "../hooks/use-verified-action";
 import { downloadText } from "../lib/download-text";
 import { SettingRow } from "./settings-card";
@@ -65,22 +66,28 @@ export function BackupCodesRow({ runVerified }: { runVerified: RunVerified }) {
       >
         Generate Backup Codes
       </Button>
-      {codes && (
-        <Dialog
-          open
-          onOpenChange={(open) => !open && setCodes(null)}
-          title="Backup Codes"
-          size="sm"
-          sheet
-          footer={
-            <DialogClose asChild>
-              <Button>Done</Button>
-            </DialogClose>
-          }
-        >
-          <BackupCodeList codes={codes} />
-        </Dialog>
-      )}
+      {codes && <BackupCodesDialog codes={codes} onClose={() => setCodes(null)} />}
     </SettingRow>
+  );
+}
+
+function BackupCodesDialog({ codes, onClose }: { codes: string[]; onClose(): void }) {
+  const returnFocus = useOpenerFocus();
+  return (
+    <Dialog
+      open
+      onOpenChange={(open) => !open && onClose()}
+      title="Backup Codes"
+      size="sm"
+      sheet
+      contentProps={returnFocus}
+      footer={
+        <DialogClose asChild>
+          <Button>Done</Button>
+        </DialogClose>
+      }
+    >
+      <BackupCodeList codes={codes} />
+    </Dialog>
   );
 }

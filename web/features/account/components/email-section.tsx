@@ -9,6 +9,7 @@ import { authClient } from "@/lib/auth/client";
 import { CodeInput, resendLabel, useCountdown } from "@/features/auth";
 import { unwrap, type AccountUser } from "../api/account-api";
 import { newEmailProblem } from "../lib/email-change";
+import { useOpenerFocus } from "../hooks/use-opener-focus";
 import type { RunVerified } from "../hooks/use-verified-action";
 import { SettingRow } from "./settings-card";
 import { VerifiedBadge } from "./verified-badge";
@@ -62,6 +63,7 @@ function EmailDialog({
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const { left, restart } = useCountdown();
+  const returnFocus = useOpenerFocus();
 
   async function requestCode(): Promise<boolean> {
     try {
@@ -111,6 +113,7 @@ function EmailDialog({
       description="Manage your email address"
       size="sm"
       sheet
+      contentProps={returnFocus}
     >
       {step === "overview" && (
         <div className="space-y-4">

@@ -8,6 +8,7 @@ import { Button } from "@/components/ui/button";
 import { Dialog, DialogClose, DialogFooter } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";
 import { authCall, PASSKEYS_KEY, passkeyAuthClient, usePasskeys, type Passkey } from "../api/account-api";
+import { useOpenerFocus } from "../hooks/use-opener-focus";
 import type { RunVerified } from "../hooks/use-verified-action";
 import { isRegistrationCancel } from "../lib/passkey-errors";
 import { formatDate } from "../lib/dates";
@@ -91,6 +92,7 @@ function RenameDialog({ passkey, onClose, onRenamed }: { passkey: Passkey; onClo
   const [name, setName] = useState(passkey.name ?? "");
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  const returnFocus = useOpenerFocus();
 
   async function submit(event: React.FormEvent) {
     event.preventDefault();
@@ -114,7 +116,7 @@ function RenameDialog({ passkey, onClose, onRenamed }: { passkey: Passkey; onClo
   }
 
   return (
-    <Dialog open onOpenChange={(open) => !open && onClose()} title="Rename" size="sm" sheet>
+    <Dialog open onOpenChange={(open) => !open && onClose()} title="Rename" size="sm" sheet contentProps={returnFocus}>
       <form onSubmit={submit} noValidate className="space-y-4">
         <TextField
           label="Passkey name"

@@ -7,6 +7,7 @@ import { Dialog, DialogClose, DialogFooter } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";
 import { authClient } from "@/lib/auth/client";
 import { authCall, unwrap } from "../api/account-api";
+import { useOpenerFocus } from "../hooks/use-opener-focus";
 import type { RunVerified } from "../hooks/use-verified-action";
 import { SettingRow } from "./settings-card";
 
@@ -52,6 +53,7 @@ function PasswordDialog({
   const [current, setCurrent] = useState("");
   const [next, setNext] = useState("");
   const [busy, setBusy] = useState(false);
+  const returnFocus = useOpenerFocus();
 
   async function submit(event: React.FormEvent) {
     event.preventDefault();
@@ -74,7 +76,7 @@ function PasswordDialog({
   }
 
   return (
-    <Dialog open onOpenChange={(open) => !open && onClose()} title={title} size="sm" sheet>
+    <Dialog open onOpenChange={(open) => !open && onClose()} title={title} size="sm" sheet contentProps={returnFocus}>
       <form onSubmit={submit} className="space-y-4">
         {hasPassword && (
           <TextField

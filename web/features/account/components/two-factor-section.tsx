@@ -10,6 +10,7 @@ import { Dialog, DialogClose, DialogFooter } from "@/components/ui/dialog";
 import { authClient } from "@/lib/auth/client";
 import { CodeInput } from "@/features/auth";
 import { authCall, unwrap } from "../api/account-api";
+import { useOpenerFocus } from "../hooks/use-opener-focus";
 import type { RunVerified } from "../hooks/use-verified-action";
 import { BackupCodeList, BackupCodesRow } from "./backup-codes";
 import { SettingRow } from "./settings-card";
@@ -100,6 +101,7 @@ function SetUpDialog({ enrolment, onClose, onEnabled }: { enrolment: Enrolment; 
   const [code, setCode] = useState("");
   const [busy, setBusy] = useState(false);
   const [done, setDone] = useState(false);
+  const returnFocus = useOpenerFocus();
   const secret = new URL(enrolment.totpURI).searchParams.get("secret") ?? "";
 
   useEffect(() => {
@@ -145,7 +147,8 @@ function SetUpDialog({ enrolment, onClose, onEnabled }: { enrolment: Enrolment; 
       description={done ? "Two-factor authentication enabled" : "Scan the QR code with your authenticator app"}
       size="sm"
       sheet
-      contentProps={{ onInteractOutside: (event) => event.preventDefault() }}
+      // A stray click must not throw away a secret the user may be half-way through typing in.
+      contentProps={{ ...returnFocus, onInteractOutside: (event) => event.preventDefault() }}
     >
       {done ? (
         <div className="space-y-4">
