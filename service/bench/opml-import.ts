@@ -9,6 +9,7 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
+import { monitorEventLoopDelay } from "node:perf_hooks";
 import { Worker } from "node:worker_threads";
 import { settleImports } from "../src/opml/imports.js";
 import { createService } from "../src/service.js";
@@ -60,6 +61,9 @@ try {
   form.append("file", new File([`<?xml version="1.0"?><opml version="2.0"><head/><body>${outlines}</body></opml>`], "bench.opml"));
 
   console.log(`machine: ${cpus().length} cores, load average before ${loadavg().map((l) => l.toFixed(2)).join(" ")}`);
+  // How long the service's event loop was held at a time: what every request waits behind.
+  const loopDelay = monitorEventLoopDelay({ resolution: 10 });
+  loopDelay.enable();
   const t0 = performance.now();
   const upload = await request("POST", "/v1/opml/upload", form);
   if (upload.status !== 202) throw new Error(`upload: ${upload.status} ${await upload.text()}`);
@@ -81,6 +85,7 @@ try {
   }
   await finished;
   const seconds = (performance.now() - t0) / 1000;
+  loopDelay.disable();
   const job = (await (await request("GET", `/v1/opml/status/${import_id}`)).json()) as Record<string, unknown>;
 
   times.sort((a, b) => a - b);
@@ -88,6 +93,8 @@ try {
   console.log(`import of ${FEEDS} feeds (${ITEMS_PER_FEED} items each)   ${seconds.toFixed(1)} s   ${(FEEDS / seconds).toFixed(1)} feeds/s   (goal: under 60 s)`);
   console.log(`  job: ${job.status}, imported ${job.imported_feeds}, failed ${job.failed_feeds}, duplicates ${job.duplicate_feeds}`);
   console.log(`GET /v1/items during the import           p50 ${q(0.5).padStart(8)} ms   p99 ${q(0.99).padStart(8)} ms   (${times.length} requests; goal: p99 under 50 ms)`);
+  const ms = (ns: number) => (ns / 1e6).toFixed(1);
+  console.log(`event loop delay during the import         p50 ${ms(loopDelay.percentile(50)).padStart(8)} ms   p99 ${ms(loopDelay.percentile(99)).padStart(8)} ms   max ${ms(loopDelay.max)} ms`);
   console.log(`load average after ${loadavg().map((l) => l.toFixed(2)).join(" ")}`);
 } finally {
   await svc.close();
