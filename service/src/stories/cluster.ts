@@ -11,6 +11,11 @@ import { terms } from "./terms.js";
 export const SAME_EVENT = 0.3;
 /** An article joins a story only if published within this long of the story's first or last article. */
 export const EVENT_WINDOW_MS = 48 * 3600_000;
+/**
+ * Stories are looked up by an article's most telling words only: a story sharing none of them
+ * cannot come near the threshold, and the common words would make every story a candidate.
+ */
+const LOOKUP_TERMS = 6;
 /** The most words a story keeps to be compared with: its strongest. */
 export const MAX_STORY_TERMS = 48;
 
@@ -115,8 +120,9 @@ export function clusterArticles(nearby: Story[], articles: Article[]): Outcome {
     const counts = articleCountsOf[k];
     const vec = vector(counts, idf);
     const at = ms(article.published_at);
+    const telling = [...vec.weights].sort((a, b) => b[1] - a[1]).slice(0, LOOKUP_TERMS);
     const candidates = new Set<number>();
-    for (const t of counts.keys()) for (const i of byTerm.get(t) ?? []) candidates.add(i);
+    for (const [t] of telling) for (const i of byTerm.get(t) ?? []) candidates.add(i);
     let best = -1;
     let bestScore = SAME_EVENT;
     for (const i of candidates) {

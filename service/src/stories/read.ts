@@ -12,21 +12,31 @@ import { STORY_WINDOW_HOURS } from "./store.js";
 
 const hoursAgo = (hours: number, now: number) => new Date(now - hours * 3600_000).toISOString();
 
-/** The reader's articles of the story window that belong to a story. */
+/** The reader's articles of the story window that belong to a story (only articles ever do). */
 function storyArticles(db: DB, userId: string, now: number) {
   return db
     .selectFrom("user_items as ui")
     .innerJoin("story_items as si", "si.item_id", "ui.item_id")
     .where("ui.user_id", "=", userId)
-    .where("ui.item_type", "=", "article")
     .where("ui.published_at", ">=", hoursAgo(STORY_WINDOW_HOURS, now));
 }
+
+/** What a story's item records are made of: everything but the bodies, which a story never shows. */
+const LISTED_COLUMNS = [
+  "i.id", "i.feed_id", "i.guid", "i.item_type", "i.title", "i.canonical_url", "i.author", "i.published_at", "i.summary",
+  "i.media_url", "i.audio_url", "i.media_mime", "i.artwork_url", "i.duration_seconds", "i.language", "i.episode_number",
+  "i.explicit", "i.platform_metadata", "i.ai_summary", "i.created_at",
+] as const;
+
+/** A story is named after one of its newest articles; comparing every pair of a long story is not worth it. */
+const LABEL_CANDIDATES = 8;
 
 /**
  * The story an article is named after: the one most like the story's other articles (the
  * newest on a tie, as it leads).
  */
-function labelOf(items: JoinedItem[]): string {
+function labelOf(all: JoinedItem[]): string {
+  const items = all.slice(0, LABEL_CANDIDATES);
   if (items.length <= 2) return items[0].title;
   const vectors = items.map((i) => {
     const weights = articleCounts(i);
@@ -78,11 +88,14 @@ export async function readerStories(db: DB, userId: string, { limit, startedWith
     .execute();
   if (top.length === 0) return [];
 
-  const rows = (await storyArticles(db, userId, now)
-    .innerJoin("items as i", "i.id", "ui.item_id")
-    .selectAll("i")
-    .select([...USER_COLUMNS, "si.story_key"])
+  // From the stories' own articles to the reader's, not through the reader's whole window.
+  const rows = (await db
+    .selectFrom("story_items as si")
+    .innerJoin("user_items as ui", (j) => j.onRef("ui.item_id", "=", "si.item_id").on("ui.user_id", "=", userId))
+    .innerJoin("items as i", "i.id", "si.item_id")
+    .select([...LISTED_COLUMNS, ...USER_COLUMNS, "si.story_key"])
     .where("si.story_key", "in", top.map((t) => t.story_key))
+    .where("ui.published_at", ">=", hoursAgo(STORY_WINDOW_HOURS, now))
     .orderBy("ui.published_at", "desc")
     .orderBy("ui.item_id", "desc")
     .execute()) as unknown as (JoinedItem & { story_key: string })[];

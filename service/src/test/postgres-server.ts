@@ -74,12 +74,16 @@ function stopServer(server: ChildProcess): Promise<void> {
   });
 }
 
-export default async function setup(project: TestProject) {
+/**
+ * Starts a private server in a temporary directory; `stop` ends it and removes the directory.
+ * Also used by the service benchmarks.
+ */
+export async function startPrivatePostgres(): Promise<{ adminUrl: string; stop: () => Promise<void> }> {
   const bin = findServerBinaries();
   const dir = mkdtempSync(join(tmpdir(), "tarvine-pg-"));
   const data = join(dir, "data");
   let server: ChildProcess | undefined;
-  const cleanUp = async () => {
+  const stop = async () => {
     if (server) await stopServer(server);
     rmSync(dir, { recursive: true, force: true });
   };
@@ -99,14 +103,19 @@ export default async function setup(project: TestProject) {
     server.stderr?.on("data", (chunk: Buffer) => {
       log = (log + chunk.toString()).slice(-4000);
     });
-    const url = `postgresql://postgres@localhost/postgres?host=${encodeURIComponent(dir)}`;
-    await waitReady(url, server, () => log);
-    project.provide("postgresAdminUrl", url);
+    const adminUrl = `postgresql://postgres@localhost/postgres?host=${encodeURIComponent(dir)}`;
+    await waitReady(adminUrl, server, () => log);
+    return { adminUrl, stop };
   } catch (err) {
-    await cleanUp();
+    await stop();
     throw err;
   }
-  return cleanUp;
+}
+
+export default async function setup(project: TestProject) {
+  const { adminUrl, stop } = await startPrivatePostgres();
+  project.provide("postgresAdminUrl", adminUrl);
+  return stop;
 }
 
 function systemUser(name: string): { uid: number; gid: number } {
