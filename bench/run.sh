@@ -7,7 +7,8 @@
 #
 # For a quick check that every step runs, the cases can be made shorter: BENCH_SECONDS and
 # BENCH_RUNS (server), BENCH_RELAY_RUNS, RUNS, IDLE and SETTLE (start-up), BENCH_SIGNIN_RUNS, and
-# BENCH_LIBRARY ("<feeds> <items>" for the service), BENCH_NARRATION_RUNS (narration), BENCH_ORG_FEEDS
+# BENCH_LIBRARY ("<feeds> <items>" for the service), BENCH_SEARCH_RUNS (search and stories),
+# BENCH_NARRATION_RUNS (narration), BENCH_ORG_FEEDS
 # (organization tables), BENCH_OPML_FEEDS (OPML import), and
 # BENCH_LIST_ITEMS, BENCH_LIST_ROWS, BENCH_LIST_RUNS and BENCH_LIST_EMPTY_FRAMES (article lists).
 set -euo pipefail
@@ -45,6 +46,10 @@ section "reference service: 500 feeds, 200,000 items"
 
 section "reference service: organization tables at ${BENCH_ORG_FEEDS:-500} feeds (page and search)"
 (cd "$root/service" && npm run --silent bench:organization -- "${BENCH_ORG_FEEDS:-500}")
+
+section "reference service: search and stories at 200,000 articles, on SQLite and PostgreSQL"
+# shellcheck disable=SC2086 # "<feeds> <items>" are two arguments
+(cd "$root/service" && npm run --silent bench:stories-search -- ${BENCH_LIBRARY:-500 200000})
 
 section "reference service: narration of a long article (first audio, finished file)"
 (cd "$root/service" && npm run --silent bench:narration -- "${BENCH_NARRATION_RUNS:-3}")
