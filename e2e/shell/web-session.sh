@@ -241,6 +241,8 @@ expect_eq "update_window_color painted the window white" "rgb(255,255,255)" \
 
 # shellcheck source=reading.sh
 . "$here/reading.sh"
+# shellcheck source=glance.sh
+. "$here/glance.sh"
 # shellcheck source=opml.sh
 . "$here/opml.sh"
 # shellcheck source=discover.sh
