@@ -249,5 +249,7 @@ expect_eq "update_window_color painted the window white" "rgb(255,255,255)" \
 . "$here/discover.sh"
 # shellcheck source=account.sh
 . "$here/account.sh"
+# shellcheck source=organization.sh
+. "$here/organization.sh"
 
 e2e_finish
