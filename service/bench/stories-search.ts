@@ -29,6 +29,9 @@ const NEW_BATCHES = 5;
 const DATABASES = (process.env.BENCH_DATABASES ?? "sqlite postgres").split(/\s+/).filter(Boolean);
 
 const GOALS = { search: 50, stories: 20, grouping: 1000 };
+// Each figure is printed twice: the wall time, and the CPU time of the service's own thread, which
+// includes SQLite's work (it runs on that thread) but not PostgreSQL's. On a busy machine the wall
+// time is mostly waiting for a core or the disk; the CPU time is the work itself.
 
 /** A small deterministic generator, so every run measures the same library. */
 function random(seed: number) {
@@ -193,8 +196,6 @@ async function benchOne(kind: string) {
       groupingCpu.push((used.user + used.system) / 1000);
     }
     report("grouping 1,000 new articles into stories", groupingTimes, GOALS.grouping);
-    // On a busy machine the wall time is mostly waiting for a core; this is the work itself
-    // (the service's own thread; PostgreSQL's share is not in it).
     report("  the same, CPU time of the service", groupingCpu, GOALS.grouping);
 
     const call = async (path: string) => {
@@ -205,12 +206,17 @@ async function benchOne(kind: string) {
     const measure = async (name: string, paths: string[], goal: number) => {
       for (const p of paths) await call(p); // warm the caches once per query
       const times: number[] = [];
+      const cpu: number[] = [];
       for (let i = 0; i < RUNS; i++) {
         const t = performance.now();
+        const c = process.cpuUsage();
         await call(paths[i % paths.length]);
         times.push(performance.now() - t);
+        const used = process.cpuUsage(c);
+        cpu.push((used.user + used.system) / 1000);
       }
       report(name, times, goal);
+      report("  the same, CPU time of the service", cpu, goal);
     };
 
     // A mix of what people type: a frequent word, a middling one, a rare one, two words, a word
