@@ -83,14 +83,9 @@ export function BriefingRow({ story, onOpen }: { story: GlanceStory; onOpen(): v
       <h2 className="text-[0.9375rem]">
         <OpenStoryButton story={story} onOpen={onOpen} className="text-[0.9375rem]" />
       </h2>
-      <div className="flex items-center">
+      <div className="flex min-w-0 items-center gap-2 text-xs text-muted">
         <SourceAvatars sources={sources} size={18} />
-        <span className="sr-only">
-          {sources
-            .map((feed) => feed.title)
-            .filter(Boolean)
-            .join(", ")}
-        </span>
+        <span className="truncate">{sourceLine(sources)}</span>
       </div>
       <AiSummary text={lead?.ai_summary} />
     </article>
