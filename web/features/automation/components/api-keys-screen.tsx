@@ -8,7 +8,7 @@ import { mutate } from "swr";
 import { toast } from "sonner";
 import { format } from "date-fns";
 import { KeyRound } from "lucide-react";
-import { Dialog, DialogClose, DialogFooter } from "@/components/ui/dialog";
+import { Dialog } from "@/components/ui/dialog";
 import { ConfirmDialog } from "@/components/ui/confirm-dialog";
 import { Button } from "@/components/ui/button";
 import { TextField } from "@/components/ui/text-field";
@@ -17,6 +17,7 @@ import { useIdentityGuard } from "../hooks/use-identity-guard";
 import { AutomationFrame } from "./automation-frame";
 import { OneTimeSecretDialog } from "./one-time-secret-dialog";
 import { ListPlaceholder, LoadFailure } from "./states";
+import { FormFooter } from "./form-footer";
 
 export const API_KEY_NAME_MAX = 32;
 
@@ -76,16 +77,7 @@ function CreateKeyDialog({
           value={name}
           onChange={(e) => setName(e.target.value)}
         />
-        <DialogFooter>
-          <DialogClose asChild>
-            <Button variant="secondary" disabled={busy}>
-              Cancel
-            </Button>
-          </DialogClose>
-          <Button type="submit" disabled={busy || !trimmed} aria-busy={busy || undefined}>
-            Create API key
-          </Button>
-        </DialogFooter>
+        <FormFooter submit="Create API key" busy={busy} disabled={!trimmed} />
       </form>
     </Dialog>
   );

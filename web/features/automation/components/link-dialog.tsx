@@ -5,11 +5,11 @@
 
 import { useEffect, useId, useState } from "react";
 import { toast } from "sonner";
-import { Dialog, DialogClose, DialogFooter } from "@/components/ui/dialog";
-import { Button } from "@/components/ui/button";
+import { Dialog } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";
 import { linkIntegration } from "../api/automation";
 import type { ReadLaterService } from "../lib/services";
+import { FormFooter } from "./form-footer";
 
 const INPUT_TYPES = { secret: "password", text: "text", address: "url" } as const;
 
@@ -76,16 +76,7 @@ export function LinkDialog({
             onChange={(e) => setValues((v) => ({ ...v, [field.key]: e.target.value }))}
           />
         ))}
-        <DialogFooter>
-          <DialogClose asChild>
-            <Button variant="secondary" disabled={busy}>
-              Cancel
-            </Button>
-          </DialogClose>
-          <Button type="submit" disabled={busy || missing} aria-busy={busy || undefined}>
-            Link
-          </Button>
-        </DialogFooter>
+        <FormFooter submit="Link" busy={busy} disabled={missing} />
       </form>
     </Dialog>
   );

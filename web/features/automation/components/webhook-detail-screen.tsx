@@ -41,6 +41,38 @@ import { ListPlaceholder, LoadFailure } from "./states";
 const FILTER_CLASS =
   "rounded-lg border border-line bg-raised px-2 py-1.5 text-sm text-ink focus:border-accent focus:outline-none";
 
+/** One of the event log's filters; "All" leaves it off. */
+function LogFilter({
+  label,
+  value,
+  onChange,
+  options,
+}: {
+  label: string;
+  value: string;
+  onChange(value: string): void;
+  options: { value: string; label: string }[];
+}) {
+  return (
+    <label className="flex items-center gap-2 text-sm">
+      {label}
+      <select
+        aria-label={`Filter by ${label.toLowerCase()}`}
+        className={FILTER_CLASS}
+        value={value}
+        onChange={(e) => onChange(e.target.value)}
+      >
+        <option value="">All</option>
+        {options.map((o) => (
+          <option key={o.value} value={o.value}>
+            {o.label}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
 function when(iso: string): string {
   const date = new Date(iso);
   return Number.isNaN(date.getTime()) ? "" : format(date, "MMM d, HH:mm:ss");
@@ -225,38 +257,21 @@ export function WebhookDetailScreen() {
           <h2 id="webhook-log" className="mr-auto text-lg font-semibold">
             Event log
           </h2>
-          <label className="flex items-center gap-2 text-sm">
-            Status
-            <select
-              aria-label="Filter by status"
-              className={FILTER_CLASS}
-              value={status}
-              onChange={(e) => setStatus(e.target.value)}
-            >
-              <option value="">All</option>
-              {Object.entries(DELIVERY_STATUS_LABELS).map(([value, label]) => (
-                <option key={value} value={value}>
-                  {label}
-                </option>
-              ))}
-            </select>
-          </label>
-          <label className="flex items-center gap-2 text-sm">
-            Event
-            <select
-              aria-label="Filter by event"
-              className={FILTER_CLASS}
-              value={eventType}
-              onChange={(e) => setEventType(e.target.value)}
-            >
-              <option value="">All</option>
-              {[...WEBHOOK_EVENTS, { type: "webhook.test", label: eventLabel("webhook.test") }].map((e) => (
-                <option key={e.type} value={e.type}>
-                  {e.label}
-                </option>
-              ))}
-            </select>
-          </label>
+          <LogFilter
+            label="Status"
+            value={status}
+            onChange={setStatus}
+            options={Object.entries(DELIVERY_STATUS_LABELS).map(([value, label]) => ({ value, label }))}
+          />
+          <LogFilter
+            label="Event"
+            value={eventType}
+            onChange={setEventType}
+            options={[...WEBHOOK_EVENTS, { type: "webhook.test", label: eventLabel("webhook.test") }].map((e) => ({
+              value: e.type,
+              label: e.label,
+            }))}
+          />
         </div>
         {deliveries.error && !deliveries.data ? (
           <LoadFailure message="Failed to load deliveries" onRetry={() => void deliveries.mutate()} />

@@ -6,12 +6,12 @@
 import { useEffect, useId, useState } from "react";
 import { mutate } from "swr";
 import { toast } from "sonner";
-import { Dialog, DialogClose, DialogFooter } from "@/components/ui/dialog";
-import { Button } from "@/components/ui/button";
+import { Dialog } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";
 import { createWebhook, updateWebhook, WEBHOOKS_KEY, webhookKey, type Webhook } from "../api/automation";
 import { WEBHOOK_EVENTS } from "../lib/events";
 import { createBody, editDiff, formProblem, type WebhookFormValues } from "../lib/webhook-form";
+import { FormFooter } from "./form-footer";
 
 const EMPTY: WebhookFormValues = { url: "", name: "", events: [] };
 
@@ -154,16 +154,7 @@ export function WebhookFormDialog({
             {problem}
           </p>
         )}
-        <DialogFooter>
-          <DialogClose asChild>
-            <Button variant="secondary" disabled={busy}>
-              Cancel
-            </Button>
-          </DialogClose>
-          <Button type="submit" disabled={busy} aria-busy={busy || undefined}>
-            {webhook ? "Save changes" : "Create webhook"}
-          </Button>
-        </DialogFooter>
+        <FormFooter submit={webhook ? "Save changes" : "Create webhook"} busy={busy} />
       </form>
     </Dialog>
   );
