@@ -17,5 +17,5 @@ check "the service holds the subscription" "1" \
   "$(service_get /v1/sidebar | json "sum(1 for s in d['subscriptions'] if s['title'] == 'Slow Rails')")"
 check "the alert stream's success shows as a toast" true \
   "$(on_page_until 30 true "return shown('Subscribed to Slow Rails');")"
-check "the new feed shows in the sidebar with its two unread articles" '"2"' \
-  "$(on_page_until 30 '"2"' "expand('Uncategorized'); await sleep(200); const link = [...sidebar().querySelectorAll('a')].find((a) => a.textContent.includes('Slow Rails')); return link ? link.querySelector('.tabular-nums')?.textContent.trim() ?? 'no count' : null;")"
+check "the new feed shows in the sidebar with its two unread articles" '"2 unread"' \
+  "$(on_page_until 30 '"2 unread"' "expand('Uncategorized'); await sleep(200); const link = [...sidebar().querySelectorAll('a')].find((a) => a.textContent.includes('Slow Rails')); return link ? link.querySelector('.tabular-nums')?.textContent.trim() ?? 'no count' : null;")"
