@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "server/asset_cache.hpp"
+#include "core/asset_cache.hpp"
 
 int main() {
     const auto& store = tarvine::bundles::web_bundle();

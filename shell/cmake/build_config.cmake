@@ -1,4 +1,4 @@
-# Reads config/${TARVINE_CONFIG}.json and writes generated/app/build_config.hpp, the one place the
+# Reads config/${TARVINE_CONFIG}.json and writes generated/util/build_config.hpp, the one place the
 # C++ code learns the service addresses from. The web build reads the same JSON file.
 set(_config_file "${CMAKE_SOURCE_DIR}/config/${TARVINE_CONFIG}.json")
 if(NOT EXISTS "${_config_file}")
@@ -35,6 +35,6 @@ endif()
 set(TARVINE_PACKAGE_TYPE "none" CACHE STRING "Package type this build is installed as: none, appimage or deb")
 set_property(CACHE TARVINE_PACKAGE_TYPE PROPERTY STRINGS none appimage deb)
 
-configure_file("${CMAKE_CURRENT_SOURCE_DIR}/src/app/build_config.hpp.in"
-               "${CMAKE_CURRENT_BINARY_DIR}/generated/app/build_config.hpp" @ONLY)
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/src/util/build_config.hpp.in"
+               "${CMAKE_CURRENT_BINARY_DIR}/generated/util/build_config.hpp" @ONLY)
 add_custom_target(tarvine_build_config)

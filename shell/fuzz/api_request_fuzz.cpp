@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/command_table.hpp"
+#include "command_table/command_table.hpp"
 #include "bridge/api_types.hpp"
 
 namespace {

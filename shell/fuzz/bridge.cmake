@@ -6,7 +6,7 @@ endif()
 tarvine_add_fuzzer(tarvine_fuzz_api_request
   SOURCES api_request_fuzz.cpp
           "${PROJECT_SOURCE_DIR}/shell/src/bridge/api_types.cpp"
-          "${PROJECT_SOURCE_DIR}/shell/src/app/command_table.cpp"
+          "${PROJECT_SOURCE_DIR}/shell/src/command_table/command_table.cpp"
   LIBRARIES nlohmann_json::nlohmann_json)
 tarvine_add_fuzzer(tarvine_fuzz_multipart
   SOURCES multipart_fuzz.cpp

@@ -14,5 +14,6 @@ tarvine_add_fuzzer(tarvine_fuzz_relay_key
 # The relays' handling of the remote answer's head: header lines, framing and labels.
 tarvine_add_fuzzer(tarvine_fuzz_relay_head
   SOURCES relay_head_fuzz.cpp
-          "${PROJECT_SOURCE_DIR}/shell/src/server/relay/response_head.cpp"
+          "${PROJECT_SOURCE_DIR}/shell/src/server/relay/answer_fields.cpp"
+          "${PROJECT_SOURCE_DIR}/shell/src/http/response_head.cpp"
   LIBRARIES Boost::headers)

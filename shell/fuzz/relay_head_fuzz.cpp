@@ -13,7 +13,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
 
-#include "server/relay/response_head.hpp"
+#include "server/relay/answer_fields.hpp"
 
 namespace {
 
@@ -26,7 +26,7 @@ void require(bool condition) {
 }
 
 // Our answer's head as the client reads it: it must parse as exactly one complete head.
-void check_answer(const tarvine::AnswerFields& fields, const tarvine::UpstreamHead& head) {
+void check_answer(const tarvine::AnswerFields& fields, const tarvine::ResponseHead& head) {
     std::string text = "HTTP/1.1 200 OK\r\n";
     std::size_t lengths = 0;
     bool protected_answer = false;
@@ -59,7 +59,7 @@ void check_answer(const tarvine::AnswerFields& fields, const tarvine::UpstreamHe
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    tarvine::UpstreamHeadReader reader;
+    tarvine::ResponseHeadReader reader{tarvine::Redirects::not_followed};
     bool complete = false;
     // libcurl hands over one line per call, its line end included.
     for (std::size_t start = 0; start < input.size() && !complete;) {
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!complete) {
         return 0;
     }
-    const tarvine::UpstreamHead head = reader.take();
+    const tarvine::ResponseHead head = reader.take();
     require(head.status >= 200);
 
     const std::string type = tarvine::image_content_type(head);

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/static_handler.hpp"
+#include "core/static_handler.hpp"
 #include "util/percent_decode.hpp"
 #include "util/utf8.hpp"
 

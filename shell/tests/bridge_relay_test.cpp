@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/build_config.hpp"
+#include "util/build_config.hpp"
 #include "bridge/api_relay.hpp"
 #include "support/bridge_temp_dir.hpp"
 #include "support/bridge_test_server.hpp"

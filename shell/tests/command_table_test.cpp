@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/command_table.hpp"
+#include "command_table/command_table.hpp"
 
 namespace tarvine {
 namespace {

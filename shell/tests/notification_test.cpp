@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/command_table.hpp"
+#include "command_table/command_table.hpp"
 #include "sse/alert_stream.hpp"
 #include "sse/desktop_notifier.hpp"
 #include "sse/page_notifications.hpp"

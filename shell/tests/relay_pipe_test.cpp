@@ -56,7 +56,7 @@ struct SocketPair {
 struct Producer {
     Producer(std::shared_ptr<TransferPipe> pipe, std::size_t total)
         : thread([this, pipe, total] {
-              pipe->deliver_head(UpstreamHead{200, {}});
+              pipe->deliver_head(ResponseHead{200, {}});
               const std::size_t piece = 100 * 1000 + 7;
               std::string data;
               for (std::size_t sent = 0; sent < total; sent += data.size()) {
@@ -70,7 +70,8 @@ struct Producer {
                   }
                   accepted += data.size();
               }
-              pipe->finish(!refused, false);
+              pipe->finish(refused ? TransferPipe::Ending::failed
+                                   : TransferPipe::Ending::completed);
           }) {}
     ~Producer() {
         if (thread.joinable()) {
@@ -217,8 +218,8 @@ TEST(TransferPipe, ReportsTheHeadOrItsAbsence) {
     net::io_context context;
     auto answered = std::make_shared<TransferPipe>(context.get_executor());
     auto failed = std::make_shared<TransferPipe>(context.get_executor());
-    std::optional<UpstreamHead> answered_head;
-    std::optional<UpstreamHead> failed_head{UpstreamHead{}};
+    std::optional<ResponseHead> answered_head;
+    std::optional<ResponseHead> failed_head{ResponseHead{}};
     net::co_spawn(
         context,
         [&]() -> net::awaitable<void> {
@@ -227,8 +228,8 @@ TEST(TransferPipe, ReportsTheHeadOrItsAbsence) {
         },
         net::detached);
     std::thread transfers([&] {
-        answered->deliver_head(UpstreamHead{206, {{"content-range", "bytes 0-1/2"}}});
-        failed->finish(false, true);
+        answered->deliver_head(ResponseHead{206, {{"content-range", "bytes 0-1/2"}}});
+        failed->finish(TransferPipe::Ending::could_not_connect);
     });
     context.run();
     transfers.join();

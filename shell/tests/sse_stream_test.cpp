@@ -16,8 +16,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
-#include "app/build_config.hpp"
-#include "app/command_table.hpp"
+#include "util/build_config.hpp"
+#include "command_table/command_table.hpp"
 #include "sse/alert_commands.hpp"
 #include "sse/alert_stream.hpp"
 #include "support/sse_test_server.hpp"

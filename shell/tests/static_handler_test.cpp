@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "server/asset_cache.hpp"
-#include "server/static_handler.hpp"
+#include "core/asset_cache.hpp"
+#include "core/static_handler.hpp"
 #include "support/fixture_bundle.hpp"
 
 namespace tarvine {

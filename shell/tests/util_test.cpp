@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "server/asset_cache.hpp"
-#include "server/content_type.hpp"
-#include "server/routes.hpp"
+#include "core/asset_cache.hpp"
+#include "core/content_type.hpp"
+#include "core/routes.hpp"
+#include "util/diagnostics.hpp"
 #include "util/percent_decode.hpp"
 #include "util/utf8.hpp"
 
@@ -143,6 +144,43 @@ TEST(AssetCache, NamesDropLeadingSlashesAndUseForwardSlashes) {
     EXPECT_EQ(asset_name_for_key("//feeds/__shell__.html"), "feeds/__shell__.html");
     EXPECT_EQ(asset_name_for_key("/a\\b\\c.js"), "a/b/c.js");
     EXPECT_EQ(asset_name_for_key("///"), "");
+}
+
+// The switch that silences or raises a module, and the sink's escaping. The levels are
+// process-wide, so the test sets every module it relies on and puts "info" back at the end.
+TEST(Diagnostics, ModulesAreSilencedOrRaisedOneByOne) {
+    struct Case {
+        std::string spec;
+        bool accepted;
+        LogLevel bridge;
+        LogLevel relay;
+    };
+    const Case cases[] = {
+        {"all=info", true, LogLevel::info, LogLevel::info},
+        {"bridge=debug, relay=off", true, LogLevel::debug, LogLevel::off},
+        {"all=error,relay=debug", true, LogLevel::error, LogLevel::debug},  // later entries win
+        {"BRIDGE=Info,,", true, LogLevel::info, LogLevel::debug},           // case, empty entries
+        {"bridge=loud", false, LogLevel::info, LogLevel::debug},            // unknown level
+        {"brigde=debug", false, LogLevel::info, LogLevel::debug},           // unknown module
+        {"relay=off,bridge", false, LogLevel::info, LogLevel::debug},       // all or nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        const auto error = configure_logging(c.spec);
+        EXPECT_EQ(!error.has_value(), c.accepted);
+        EXPECT_EQ(logging_level(LogModule::bridge), c.bridge);
+        EXPECT_EQ(logging_level(LogModule::relay), c.relay);
+    }
+
+    ASSERT_FALSE(configure_logging("all=info,bridge=off,update=debug"));
+    testing::internal::CaptureStderr();
+    log_error(LogModule::bridge, "silenced");
+    log_debug(LogModule::server, "below the server's level");
+    log_debug(LogModule::update, "raised");
+    log_info(LogModule::server, "GET /a\r\nforged: line\x7f");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "raised\nGET /a\\x0D\\x0Aforged: line\\x7F\n");
+    ASSERT_FALSE(configure_logging("all=info"));
 }
 
 }  // namespace

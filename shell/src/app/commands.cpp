@@ -10,7 +10,7 @@
 #include "bridge/bridge_commands.hpp"
 #include "sse/alert_commands.hpp"
 #include "util/event_sink.hpp"
-#include "util/runtime.hpp"
+#include "server/runtime.hpp"
 
 namespace tarvine {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_context.hpp"
-#include "app/command_table.hpp"
+#include "command_table/command_table.hpp"
 #include "sse/desktop_notifier.hpp"
 
 namespace tarvine {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "util/atomic_file.hpp"
+#include "util/strings.hpp"
 
 extern char** environ;
 
@@ -34,15 +35,6 @@ std::vector<std::string> split_lines(std::string_view text) {
         start = end + 1;
     }
     return lines;
-}
-
-std::string_view trim(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
 }
 
 // Adds `type` to a ";"-separated list (kept ";"-terminated) unless it is already there.
@@ -214,9 +206,7 @@ Result<Unit> register_url_scheme(const fs::path& applications_dir, const fs::pat
         existing.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     auto text = desktop_entry_text(existing, entry);
-    if (!text) {
-        return Error{text.error()};
-    }
+    TARVINE_TRY(text);
     fs::create_directories(applications_dir, error);
     if (error) {
         return Error{"desktop entry: " + error.message()};

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/build_config.hpp"
+#include "util/build_config.hpp"
 #include "app/url_parts.hpp"
 
 namespace tarvine {
@@ -45,9 +45,7 @@ CommandTable build_facility_table(Facilities facilities) {
                        return Error{"open: no opener"};
                    }
                    auto opened = open(url);
-                   if (!opened) {
-                       return Error{"open: " + opened.error()};
-                   }
+                   TARVINE_TRY_STAGE(opened, "open: ");
                    return Json(nullptr);
                }});
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/build_config.hpp"
+#include "util/build_config.hpp"
 #include "app/url_parts.hpp"
 
 namespace tarvine {

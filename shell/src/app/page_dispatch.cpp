@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/build_config.hpp"
+#include "util/build_config.hpp"
 #include "app/url_parts.hpp"
 
 namespace tarvine {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_table.hpp"
+#include "command_table/command_table.hpp"
 
 namespace tarvine {
 

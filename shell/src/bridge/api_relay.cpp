@@ -6,9 +6,13 @@
 #include <optional>
 #include <vector>
 
-#include "bridge/curl_transfer.hpp"
 #include "bridge/multipart.hpp"
+#include "http/curl_handles.hpp"
+#include "http/presets.hpp"
+#include "http/response_head.hpp"
+#include "util/diagnostics.hpp"
 #include "util/http_field.hpp"
+#include "util/strings.hpp"
 
 namespace tarvine {
 
@@ -29,9 +33,8 @@ bool is_framing_header(std::string_view name) {
     constexpr std::string_view kFraming[] = {
         "Content-Length",   "Transfer-Encoding", "Host", "Connection", "Keep-Alive",
         "Proxy-Connection", "Upgrade",           "TE",   "Trailer",    "Expect"};
-    return std::any_of(std::begin(kFraming), std::end(kFraming), [name](std::string_view framing) {
-        return http_names_equal(name, framing);
-    });
+    return std::any_of(std::begin(kFraming), std::end(kFraming),
+                       [name](std::string_view framing) { return iequals(name, framing); });
 }
 
 // Visible ASCII or tab: the only values passed back to the page.
@@ -59,7 +62,7 @@ struct Transfer {
         : method(method_), url(url_) {}
     std::string_view method;
     std::string_view url;
-    ResponseHead head{true};
+    ResponseHeadReader answer{Redirects::followed};
     std::string body;
     // When set, the body goes here as it arrives instead of into `body`.
     ApiRecordEncoder* encoder = nullptr;
@@ -85,11 +88,12 @@ std::size_t announced_length(CURL* handle) {
 }
 
 size_t take_header(Transfer& transfer, std::string_view line) {
-    if (transfer.head.on_header_line(line)) {
-        const long status = transfer.head.status();
+    if (transfer.answer.feed(line)) {
+        const long status = transfer.answer.head().status;
         if (status >= 400) {
-            write_diagnostic_line("api_request " + std::string(transfer.method) + " " +
-                                  std::string(transfer.url) + " -> " + std::to_string(status));
+            log_error(LogModule::bridge, "api_request " + std::string(transfer.method) + " " +
+                                             std::string(transfer.url) + " -> " +
+                                             std::to_string(status));
         }
         if (!transfer.encoder) {
             transfer.body.reserve(std::min(announced_length(transfer.handle), transfer.max_body));
@@ -135,7 +139,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 }
 
 Error send_failure(const std::string& description) {
-    write_diagnostic_line("api_request send failed: " + description);
+    log_error(LogModule::bridge, "api_request send failed: " + description);
     return Error{"send: " + description};
 }
 
@@ -157,12 +161,10 @@ Result<ApiResponse> perform_api_request(const ApiRequest& request, std::string_v
                                         SessionTokenStore& tokens, const RelaySettings& settings,
                                         ApiRecordEncoder* encoder) {
     const std::string url = join_api_url(api_base, request.path);
-    write_diagnostic_line("api_request " + request.method + " " + url);
+    log_info(LogModule::bridge, "api_request " + request.method + " " + url);
 
     auto created = create_curl_handle();
-    if (!created) {
-        return Error{"client: " + created.error()};
-    }
+    TARVINE_TRY_STAGE(created, "client: ");
     CURL* curl = created.value().get();
 
     if (!is_method_token(request.method)) {
@@ -195,9 +197,7 @@ Result<ApiResponse> perform_api_request(const ApiRequest& request, std::string_v
     std::optional<std::string> payload;
     if (request.multipart) {
         auto form = build_multipart_form(*request.multipart);
-        if (!form) {
-            return Error{form.error()};
-        }
+        TARVINE_TRY(form);
         lines.emplace_back("Content-Type: " + form.value().content_type());
         payload = std::move(form.value().body);
     } else if (request.body) {
@@ -231,7 +231,9 @@ Result<ApiResponse> perform_api_request(const ApiRequest& request, std::string_v
     char error_buffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_CURLU, parsed_url.value().get());
-    set_service_request_defaults(curl);
+    if (auto preset = apply_service_request_preset(curl); !preset) {
+        return Error{"client: " + preset.error()};
+    }
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.total_timeout.count()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list.value().get());
@@ -262,7 +264,7 @@ Result<ApiResponse> perform_api_request(const ApiRequest& request, std::string_v
     if (rc != CURLE_OK) {
         const std::string description =
             transfer.failure.value_or(curl_error_text(rc, error_buffer));
-        if (transfer.head.complete()) {
+        if (transfer.answer.done()) {
             return Error{"body: " + description};
         }
         return send_failure(description);
@@ -273,13 +275,15 @@ Result<ApiResponse> perform_api_request(const ApiRequest& request, std::string_v
     ApiResponse response;
     response.status = status;
     response.body = std::move(transfer.body);
-    if (auto type = transfer.head.first("content-type"); type && is_visible_ascii(*type)) {
+    if (auto type = transfer.answer.head().first("content-type"); type && is_visible_ascii(*type)) {
         response.content_type = std::move(*type);
     }
-    if (auto value = transfer.head.first("retry-after"); value && is_visible_ascii(*value)) {
+    if (auto value = transfer.answer.head().first("retry-after");
+        value && is_visible_ascii(*value)) {
         response.retry_after = std::move(*value);
     }
-    if (auto value = transfer.head.first("x-retry-after"); value && is_visible_ascii(*value)) {
+    if (auto value = transfer.answer.head().first("x-retry-after");
+        value && is_visible_ascii(*value)) {
         response.x_retry_after = std::move(*value);
     }
     return response;
@@ -298,9 +302,7 @@ Result<std::vector<std::uint8_t>> relay_api_request_encoded(const ApiRequest& re
                                                             const RelaySettings& settings) {
     ApiRecordEncoder encoder;
     auto response = perform_api_request(request, api_base, tokens, settings, &encoder);
-    if (!response) {
-        return Error{response.error()};
-    }
+    TARVINE_TRY(response);
     return encoder.finish(response.value());
 }
 

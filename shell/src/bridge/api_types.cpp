@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "app/command_table.hpp"
+#include "command_table/command_table.hpp"
 
 namespace tarvine {
 

@@ -14,16 +14,12 @@ void register_bridge_commands(CommandTable& table, BridgeContext& context) {
             if (context.api_result_form == ApiResultForm::PreEncodedText) {
                 auto text = relay_api_request_encoded(request, context.api_base, context.tokens,
                                                       context.relay);
-                if (!text) {
-                    return Error{text.error()};
-                }
+                TARVINE_TRY(text);
                 return pre_encoded_json(std::move(text).value());
             }
             auto response =
                 relay_api_request(request, context.api_base, context.tokens, context.relay);
-            if (!response) {
-                return Error{response.error()};
-            }
+            TARVINE_TRY(response);
             return api_response_to_json(response.value());
         },
     });
@@ -70,9 +66,7 @@ void register_bridge_commands(CommandTable& table, BridgeContext& context) {
             auto saved =
                 download_and_save_file(args.at("url").get<std::string>(),
                                        args.at("filename").get<std::string>(), context.downloads);
-            if (!saved) {
-                return Error{saved.error()};
-            }
+            TARVINE_TRY(saved);
             return Json(std::move(saved).value());
         },
     });

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/build_config.hpp"
-#include "app/command_table.hpp"
+#include "util/build_config.hpp"
+#include "command_table/command_table.hpp"
 #include "bridge/api_types.hpp"
 #include "bridge/api_relay.hpp"
 #include "bridge/download.hpp"

@@ -2,7 +2,9 @@
 
 #include <optional>
 
-#include "bridge/curl_transfer.hpp"
+#include "http/curl_handles.hpp"
+#include "http/presets.hpp"
+#include "http/response_head.hpp"
 #include "util/atomic_file.hpp"
 #include "util/utf8.hpp"
 #include "util/xdg_paths.hpp"
@@ -14,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Fetch {
-    ResponseHead head{true};
+    ResponseHeadReader answer{Redirects::followed};
     std::string body;
     std::size_t max_bytes = 0;
     // Why a callback stopped the transfer; nothing may be thrown back through libcurl.
@@ -30,8 +32,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& fetch = *static_cast<Fetch*>(user);
     const std::size_t length = size * count;
     return callback_without_throwing(fetch.failure, [&]() -> std::size_t {
-        const bool final_head = fetch.head.on_header_line(std::string_view(data, length));
-        return final_head && !is_success(fetch.head.status()) ? 0 : length;
+        const bool final_head = fetch.answer.feed(std::string_view(data, length));
+        return final_head && !is_success(fetch.answer.head().status) ? 0 : length;
     });
 }
 
@@ -88,39 +90,33 @@ Result<std::string> download_and_save_file(const std::string& url, const std::st
     }
 
     auto created = create_curl_handle();
-    if (!created) {
-        return Error{"Failed to create HTTP client: " + created.error()};
-    }
+    TARVINE_TRY_STAGE(created, "Failed to create HTTP client: ");
     CURL* curl = created.value().get();
     auto parsed = parse_absolute_url(url);
-    if (!parsed) {
-        return Error{"Failed to download file: " + parsed.error()};
-    }
+    TARVINE_TRY_STAGE(parsed, "Failed to download file: ");
 
     Fetch fetch;
     fetch.max_bytes = settings.max_bytes;
     char error_buffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_CURLU, parsed.value().get());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (auto preset = apply_download_preset(curl); !preset) {
+        return Error{"Failed to create HTTP client: " + preset.error()};
+    }
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &fetch);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &fetch);
 
     const CURLcode rc = curl_easy_perform(curl);
-    if (fetch.head.complete() && !is_success(fetch.head.status())) {
-        return Error{http_error(fetch.head.status())};
+    if (fetch.answer.done() && !is_success(fetch.answer.head().status)) {
+        return Error{http_error(fetch.answer.head().status)};
     }
     if (rc != CURLE_OK) {
         const std::string description = fetch.failure.value_or(curl_error_text(rc, error_buffer));
         return Error{
-            (fetch.head.complete() ? "Failed to read response: " : "Failed to download file: ") +
+            (fetch.answer.done() ? "Failed to read response: " : "Failed to download file: ") +
             description};
     }
     long status = 0;

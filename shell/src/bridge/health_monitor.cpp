@@ -3,14 +3,16 @@
 #include <thread>
 
 #include "bridge/api_relay.hpp"
-#include "bridge/curl_transfer.hpp"
+#include "http/curl_handles.hpp"
+#include "http/presets.hpp"
+#include "http/response_head.hpp"
 
 namespace tarvine {
 
 namespace {
 
 struct Probe {
-    ResponseHead head{true};
+    ResponseHeadReader answer{Redirects::followed};
 };
 
 // The probe needs the status line only: the transfer is cut off as soon as the final answer's
@@ -18,7 +20,7 @@ struct Probe {
 size_t on_probe_header(char* data, size_t size, size_t count, void* user) {
     auto& probe = *static_cast<Probe*>(user);
     const std::size_t length = size * count;
-    return probe.head.on_header_line(std::string_view(data, length)) ? 0 : length;
+    return probe.answer.feed(std::string_view(data, length)) ? 0 : length;
 }
 
 size_t on_probe_body(char*, size_t, size_t, void*) {
@@ -47,14 +49,14 @@ Result<nlohmann::json> HealthMonitor::start(std::string_view api_base,
     RunningFlag running(m_running);
 
     auto created = create_curl_handle();
-    if (!created) {
-        return Error{"Failed to create HTTP client: " + created.error()};
-    }
+    TARVINE_TRY_STAGE(created, "Failed to create HTTP client: ");
     CURL* curl = created.value().get();
     const std::string url = join_api_url(api_base, "/health");
     Probe probe;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    set_service_request_defaults(curl);
+    if (auto preset = apply_service_request_preset(curl); !preset) {
+        return Error{"Failed to create HTTP client: " + preset.error()};
+    }
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.probe_timeout.count()));
@@ -65,7 +67,7 @@ Result<nlohmann::json> HealthMonitor::start(std::string_view api_base,
     while (true) {
         probe = Probe{};
         curl_easy_perform(curl);  // cut off on purpose after the head, so the code says little
-        const long status = probe.head.complete() ? probe.head.status() : 0;
+        const long status = probe.answer.done() ? probe.answer.head().status : 0;
         if (status >= 200 && status <= 299) {
             // A failure to deliver the event is the page's loss; the monitor still ends.
             try {

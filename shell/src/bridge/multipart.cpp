@@ -195,9 +195,7 @@ Result<MultipartForm> build_multipart_form(const std::vector<MultipartPart>& par
         std::string content;
         if (part.data_b64) {
             auto decoded = decode_base64_strict(*part.data_b64);
-            if (!decoded) {
-                return Error{"b64 decode: " + decoded.error()};
-            }
+            TARVINE_TRY_STAGE(decoded, "b64 decode: ");
             content = std::move(decoded).value();
         } else if (part.text) {
             content = *part.text;

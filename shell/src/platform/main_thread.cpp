@@ -1,9 +1,10 @@
 #include "platform/main_thread.hpp"
 
-#include <cstdio>
 #include <exception>
 
 #include <glib.h>
+
+#include "util/diagnostics.hpp"
 
 namespace tarvine {
 
@@ -16,7 +17,8 @@ void post_to_main(std::function<void()> task) {
             try {
                 (*static_cast<std::function<void()>*>(data))();
             } catch (const std::exception& error) {
-                std::fprintf(stderr, "main thread task failed: %s\n", error.what());
+                log_error(LogModule::platform,
+                          std::string("main thread task failed: ") + error.what());
             }
             return G_SOURCE_REMOVE;
         },

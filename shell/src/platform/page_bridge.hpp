@@ -7,7 +7,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "app/command_table.hpp"
+#include "command_table/command_table.hpp"
 #include "app/page_dispatch.hpp"
 #include "util/event_sink.hpp"
 

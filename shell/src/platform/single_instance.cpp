@@ -1,12 +1,12 @@
 #include "platform/single_instance.hpp"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include <gio/gio.h>
 
 #include "platform/main_thread.hpp"
+#include "util/diagnostics.hpp"
 
 namespace tarvine {
 
@@ -70,8 +70,8 @@ InstanceRole claim_single_instance(const std::vector<std::string>& argv,
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (bus == nullptr) {
         // Without a session bus there is nobody to hand over to; run as the only instance.
-        std::fprintf(stderr, "single instance: no session bus: %s\n",
-                     error != nullptr ? error->message : "unknown error");
+        log_error(LogModule::platform, std::string("single instance: no session bus: ") +
+                                           (error != nullptr ? error->message : "unknown error"));
         g_clear_error(&error);
         return InstanceRole::First;
     }
@@ -90,7 +90,8 @@ InstanceRole claim_single_instance(const std::vector<std::string>& argv,
         g_variant_new("(su)", kInstanceBusName, kDoNotQueue), G_VARIANT_TYPE("(u)"),
         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     if (reply == nullptr) {
-        std::fprintf(stderr, "single instance: %s\n", error != nullptr ? error->message : "");
+        log_error(LogModule::platform,
+                  std::string("single instance: ") + (error != nullptr ? error->message : ""));
         g_clear_error(&error);
         return InstanceRole::First;
     }
@@ -112,8 +113,8 @@ InstanceRole claim_single_instance(const std::vector<std::string>& argv,
         g_variant_new("(ass)", &args, working_directory().c_str()), nullptr,
         G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &error);
     if (handed == nullptr) {
-        std::fprintf(stderr, "single instance: hand-over failed: %s\n",
-                     error != nullptr ? error->message : "");
+        log_error(LogModule::platform, std::string("single instance: hand-over failed: ") +
+                                           (error != nullptr ? error->message : ""));
         g_clear_error(&error);
     } else {
         g_variant_unref(handed);

@@ -109,13 +109,9 @@ Result<const Tray::Library*> load_library() {
 
 Result<std::unique_ptr<Tray>> Tray::create(MenuHandler on_menu) {
     auto library = load_library();
-    if (!library) {
-        return Error{library.error()};
-    }
+    TARVINE_TRY(library);
     auto icon = write_icon();
-    if (!icon) {
-        return Error{icon.error()};
-    }
+    TARVINE_TRY(icon);
 
     std::unique_ptr<Tray> tray(new Tray());
     tray->m_lib = library.value();

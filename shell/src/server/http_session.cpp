@@ -12,8 +12,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include "server/relay/response_head.hpp"
-#include "server/routes.hpp"
+#include "server/protective_fields.hpp"
+#include "core/routes.hpp"
 
 namespace tarvine {
 

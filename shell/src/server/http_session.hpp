@@ -9,7 +9,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 
-#include "server/static_handler.hpp"
+#include "core/static_handler.hpp"
 
 namespace tarvine {
 

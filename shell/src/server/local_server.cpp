@@ -88,8 +88,8 @@ net::awaitable<void> bind_and_serve(Runtime& runtime, unsigned short port,
     const auto executor = co_await net::this_coro::executor;
     Result<tcp::acceptor> bound = bind_listener(executor, port);
     if (!bound) {
-        write_diagnostic_line("port " + std::to_string(port) + " in use (" + bound.error() +
-                              "); reclaiming from stale instance");
+        log_error(LogModule::server, "port " + std::to_string(port) + " in use (" + bound.error() +
+                                         "); reclaiming from stale instance");
         reclaim_port_from_stale_instances(port);
         net::steady_timer wait(executor, options.reclaim_delay);
         co_await wait.async_wait(kTuple);
@@ -103,9 +103,10 @@ net::awaitable<void> bind_and_serve(Runtime& runtime, unsigned short port,
     boost::system::error_code ec;
     const unsigned short bound_port = acceptor.local_endpoint(ec).port();
 
-    write_diagnostic_line("Boost.Beast server bound on 127.0.0.1:" + std::to_string(bound_port));
+    log_info(LogModule::server,
+             "Boost.Beast server bound on 127.0.0.1:" + std::to_string(bound_port));
     const std::size_t count = options.store != nullptr ? options.store->entries().size() : 0;
-    write_diagnostic_line("embedded asset count: " + std::to_string(count));
+    log_info(LogModule::server, "embedded asset count: " + std::to_string(count));
 
     auto state = std::make_shared<const ServerState>(
         ServerState{std::move(options.sources), std::move(options.relays)});

@@ -2,10 +2,10 @@
 
 #include <chrono>
 
-#include "server/embedded_assets.hpp"
+#include "core/embedded_assets.hpp"
 #include "server/http_session.hpp"
 #include "util/result.hpp"
-#include "util/runtime.hpp"
+#include "server/runtime.hpp"
 
 namespace tarvine {
 

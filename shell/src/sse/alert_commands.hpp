@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/command_table.hpp"
+#include "command_table/command_table.hpp"
 #include "sse/alert_stream.hpp"
 
 namespace tarvine {

@@ -1,32 +1,19 @@
 #include "sse/alert_stream.hpp"
 
-#include <climits>
 #include <memory>
 #include <utility>
 
 #include <curl/curl.h>
 
-#include "app/build_config.hpp"
+#include "util/build_config.hpp"
+#include "http/curl_handles.hpp"
+#include "http/presets.hpp"
+#include "util/diagnostics.hpp"
 #include "util/http_field.hpp"
 
 namespace tarvine {
 
 namespace {
-
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 // The multi handle only waits for the socket; stop and restart interrupt it through
 // curl_multi_wakeup, so this bound merely caps how long a lost wake-up could go unnoticed.
@@ -44,36 +31,30 @@ std::string alert_stream_url(std::string_view origin) {
 // The task's HTTP client: one easy handle reused for every connection of the task, driven through
 // a multi handle so that a stop can interrupt a connection that is waiting for data.
 struct AlertContext::Client {
-    std::unique_ptr<CURL, EasyDeleter> easy;
-    std::unique_ptr<CURLM, MultiDeleter> multi;
+    CurlHandle easy;
+    CurlMultiHandle multi;
 
-    bool create(const std::string& url) {
-        init_curl_once();
-        easy.reset(curl_easy_init());
-        multi.reset(curl_multi_init());
-        if (!easy || !multi) {
-            return false;
-        }
+    // The error says which part of the set-up libcurl refused.
+    Result<Unit> create(const std::string& url) {
+        auto created_easy = create_curl_handle();
+        TARVINE_TRY(created_easy);
+        auto created_multi = create_curl_multi();
+        TARVINE_TRY(created_multi);
+        easy = std::move(created_easy).value();
+        multi = std::move(created_multi).value();
         CURL* e = easy.get();
-        // The settings of the shell's other clients (user agent, gzip, redirects, proxies from
-        // the environment), but without any time limit: an idle stream stays open however long
-        // nothing arrives. libcurl has no "never" for the connect phase; its largest accepted
-        // value (about 24 days) stands in for it.
-        return curl_easy_setopt(e, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-               curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
-               curl_easy_setopt(e, CURLOPT_USERAGENT,
-                                std::string(build_config::kHttpUserAgent).c_str()) == CURLE_OK &&
-               curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip") == CURLE_OK &&
-               // libcurl would also follow a redirect to ftp.
-               curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-               curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-               curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-               curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
-               curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-               curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, 0L) == CURLE_OK &&
-               curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(INT_MAX)) ==
-                   CURLE_OK &&
-               curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &AlertContext::on_body) == CURLE_OK;
+        // The settings of the program's other clients (user agent, redirects, proxies from the
+        // environment), but without any time limit: an idle stream stays open however long
+        // nothing arrives.
+        if (auto preset = apply_stream_preset(e); !preset) {
+            return preset;
+        }
+        if (curl_easy_setopt(e, CURLOPT_URL, url.c_str()) != CURLE_OK ||
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) != CURLE_OK ||
+            curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &AlertContext::on_body) != CURLE_OK) {
+            return Error{"libcurl refused the stream's address or its body callback"};
+        }
+        return Unit{};
     }
 };
 
@@ -190,7 +171,9 @@ void AlertContext::run_task(std::uint64_t generation) {
     std::lock_guard one_at_a_time(m_task_mutex);
     try {
         Client client;
-        if (!client.create(m_options.stream_url)) {
+        if (auto created = client.create(m_options.stream_url); !created) {
+            log_error(LogModule::alerts,
+                      "alert stream: cannot create its HTTP client: " + created.error());
             finish(generation);
             return;
         }
@@ -264,8 +247,7 @@ AlertContext::Outcome AlertContext::connect(Client& client, const std::string& t
                                             std::uint64_t generation) {
     CURL* easy = client.easy.get();
     CURLM* multi = client.multi.get();
-    std::unique_ptr<curl_slist, SlistDeleter> headers(
-        curl_slist_append(nullptr, ("Authorization: Bearer " + token).c_str()));
+    CurlHeaderList headers(curl_slist_append(nullptr, ("Authorization: Bearer " + token).c_str()));
     if (!headers) {
         return Outcome::Error;
     }

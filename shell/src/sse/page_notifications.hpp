@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/command_table.hpp"
+#include "command_table/command_table.hpp"
 #include "sse/notification.hpp"
 #include "util/result.hpp"
 

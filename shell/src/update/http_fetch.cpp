@@ -6,7 +6,8 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
-#include "bridge/curl_transfer.hpp"
+#include "http/curl_handles.hpp"
+#include "http/presets.hpp"
 
 namespace tarvine {
 
@@ -43,12 +44,12 @@ std::size_t append_to_descriptor(char* data, std::size_t size, std::size_t count
 Result<long> perform(const std::string& url, FetchLimits limits, curl_write_callback write,
                      void* target) {
     auto handle = create_curl_handle();
-    if (!handle) {
-        return Error{"cannot create an HTTP client: " + handle.error()};
-    }
+    TARVINE_TRY_STAGE(handle, "cannot create an HTTP client: ");
     CurlHandle curl = std::move(handle).value();
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    set_service_request_defaults(curl.get());
+    if (auto preset = apply_service_request_preset(curl.get()); !preset) {
+        return Error{"cannot create an HTTP client: " + preset.error()};
+    }
     // Less than one byte a second for the whole stall time ends the transfer, whether the
     // server went quiet before its answer or in the middle of the body.
     curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -70,9 +71,7 @@ Result<long> perform(const std::string& url, FetchLimits limits, curl_write_call
 Result<FetchedBody> fetch_to_memory(const std::string& url, FetchLimits limits) {
     FetchedBody fetched;
     auto status = perform(url, limits, append_to_string, &fetched.body);
-    if (!status) {
-        return Error{status.error()};
-    }
+    TARVINE_TRY(status);
     fetched.status = status.value();
     if (fetched.status < 200 || fetched.status > 299) {
         return Error{"the server answered with status " + std::to_string(fetched.status)};
@@ -86,9 +85,7 @@ Result<Unit> fetch_to_descriptor(const std::string& url, int fd, FetchLimits lim
     if (sink.error != 0) {
         return Error{"cannot write the download: " + std::string(std::strerror(sink.error))};
     }
-    if (!status) {
-        return Error{status.error()};
-    }
+    TARVINE_TRY(status);
     if (status.value() < 200 || status.value() > 299) {
         return Error{"Download request failed with status: " + std::to_string(status.value())};
     }

@@ -144,9 +144,7 @@ Result<UpdateManifest> parse_manifest(std::string_view json_text) {
         }
         for (const auto& [key, value] : platforms->items()) {
             auto entry = parse_entry(value, "platform `" + key + "`");
-            if (!entry) {
-                return Error{"the update manifest's " + entry.error()};
-            }
+            TARVINE_TRY_STAGE(entry, "the update manifest's ");
             manifest.platforms.emplace(key, std::move(entry).value());
         }
     } else {
@@ -189,9 +187,7 @@ Result<std::optional<UpdateEntry>> pending_update(const UpdateManifest& manifest
         return std::optional<UpdateEntry>();
     }
     auto entry = select_entry(manifest, type);
-    if (!entry) {
-        return Error{entry.error()};
-    }
+    TARVINE_TRY(entry);
     UpdateEntry offered = std::move(entry).value();
     offered.version = manifest.version_text;
     return std::optional<UpdateEntry>(std::move(offered));

@@ -10,7 +10,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "app/build_config.hpp"
+#include "util/build_config.hpp"
 #include "update/http_fetch.hpp"
 #include "update/private_download.hpp"
 #include "util/diagnostics.hpp"
@@ -53,9 +53,7 @@ Updater::Updater(UpdaterConfig config, MinisignPublicKey key, SemanticVersion cu
 
 Result<Updater> Updater::create(UpdaterConfig config) {
     auto key = parse_minisign_public_key_base64(config.public_key_base64);
-    if (!key) {
-        return Error{key.error()};
-    }
+    TARVINE_TRY(key);
     auto current = SemanticVersion::parse(config.current_version);
     if (!current) {
         return Error{"the program's version \"" + config.current_version +
@@ -78,34 +76,22 @@ Result<Updater> Updater::create(UpdaterConfig config) {
 
 Result<std::optional<UpdateEntry>> Updater::check() const {
     auto fetched = fetch_to_memory(m_config.manifest_url, m_config.limits);
-    if (!fetched) {
-        return Error{"update manifest: " + fetched.error()};
-    }
+    TARVINE_TRY_STAGE(fetched, "update manifest: ");
     auto manifest = parse_manifest(fetched.value().body);
-    if (!manifest) {
-        return Error{manifest.error()};
-    }
+    TARVINE_TRY(manifest);
     return pending_update(manifest.value(), m_current, m_config.package_type);
 }
 
 Result<Unit> Updater::download_and_install(const UpdateEntry& entry) const {
     auto created = PrivateDownload::create(m_config.download_dir, file_name_of(entry.url));
-    if (!created) {
-        return Error{created.error()};
-    }
+    TARVINE_TRY(created);
     const PrivateDownload package = std::move(created).value();
     auto downloaded = fetch_to_descriptor(entry.url, package.descriptor(), m_config.limits);
-    if (!downloaded) {
-        return Error{downloaded.error()};
-    }
+    TARVINE_TRY(downloaded);
     auto digest = blake2b_512_of_descriptor(package.descriptor());
-    if (!digest) {
-        return Error{digest.error()};
-    }
+    TARVINE_TRY(digest);
     auto verified = verify_minisign_digest(m_key, entry.signature, digest.value());
-    if (!verified) {
-        return Error{verified.error()};
-    }
+    TARVINE_TRY(verified);
     // The bytes just verified are the file's: it lives in a directory only this user can enter.
     return m_config.package_type == PackageType::AppImage
                ? install_appimage(package.path(), m_config.appimage_path)
@@ -115,7 +101,7 @@ Result<Unit> Updater::download_and_install(const UpdateEntry& entry) const {
 UpdateOutcome run_update_once(const Updater& updater) {
     auto pending = updater.check();
     if (!pending) {
-        write_diagnostic_line("update check: " + pending.error());
+        log_error(LogModule::update, "update check: " + pending.error());
         return UpdateOutcome::Failed;
     }
     if (!pending.value()) {
@@ -123,7 +109,7 @@ UpdateOutcome run_update_once(const Updater& updater) {
     }
     auto installed = updater.download_and_install(*pending.value());
     if (!installed) {
-        write_diagnostic_line("update: " + installed.error());
+        log_error(LogModule::update, "update: " + installed.error());
         return UpdateOutcome::Failed;
     }
     return UpdateOutcome::Installed;
@@ -148,7 +134,7 @@ net::awaitable<void> update_loop(Runtime& runtime, std::function<Result<Updater>
     auto created = co_await net::co_spawn(
         runtime.blocking(), create_updater(std::move(make_updater)), net::use_awaitable);
     if (!created->ok()) {
-        write_diagnostic_line("updater not available: " + created->error());
+        log_error(LogModule::update, "updater not available: " + created->error());
         co_return;
     }
     auto updater = std::make_shared<const Updater>(std::move(*created).value());

@@ -11,7 +11,7 @@
 #include "update/manifest.hpp"
 #include "update/minisign.hpp"
 #include "util/result.hpp"
-#include "util/runtime.hpp"
+#include "server/runtime.hpp"
 
 namespace tarvine {
 

@@ -15,11 +15,4 @@ inline bool is_http_field_value(std::string_view value) {
     });
 }
 
-// Header and method names compare without regard to ASCII case.
-inline bool http_names_equal(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 }  // namespace tarvine

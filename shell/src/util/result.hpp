@@ -34,3 +34,15 @@ class [[nodiscard]] Result {
 struct Unit {};
 
 }  // namespace tarvine
+
+// Ends the enclosing function, which returns a Result, with the error of the Result `result`
+// when it holds one: passed on as it is (TARVINE_TRY) or its text prefixed with the step that
+// failed (TARVINE_TRY_STAGE(fetched, "update manifest: ")). `result` must be a name: it is read
+// twice.
+#define TARVINE_TRY_STAGE(result, stage)                                    \
+    do {                                                                    \
+        if (!(result)) {                                                    \
+            return ::tarvine::Error{std::string(stage) + (result).error()}; \
+        }                                                                   \
+    } while (false)
+#define TARVINE_TRY(result) TARVINE_TRY_STAGE(result, "")

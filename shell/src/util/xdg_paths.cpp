@@ -8,7 +8,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "app/build_config.hpp"
+#include "util/build_config.hpp"
 
 namespace tarvine {
 

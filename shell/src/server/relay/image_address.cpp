@@ -1,24 +1,16 @@
 #include "server/relay/image_address.hpp"
 
 #include <charconv>
-#include <memory>
 
 #include <curl/curl.h>
 #include <sodium.h>
 
+#include "http/curl_handles.hpp"
 #include "util/utf8.hpp"
 
 namespace tarvine {
 
 namespace {
-
-struct CurlUrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlTextDeleter {
-    void operator()(char* text) const { curl_free(text); }
-};
-using CurlText = std::unique_ptr<char, CurlTextDeleter>;
 
 Result<std::string> url_part(CURLU* url, CURLUPart part, unsigned flags) {
     char* raw = nullptr;
@@ -68,7 +60,7 @@ struct ParsedUrl {
 };
 
 Result<ParsedUrl> parse_with_curl(const std::string& text) {
-    std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
+    CurlUrl url(curl_url());
     if (!url) {
         return Error{"out of memory"};
     }
@@ -100,13 +92,9 @@ Result<ImageAddress> parse_image_address(std::string_view text) {
     // percent-encoded host that becomes a numeric IPv4 address on the second reading, say) is
     // refused rather than guessed at.
     auto first = parse_with_curl(std::string(text));
-    if (!first) {
-        return Error{first.error()};
-    }
+    TARVINE_TRY(first);
     auto parsed = parse_with_curl(first.value().url);
-    if (!parsed) {
-        return Error{parsed.error()};
-    }
+    TARVINE_TRY(parsed);
     if (parsed.value().url != first.value().url) {
         return Error{"address is ambiguous"};
     }
@@ -119,9 +107,7 @@ Result<ImageAddress> parse_image_address(std::string_view text) {
         return Error{"address has no host"};
     }
     auto connect_port = parse_port(url.port);
-    if (!connect_port) {
-        return Error{connect_port.error()};
-    }
+    TARVINE_TRY(connect_port);
     // Resolution uses the explicit port or 80 whatever the scheme; only the addresses matter.
     const unsigned short resolve_port = url.explicit_port ? connect_port.value() : 80;
     return ImageAddress{std::move(url.url), std::move(name), resolve_port, connect_port.value()};

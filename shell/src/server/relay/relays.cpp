@@ -33,7 +33,8 @@
 
 #include "server/relay/image_address.hpp"
 #include "server/relay/origin.hpp"
-#include "server/relay/response_head.hpp"
+#include "http/curl_handles.hpp"
+#include "server/relay/answer_fields.hpp"
 #include "server/relay/transfer.hpp"
 
 namespace tarvine {
@@ -161,7 +162,7 @@ net::awaitable<bool> stream_answer(RelayExchange& exchange, TransferPipe& pipe, 
     co_return keep_alive;
 }
 
-bool is_followed_redirect(unsigned status) {
+bool is_followed_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
@@ -217,11 +218,11 @@ class ClientWatch {
 
 struct Fetched {
     std::shared_ptr<TransferPipe> pipe;
-    UpstreamHead head;
+    ResponseHead head;
 };
 
 // What a hop's answer leads to: the next address when it is a redirect the relays follow.
-std::optional<std::string> redirect_target(const std::string& url, const UpstreamHead& head) {
+std::optional<std::string> redirect_target(const std::string& url, const ResponseHead& head) {
     const std::optional<std::string> location = head.first("Location");
     if (!is_followed_redirect(head.status) || !location) {
         return std::nullopt;
@@ -272,7 +273,7 @@ net::awaitable<std::variant<unsigned, Fetched>> fetch_vetted(const Context& cont
         // Each vetted address in turn until one accepts the connection; nothing is ever fetched
         // from an address that was not vetted, so a host with no address cannot be fetched.
         std::shared_ptr<TransferPipe> pipe;
-        std::optional<UpstreamHead> head;
+        std::optional<ResponseHead> head;
         for (const Address& candidate : lookup.resolved.value()) {
             TransferSpec spec{address.url, context.options.user_agent, range,
                               PinnedAddress{candidate, address.connect_port}};
@@ -332,7 +333,7 @@ net::awaitable<bool> relay_image(const Context& context, RelayExchange& exchange
     }
     if (head.status < 200 || head.status > 299) {
         pipe->abandon();
-        co_return co_await answer_bare(exchange, head.status);
+        co_return co_await answer_bare(exchange, static_cast<unsigned>(head.status));
     }
     co_return co_await stream_answer(exchange, *pipe, 200, image_answer_fields(head));
 }
@@ -396,7 +397,7 @@ net::awaitable<std::variant<unsigned, Fetched>> fetch_preview(const Context& con
         TransferSpec spec{url, context.options.user_agent, std::nullopt, std::nullopt};
         auto pipe = start_transfer(context.runtime->relays(), executor, std::move(spec));
         client.watch(pipe);
-        std::optional<UpstreamHead> head = co_await pipe->head();
+        std::optional<ResponseHead> head = co_await pipe->head();
         if (!head) {
             co_return 502U;
         }
@@ -432,7 +433,8 @@ net::awaitable<bool> relay_unfurl(const Context& context, RelayExchange& exchang
         pipe->abandon();
         co_return co_await answer_bare(exchange, 502);
     }
-    co_return co_await stream_answer(exchange, *pipe, head.status, preview_answer_fields(head));
+    co_return co_await stream_answer(exchange, *pipe, static_cast<unsigned>(head.status),
+                                     preview_answer_fields(head));
 }
 
 }  // namespace
@@ -466,7 +468,8 @@ Result<std::vector<Address>> resolve_with_system(const std::string& host, unsign
 }
 
 RelayHandlers make_relay_handlers(Runtime& runtime, RelayOptions options) {
-    ensure_curl_initialised();
+    // libcurl's set-up runs here, before any transfer thread could race another to it.
+    (void)ensure_curl_initialised();
     auto context = std::make_shared<const Context>(Context{&runtime, std::move(options)});
     RelayHandler image = [context](RelayExchange& exchange) -> net::awaitable<bool> {
         co_return co_await relay_image(*context, exchange);

@@ -6,11 +6,11 @@
 
 #include <boost/asio/ip/address.hpp>
 
-#include "app/build_config.hpp"
+#include "util/build_config.hpp"
 #include "server/http_session.hpp"
 #include "server/relay/address_policy.hpp"
 #include "util/result.hpp"
-#include "util/runtime.hpp"
+#include "server/runtime.hpp"
 
 namespace tarvine {
 

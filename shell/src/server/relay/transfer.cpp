@@ -20,6 +20,9 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <curl/curl.h>
 
+#include "http/curl_handles.hpp"
+#include "http/presets.hpp"
+
 namespace tarvine {
 
 namespace net = boost::asio;
@@ -31,18 +34,11 @@ constexpr auto kTuple = net::as_tuple(net::use_awaitable);
 // of memory a transfer holds for the body.
 constexpr long kReceiveBufferSize = 256 * 1024;
 
-struct CurlEasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct CurlListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 // Everything the transfer's callbacks need, owned by the transfer thread.
 struct TransferState {
     std::shared_ptr<TransferPipe> pipe;
     std::optional<PinnedAddress> pin;
-    UpstreamHeadReader head;
+    ResponseHeadReader head;
 };
 
 // The final answer's head goes to the pipe as soon as it is complete, before any body byte.
@@ -97,42 +93,43 @@ curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
     return ::socket(address->family, address->socktype, address->protocol);
 }
 
-std::string connect_to_entry(const PinnedAddress& pin) {
-    const std::string host =
-        pin.address.is_v6() ? "[" + pin.address.to_string() + "]" : pin.address.to_string();
-    // An empty source host and port: every connection of this handle goes to the pin.
-    return "::" + host + ":" + std::to_string(pin.port);
-}
-
 void run_transfer(const std::shared_ptr<TransferPipe>& pipe, const TransferSpec& spec) {
-    TransferState state{pipe, spec.pin, {}};
-    std::unique_ptr<CURL, CurlEasyDeleter> handle(curl_easy_init());
-    if (!handle) {
-        pipe->finish(false, false);
+    TransferState state{pipe, spec.pin, ResponseHeadReader{Redirects::not_followed}};
+    auto created = create_curl_handle();
+    if (!created) {
+        pipe->finish(TransferPipe::Ending::failed);
         return;
     }
-    CURL* curl = handle.get();
-    std::unique_ptr<curl_slist, CurlListDeleter> headers;
-    std::unique_ptr<curl_slist, CurlListDeleter> connect_to;
+    CURL* curl = created.value().get();
+    CurlHeaderList headers;
+    CurlHeaderList connect_to;
 
-    curl_easy_setopt(curl, CURLOPT_URL, spec.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, spec.user_agent.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
-    if (spec.range) {
-        const std::string line = "Range: " + *spec.range;
-        headers.reset(curl_slist_append(nullptr, line.c_str()));
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    bool ready = apply_relay_preset(curl, spec.user_agent).ok() &&
+                 curl_easy_setopt(curl, CURLOPT_URL, spec.url.c_str()) == CURLE_OK &&
+                 curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize) == CURLE_OK;
+    if (ready && spec.range) {
+        auto range = make_header_list({"Range: " + *spec.range});
+        ready = range.ok();
+        if (ready) {
+            headers = std::move(range).value();
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+        }
     }
-    if (spec.pin) {
-        connect_to.reset(curl_slist_append(nullptr, connect_to_entry(*spec.pin).c_str()));
-        curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connect_to.get());
-        // A proxy would resolve the host itself, out of reach of the vetting.
-        curl_easy_setopt(curl, CURLOPT_PROXY, "");
-        curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_socket);
-        curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &state);
+    if (ready && spec.pin) {
+        const std::string host = spec.pin->address.is_v6()
+                                     ? "[" + spec.pin->address.to_string() + "]"
+                                     : spec.pin->address.to_string();
+        auto pinned = pin_connections(curl, host, spec.pin->port);
+        ready = pinned.ok();
+        if (ready) {
+            connect_to = std::move(pinned).value();
+            curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_socket);
+            curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &state);
+        }
+    }
+    if (!ready) {
+        pipe->finish(TransferPipe::Ending::failed);
+        return;
     }
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &state);
@@ -144,7 +141,9 @@ void run_transfer(const std::shared_ptr<TransferPipe>& pipe, const TransferSpec&
 
     const CURLcode code = curl_easy_perform(curl);
     const bool no_connection = !state.head.done() && (code == CURLE_COULDNT_CONNECT);
-    pipe->finish(code == CURLE_OK, no_connection);
+    pipe->finish(code == CURLE_OK ? TransferPipe::Ending::completed
+                 : no_connection  ? TransferPipe::Ending::could_not_connect
+                                  : TransferPipe::Ending::failed);
 }
 
 }  // namespace
@@ -169,7 +168,7 @@ net::awaitable<void> TransferPipe::wait_for_producer() {
     co_await m_signal.async_wait(kTuple);
 }
 
-net::awaitable<std::optional<UpstreamHead>> TransferPipe::head() {
+net::awaitable<std::optional<ResponseHead>> TransferPipe::head() {
     for (;;) {
         {
             std::lock_guard lock(m_mutex);
@@ -227,7 +226,7 @@ void TransferPipe::abandon() {
     m_lent.notify_one();
 }
 
-void TransferPipe::deliver_head(UpstreamHead head) {
+void TransferPipe::deliver_head(ResponseHead head) {
     std::unique_lock lock(m_mutex);
     m_head = std::move(head);
     wake_consumer(lock);
@@ -332,11 +331,11 @@ bool TransferPipe::write_all(const Sink& sink, std::span<iovec> pieces) {
     return true;
 }
 
-void TransferPipe::finish(bool succeeded, bool failed_to_connect) {
+void TransferPipe::finish(Ending ending) {
     std::unique_lock lock(m_mutex);
     m_finished = true;
-    m_succeeded = succeeded;
-    m_failed_to_connect = failed_to_connect;
+    m_succeeded = ending == Ending::completed;
+    m_failed_to_connect = ending == Ending::could_not_connect;
     m_body_fits = body_fits_framing();
     if (m_sink) {
         ::close(m_sink->socket);
@@ -356,15 +355,9 @@ bool TransferPipe::producer_blocked() const {
 
 std::shared_ptr<TransferPipe> start_transfer(net::thread_pool& pool, net::any_io_executor consumer,
                                              TransferSpec spec) {
-    ensure_curl_initialised();
     auto pipe = std::make_shared<TransferPipe>(std::move(consumer));
     net::post(pool, [pipe, spec = std::move(spec)] { run_transfer(pipe, spec); });
     return pipe;
-}
-
-void ensure_curl_initialised() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 }  // namespace tarvine

@@ -22,7 +22,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
-#include "server/relay/response_head.hpp"
+#include "http/response_head.hpp"
 
 namespace tarvine {
 
@@ -55,7 +55,7 @@ class TransferPipe : public std::enable_shared_from_this<TransferPipe> {
     // --- consumer side ---
 
     // The head of the final answer, or nothing when the transfer failed before it arrived.
-    boost::asio::awaitable<std::optional<UpstreamHead>> head();
+    boost::asio::awaitable<std::optional<ResponseHead>> head();
 
     // How the body is framed on the client's connection: by the Content-Length the answer
     // announced (`length`), or as HTTP/1.1 chunks (the last, empty chunk is the caller's), or by
@@ -81,11 +81,13 @@ class TransferPipe : public std::enable_shared_from_this<TransferPipe> {
 
     // --- producer side (the transfer thread) ---
 
-    void deliver_head(UpstreamHead head);
+    void deliver_head(ResponseHead head);
     // Writes body bytes to the lent socket, first waiting until the consumer lends it. False
     // once abandoned or when the client cannot take them.
     bool deliver_body(std::string_view bytes);
-    void finish(bool succeeded, bool failed_to_connect);
+    // How the transfer ended.
+    enum class Ending { completed, failed, could_not_connect };
+    void finish(Ending ending);
     bool abandoned() const;
 
     // True while the transfer thread waits for room in the client's socket (for tests of the
@@ -113,7 +115,7 @@ class TransferPipe : public std::enable_shared_from_this<TransferPipe> {
 
     mutable std::mutex m_mutex;
     std::condition_variable m_lent;
-    std::optional<UpstreamHead> m_head;
+    std::optional<ResponseHead> m_head;
     std::optional<Sink> m_sink;
     bool m_finished = false;
     bool m_succeeded = false;
@@ -130,8 +132,5 @@ class TransferPipe : public std::enable_shared_from_this<TransferPipe> {
 std::shared_ptr<TransferPipe> start_transfer(boost::asio::thread_pool& pool,
                                              boost::asio::any_io_executor consumer,
                                              TransferSpec spec);
-
-// libcurl's process-wide set-up, done once before the first transfer.
-void ensure_curl_initialised();
 
 }  // namespace tarvine

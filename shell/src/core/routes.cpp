@@ -1,4 +1,4 @@
-#include "server/routes.hpp"
+#include "core/routes.hpp"
 
 #include "util/percent_decode.hpp"
 #include "util/utf8.hpp"

@@ -1,4 +1,4 @@
-#include "util/runtime.hpp"
+#include "server/runtime.hpp"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/app_context.hpp"
-#include "app/command_table.hpp"
+#include "command_table/command_table.hpp"
 #include "app/deep_links.hpp"
 #include "app/navigation_guard.hpp"
 #include "app/page_dispatch.hpp"
@@ -16,7 +16,7 @@
 #include "platform/main_window.hpp"
 #include "platform/page_bridge.hpp"
 #include "platform/tray.hpp"
-#include "util/runtime.hpp"
+#include "server/runtime.hpp"
 
 namespace tarvine {
 

@@ -1,11 +1,11 @@
-#include "server/static_handler.hpp"
+#include "core/static_handler.hpp"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
-#include "app/build_config.hpp"
-#include "server/content_type.hpp"
+#include "util/build_config.hpp"
+#include "core/content_type.hpp"
 #include "util/percent_decode.hpp"
 
 namespace tarvine {

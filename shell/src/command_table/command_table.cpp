@@ -1,4 +1,4 @@
-#include "app/command_table.hpp"
+#include "command_table/command_table.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,10 @@
-#include "server/relay/response_head.hpp"
+#include "server/relay/answer_fields.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+
+#include "util/strings.hpp"
 
 namespace tarvine {
 
@@ -11,28 +13,9 @@ namespace {
 constexpr std::string_view kImageCacheControl = "public, max-age=31536000, immutable";
 constexpr std::string_view kDefaultImageType = "image/jpeg";
 
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string_view trim(std::string_view text) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::string lower(std::string_view text) {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
     return out;
 }
 
@@ -47,53 +30,6 @@ bool is_token(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> UpstreamHead::first(std::string_view name) const {
-    for (const auto& [field, value] : fields) {
-        if (iequals(field, name)) {
-            return value;
-        }
-    }
-    return std::nullopt;
-}
-
-std::vector<std::string> UpstreamHead::all(std::string_view name) const {
-    std::vector<std::string> values;
-    for (const auto& [field, value] : fields) {
-        if (iequals(field, name)) {
-            values.push_back(value);
-        }
-    }
-    return values;
-}
-
-bool UpstreamHeadReader::feed(std::string_view line) {
-    if (m_done) {
-        return false;  // trailers of a chunked body: not relayed
-    }
-    if (line.starts_with("HTTP/")) {
-        m_block = UpstreamHead{};
-        const std::size_t space = line.find(' ');
-        if (space != std::string_view::npos && line.size() >= space + 4) {
-            unsigned status = 0;
-            const char* digits = line.data() + space + 1;
-            std::from_chars(digits, digits + 3, status);
-            m_block.status = status;
-        }
-        return false;
-    }
-    const std::string_view content = trim(line);
-    if (content.empty()) {
-        m_done = m_block.status >= 200;
-        return m_done;
-    }
-    const std::size_t colon = content.find(':');
-    if (colon != std::string_view::npos) {
-        m_block.fields.emplace_back(std::string(trim(content.substr(0, colon))),
-                                    std::string(trim(content.substr(colon + 1))));
-    }
-    return false;
-}
-
 bool is_plain_header_value(std::string_view value) {
     return std::all_of(value.begin(), value.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
@@ -101,7 +37,7 @@ bool is_plain_header_value(std::string_view value) {
     });
 }
 
-std::optional<std::uint64_t> announced_length(const UpstreamHead& head) {
+std::optional<std::uint64_t> announced_length(const ResponseHead& head) {
     if (head.first("Transfer-Encoding")) {
         return std::nullopt;
     }
@@ -118,7 +54,7 @@ std::optional<std::uint64_t> announced_length(const UpstreamHead& head) {
     return length;
 }
 
-std::string image_content_type(const UpstreamHead& head) {
+std::string image_content_type(const ResponseHead& head) {
     const std::optional<std::string> value = head.first("Content-Type");
     // A list ("image/png, text/html") is read by browsers as its last type: never an image here.
     if (!value || !is_plain_header_value(*value) || value->find(',') != std::string::npos) {
@@ -133,7 +69,7 @@ std::string image_content_type(const UpstreamHead& head) {
     return "image/" + lower(media.substr(slash + 1));
 }
 
-AnswerFields image_answer_fields(const UpstreamHead& head) {
+AnswerFields image_answer_fields(const ResponseHead& head) {
     AnswerFields fields;
     fields.emplace_back("Content-Type", image_content_type(head));
     fields.emplace_back("Cache-Control", std::string(kImageCacheControl));
@@ -149,7 +85,7 @@ AnswerFields image_answer_fields(const UpstreamHead& head) {
     return fields;
 }
 
-AnswerFields preview_answer_fields(const UpstreamHead& head) {
+AnswerFields preview_answer_fields(const ResponseHead& head) {
     AnswerFields fields;
     for (const char* name : {"Content-Type", "Cache-Control"}) {
         if (const auto value = head.first(name); value && is_plain_header_value(*value)) {

@@ -1,6 +1,5 @@
-#include "app/run.hpp"
+#include "program/run.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +9,8 @@
 #include <boost/asio/post.hpp>
 #include <unistd.h>
 
-#include "app/app.hpp"
-#include "app/build_config.hpp"
+#include "program/app.hpp"
+#include "util/build_config.hpp"
 #include "app/commands.hpp"
 #include "app/desktop_entry.hpp"
 #include "app/facilities.hpp"
@@ -22,16 +21,17 @@
 #include "platform/opener.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/windowing.hpp"
-#include "server/asset_cache.hpp"
+#include "core/asset_cache.hpp"
 #include "server/local_server.hpp"
 #include "server/relay/relays.hpp"
 #include "sse/page_notifications.hpp"
 #include "update/updater.hpp"
-#include "server/static_handler.hpp"
+#include "core/static_handler.hpp"
+#include "util/diagnostics.hpp"
 #include "util/xdg_paths.hpp"
 
 #ifdef TARVINE_E2E_HOOKS
-#include "app/e2e_hooks.hpp"
+#include "program/e2e_hooks.hpp"
 #endif
 
 namespace tarvine {
@@ -118,21 +118,15 @@ struct UpdateOffer {
 
 Result<UpdateOffer> check_update_offer() {
     auto updater = Updater::create(installed_updater_config());
-    if (!updater) {
-        return Error{"updater not available: " + updater.error()};
-    }
+    TARVINE_TRY_STAGE(updater, "updater not available: ");
     auto pending = updater.value().check();
-    if (!pending) {
-        return Error{"update check: " + pending.error()};
-    }
+    TARVINE_TRY_STAGE(pending, "update check: ");
     return UpdateOffer{std::move(updater).value(), std::move(pending).value()};
 }
 
 Result<Json> check_for_update() {
     auto offer = check_update_offer();
-    if (!offer) {
-        return Error{offer.error()};
-    }
+    TARVINE_TRY(offer);
     const auto& entry = offer.value().entry;
     return entry ? Json{{"version", entry->version}} : Json(nullptr);
 }
@@ -141,16 +135,12 @@ Result<Json> check_for_update() {
 // restart once an update is in place.
 Result<Json> install_update(App& app) {
     auto offer = check_update_offer();
-    if (!offer) {
-        return Error{offer.error()};
-    }
+    TARVINE_TRY(offer);
     if (!offer.value().entry) {
         return Json(nullptr);
     }
     auto installed = offer.value().updater.download_and_install(*offer.value().entry);
-    if (!installed) {
-        return Error{"update: " + installed.error()};
-    }
+    TARVINE_TRY_STAGE(installed, "update: ");
     post_to_main([&app] { restart(app); });
     return Json(nullptr);
 }
@@ -208,16 +198,12 @@ Result<Unit> setup(App& app) {
     options.relays = make_relay_handlers(*app.runtime);
     auto bound =
         start_local_server(*app.runtime, build_config::LOCAL_SERVER_PORT, std::move(options));
-    if (!bound) {
-        return Error{bound.error()};
-    }
+    TARVINE_TRY(bound);
 
     apply_window_color(app.context, read_stored_theme(theme_file_path(application_data_dir())));
 
     auto tray = Tray::create([&app](const std::string& id) { on_tray_menu(app, id); });
-    if (!tray) {
-        return Error{tray.error()};
-    }
+    TARVINE_TRY(tray);
     app.tray = std::move(tray.value());
 
     // The desktop entry and the two desktop tools may take a while; the result is ignored, so
@@ -235,7 +221,7 @@ Result<Unit> setup(App& app) {
         std::move(updates));
 
     if (!app.window) {
-        std::fprintf(stderr, "no main window\n");
+        log_error(LogModule::app, "no main window");
         end_process(1);
     }
     app.window->install_close_handler();
@@ -265,7 +251,7 @@ void create_main_window(App& app) {
 
 int run() {
     if (!init_windowing()) {
-        std::fprintf(stderr, "Failed to initialize gtk backend!\n");
+        log_error(LogModule::app, "Failed to initialize gtk backend!");
         return 1;
     }
 
@@ -337,7 +323,7 @@ int run() {
             create_main_window(started);
             auto ready = setup(started);
             if (!ready) {
-                std::fprintf(stderr, "Failed to setup app: %s\n", ready.error().c_str());
+                log_error(LogModule::app, "Failed to setup app: " + ready.error());
                 end_process(1);
             }
 #ifdef TARVINE_E2E_HOOKS

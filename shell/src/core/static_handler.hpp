@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "server/asset_cache.hpp"
+#include "core/asset_cache.hpp"
 
 namespace tarvine {
 

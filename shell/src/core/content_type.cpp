@@ -1,4 +1,4 @@
-#include "server/content_type.hpp"
+#include "core/content_type.hpp"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "server/embedded_assets.hpp"
+#include "core/embedded_assets.hpp"
 
 #include <algorithm>
 #include <cstdint>

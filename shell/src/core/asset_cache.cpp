@@ -1,4 +1,4 @@
-#include "server/asset_cache.hpp"
+#include "core/asset_cache.hpp"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "app/e2e_hooks.hpp"
+#include "program/e2e_hooks.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include <gio/gio.h>
 
-#include "app/app.hpp"
+#include "program/app.hpp"
 
 namespace tarvine {
 

@@ -1,4 +1,4 @@
-#include "app/run.hpp"
+#include "program/run.hpp"
 
 int main() {
     return tarvine::run();

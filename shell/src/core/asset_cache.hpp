@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "server/embedded_assets.hpp"
+#include "core/embedded_assets.hpp"
 
 namespace tarvine {
 

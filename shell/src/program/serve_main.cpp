@@ -4,19 +4,19 @@
 //
 //   tarvine-serve [port]     (default 39871)
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "app/build_config.hpp"
-#include "server/asset_cache.hpp"
+#include "util/build_config.hpp"
+#include "core/asset_cache.hpp"
 #include "server/local_server.hpp"
 #include "server/relay/relays.hpp"
+#include "util/diagnostics.hpp"
 
 int main(int argc, char** argv) {
     unsigned long port = tarvine::build_config::LOCAL_SERVER_PORT;
     if (argc > 2 || (argc == 2 && (port = std::strtoul(argv[1], nullptr, 10)) > 65535)) {
-        std::fprintf(stderr, "usage: tarvine-serve [port]\n");
+        tarvine::log_error(tarvine::LogModule::app, "usage: tarvine-serve [port]");
         return 2;
     }
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     auto bound =
         tarvine::start_local_server(runtime, static_cast<unsigned short>(port), std::move(options));
     if (!bound) {
-        std::fprintf(stderr, "tarvine-serve: %s\n", bound.error().c_str());
+        tarvine::log_error(tarvine::LogModule::app, "tarvine-serve: " + bound.error());
         return 1;
     }
     int signal = 0;
