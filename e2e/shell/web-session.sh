@@ -251,5 +251,7 @@ expect_eq "update_window_color painted the window white" "rgb(255,255,255)" \
 . "$here/account.sh"
 # shellcheck source=organization.sh
 . "$here/organization.sh"
+# shellcheck source=search.sh
+. "$here/search.sh"
 
 e2e_finish

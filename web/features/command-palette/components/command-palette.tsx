@@ -6,11 +6,11 @@
 // (or "tarvine:open-discover") goes to Discover.
 
 import { useEffect, useState } from "react";
-import dynamic from "next/dynamic";
 import { useRouter } from "next/navigation";
 import { discoverAddress, opensDiscover, togglesPalette, type DiscoverDetail } from "../lib/frame-keys";
-
-const PaletteDialog = dynamic(() => import("./palette-dialog"), { ssr: false });
+// Loaded with the frame, not on first use: what is typed right after Ctrl+K
+// must reach the palette's field, not the page under it.
+import PaletteDialog from "./palette-dialog";
 
 export const OPEN_PALETTE_EVENT = "tarvine:open-command-palette";
 export const OPEN_DISCOVER_EVENT = "tarvine:open-discover";
@@ -18,26 +18,20 @@ export const OPEN_DISCOVER_EVENT = "tarvine:open-discover";
 export function CommandPalette() {
   const router = useRouter();
   const [open, setOpen] = useState(false);
-  // The dialog's code loads the first time it is wanted, and stays.
-  const [wanted, setWanted] = useState(false);
 
   useEffect(() => {
-    const show = (next: boolean | ((open: boolean) => boolean)) => {
-      setWanted(true);
-      setOpen(next);
-    };
     const onKey = (event: KeyboardEvent) => {
       if (event.defaultPrevented || event.repeat) return;
       if (togglesPalette(event)) {
         event.preventDefault();
-        show((current) => !current);
+        setOpen((current) => !current);
       } else if (opensDiscover(event)) {
         event.preventDefault();
         setOpen(false);
         router.push(discoverAddress(null, true));
       }
     };
-    const onOpen = () => show(true);
+    const onOpen = () => setOpen(true);
     const onDiscover = (event: Event) => {
       setOpen(false);
       router.push(discoverAddress((event as CustomEvent<DiscoverDetail | null>).detail, false));
@@ -52,5 +46,5 @@ export function CommandPalette() {
     };
   }, [router]);
 
-  return wanted ? <PaletteDialog open={open} onOpenChange={setOpen} /> : null;
+  return <PaletteDialog open={open} onOpenChange={setOpen} />;
 }

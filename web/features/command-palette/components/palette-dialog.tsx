@@ -2,7 +2,7 @@
 
 // The palette itself: the global search's field, tabs and results in a
 // dialog, worked with the keyboard (arrows choose, Enter opens, Tab reaches
-// the tabs). Loaded the first time the palette opens.
+// the tabs).
 
 import { useState, type KeyboardEvent } from "react";
 import { usePathname, useRouter } from "next/navigation";
