@@ -9,8 +9,36 @@ import { notFound } from "../../lib/errors.js";
 import { idList, jsonBody, limitParam, newId, nowIso, offsetParam, queryOf } from "../../lib/validate.js";
 
 const name = z.string().trim().min(1).max(64);
-/** The filter a search was saved with; kept as the page sent it, within reason. */
-const queryData = z.record(z.string(), z.unknown()).refine((v) => JSON.stringify(v).length <= 16_000, "query_data too large");
+const chosenIds = z.array(z.string().min(1).max(200)).max(500);
+const options = z.array(z.object({ label: z.string().max(500), value: z.string().min(1).max(200) }).strict()).max(500);
+/** A day as the date field gives it, or a full time stamp. */
+const day = z
+  .string()
+  .max(40)
+  .refine((v) => v === "" || !Number.isNaN(Date.parse(v)), "not a date");
+
+/**
+ * The article filter a search was saved with: only the filter's own fields, each of its own kind,
+ * so that whatever applies a saved search can trust what it reads back.
+ */
+const queryData = z
+  .object({
+    query: z.string().max(500),
+    include_global: z.boolean(),
+    include_body: z.boolean(),
+    is_read: z.enum(["all", "read", "unread"]),
+    is_saved: z.enum(["all", "true", "false"]),
+    subscription_ids: chosenIds,
+    subscription_options: options,
+    tag_ids: chosenIds,
+    tag_options: options,
+    folder_ids: chosenIds,
+    folder_options: options,
+    from_date: day,
+    to_date: day,
+  })
+  .partial()
+  .strict();
 
 export function toSavedSearch(r: SavedSearchRow) {
   return { id: r.id, name: r.name, query_data: JSON.parse(r.query_data), created_at: r.created_at, updated_at: r.updated_at };
