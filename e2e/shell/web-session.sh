@@ -12,7 +12,8 @@
 # screen writes the theme word natively and paints the window; with the service stopped a save is
 # rejected and the page shows it is offline, and once the service is back the health monitor's
 # event brings the page back online and the save goes through. Then the reading journey of
-# reading.sh runs in the same session: lists, reader, hostile content and translation. A screenshot
+# reading.sh runs in the same session: lists, reader, hostile content and translation, then search.sh:
+# the command palette and a search. A screenshot
 # of the signed-in window is left in $TARVINE_E2E_OUT (default: a fresh temporary directory).
 #
 # Ports 39871 (the program) and 39880 (the service, the API address compiled into the program)

@@ -172,6 +172,14 @@ test("search: ranked results, saved searches, and the palette by keyboard", asyn
     // Its read-state filter applied: the issue opened earlier is read and left out.
     await expect(page.getByRole("link", { name: IN_BODY })).toBeVisible();
     await expect(page.getByRole("link", { name: TITLED })).toHaveCount(0);
+
+    // Another list shows its own scope: the search's filter (and its saved search) is gone.
+    await page.getByRole("link", { name: "Inbox", exact: true }).click();
+    await expect(page.getByRole("heading", { name: "Inbox" })).toBeVisible();
+    await page.getByRole("button", { name: "Article actions" }).click();
+    await page.getByRole("menuitem", { name: "Filter articles" }).click();
+    await expect(page.getByPlaceholder("Search articles...")).toHaveValue("");
+    await page.keyboard.press("Escape");
   });
 
   await test.step("the palette opens with Ctrl+K and is worked by keyboard alone", async () => {

@@ -2,7 +2,8 @@
 
 // Keeping a list's state across navigation: the loaded pages, selection and
 // scroll markers belong to one list address; leaving the lists for anything
-// but an article lets them go, together with the search filter.
+// but an article lets them go, together with the search filter, which also
+// goes when the search route is left for another list.
 
 import { useEffect } from "react";
 import { useArticleStore } from "../store/article-store";
@@ -12,6 +13,7 @@ export const SCROLL_TO_KEY = "scroll-to-article-id";
 export const SOURCE_LIST_KEY = "source-list-path";
 
 const LIST_PREFIXES = ["/inbox", "/feeds/", "/folders/", "/tags/", "/saved"];
+const SEARCH_PATH = "/inbox/search";
 
 export function isListPath(path: string): boolean {
   return LIST_PREFIXES.some(
@@ -69,12 +71,14 @@ export function useListState(pathname: string, hasBaseQuery: boolean): void {
       // The new address is in place once the navigation has committed.
       window.setTimeout(() => {
         const path = window.location.pathname;
-        if (isListPath(path) || path.startsWith("/articles/")) return;
+        if (path.startsWith("/articles/")) return;
+        // The search's own filter goes with it: another list shows its own scope.
+        if (isListPath(path) && (hasBaseQuery || path === SEARCH_PATH)) return;
         useArticleStore.getState().reset();
         useFilterStore.getState().reset();
         clearScrollMarkers();
       }, 0);
     },
-    [],
+    [hasBaseQuery],
   );
 }
