@@ -10,7 +10,7 @@ search_title="One inbox for everything you follow"
 # What the service answers for the word: the palette ("All", up to 10 articles) must list the same
 # articles in the same order.
 search_expected=$(service_get "/v1/search/articles?q=$search_word&limit=10" |
-  json "json.dumps([i['title'] for i in d['data']], ensure_ascii=False)")
+  json "json.dumps([i['title'] for i in d['data']], ensure_ascii=False, separators=(',', ':'))")
 search_first_id=$(service_get "/v1/search/articles?q=$search_word&limit=1" | json "d['data'][0]['id']")
 search_dom='
 const palette = () => dialog("Command Palette");
@@ -20,7 +20,7 @@ const key = (target, init) => target.dispatchEvent(new KeyboardEvent("keydown", 
 
 step "search: Ctrl+K opens the command palette and finds an article by a word of its body"
 check "the service finds the demo article by its body word" true \
-  "$(printf '%s' "$search_expected" | json "'$search_title' in d")"
+  "$(printf '%s' "$search_expected" | json "json.dumps('$search_title' in d)")"
 on_page "go('/search'); return null;" >/dev/null
 check "/search is shown, its field focused" '["Search",true]' \
   "$(on_page_until 30 '["Search",true]' 'return [heading(document.querySelector("main")), document.activeElement?.placeholder === "Start typing to search..."];')"

@@ -1,15 +1,14 @@
 "use client";
 
-// "/automation/searches": the saved searches in pages of 20, searchable by
-// name; a name applies its search; each row can be renamed or deleted, and
-// chosen rows deleted together.
+// The saved searches of "/automation/searches" (the route puts them in the
+// automation frame): pages of 20, searchable by name; a name applies its
+// search; each row can be renamed or deleted, and chosen rows deleted together.
 
 import { useState } from "react";
 import { useRouter } from "next/navigation";
 import useSWR from "swr";
 import { format } from "date-fns";
 import { Search as SearchIcon, Trash2 } from "lucide-react";
-import { usePageTitle } from "@/components/frame/page-title";
 import { ActionMenu } from "@/components/ui/action-menu";
 import { Button } from "@/components/ui/button";
 import { ConfirmDialog } from "@/components/ui/confirm-dialog";
@@ -49,7 +48,6 @@ type Pending = { kind: "rename" | "delete"; search: SavedSearch } | { kind: "bul
 
 export function SavedSearchesScreen() {
   const router = useRouter();
-  usePageTitle("Saved Searches");
   const [text, setText] = useState("");
   const applied = useAppliedText(text);
   const [page, setPageState] = useState(1);
@@ -174,34 +172,33 @@ export function SavedSearchesScreen() {
   }
 
   return (
-    <div className="mx-auto flex w-full max-w-5xl flex-col gap-4 px-4 py-6 sm:px-8 sm:py-8">
-      <header className="flex flex-wrap items-center justify-between gap-3">
-        <h1 className="text-2xl font-semibold tracking-tight text-ink">Saved Searches</h1>
+    <div className="flex flex-col gap-4">
+      <div className="flex flex-wrap items-center justify-between gap-3">
+        <label className="relative block w-full max-w-md">
+          <span className="sr-only">Search saved searches</span>
+          <SearchIcon
+            className="pointer-events-none absolute left-3 top-1/2 size-4 -translate-y-1/2 text-muted"
+            aria-hidden
+          />
+          <input
+            type="search"
+            value={text}
+            maxLength={500}
+            onChange={(event) => {
+              setText(event.target.value);
+              setPage(1);
+            }}
+            placeholder="Search saved searches..."
+            className="block w-full rounded-lg border border-line bg-raised py-2 pl-9 pr-3 text-sm text-ink placeholder:text-muted focus:border-accent focus:outline-none"
+          />
+        </label>
         {chosen.size > 0 && (
           <Button variant="secondary" onClick={() => setPending({ kind: "bulk" })}>
             <Trash2 className="size-4" aria-hidden />
             Delete searches
           </Button>
         )}
-      </header>
-      <label className="relative block max-w-md">
-        <span className="sr-only">Search saved searches</span>
-        <SearchIcon
-          className="pointer-events-none absolute left-3 top-1/2 size-4 -translate-y-1/2 text-muted"
-          aria-hidden
-        />
-        <input
-          type="search"
-          value={text}
-          maxLength={500}
-          onChange={(event) => {
-            setText(event.target.value);
-            setPage(1);
-          }}
-          placeholder="Search saved searches..."
-          className="block w-full rounded-lg border border-line bg-raised py-2 pl-9 pr-3 text-sm text-ink placeholder:text-muted focus:border-accent focus:outline-none"
-        />
-      </label>
+      </div>
       {body}
       {pages > 1 && (
         <nav aria-label="Pages" className="flex items-center justify-end gap-3 text-sm text-muted">
