@@ -18,7 +18,11 @@ export const useStreamState = create<StreamStateStore>(() => ({ state: "unknown"
 /** Reports the stream's state to the page after the delay; a later report replaces a pending one. */
 export function createStreamReporter(
   publish: (state: StreamState) => void = (state) => useStreamState.setState({ state }),
-  timers: { set: typeof setTimeout; clear: typeof clearTimeout } = { set: setTimeout, clear: clearTimeout },
+  // Called as functions: WebKit refuses setTimeout called as a method of any object but the window.
+  timers: { set: typeof setTimeout; clear: typeof clearTimeout } = {
+    set: ((handler: () => void, ms?: number) => setTimeout(handler, ms)) as typeof setTimeout,
+    clear: (id) => clearTimeout(id),
+  },
 ) {
   let current: StreamState | null = null;
   let published: StreamState | null = null;
