@@ -5,7 +5,7 @@
 // dialog rises from the bottom edge on narrow windows, where a centred panel
 // would leave no room for its content.
 
-import type { ComponentProps, ReactNode } from "react";
+import { useRef, type ComponentProps, type ReactNode } from "react";
 import { Dialog as DialogPrimitive } from "radix-ui";
 import { X } from "lucide-react";
 import { clsx } from "clsx";
@@ -56,6 +56,9 @@ export function Dialog({
   className,
   contentProps,
 }: DialogProps) {
+  // Radix gives focus back to a dialog's trigger; these dialogs are opened from code (menus, keys,
+  // rows), so the element that had focus when one opened gets it back when it closes.
+  const opener = useRef<HTMLElement | null>(null);
   return (
     <DialogPrimitive.Root open={open} onOpenChange={onOpenChange}>
       <DialogPrimitive.Portal>
@@ -64,6 +67,16 @@ export function Dialog({
           // Without a description Radix warns unless told there is none.
           {...(description === undefined ? { "aria-describedby": undefined } : {})}
           {...contentProps}
+          onOpenAutoFocus={(event) => {
+            opener.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+            contentProps?.onOpenAutoFocus?.(event);
+          }}
+          onCloseAutoFocus={(event) => {
+            contentProps?.onCloseAutoFocus?.(event);
+            if (event.defaultPrevented) return;
+            event.preventDefault();
+            opener.current?.focus();
+          }}
           className={clsx(
             "fixed z-50 flex max-h-[90dvh] flex-col border border-line bg-raised text-ink shadow-xl focus:outline-none",
             sheet ? SHEET : CENTRED,
