@@ -34,6 +34,9 @@ api=http://127.0.0.1:39880
 demo_email=demo@tarvine.local
 demo_password="tarvine-demo"
 app_data=$XDG_DATA_HOME/io.tarvine.app
+# The automation journey's webhook receiver; the service may send to it although it is on loopback.
+webhook_receiver=http://127.0.0.1:39881
+export TARVINE_SERVICE_FETCH_ALLOW_ORIGINS=$webhook_receiver
 
 for _ in $(seq 120); do
   port_in_use 39871 || port_in_use 39880 || break
@@ -248,6 +251,8 @@ expect_eq "update_window_color painted the window white" "rgb(255,255,255)" \
 . "$here/opml.sh"
 # shellcheck source=discover.sh
 . "$here/discover.sh"
+# shellcheck source=automation.sh
+. "$here/automation.sh"
 # shellcheck source=account.sh
 . "$here/account.sh"
 # shellcheck source=organization.sh
