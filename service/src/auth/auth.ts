@@ -52,6 +52,9 @@ export function authOptions(settings: Settings, db: Kysely<any>, kind: DatabaseT
         "/email-otp/send-verification-otp": { window: settings.rateLimit.window, max: settings.rateLimit.signInMax },
         // Takes the password too: without this a session could test guesses at the general rate.
         "/delete-user": { window: settings.rateLimit.window, max: settings.rateLimit.signInMax },
+        // Authenticator and backup codes are guessed as passwords are: the same budget, one that the
+        // settings (and the tests) control, instead of the plugin's fixed three per ten seconds.
+        "/two-factor/*": { window: settings.rateLimit.window, max: settings.rateLimit.signInMax },
       },
     },
     advanced: {

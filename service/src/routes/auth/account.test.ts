@@ -165,6 +165,15 @@ describe("rate limits and the mailbox", () => {
       expect(statuses[2]).toBe(429);
       expect(Number(last!.headers.get("x-retry-after"))).toBeGreaterThan(0);
       expect(await last!.json()).toMatchObject({ error: "TOO_MANY_REQUESTS", message: expect.any(String), detail: expect.any(String) });
+
+      // Authenticator codes are guessed as passwords are, under the same budget.
+      const u = await quickUser(limited);
+      const codes: number[] = [];
+      for (let i = 0; i < 3; i++) {
+        codes.push((await limited.call("POST", "/api/auth/two-factor/verify-totp", { token: u.token, body: { code: "000000" } })).status);
+      }
+      expect(codes.slice(0, 2)).not.toContain(429);
+      expect(codes[2]).toBe(429);
     } finally {
       await limited.dispose();
     }
