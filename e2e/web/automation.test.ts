@@ -252,7 +252,7 @@ test("automation: a signed webhook, retries to disabling, the edit diff, an API 
     await form.getByRole("button", { name: "Link" }).click();
     await expect(page.getByText("Readwise linked")).toBeVisible();
     const readwise = page.getByRole("listitem").filter({ hasText: "Readwise" });
-    await expect(readwise.getByText("Linked")).toBeVisible();
+    await expect(readwise.getByText("Linked", { exact: true })).toBeVisible();
     await expect(readwise.getByRole("button", { name: "Unlink Readwise" })).toBeVisible();
   });
 

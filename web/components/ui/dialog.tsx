@@ -85,7 +85,7 @@ export function Dialog({
           )}
         >
           <div className="flex items-start gap-3 px-6 pt-6">
-            <div className="min-w-0 flex-1">
+            <div className={clsx("min-w-0 flex-1", closeButton && "pr-8")}>
               <DialogPrimitive.Title className="text-lg font-semibold">{title}</DialogPrimitive.Title>
               {description !== undefined && (
                 <DialogPrimitive.Description className={hideDescription ? "sr-only" : "mt-1 text-sm text-muted"}>
@@ -93,17 +93,19 @@ export function Dialog({
                 </DialogPrimitive.Description>
               )}
             </div>
-            {closeButton && (
-              <DialogPrimitive.Close
-                aria-label="Close"
-                className="-mr-2 -mt-1 rounded-md p-1.5 text-muted hover:bg-surface hover:text-ink focus-visible:outline-2 focus-visible:outline-accent"
-              >
-                <X className="size-4" aria-hidden />
-              </DialogPrimitive.Close>
-            )}
           </div>
           <div className="min-h-0 flex-1 overflow-y-auto px-6 pb-6 pt-4">{children}</div>
           {footer && <DialogFooter className="border-t border-line px-6 py-4">{footer}</DialogFooter>}
+          {/* Last in the document, so that opening the dialog focuses its first field or button,
+              not this; drawn in the corner. */}
+          {closeButton && (
+            <DialogPrimitive.Close
+              aria-label="Close"
+              className="absolute right-4 top-5 rounded-md p-1.5 text-muted hover:bg-surface hover:text-ink focus-visible:outline-2 focus-visible:outline-accent"
+            >
+              <X className="size-4" aria-hidden />
+            </DialogPrimitive.Close>
+          )}
         </DialogPrimitive.Content>
       </DialogPrimitive.Portal>
     </DialogPrimitive.Root>
