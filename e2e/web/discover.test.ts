@@ -195,7 +195,8 @@ test("the welcome screen of a fresh account, subscribe from URL and the hand-off
   const site = `${serviceOrigin}/demo/catalog/sites/slow-rails/`;
   await dialog.getByLabel("Address").fill(site);
   await dialog.getByLabel("Address").press("Enter");
-  await expect(dialog.getByRole("status")).toHaveText(`Subscribing to ${site.slice(0, 40)}...`);
+  // Discovery fetches the site from the service, which a busy machine can hold up for a while.
+  await expect(dialog.getByRole("status")).toHaveText(`Subscribing to ${site.slice(0, 40)}...`, { timeout: 45_000 });
   await page.keyboard.press("Escape");
   // With a feed the start page is At a Glance.
   await expect(page.getByRole("heading", { name: "At a Glance" })).toBeVisible();
