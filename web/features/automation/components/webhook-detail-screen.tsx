@@ -183,9 +183,12 @@ export function WebhookDetailScreen() {
     setTesting(true);
     try {
       await sendTestEvent(hook.id);
-      toast.success("Test event sent");
+      // One toast per webhook: sending again replaces it instead of stacking copies.
+      toast.success("Test event sent", { id: `webhook-test-${hook.id}` });
     } catch (err) {
-      toast.error(err instanceof Error && err.message ? err.message : "Failed to send test event");
+      toast.error(err instanceof Error && err.message ? err.message : "Failed to send test event", {
+        id: `webhook-test-${hook.id}`,
+      });
     } finally {
       setTesting(false);
       void mutateKey(statsKey(hook.id));
