@@ -3,7 +3,7 @@ import { z } from "zod";
 import type { Services } from "../../lib/context.js";
 import { ApiError, codeFor, errorBody } from "../../lib/errors.js";
 import { jsonBody } from "../../lib/validate.js";
-import { remoteAddress } from "../dev/dev.routes.js";
+import { remoteAddress } from "../../lib/client-address.js";
 import { memoryRateLimitStore } from "../../auth/rate-limit.js";
 
 const TWO_FACTOR_COOKIE = /(?:^|,\s*)([^=;,\s]*two_factor)=([^;]*)/;

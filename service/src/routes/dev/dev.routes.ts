@@ -1,26 +1,11 @@
-import { getConnInfo } from "@hono/node-server/conninfo";
 import { Hono } from "hono";
 import { z } from "zod";
 import { storeItems } from "../../feeds/library.js";
 import { plainSummary } from "../../feeds/text.js";
 import type { Services } from "../../lib/context.js";
+import { isLoopbackClient } from "../../lib/client-address.js";
 import { ApiError } from "../../lib/errors.js";
 import { jsonBody, newId } from "../../lib/validate.js";
-
-/** The peer address of the socket; in-process requests (tests, the feed fetcher) have none. */
-export function remoteAddress(c: Parameters<typeof getConnInfo>[0]): string {
-  try {
-    return getConnInfo(c).remote.address ?? "127.0.0.1";
-  } catch {
-    return "127.0.0.1";
-  }
-}
-
-/** True when the request came over a loopback socket (or in process, which is local too). */
-export function isLoopbackClient(c: Parameters<typeof getConnInfo>[0]): boolean {
-  const address = remoteAddress(c);
-  return address === "127.0.0.1" || address === "::1" || address === "::ffff:127.0.0.1";
-}
 
 /** Development helpers; never reachable from another machine. */
 export function devRoutes({ mailbox, db, refresher }: Services) {
