@@ -3,7 +3,7 @@ import { join, relative, resolve, sep } from "node:path";
 import { Hono } from "hono";
 import type { Services } from "../../lib/context.js";
 import { errorBody } from "../../lib/errors.js";
-import { decodeKey } from "../unfurl/unfurl.routes.js";
+import { decodeKey } from "../../lib/url-key.js";
 
 const TYPES: Record<string, string> = {
   js: "text/javascript; charset=utf-8",
