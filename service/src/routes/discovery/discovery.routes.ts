@@ -5,7 +5,7 @@ import { subscribe } from "../../feeds/library.js";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { ApiError } from "../../lib/errors.js";
 import { jsonBody } from "../../lib/validate.js";
-import { assertFolder } from "../subscriptions/subscriptions.routes.js";
+import { assertFolder } from "../../folders/tree.js";
 import { catalogListRoutes } from "../catalog/catalog.routes.js";
 
 const Discover = z.object({

@@ -1,14 +1,10 @@
 import { Hono } from "hono";
 import { z } from "zod";
-import type { DB } from "../../db/database.js";
-import type { FolderRow } from "../../db/schema.js";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { ApiError, notFound } from "../../lib/errors.js";
 import { idList, jsonBody, limitParam, newId, nowIso, offsetParam, queryOf } from "../../lib/validate.js";
 import { folderSubtree, listFolderRows, listSubscriptions, toFolders } from "../../reading/records.js";
-
-/** Folders nest three levels deep: depth 0, 1 and 2. */
-export const MAX_DEPTH = 2;
+import { deleteFolders, MAX_DEPTH, moveFolders } from "../../folders/tree.js";
 
 const name = z.string().trim().min(1).max(100);
 // null is the top level; an empty id is a mistake, not "no parent".
@@ -19,62 +15,6 @@ const Patch = z.object({ name: name.optional(), parent_id: parentId, is_pinned: 
 const BulkPatch = z.object({ folder_ids: idList.pipe(z.array(z.string()).min(1)), parent_id: parentId, is_pinned: z.boolean().optional() }).strict();
 const BulkDelete = z.object({ folder_ids: idList.pipe(z.array(z.string()).min(1)) });
 const ListParams = z.object({ limit: limitParam(100, 1000), offset: offsetParam });
-
-function depthBelow(rows: FolderRow[], id: string): number {
-  // Height of the subtree under `id` (0 for a leaf).
-  const children = rows.filter((r) => r.parent_id === id);
-  return children.length ? 1 + Math.max(...children.map((c) => depthBelow(rows, c.id))) : 0;
-}
-
-/** Re-parents folders, refusing cycles and trees deeper than the allowed depth. */
-async function moveFolders(db: DB, userId: string, ids: string[], parent: string | null) {
-  const rows = await listFolderRows(db, userId);
-  const byId = new Map(rows.map((r) => [r.id, r]));
-  const parentRow = parent ? byId.get(parent) : null;
-  if (parent && !parentRow) throw new ApiError(400, "UNKNOWN_FOLDER", "Parent folder not found");
-  for (const id of ids) {
-    if (!byId.has(id)) throw notFound("Folder");
-    if (parent && folderSubtree(rows, [id]).has(parent)) {
-      throw new ApiError(400, "INVALID_PARENT", "A folder cannot be moved into itself or its subfolders");
-    }
-    const newDepth = parentRow ? parentRow.depth + 1 : 0;
-    if (newDepth + depthBelow(rows, id) > MAX_DEPTH) {
-      throw new ApiError(400, "FOLDER_TOO_DEEP", `Folders can be nested at most ${MAX_DEPTH + 1} levels deep`);
-    }
-  }
-  await db.transaction().execute(async (tx) => {
-    await tx.updateTable("folders").set({ parent_id: parent }).where("user_id", "=", userId).where("id", "in", ids).execute();
-    await recomputeDepths(tx as unknown as DB, userId);
-  });
-}
-
-async function recomputeDepths(db: DB, userId: string) {
-  const rows = await listFolderRows(db, userId);
-  const byId = new Map(rows.map((r) => [r.id, r]));
-  const depthOf = (r: FolderRow, seen = 0): number =>
-    r.parent_id && byId.has(r.parent_id) && seen < 10 ? 1 + depthOf(byId.get(r.parent_id)!, seen + 1) : 0;
-  for (const r of rows) {
-    const d = depthOf(r);
-    if (d !== r.depth) await db.updateTable("folders").set({ depth: d }).where("id", "=", r.id).execute();
-  }
-}
-
-/**
- * Deletes folders: their subfolders move to the top level and their subscriptions become
- * uncategorised; nothing else is removed.
- */
-async function deleteFolders(db: DB, userId: string, ids: string[]): Promise<number> {
-  return db.transaction().execute(async (tx) => {
-    const owned = await tx.selectFrom("folders").select("id").where("user_id", "=", userId).where("id", "in", ids).execute();
-    const del = owned.map((o) => o.id);
-    if (del.length === 0) return 0;
-    await tx.updateTable("folders").set({ parent_id: null }).where("user_id", "=", userId).where("parent_id", "in", del).execute();
-    await tx.updateTable("subscriptions").set({ folder_id: null }).where("user_id", "=", userId).where("folder_id", "in", del).execute();
-    await tx.deleteFrom("folders").where("user_id", "=", userId).where("id", "in", del).execute();
-    await recomputeDepths(tx as unknown as DB, userId);
-    return del.length;
-  });
-}
 
 export function folderRoutes({ db }: Services) {
   const app = new Hono<AppEnv>();

@@ -1,11 +1,11 @@
 import { Hono } from "hono";
 import { z } from "zod";
-import type { DB } from "../../db/database.js";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { ApiError, notFound } from "../../lib/errors.js";
 import { idList, jsonBody, limitParam, newId, offsetParam, queryBool, queryOf } from "../../lib/validate.js";
 import { subscribe, unsubscribe, upsertFeed } from "../../feeds/library.js";
 import { NEWSLETTER_DOMAIN } from "../../feeds/newsletters.js";
+import { assertFolder } from "../../folders/tree.js";
 import { getSubscription, listSubscriptions, type SubscriptionRecord } from "../../reading/records.js";
 
 
@@ -45,12 +45,6 @@ export function matchesSourceType(s: Pick<SubscriptionRecord, "source_type">, ty
   if (!type) return true;
   if (type === "feed") return s.source_type !== "podcast" && s.source_type !== "newsletter";
   return s.source_type === type;
-}
-
-export async function assertFolder(db: DB, userId: string, folderId: string | null | undefined) {
-  if (!folderId) return;
-  const f = await db.selectFrom("folders").select("id").where("user_id", "=", userId).where("id", "=", folderId).executeTakeFirst();
-  if (!f) throw new ApiError(400, "UNKNOWN_FOLDER", "Folder not found");
 }
 
 function toColumns(p: { folder_id?: string | null; is_active?: boolean; is_pinned?: boolean; notify_on_new?: boolean }) {
