@@ -6,7 +6,8 @@ import { idList, jsonBody, limitParam, newId, offsetParam, queryBool, queryOf } 
 import { subscribe, unsubscribe, upsertFeed } from "../../feeds/library.js";
 import { NEWSLETTER_DOMAIN } from "../../feeds/newsletters.js";
 import { assertFolder } from "../../folders/tree.js";
-import { getSubscription, listSubscriptions, type SubscriptionRecord } from "../../reading/records.js";
+import { getSubscription, listSubscriptions } from "../../reading/records.js";
+import { matchesSourceType } from "../../subscriptions/source-type.js";
 
 
 const SPEEDS = [0.5, 0.75, 1, 1.25, 1.5, 1.75, 2];
@@ -40,12 +41,6 @@ const ListParams = z.object({
   offset: offsetParam,
   source_type: z.enum(["feed", "podcast", "newsletter", "web", "social"]).optional(),
 });
-
-export function matchesSourceType(s: Pick<SubscriptionRecord, "source_type">, type?: string) {
-  if (!type) return true;
-  if (type === "feed") return s.source_type !== "podcast" && s.source_type !== "newsletter";
-  return s.source_type === type;
-}
 
 function toColumns(p: { folder_id?: string | null; is_active?: boolean; is_pinned?: boolean; notify_on_new?: boolean }) {
   const set: Record<string, unknown> = {};
