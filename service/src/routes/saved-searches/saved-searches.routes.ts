@@ -1,12 +1,10 @@
 import { Hono } from "hono";
-import { sql } from "kysely";
 import { z } from "zod";
-import type { DB } from "../../db/database.js";
-import { containsText } from "../../db/dialect.js";
 import type { SavedSearchRow } from "../../db/schema.js";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { notFound } from "../../lib/errors.js";
 import { idList, jsonBody, limitParam, newId, nowIso, offsetParam, queryOf } from "../../lib/validate.js";
+import { findSavedSearches, toSavedSearch } from "../../saved-searches/saved-searches.js";
 
 const name = z.string().trim().min(1).max(64);
 const chosenIds = z.array(z.string().min(1).max(200)).max(500);
@@ -39,18 +37,6 @@ const queryData = z
   })
   .partial()
   .strict();
-
-export function toSavedSearch(r: SavedSearchRow) {
-  return { id: r.id, name: r.name, query_data: JSON.parse(r.query_data), created_at: r.created_at, updated_at: r.updated_at };
-}
-
-export async function findSavedSearches(db: DB, userId: string, q: string | undefined, limit: number, offset: number) {
-  let base = db.selectFrom("saved_searches").where("user_id", "=", userId);
-  if (q) base = base.where(containsText(db, "name", q));
-  const rows = await base.selectAll().orderBy("updated_at", "desc").orderBy("id").limit(limit).offset(offset).execute();
-  const total = Number((await base.select(sql<number>`count(*)`.as("n")).executeTakeFirst())?.n ?? 0);
-  return { data: rows.map(toSavedSearch), pagination: { total, limit, offset, has_more: offset + rows.length < total } };
-}
 
 export function savedSearchRoutes({ db }: Services) {
   const app = new Hono<AppEnv>();

@@ -5,7 +5,7 @@ import { limitParam, offsetParam, queryOf } from "../../lib/validate.js";
 import { toItemRecords } from "../../reading/items.js";
 import { listFolderRows, listSubscriptions, toFolders } from "../../reading/records.js";
 import { searchArticles } from "./article-search.js";
-import { findSavedSearches } from "../saved-searches/saved-searches.routes.js";
+import { findSavedSearches } from "../../saved-searches/saved-searches.js";
 import { matchesSourceType } from "../../subscriptions/source-type.js";
 
 // Control characters mean nothing in a search, and PostgreSQL refuses a NUL in any text it is sent.
