@@ -1,6 +1,6 @@
 import { createHmac } from "node:crypto";
 import AxeBuilder from "@axe-core/playwright";
-import { test as base, expect, type Page } from "@playwright/test";
+import { test as base, expect, type Page, type Request } from "@playwright/test";
 import { startStack } from "./harness/stack.mjs";
 
 type Stack = Awaited<ReturnType<typeof startStack>>;
@@ -22,6 +22,36 @@ export const test = base.extend<{ origin: string }, { stack: Stack; demo: boolea
     },
     { scope: "worker" },
   ],
+  /** A failed test's report says which of the page's requests were still waiting, and its last errors. */
+  page: async ({ page }, use, testInfo) => {
+    const waiting = new Map<Request, number>();
+    const errors: string[] = [];
+    page.on("request", (request) => waiting.set(request, Date.now()));
+    page.on("requestfinished", (request) => waiting.delete(request));
+    page.on("requestfailed", (request) => {
+      waiting.delete(request);
+      errors.push(`${request.method()} ${request.url()}: ${request.failure()?.errorText ?? "failed"}`);
+    });
+    page.on("console", (message) => {
+      if (message.type() === "error") errors.push(message.text());
+    });
+    page.on("pageerror", (error) => errors.push(String(error)));
+    await use(page);
+    if (testInfo.status === testInfo.expectedStatus || page.isClosed()) return;
+    const now = Date.now();
+    const started = Date.now();
+    // A page whose main thread is stuck answers late or not at all.
+    const answered = await Promise.race([
+      page.evaluate(() => true).then(() => `the page answered in ${Date.now() - started} ms`),
+      new Promise<string>((done) => setTimeout(() => done("the page did not answer within 5 s"), 5_000)),
+    ]).catch((error: unknown) => `the page could not answer: ${String(error)}`);
+    const lines = [
+      answered,
+      ...[...waiting].map(([request, since]) => `waiting ${Math.round((now - since) / 1000)} s: ${request.method()} ${request.url()}`),
+      ...errors.slice(-10),
+    ];
+    await testInfo.attach("page diagnostics", { body: lines.join("\n"), contentType: "text/plain" });
+  },
   context: async ({ context, stack }, use) => {
     await stack.routeContext(context);
     await use(context);
