@@ -1,5 +1,4 @@
-import { randomBytes } from "node:crypto";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { buildApp } from "./app.js";
 import { createAuth, migrateAuthTables } from "./auth/auth.js";
@@ -16,6 +15,7 @@ import { failInterruptedImports, settleImports } from "./opml/imports.js";
 import { CredentialBox } from "./integrations/credentials.js";
 import { ReadLater } from "./integrations/read-later.js";
 import type { Clock } from "./lib/clock.js";
+import { readOrCreateSecret } from "./lib/secret-file.js";
 import type { Services } from "./lib/context.js";
 import { prepareDemoMedia } from "./demo/media.js";
 import { seedDemo } from "./demo/seed.js";
@@ -25,14 +25,7 @@ import { EspeakOpus, type Speaker } from "./reading/speech.js";
 
 /** The signing secret lives beside the database so sessions survive restarts. */
 function loadSecret(dataDir: string): string {
-  const path = join(dataDir, "auth-secret");
-  if (existsSync(path)) {
-    const s = readFileSync(path, "utf8").trim();
-    if (s.length >= 32) return s;
-  }
-  const s = randomBytes(32).toString("base64url");
-  writeFileSync(path, `${s}\n`, { mode: 0o600 });
-  return s;
+  return readOrCreateSecret(join(dataDir, "auth-secret"));
 }
 
 export interface ServiceOptions {

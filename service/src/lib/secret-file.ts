@@ -1,5 +1,5 @@
 import { randomBytes } from "node:crypto";
-import { linkSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { linkSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 
 function readKey(path: string, bytes: number): Buffer {
   const key = Buffer.from(readFileSync(path, "utf8").trim(), "base64");
@@ -9,19 +9,14 @@ function readKey(path: string, bytes: number): Buffer {
 }
 
 /**
- * Reads a key kept in a file of its own, or makes one: `bytes` random bytes as base64, written
- * owner-only under a temporary name and then linked into place, so no reader ever sees a partial
- * key, no other account can read it, and two processes starting at once end up with the same key.
+ * Puts `content` at `path` unless a file is already there: written owner-only under a temporary
+ * name and then linked into place, so no reader ever sees a partial file, no other account can
+ * read it, and of two processes starting at once the first one's file is the one both use.
  */
-export function readOrCreateKey(path: string, bytes: number): Buffer {
-  try {
-    return readKey(path, bytes);
-  } catch (err) {
-    if ((err as NodeJS.ErrnoException).code !== "ENOENT") throw err;
-  }
+function placeOnce(path: string, content: string) {
   const part = `${path}.${process.pid}.part`;
   try {
-    writeFileSync(part, `${randomBytes(bytes).toString("base64")}\n`, { mode: 0o600 });
+    writeFileSync(part, content, { mode: 0o600 });
     try {
       linkSync(part, path);
     } catch (err) {
@@ -30,5 +25,41 @@ export function readOrCreateKey(path: string, bytes: number): Buffer {
   } finally {
     rmSync(part, { force: true });
   }
+}
+
+/** Reads a key kept in a file of its own (`bytes` random bytes as base64), or makes one. */
+export function readOrCreateKey(path: string, bytes: number): Buffer {
+  try {
+    return readKey(path, bytes);
+  } catch (err) {
+    if ((err as NodeJS.ErrnoException).code !== "ENOENT") throw err;
+  }
+  placeOnce(path, `${randomBytes(bytes).toString("base64")}\n`);
   return readKey(path, bytes);
+}
+
+const readText = (path: string) => readFileSync(path, "utf8").trim();
+
+/**
+ * Reads a text secret kept in a file of its own, or makes one of 32 random bytes. A file holding
+ * fewer than `minLength` characters is not a secret worth keeping: it is replaced in one rename,
+ * still owner-only.
+ */
+export function readOrCreateSecret(path: string, minLength = 32): string {
+  let current: string | null = null;
+  try {
+    current = readText(path);
+  } catch (err) {
+    if ((err as NodeJS.ErrnoException).code !== "ENOENT") throw err;
+  }
+  if (current !== null && current.length >= minLength) return current;
+  const fresh = `${randomBytes(32).toString("base64url")}\n`;
+  if (current === null) {
+    placeOnce(path, fresh);
+  } else {
+    const part = `${path}.${process.pid}.part`;
+    writeFileSync(part, fresh, { mode: 0o600 });
+    renameSync(part, path);
+  }
+  return readText(path);
 }
