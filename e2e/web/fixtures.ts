@@ -38,13 +38,13 @@ export const test = base.extend<{ origin: string }, { stack: Stack; demo: boolea
     page.on("pageerror", (error) => errors.push(String(error)));
     await use(page);
     if (testInfo.status === testInfo.expectedStatus || page.isClosed()) return;
-    const now = Date.now();
     const started = Date.now();
     // A page whose main thread is stuck answers late or not at all.
     const answered = await Promise.race([
       page.evaluate(() => true).then(() => `the page answered in ${Date.now() - started} ms`),
       new Promise<string>((done) => setTimeout(() => done("the page did not answer within 5 s"), 5_000)),
     ]).catch((error: unknown) => `the page could not answer: ${String(error)}`);
+    const now = Date.now();
     const lines = [
       answered,
       ...[...waiting].map(([request, since]) => `waiting ${Math.round((now - since) / 1000)} s: ${request.method()} ${request.url()}`),
