@@ -8,11 +8,9 @@ if(TARGET tarvine_bridge)
     token_store_test.cpp
     health_monitor_test.cpp
     download_test.cpp
-    support/bridge_test_server.cpp
   )
   target_include_directories(tarvine_bridge_tests PRIVATE .)
-  target_link_libraries(tarvine_bridge_tests PRIVATE tarvine_bridge Boost::headers
+  target_link_libraries(tarvine_bridge_tests PRIVATE tarvine_bridge tarvine_test_server
                                                      GTest::gtest_main)
-  target_compile_definitions(tarvine_bridge_tests PRIVATE BOOST_ASIO_NO_DEPRECATED)
   gtest_discover_tests(tarvine_bridge_tests DISCOVERY_MODE PRE_TEST)
 endif()

@@ -7,14 +7,14 @@
 
 #include "bridge/bridge_commands.hpp"
 #include "support/bridge_temp_dir.hpp"
-#include "support/bridge_test_server.hpp"
+#include "support/test_server.hpp"
 
 namespace tarvine {
 namespace {
 
-using test::BridgeTestServer;
 using test::CannedAnswer;
 using test::SeenRequest;
+using test::TestServer;
 
 class RecordedEvents : public EventSink {
   public:
@@ -58,7 +58,7 @@ class BridgeCommands : public testing::Test {
         return std::move(*answer);
     }
 
-    BridgeTestServer m_server{[](const SeenRequest& request) {
+    TestServer m_server{[](const SeenRequest& request) {
         if (request.target == "/health") {
             return CannedAnswer{200, {}, ""};
         }

@@ -7,15 +7,15 @@
 #include "util/build_config.hpp"
 #include "bridge/api_relay.hpp"
 #include "support/bridge_temp_dir.hpp"
-#include "support/bridge_test_server.hpp"
+#include "support/test_server.hpp"
 
 namespace tarvine {
 namespace {
 
-using test::BridgeTestServer;
 using test::CannedAnswer;
 using test::SeenRequest;
 using test::Stall;
+using test::TestServer;
 using Json = nlohmann::json;
 
 // gzip of {"compressed":true}.
@@ -56,7 +56,7 @@ std::string many_pieces_body() {
 class Relay : public testing::Test {
   protected:
     void serve(test::AnswerFor answer_for) {
-        m_server = std::make_unique<BridgeTestServer>(std::move(answer_for));
+        m_server = std::make_unique<TestServer>(std::move(answer_for));
     }
     Result<ApiResponse> call(const ApiRequest& request, std::string base_suffix = "") {
         testing::internal::CaptureStderr();
@@ -85,7 +85,7 @@ class Relay : public testing::Test {
     test::TempDir m_data;
     SessionTokenStore m_tokens{SessionTokenStore::file_in(m_data.path())};
     RelaySettings m_settings;
-    std::unique_ptr<BridgeTestServer> m_server;
+    std::unique_ptr<TestServer> m_server;
     std::vector<std::string> m_log;
 };
 
@@ -503,7 +503,7 @@ TEST_F(Relay, ReportsRefusedConnectionsBadUrlsAndBadHeadersAsSendFailures) {
 // change the host the bearer token goes to ("@host/x" makes the base a user name).
 TEST_F(Relay, RefusesPathsThatDoNotBeginWithASlashSoTheTokenStaysWithTheApi) {
     serve([](const SeenRequest&) { return CannedAnswer{}; });
-    BridgeTestServer elsewhere([](const SeenRequest&) { return CannedAnswer{200, {}, "stolen"}; });
+    TestServer elsewhere([](const SeenRequest&) { return CannedAnswer{200, {}, "stolen"}; });
     m_tokens.write(std::string("secret-token"));
     const std::string other = "127.0.0.1:" + std::to_string(elsewhere.port());
     const std::string paths[] = {"@" + other + "/x", ":@" + other + "/x", "",   "?q=1",
@@ -521,7 +521,7 @@ TEST_F(Relay, RefusesPathsThatDoNotBeginWithASlashSoTheTokenStaysWithTheApi) {
 
 // A redirect to another origin (here another port) must not carry the bearer token there.
 TEST_F(Relay, DoesNotCarryTheTokenAcrossARedirectToAnotherOrigin) {
-    BridgeTestServer elsewhere([](const SeenRequest&) { return CannedAnswer{200, {}, "there"}; });
+    TestServer elsewhere([](const SeenRequest&) { return CannedAnswer{200, {}, "there"}; });
     serve([&](const SeenRequest&) {
         return CannedAnswer{302, {{"Location", elsewhere.origin() + "/landing"}}, ""};
     });

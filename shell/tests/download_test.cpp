@@ -11,17 +11,17 @@
 
 #include "bridge/download.hpp"
 #include "support/bridge_temp_dir.hpp"
-#include "support/bridge_test_server.hpp"
+#include "support/test_server.hpp"
 
 namespace tarvine {
 namespace {
 
 namespace fs = std::filesystem;
-using test::BridgeTestServer;
 using test::CannedAnswer;
 using test::list_dir;
 using test::read_file;
 using test::SeenRequest;
+using test::TestServer;
 
 // A server that answers /feeds.opml with the current export and /missing with 404, and a
 // download directory in a fresh temporary directory.
@@ -32,7 +32,7 @@ class Download : public testing::Test {
     }
 
     std::string m_export = "<opml version=\"2.0\"/>";
-    BridgeTestServer m_server{[this](const SeenRequest& request) {
+    TestServer m_server{[this](const SeenRequest& request) {
         if (request.target == "/feeds.opml") {
             return CannedAnswer{200, {{"Content-Type", "text/x-opml"}}, m_export};
         }

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "bridge/health_monitor.hpp"
-#include "support/bridge_test_server.hpp"
+#include "support/test_server.hpp"
 
 namespace tarvine {
 namespace {
 
 using namespace std::chrono_literals;
-using test::BridgeTestServer;
 using test::CannedAnswer;
 using test::SeenRequest;
+using test::TestServer;
 
 class RecordedEvents : public EventSink {
   public:
@@ -58,7 +58,7 @@ struct CountedPauses {
 };
 
 TEST(HealthMonitor, AHealthyServiceIsReportedAfterOneProbe) {
-    BridgeTestServer server([](const SeenRequest&) { return CannedAnswer{200, {}, "ok"}; });
+    TestServer server([](const SeenRequest&) { return CannedAnswer{200, {}, "ok"}; });
     RecordedEvents events;
     HealthMonitor monitor;
     CountedPauses pauses;
@@ -79,7 +79,7 @@ TEST(HealthMonitor, AHealthyServiceIsReportedAfterOneProbe) {
 
 TEST(HealthMonitor, ProbesAgainAfterEachFailureAndReportsTheRecoveryOnce) {
     std::atomic<int> probes{0};
-    BridgeTestServer server([&](const SeenRequest&) {
+    TestServer server([&](const SeenRequest&) {
         const int n = ++probes;
         if (n <= 2) {
             return CannedAnswer{503, {}, "down"};
@@ -106,7 +106,7 @@ TEST(HealthMonitor, ProbesAgainAfterEachFailureAndReportsTheRecoveryOnce) {
 }
 
 TEST(HealthMonitor, ARedirectToA2xxAnswerIsARecovery) {
-    BridgeTestServer server([](const SeenRequest& request) {
+    TestServer server([](const SeenRequest& request) {
         if (request.target == "/health") {
             return CannedAnswer{307, {{"Location", "/status/ok"}}, ""};
         }
@@ -122,7 +122,7 @@ TEST(HealthMonitor, ARedirectToA2xxAnswerIsARecovery) {
 }
 
 TEST(HealthMonitor, AStalledBodyAfterA2xxHeadIsARecovery) {
-    BridgeTestServer server([](const SeenRequest&) {
+    TestServer server([](const SeenRequest&) {
         return CannedAnswer{200, {}, "part", test::Stall::AfterHead};
     });
     RecordedEvents events;
@@ -151,7 +151,7 @@ TEST(HealthMonitor, AnUnreachableServiceIsProbedWithoutEventOrAnswer) {
 
 TEST(HealthMonitor, ConcurrentCallsAnswerAtOnceAndShareOneEvent) {
     std::atomic<bool> healthy{false};
-    BridgeTestServer server([&](const SeenRequest&) {
+    TestServer server([&](const SeenRequest&) {
         return healthy ? CannedAnswer{200, {}, ""} : CannedAnswer{503, {}, ""};
     });
     RecordedEvents events;

@@ -13,17 +13,18 @@
 #include "sse/desktop_notifier.hpp"
 #include "sse/page_notifications.hpp"
 #include "support/sse_notification_service.hpp"
-#include "support/sse_test_server.hpp"
+#include "support/event_stream_script.hpp"
 
 namespace tarvine {
 namespace {
 
+using test::kEventStreamPath;
 using test::NotificationService;
 using test::NotifyCall;
 using test::PrivateSessionBus;
 using test::sse_event;
 using test::SseReply;
-using test::SseTestServer;
+using test::TestServer;
 using Json = nlohmann::json;
 using Texts = std::vector<std::pair<std::string, std::string>>;
 
@@ -79,10 +80,10 @@ TEST_F(DesktopNotifications, APushNotificationRaisesOneNotifyWithItsTexts) {
         // Calls on one connection arrive in order, so once this one is in, every earlier call
         // that was ever sent has arrived too.
         sse_event("push_notification", "{\"title\":\"last\",\"body\":\"\xC3\xBC \xE2\x9C\x93\"}");
-    SseTestServer server([&](std::size_t index) {
+    TestServer server(test::event_stream([&](std::size_t index) {
         return SseReply{200, index == 0 ? stream : "",
                         index == 0 ? SseReply::End::Close : SseReply::End::Hold};
-    });
+    }));
 
     // Declared before the context, so the context has stopped its task when they are joined.
     struct Threads {
@@ -94,7 +95,7 @@ TEST_F(DesktopNotifications, APushNotificationRaisesOneNotifyWithItsTexts) {
         }
     } threads;
     AlertOptions options;
-    options.stream_url = server.url();
+    options.stream_url = server.url(kEventStreamPath);
     options.token = [] { return std::optional<std::string>("tok"); };
     options.notify = notifier.notify_fn();
     options.spawn = [&](std::function<void()> task) { threads.list.emplace_back(std::move(task)); };

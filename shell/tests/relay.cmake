@@ -5,11 +5,11 @@ add_executable(tarvine_relay_tests
   relay_pipe_test.cpp
   relay_fuzz_replay_test.cpp
   ${CMAKE_SOURCE_DIR}/shell/fuzz/relay_key_fuzz.cpp
-  support/origin_server.cpp
   support/relay_client.cpp
 )
 target_include_directories(tarvine_relay_tests PRIVATE .)
-target_link_libraries(tarvine_relay_tests PRIVATE tarvine_relays tarvine_test_bundle GTest::gtest_main)
+target_link_libraries(tarvine_relay_tests PRIVATE tarvine_relays tarvine_test_bundle
+                                                  tarvine_test_server GTest::gtest_main)
 gtest_discover_tests(tarvine_relay_tests DISCOVERY_MODE PRE_TEST)
 
 # Which build configurations let the image relay reach the service origin.

@@ -16,7 +16,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "server/relay/transfer.hpp"
-#include "support/origin_server.hpp"
+#include "support/test_server.hpp"
 
 namespace tarvine {
 namespace {

@@ -24,19 +24,27 @@
 #include "server/relay/image_address.hpp"
 #include "server/relay/relays.hpp"
 #include "support/fixture_bundle.hpp"
-#include "support/origin_server.hpp"
 #include "support/relay_client.hpp"
+#include "support/test_server.hpp"
 
 namespace tarvine {
 namespace {
 
 namespace net = boost::asio;
 using Address = net::ip::address;
+using test::CannedAnswer;
+using test::Framing;
 using test::FullReply;
-using test::OriginReply;
-using test::OriginServer;
 using test::RelayClient;
-using test::reply;
+using test::Stall;
+using test::TestServer;
+
+// The origins keep their connections open between answers, as real hosts do.
+CannedAnswer reply(unsigned status, test::HeaderFields headers, std::string body) {
+    CannedAnswer answer{status, std::move(headers), std::move(body)};
+    answer.keep_alive = true;
+    return answer;
+}
 
 const std::string kCacheControl = "public, max-age=31536000, immutable";
 
@@ -236,8 +244,8 @@ TEST(ImageAddressCheck, WantsAnHttpSchemeInLowerCaseAndAHost) {
 class ImageRelay : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        s_public = new OriginServer(ip("127.0.0.2"));
-        s_private = new OriginServer(ip("127.0.0.1"), s_public->port());
+        s_public = new TestServer(ip("127.0.0.2"));
+        s_private = new TestServer(ip("127.0.0.1"), s_public->port());
         s_runtime = new Runtime(2);
 
         const std::map<std::string, std::vector<Address>> names = {
@@ -303,18 +311,18 @@ class ImageRelay : public testing::Test {
 
     static std::size_t public_hits(const std::string& path) {
         const auto requests = s_public->requests();
-        return static_cast<std::size_t>(std::count_if(
-            requests.begin(), requests.end(),
-            [&](const test::OriginRequest& r) { return r.target.starts_with(path); }));
+        return static_cast<std::size_t>(
+            std::count_if(requests.begin(), requests.end(),
+                          [&](const test::SeenRequest& r) { return r.target.starts_with(path); }));
     }
 
-    static OriginServer* s_public;
-    static OriginServer* s_private;
+    static TestServer* s_public;
+    static TestServer* s_private;
     static Runtime* s_runtime;
     static unsigned short s_port;
 };
-OriginServer* ImageRelay::s_public = nullptr;
-OriginServer* ImageRelay::s_private = nullptr;
+TestServer* ImageRelay::s_public = nullptr;
+TestServer* ImageRelay::s_private = nullptr;
 Runtime* ImageRelay::s_runtime = nullptr;
 unsigned short ImageRelay::s_port = 0;
 
@@ -403,7 +411,7 @@ TEST_F(ImageRelay, PassesRangesThroughAndAnswersPartialContentAs200) {
 
     const auto requests = s_public->requests();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back().headers.at("range"), "bytes=0-3");
+    EXPECT_EQ(requests.back().header("range"), "bytes=0-3");
 }
 
 TEST_F(ImageRelay, SendsItsUserAgentAndNothingOfTheIncomingRequest) {
@@ -421,9 +429,9 @@ TEST_F(ImageRelay, SendsItsUserAgentAndNothingOfTheIncomingRequest) {
     const auto& seen = requests.back();
     EXPECT_EQ(seen.method, "GET");
     EXPECT_EQ(seen.target, "/probe.gif?a=1");
-    EXPECT_EQ(seen.headers.at("user-agent"), "Tarvine/0.17.1");
+    EXPECT_EQ(seen.header("user-agent"), "Tarvine/0.17.1");
     for (const char* absent : {"cookie", "authorization", "referer", "range"}) {
-        EXPECT_EQ(seen.headers.count(absent), 0U) << absent;
+        EXPECT_EQ(seen.values(absent).size(), 0U) << absent;
     }
 }
 
@@ -437,17 +445,17 @@ TEST_F(ImageRelay, ConnectsOnlyToTheAddressItVetted) {
     EXPECT_EQ(reply.body, "vetted");
     EXPECT_TRUE(s_private->requests().empty());
     // The Host header still names the host of the address.
-    EXPECT_EQ(s_public->requests().back().headers.at("host"),
+    EXPECT_EQ(s_public->requests().back().header("host"),
               "localhost:" + std::to_string(s_public->port()));
 }
 
 TEST_F(ImageRelay, StreamsLargeBodiesWholeAndInOrder) {
     constexpr std::uint64_t kSize = 8 * 1024 * 1024 + 12345;
-    OriginReply sized = reply(200, {{"Content-Type", "image/webp"}}, "");
+    CannedAnswer sized = reply(200, {{"Content-Type", "image/webp"}}, "");
     sized.generated_size = kSize;
     s_public->route("/large.webp", sized);
-    OriginReply unsized = sized;
-    unsized.close_delimited = true;
+    CannedAnswer unsized = sized;
+    unsized.framing = Framing::UntilClose;
     s_public->route("/unsized.webp", unsized);
 
     s_public->route("/small.png", reply(200, {{"Content-Type", "image/png"}}, "small"));
@@ -479,9 +487,10 @@ TEST_F(ImageRelay, StreamsLargeBodiesWholeAndInOrder) {
 
 TEST_F(ImageRelay, EndsTheAnswerEarlyWhenTheRemoteBodyBreaksOff) {
     for (const bool sized : {true, false}) {
-        OriginReply broken = reply(200, {{"Content-Type", "image/png"}}, std::string(4000, 'x'));
+        CannedAnswer broken = reply(200, {{"Content-Type", "image/png"}}, std::string(4000, 'x'));
         broken.cut_after = 1000;
-        broken.chunked = !sized;  // no length: only the missing end of the chunks tells
+        // Without a length, only the missing end of the chunks tells.
+        broken.framing = sized ? Framing::Length : Framing::Chunked;
         s_public->route("/broken.png", broken);
         RelayClient client(s_port);
         const FullReply reply = client.request("GET", image_path(on_public("/broken.png")));
@@ -545,7 +554,7 @@ TEST_F(ImageRelay, FramesItsAnswersItselfSoARemoteCannotAnswerTheNextRequest) {
     };
     const std::string script = "console.log(\"x\");";
     for (const auto& c : cases) {
-        OriginReply two_framings;
+        CannedAnswer two_framings;
         two_framings.raw = c.raw;
         s_public->route("/framed.png", two_framings);
         RelayClient client(s_port);
@@ -619,13 +628,13 @@ TEST_F(ImageRelay, EveryAnswerIsSandboxedAndOnlyImagesKeepTheirType) {
 }
 
 TEST_F(ImageRelay, StopsWaitingForASilentRemoteServerOnceTheClientHasGone) {
-    OriginReply silent;
-    silent.stall = true;
+    CannedAnswer silent;
+    silent.stall = Stall::BeforeHead;
     s_public->route("/silent.png", silent);
     s_public->route("/unfurl/silent", silent);
     for (const std::string& target :
          {image_path(on_public("/silent.png")), std::string("/unfurl/silent")}) {
-        const std::size_t released = s_public->released_stalls();
+        const std::size_t released = s_public->client_closes();
         const std::size_t asked = public_hits("/silent") + public_hits("/unfurl/silent");
         {
             RelayClient client(s_port);
@@ -637,7 +646,7 @@ TEST_F(ImageRelay, StopsWaitingForASilentRemoteServerOnceTheClientHasGone) {
         }  // the page gives up: its connection closes
         // The relay's transfer must end and close its connection to the silent server. The limit
         // only keeps a broken relay from hanging the test run.
-        EXPECT_TRUE(s_public->wait_for_released_stalls(released + 1, std::chrono::seconds(30)))
+        EXPECT_TRUE(s_public->wait_for_client_closes(released + 1, std::chrono::seconds(30)))
             << target;
     }
 }
@@ -645,11 +654,11 @@ TEST_F(ImageRelay, StopsWaitingForASilentRemoteServerOnceTheClientHasGone) {
 // Relayed transfers have no time-out, so a page full of images from a host that never answers
 // must not take the threads that bounded work such as `api_request` runs on.
 TEST_F(ImageRelay, SilentRemoteServersLeaveTheBlockingPoolFree) {
-    OriginReply silent;
-    silent.stall = true;
+    CannedAnswer silent;
+    silent.stall = Stall::BeforeHead;
     s_public->route("/tarpit.png", silent);
     const std::size_t asked = public_hits("/tarpit.png");
-    const std::size_t released = s_public->released_stalls();
+    const std::size_t released = s_public->client_closes();
     constexpr std::size_t kWaiting = Runtime::kBlockingThreads;
     std::vector<std::unique_ptr<RelayClient>> pages;
     for (std::size_t i = 0; i < kWaiting; ++i) {
@@ -671,7 +680,7 @@ TEST_F(ImageRelay, SilentRemoteServersLeaveTheBlockingPoolFree) {
         << "bounded work waits behind relayed transfers";
 
     pages.clear();  // the pages give up; their transfers end
-    EXPECT_TRUE(s_public->wait_for_released_stalls(released + kWaiting, std::chrono::seconds(30)));
+    EXPECT_TRUE(s_public->wait_for_client_closes(released + kWaiting, std::chrono::seconds(30)));
 }
 
 TEST_F(ImageRelay, HeadGivesTheHeadersOfGetWithoutTheBody) {
@@ -688,8 +697,8 @@ TEST_F(ImageRelay, HeadGivesTheHeadersOfGetWithoutTheBody) {
 }
 
 TEST_F(ImageRelay, AnswersHttp10ClientsByClosingAfterAnUnsizedBody) {
-    OriginReply unsized = reply(200, {{"Content-Type", "image/png"}}, "close-framed");
-    unsized.close_delimited = true;
+    CannedAnswer unsized = reply(200, {{"Content-Type", "image/png"}}, "close-framed");
+    unsized.framing = Framing::UntilClose;
     s_public->route("/old.png", unsized);
     RelayClient client(s_port);
     const FullReply reply = client.request("GET", image_path(on_public("/old.png")), {}, 10);
@@ -739,7 +748,7 @@ TEST_F(ImageRelay, ForwardsPreviewRequestsToTheWebOrigin) {
         const auto requests = s_public->requests();
         ASSERT_FALSE(requests.empty());
         EXPECT_EQ(requests.back().target, c.forwarded);
-        EXPECT_EQ(requests.back().headers.at("user-agent"), "Tarvine/0.17.1");
+        EXPECT_EQ(requests.back().header("user-agent"), "Tarvine/0.17.1");
     }
 }
 
@@ -781,7 +790,7 @@ TEST_F(ImageRelay, AnswersPreviewTransportFailuresWith502) {
     // A web origin where nothing listens: the port of a server that has stopped.
     unsigned short closed_port = 0;
     {
-        OriginServer gone(ip("127.0.0.1"));
+        TestServer gone(ip("127.0.0.1"));
         closed_port = gone.port();
     }
     RelayOptions options;
@@ -842,7 +851,7 @@ std::vector<Address> interface_addresses_of_this_machine() {
 }
 
 TEST_F(ImageRelay, ProductionPolicyRefusesEveryAddressOfThisMachinesInterfaces) {
-    OriginServer everywhere(ip("::"));  // IPv4 too: the socket is dual-stack
+    TestServer everywhere(ip("::"));  // IPv4 too: the socket is dual-stack
     everywhere.route("/secret.png", reply(200, {{"Content-Type", "image/png"}}, "secret"));
     const unsigned short port = serve(make_relay_handlers(*s_runtime));
     const std::vector<Address> addresses = interface_addresses_of_this_machine();
@@ -876,7 +885,7 @@ TEST_F(ImageRelay, ReachesTheDevelopmentServiceOriginAndNothingBesideIt) {
     s_private->route("/demo/elsewhere.png",
                      reply(302, {{"Location", on_public("/beside.png")}}, ""));  // another host
     s_public->route("/beside.png", reply(200, {{"Content-Type", "image/png"}}, "cat"));
-    OriginServer other_port(ip("127.0.0.1"));
+    TestServer other_port(ip("127.0.0.1"));
     other_port.route("/demo/cover.png", reply(200, {{"Content-Type", "image/png"}}, "other"));
     const std::string port = std::to_string(s_private->port());
 

@@ -20,14 +20,15 @@
 #include "command_table/command_table.hpp"
 #include "sse/alert_commands.hpp"
 #include "sse/alert_stream.hpp"
-#include "support/sse_test_server.hpp"
+#include "support/event_stream_script.hpp"
 
 namespace tarvine {
 namespace {
 
+using test::kEventStreamPath;
 using test::sse_event;
 using test::SseReply;
-using test::SseTestServer;
+using test::TestServer;
 using End = SseReply::End;
 using Notes = std::vector<std::pair<std::string, std::string>>;
 
@@ -123,7 +124,7 @@ class Harness {
     // Polls until `done` holds for everything polled so far (the server's wait guards against a
     // hang); returns all of it.
     std::vector<AlertEvent> poll_until(
-        SseTestServer& server, const std::function<bool(const std::vector<AlertEvent>&)>& done) {
+        TestServer& server, const std::function<bool(const std::vector<AlertEvent>&)>& done) {
         std::vector<AlertEvent> all;
         server.wait_until([&] {
             for (auto& e : m_context->poll()) {
@@ -144,10 +145,10 @@ class Harness {
 };
 
 // After `plan` the server holds every further stream open, so the task settles.
-SseTestServer::Script scripted(std::vector<SseReply> plan, SseReply after = held()) {
-    return [plan = std::move(plan), after](std::size_t index) {
+test::AnswerFor scripted(std::vector<SseReply> plan, SseReply after = held()) {
+    return test::event_stream([plan = std::move(plan), after](std::size_t index) {
         return index < plan.size() ? plan[index] : after;
-    };
+    });
 }
 
 TEST(AlertStreamUrl, RemovesEveryTrailingSlash) {
@@ -166,7 +167,7 @@ TEST(AlertStreamUrl, TheProgramUsesTheCompiledOriginAndTheRealDelays) {
 }
 
 TEST(AlertStream, QueuesEveryEventAndNotifiesForPushNotifications) {
-    SseTestServer server(scripted(
+    TestServer server(scripted(
         {ended(sse_event("new_articles", "{\"7\":{\"count\":2,\"last_update\":null}}") +
                ": keep-alive\n" + "data: hello\n\n" +
                sse_event("push_notification", "{\"title\":\"T\",\"body\":\"B <b>\",\"x\":1}") +
@@ -174,7 +175,7 @@ TEST(AlertStream, QueuesEveryEventAndNotifiesForPushNotifications) {
                sse_event("push_notification", "{\"title\":5,\"body\":\"numeric title\"}") +
                sse_event("push_notification", "plain text") +
                sse_event("new_articles", "{\"title\":\"not\",\"body\":\"a push\"}"))}));
-    Harness harness(server.url());
+    Harness harness(server.url(kEventStreamPath));
     harness.context().start();
     // The first connection ended before the second began, so all its events are queued.
     ASSERT_TRUE(server.wait_until([&] { return server.request_count() == 2; }));
@@ -214,13 +215,14 @@ TEST(AlertStream, QueuesEveryEventAndNotifiesForPushNotifications) {
 }
 
 TEST(AlertStream, WaitsForATokenAndReadsItOncePerAttempt) {
-    SseTestServer server(scripted({}));
-    Harness harness(server.url(), [](std::size_t attempt) -> std::optional<std::string> {
-        if (attempt < 3) {
-            return std::nullopt;
-        }
-        return "token-" + std::to_string(attempt);
-    });
+    TestServer server(scripted({}));
+    Harness harness(server.url(kEventStreamPath),
+                    [](std::size_t attempt) -> std::optional<std::string> {
+                        if (attempt < 3) {
+                            return std::nullopt;
+                        }
+                        return "token-" + std::to_string(attempt);
+                    });
     harness.context().start();
     ASSERT_TRUE(server.wait_until([&] { return server.request_count() == 1; }));
     EXPECT_EQ(harness.waits(), "NNN");
@@ -278,13 +280,14 @@ TEST(AlertStream, ReconnectsWithTheDelaysItsOutcomesCallFor) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SseTestServer server(scripted(c.plan));
-        Harness harness(server.url(), [&c](std::size_t attempt) -> std::optional<std::string> {
-            if (attempt < c.tokens.size() && c.tokens[attempt].empty()) {
-                return std::nullopt;
-            }
-            return "tok";
-        });
+        TestServer server(scripted(c.plan));
+        Harness harness(server.url(kEventStreamPath),
+                        [&c](std::size_t attempt) -> std::optional<std::string> {
+                            if (attempt < c.tokens.size() && c.tokens[attempt].empty()) {
+                                return std::nullopt;
+                            }
+                            return "tok";
+                        });
         harness.context().start();
         if (c.stopped) {
             const auto events = harness.poll_until(
@@ -305,8 +308,8 @@ TEST(AlertStream, ReconnectsWithTheDelaysItsOutcomesCallFor) {
 }
 
 TEST(AlertStream, AfterThreeRefusalsALaterStartConnectsAgain) {
-    SseTestServer server(scripted(repeat(status(401), 3), held(sse_event("back", "1"))));
-    Harness harness(server.url());
+    TestServer server(scripted(repeat(status(401), 3), held(sse_event("back", "1"))));
+    Harness harness(server.url(kEventStreamPath));
     harness.context().start();
     auto events = harness.poll_until(
         server, [](const auto& all) { return count_named(all, "sse_stopped") > 0; });
@@ -327,8 +330,8 @@ TEST(AlertStream, KeepsTheFirstHundredRecordsBetweenPolls) {
     for (int i = 0; i < 150; ++i) {
         body += sse_event("e" + std::to_string(i), std::to_string(i));
     }
-    SseTestServer server(scripted({ended(body)}));
-    Harness harness(server.url());
+    TestServer server(scripted({ended(body)}));
+    Harness harness(server.url(kEventStreamPath));
     harness.context().start();
     ASSERT_TRUE(server.wait_until([&] { return server.request_count() == 2; }));
     const auto events = harness.context().poll();
@@ -341,10 +344,10 @@ TEST(AlertStream, KeepsTheFirstHundredRecordsBetweenPolls) {
 }
 
 TEST(AlertStream, StopEndsAnOpenStreamAtOnceAndKeepsTheQueue) {
-    SseTestServer server(
+    TestServer server(
         scripted({ended(sse_event("before", "1"))},
                  held(sse_event("push_notification", R"({"title":"open","body":"stream"})"))));
-    Harness harness(server.url());
+    Harness harness(server.url(kEventStreamPath));
     harness.context().start();
     // The notification comes from the second, held stream: the task is now idle inside it.
     ASSERT_TRUE(server.wait_until([&] { return !harness.notes().empty(); }));
@@ -361,9 +364,9 @@ TEST(AlertStream, StopEndsAnOpenStreamAtOnceAndKeepsTheQueue) {
 }
 
 TEST(AlertStream, StopThenStartWhileStreamingLeavesOneTask) {
-    SseTestServer server(
-        [](std::size_t index) { return held(sse_event("stream", std::to_string(index))); });
-    Harness harness(server.url());
+    TestServer server(test::event_stream(
+        [](std::size_t index) { return held(sse_event("stream", std::to_string(index))); }));
+    Harness harness(server.url(kEventStreamPath));
     harness.context().start();
     harness.poll_until(server, [](const auto& all) { return !all.empty(); });
     harness.context().stop();
@@ -384,17 +387,18 @@ TEST(AlertStream, StopThenStartWhileStreamingLeavesOneTask) {
 // looks again the stop request is already down: only the start's new generation tells it that it
 // has been replaced. Without that it would connect and keep the new task waiting for ever.
 TEST(AlertStream, StopThenStartBeforeTheOldTaskLooksLeavesOneTask) {
-    SseTestServer server(scripted({ended()}));
+    TestServer server(scripted({ended()}));
     std::mutex mutex;
     std::condition_variable released_cv;
     bool released = false;
-    Harness harness(server.url(), [&](std::size_t attempt) -> std::optional<std::string> {
-        if (attempt == 1) {
-            std::unique_lock lock(mutex);
-            released_cv.wait(lock, [&] { return released; });
-        }
-        return "tok-" + std::to_string(attempt);
-    });
+    Harness harness(server.url(kEventStreamPath),
+                    [&](std::size_t attempt) -> std::optional<std::string> {
+                        if (attempt == 1) {
+                            std::unique_lock lock(mutex);
+                            released_cv.wait(lock, [&] { return released; });
+                        }
+                        return "tok-" + std::to_string(attempt);
+                    });
     harness.context().start();
     ASSERT_TRUE(server.wait_until([&] { return harness.token_reads() == 2; }));
     harness.context().stop();
@@ -416,11 +420,12 @@ TEST(AlertStream, StopThenStartBeforeTheOldTaskLooksLeavesOneTask) {
 // the request would be malformed and refused over and over. The task waits as it does without a
 // token until a usable one is there.
 TEST(AlertStream, WaitsAsWithoutATokenWhileTheTokenCannotBeAHeaderValue) {
-    SseTestServer server(scripted({}));
+    TestServer server(scripted({}));
     const std::vector<std::string> unusable = {"tok\n", "tok\r\nX-Evil: 1", "t\rok"};
-    Harness harness(server.url(), [&](std::size_t attempt) -> std::optional<std::string> {
-        return attempt < unusable.size() ? unusable[attempt] : "good";
-    });
+    Harness harness(server.url(kEventStreamPath),
+                    [&](std::size_t attempt) -> std::optional<std::string> {
+                        return attempt < unusable.size() ? unusable[attempt] : "good";
+                    });
     harness.context().start();
     ASSERT_TRUE(server.wait_until([&] { return server.request_count() == 1; }));
     EXPECT_EQ(harness.waits(), "NNN");
@@ -430,8 +435,8 @@ TEST(AlertStream, WaitsAsWithoutATokenWhileTheTokenCannotBeAHeaderValue) {
 
 // A stream that sends an event larger than the parser takes counts as a failed read.
 TEST(AlertStream, AnOversizedEventEndsTheConnectionAsAFailure) {
-    SseTestServer server(scripted({held("data: " + std::string(kMaxEventBytes + 1, 'x'))}));
-    Harness harness(server.url());
+    TestServer server(scripted({held("data: " + std::string(kMaxEventBytes + 1, 'x'))}));
+    Harness harness(server.url(kEventStreamPath));
     harness.context().start();
     ASSERT_TRUE(server.wait_until([&] { return server.request_count() == 2; }));
     EXPECT_EQ(harness.waits(), "R");
@@ -443,11 +448,11 @@ TEST(AlertStream, FollowsRedirectsOnlyOverHttpAndKeepsTheTokenAtHome) {
     boost::asio::io_context io;
     boost::asio::ip::tcp::acceptor ftp(io, {boost::asio::ip::address_v4::loopback(), 0});
     ftp.non_blocking(true);
-    SseTestServer elsewhere(scripted({}, held(sse_event("there", "1"))));
+    TestServer elsewhere(scripted({}, held(sse_event("there", "1"))));
     const std::string ftp_url = "ftp://127.0.0.1:" + std::to_string(ftp.local_endpoint().port());
-    SseTestServer server(scripted({SseReply{302, "", End::Close, ftp_url + "/notifications"},
-                                   SseReply{302, "", End::Close, elsewhere.url()}}));
-    Harness harness(server.url());
+    TestServer server(scripted({SseReply{302, "", End::Close, ftp_url + "/notifications"},
+                                SseReply{302, "", End::Close, elsewhere.url(kEventStreamPath)}}));
+    Harness harness(server.url(kEventStreamPath));
     harness.context().start();
     ASSERT_TRUE(server.wait_until([&] { return elsewhere.request_count() == 1; }));
     EXPECT_EQ(elsewhere.requests().at(0).header("Authorization"), "");
@@ -468,15 +473,15 @@ TEST(AlertStream, ConnectionFailuresCountAsFailures) {
     }
     Harness harness("http://127.0.0.1:" + std::to_string(port) + "/notifications");
     harness.context().start();
-    SseTestServer clock(scripted({}));  // only for its wait
+    TestServer clock(scripted({}));  // only for its wait
     ASSERT_TRUE(clock.wait_until([&] { return harness.waits().size() >= 12; }));
     harness.context().stop();
     EXPECT_EQ(harness.waits().substr(0, 12), "RRRRRRRRRRLL");
 }
 
 TEST(AlertCommands, AnswerNullAndADoubleStartStartsOneTask) {
-    SseTestServer server(scripted({}, held(sse_event("e", "1"))));
-    Harness harness(server.url());
+    TestServer server(scripted({}, held(sse_event("e", "1"))));
+    Harness harness(server.url(kEventStreamPath));
     CommandTable table;
     register_alert_commands(table, harness.context());
     // Runtime commands run in place here; the stream task still gets a thread of its own.

@@ -14,7 +14,7 @@
 #include <sodium.h>
 
 #include "server/local_server.hpp"
-#include "support/origin_server.hpp"
+#include "support/test_server.hpp"
 #include "update/manifest.hpp"
 #include "update/minisign.hpp"
 #include "update/semver.hpp"
@@ -441,9 +441,9 @@ TEST_F(UpdateTask, DownloadsIntoAPrivateDirectoryNotAPreparedName) {
 }
 
 TEST_F(UpdateTask, AStalledManifestOrPackageEndsTheRound) {
-    test::OriginServer origin(boost::asio::ip::make_address("127.0.0.1"));
-    test::OriginReply stall;
-    stall.stall = true;
+    test::TestServer origin(boost::asio::ip::make_address("127.0.0.1"));
+    test::CannedAnswer stall;
+    stall.stall = test::Stall::BeforeHead;
     origin.route("/latest.json", stall);
     origin.route("/package", stall);
 
@@ -459,7 +459,7 @@ TEST_F(UpdateTask, AStalledManifestOrPackageEndsTheRound) {
     EXPECT_EQ(run_task(1, c), std::vector<UpdateOutcome>{UpdateOutcome::Failed});
     EXPECT_NE(m_log.find("update: Timeout was reached"), std::string::npos) << m_log;
     EXPECT_EQ(read_file(m_installed), "the old program\n");
-    EXPECT_TRUE(origin.wait_for_released_stalls(2, std::chrono::seconds(10)));
+    EXPECT_TRUE(origin.wait_for_client_closes(2, std::chrono::seconds(10)));
 }
 
 TEST(UpdaterCreate, RefusesConfigurationsItCannotServe) {
