@@ -28,10 +28,13 @@ FullReply RelayClient::request(const std::string& method, const std::string& tar
         req.insert(name, value);
     }
     http::write(m_socket, req);
+    return read_reply(req.method() == http::verb::head);
+}
 
+FullReply RelayClient::read_reply(bool to_head) {
     http::response_parser<http::string_body> parser;
     parser.body_limit(boost::none);
-    parser.skip(req.method() == http::verb::head);
+    parser.skip(to_head);
     boost::beast::error_code ec;
     http::read(m_socket, m_buffer, parser, ec);
     FullReply reply;
@@ -45,9 +48,14 @@ FullReply RelayClient::request(const std::string& method, const std::string& tar
     return reply;
 }
 
-void RelayClient::send(const std::string& method, const std::string& target) {
-    http::request<http::empty_body> req{http::string_to_verb(method), target, 11};
+void RelayClient::send(const std::string& method, const std::string& target,
+                       const std::string& body) {
+    http::request<http::string_body> req{http::string_to_verb(method), target, 11};
     req.set(http::field::host, "127.0.0.1");
+    if (!body.empty()) {
+        req.body() = body;
+        req.prepare_payload();
+    }
     http::write(m_socket, req);
 }
 

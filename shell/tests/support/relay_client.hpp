@@ -34,8 +34,10 @@ class RelayClient {
     FullReply request(const std::string& method, const std::string& target,
                       const std::vector<std::pair<std::string, std::string>>& headers = {},
                       unsigned version = 11);
-    // Sends a request without waiting for the answer.
-    void send(const std::string& method, const std::string& target);
+    // Sends a request without waiting for the answer; a body goes with its Content-Length.
+    void send(const std::string& method, const std::string& target, const std::string& body = "");
+    // Reads the answer to a request sent before; `to_head` answers have no body.
+    FullReply read_reply(bool to_head = false);
     // Whether the server closed the connection (a read finds its end).
     bool closed_by_server();
 
