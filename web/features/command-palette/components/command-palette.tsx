@@ -7,10 +7,27 @@
 
 import { useEffect, useState } from "react";
 import { useRouter } from "next/navigation";
+import dynamic from "next/dynamic";
 import { discoverAddress, opensDiscover, togglesPalette, type DiscoverDetail } from "../lib/frame-keys";
-// Loaded with the frame, not on first use: what is typed right after Ctrl+K
-// must reach the palette's field, not the page under it.
-import PaletteDialog from "./palette-dialog";
+
+// Not part of the page's first load, but fetched as soon as the window is
+// idle after the frame mounts, long before anyone presses Ctrl+K: what is
+// typed right after it must reach the palette's field, not the page under it.
+const PaletteDialog = dynamic(() => import("./palette-dialog"), { ssr: false });
+
+/** True once the browser has had an idle moment since mounting. */
+function useIdle(): boolean {
+  const [idle, setIdle] = useState(false);
+  useEffect(() => {
+    if (typeof window.requestIdleCallback !== "function") {
+      const timer = window.setTimeout(() => setIdle(true), 200);
+      return () => window.clearTimeout(timer);
+    }
+    const handle = window.requestIdleCallback(() => setIdle(true), { timeout: 2000 });
+    return () => window.cancelIdleCallback(handle);
+  }, []);
+  return idle;
+}
 
 export const OPEN_PALETTE_EVENT = "tarvine:open-command-palette";
 export const OPEN_DISCOVER_EVENT = "tarvine:open-discover";
@@ -46,5 +63,6 @@ export function CommandPalette() {
     };
   }, [router]);
 
-  return <PaletteDialog open={open} onOpenChange={setOpen} />;
+  const idle = useIdle();
+  return idle || open ? <PaletteDialog open={open} onOpenChange={setOpen} /> : null;
 }
