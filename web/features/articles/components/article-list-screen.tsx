@@ -7,6 +7,7 @@ import { memo, useCallback, useEffect, useMemo, useRef, useState, type MouseEven
 import { usePathname, useRouter } from "next/navigation";
 import useSWR, { mutate } from "swr";
 import { toast } from "sonner";
+import dynamic from "next/dynamic";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { usePageTitle } from "@/components/frame/page-title";
 import { buildQuery, type Query } from "@/lib/api/query";
@@ -33,10 +34,12 @@ import { useNow } from "../hooks/use-now";
 import { usePullToRefresh } from "../hooks/use-pull-to-refresh";
 import { ListHeader, PullIndicator } from "./list-header";
 import { ArticleActions } from "./article-actions";
-import { FilterDialog } from "./filter-dialog";
 import { EmptyState, ListPlaceholders } from "./list-states";
 import { GridCard, ListRow, MagazineRow, SocialPost } from "./rows";
 import type { Display, RowProps } from "./item-parts";
+
+// The filter dialog loads the first time it is opened; it then stays mounted so it can animate out.
+const FilterDialog = dynamic(() => import("./filter-dialog").then((m) => m.FilterDialog), { ssr: false });
 
 /** What the split layout's pane shows for the chosen article; the route composes the reader into it. */
 export type RenderPane = (articleId: string | null, close: () => void) => ReactNode;
@@ -259,6 +262,7 @@ export function ArticleListScreen({
   }, []);
 
   const [filterOpen, setFilterOpen] = useState(false);
+  const [filterWanted, setFilterWanted] = useState(false);
   const title = useListTitle(route, subscription);
   usePageTitle(title);
   const now = useNow();
@@ -406,7 +410,10 @@ export function ArticleListScreen({
               offerMarkAllUnread={markAllOffered(route, false)}
               onSelect={() => store.setSelectionMode(true)}
               onMarkAll={(isRead) => void markAll(route, filter, isRead)}
-              onFilter={() => setFilterOpen(true)}
+              onFilter={() => {
+                setFilterWanted(true);
+                setFilterOpen(true);
+              }}
               onBulk={onBulk}
               onCancel={() => store.setSelectionMode(false)}
             />
@@ -424,7 +431,7 @@ export function ArticleListScreen({
         <PullIndicator pulled={pull.pulled} ready={pull.ready} refreshing={store.isRefreshing} />
         {body}
       </div>
-      <FilterDialog open={filterOpen} onOpenChange={setFilterOpen} />
+      {filterWanted && <FilterDialog open={filterOpen} onOpenChange={setFilterOpen} />}
     </div>
   );
 
