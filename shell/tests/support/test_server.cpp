@@ -1,7 +1,6 @@
 #include "support/test_server.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 
@@ -15,6 +14,8 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+
+#include "util/strings.hpp"
 
 // GCC 12 at -O2 pairs the coroutine frame's allocation and release wrongly when it inlines them
 // and reports -Wmismatched-new-delete inside Asio's awaitable frame; both sides are Asio's own
@@ -35,13 +36,6 @@ constexpr auto kTuple = net::as_tuple(net::use_awaitable);
 // How much more than the body a stalled answer announces.
 constexpr std::uint64_t kUnsentAfterStall = 1000;
 constexpr std::size_t kGeneratedPiece = 64 * 1024;
-
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool has_field(const HeaderFields& fields, std::string_view name) {
     return std::any_of(fields.begin(), fields.end(),
