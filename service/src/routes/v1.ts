@@ -1,7 +1,8 @@
 import { Hono } from "hono";
 import type { AppEnv, Services } from "../lib/context.js";
 import { requireUser, type SessionCache } from "../lib/session.js";
-import { catalogRoutes, discoveryRoutes } from "./discovery/discovery.routes.js";
+import { catalogRoutes } from "./catalog/catalog.routes.js";
+import { discoveryRoutes } from "./discovery/discovery.routes.js";
 import { playbackQueueRoutes } from "./playback/playback.routes.js";
 import { savedSearchRoutes } from "./saved-searches/saved-searches.routes.js";
 import { searchRoutes } from "./search/search.routes.js";
