@@ -2,9 +2,9 @@ import { Hono } from "hono";
 import { z } from "zod";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { ApiError, notFound } from "../../lib/errors.js";
-import { idList, jsonBody, limitParam, newId, offsetParam, queryBool, queryOf } from "../../lib/validate.js";
-import { subscribe, unsubscribe, upsertFeed } from "../../feeds/library.js";
-import { NEWSLETTER_DOMAIN } from "../../feeds/newsletters.js";
+import { idList, jsonBody, limitParam, offsetParam, queryBool, queryOf } from "../../lib/validate.js";
+import { unsubscribe } from "../../feeds/library.js";
+import { createNewsletter } from "../../feeds/newsletters.js";
 import { assertFolder } from "../../folders/tree.js";
 import { getSubscription, listSubscriptions } from "../../reading/records.js";
 import { matchesSourceType } from "../../subscriptions/source-type.js";
@@ -77,16 +77,8 @@ export function subscriptionRoutes({ db, webhooks }: Services) {
     const body = await jsonBody(c, z.object({ title: z.string().trim().min(1).max(200), folder_id: fields.folder_id }));
     const userId = c.get("userId");
     await assertFolder(db, userId, body.folder_id);
-    const token = newId().replace(/-/g, "").slice(0, 16);
-    const address = `${slug(body.title)}-${token}@${NEWSLETTER_DOMAIN}`;
-    const feed = await upsertFeed(
-      db,
-      `newsletter:${token}`,
-      { format: "newsletter", title: body.title, website: null, description: null, avatar_url: null, artist: null, language: null, source_type: "newsletter", items: [] },
-      "newsletter",
-    );
-    const { subscription } = await subscribe(db, userId, feed, body.folder_id ?? null, { newsletter_address: address });
-    return c.json(await getSubscription(db, userId, subscription.id), 201);
+    const subscriptionId = await createNewsletter(db, userId, body.title, body.folder_id ?? null);
+    return c.json(await getSubscription(db, userId, subscriptionId), 201);
   });
 
   app.patch("/", async (c) => {
@@ -158,15 +150,3 @@ export function unsubscribedNoun(sourceTypes: string[], count: number): string {
   const noun = kinds.size === 1 ? [...kinds][0] : kinds.size === 0 ? "feed" : "subscription";
   return count === 1 ? noun : `${noun}s`;
 }
-
-function slug(s: string) {
-  return (
-    s
-      .toLowerCase()
-      .normalize("NFKD")
-      .replace(/[^a-z0-9]+/g, "-")
-      .replace(/^-+|-+$/g, "")
-      .slice(0, 24) || "newsletter"
-  );
-}
-
