@@ -2,10 +2,17 @@ import type { DB } from "../db/database.js";
 import type { FeedRow, ItemRow } from "../db/schema.js";
 import type { EventHub } from "../events/hub.js";
 import { nowIso } from "../lib/validate.js";
-import type { WebhookDispatcher } from "../webhooks/dispatcher.js";
 import { FetchError, type FeedFetcher } from "./fetcher.js";
 import { storeItems, upsertFeed } from "./library.js";
 import { parseFetchedFeed } from "./parse.js";
+
+/**
+ * Where the refresher reports each new item by its kind (the webhook dispatcher, in the service).
+ * Declared here, where it is used, so feeds never depend on the webhooks that listen to them.
+ */
+export interface NewItemListener {
+  emit(userId: string, eventType: "article.new" | "episode.new" | "newsletter.new", data: unknown): void;
+}
 
 export interface RefreshSummary {
   feeds: number;
@@ -27,7 +34,7 @@ export class Refresher {
     private readonly db: DB,
     private readonly fetcher: FeedFetcher,
     private readonly hub: EventHub,
-    private readonly webhooks: WebhookDispatcher | null = null,
+    private readonly webhooks: NewItemListener | null = null,
   ) {}
 
   start(minutes: number) {
