@@ -26,7 +26,7 @@ WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/out -
 
 .PHONY: run test build bench package package-check format format-check deps-build deps-test deps-bench \
         deps-run deps-package \
-        web shell-debug shell-release test-shell test-shell-asan test-fuzz test-web lint-web test-service \
+        web shell-debug shell-release test-shell test-shell-asan test-fuzz test-web lint-web lint-service test-service \
         test-e2e-web test-e2e-shell \
         clean
 
@@ -56,7 +56,7 @@ run: deps-run
 
 test: deps-test
 	@$(MAKE) --no-print-directory shell-debug
-	@$(MAKE) --no-print-directory format-check lint-web test-shell test-shell-asan test-fuzz \
+	@$(MAKE) --no-print-directory format-check lint-web lint-service test-shell test-shell-asan test-fuzz \
 	  test-web test-service test-e2e-web test-e2e-shell
 
 test-shell:
@@ -97,6 +97,11 @@ test-web:
 # ESLint (with the source tree's import boundaries) and Prettier over the web application.
 lint-web:
 	cd web && npm run lint
+
+# ESLint over the reference service: no import cycles, and routes, domain and data access kept in
+# their layers.
+lint-service:
+	cd service && npm run lint
 
 test-service:
 	cd service && npm test

@@ -1,0 +1,55 @@
+// Lint rules for the reference service. They keep its layering, nothing else: no import cycles
+// (type-only ones included), a resource's routes never reach into another resource's routes, and
+// nothing below the routes (domain, data access, lib) depends on a route module. Shared logic lives
+// below the routes; src/app.ts and src/routes/v1.ts are the only places that compose route modules.
+
+import { readdirSync } from "node:fs";
+import tseslint from "typescript-eslint";
+import importX from "eslint-plugin-import-x";
+import { createTypeScriptImportResolver } from "eslint-import-resolver-typescript";
+
+const src = new URL("./src/", import.meta.url);
+const entries = readdirSync(src, { withFileTypes: true });
+const resources = readdirSync(new URL("./routes/", src), { withFileTypes: true })
+  .filter((entry) => entry.isDirectory())
+  .map((entry) => entry.name);
+// Everything in src/ except the routes and the application that mounts them.
+const belowRoutes = entries.filter((entry) => entry.name !== "routes" && entry.name !== "app.ts").map((entry) => `./src/${entry.name}`);
+
+const zones = [
+  {
+    target: belowRoutes,
+    from: "./src/routes",
+    message: "Only the routes depend on route modules: move what is shared into a domain module below them.",
+  },
+  {
+    target: "./src/feeds",
+    from: "./src/webhooks",
+    message: "Feeds report new items through the listener type the refresher declares; the webhooks depend on feeds, never the reverse.",
+  },
+  ...resources.map((resource) => ({
+    target: `./src/routes/${resource}`,
+    from: resources.filter((other) => other !== resource).map((other) => `./src/routes/${other}`),
+    message: "A resource's routes never import another resource's routes: share through a domain module.",
+  })),
+];
+
+export default tseslint.config(
+  { ignores: ["node_modules/**"] },
+  {
+    files: ["**/*.ts", "**/*.mjs"],
+    languageOptions: { parser: tseslint.parser },
+    plugins: { "import-x": importX },
+    settings: {
+      // Without these the plugin reads only .js files and follows no import of a TypeScript module.
+      "import-x/extensions": [".ts", ".mjs", ".js"],
+      "import-x/parsers": { "@typescript-eslint/parser": [".ts"] },
+      "import-x/resolver-next": [createTypeScriptImportResolver({ project: "./tsconfig.json" })],
+    },
+    rules: {
+      // Type-only imports count too: a cycle of types still ties two modules together.
+      "import-x/no-cycle": ["error", { ignoreExternal: true, includeTypes: true }],
+      "import-x/no-restricted-paths": ["error", { basePath: import.meta.dirname, zones }],
+    },
+  },
+);
