@@ -18,7 +18,7 @@ export default defineConfig({
           name: "postgres",
           // Everything that opens a database; the settings and feed parser tests do not.
           include: ["src/**/*.test.ts"],
-          exclude: ["src/env.test.ts", "src/feeds/parse.test.ts", "src/reading/summarise.test.ts"],
+          exclude: ["src/env.test.ts", "src/feeds/parse.test.ts", "src/reading/summarise.test.ts", "src/lib/logger.test.ts"],
           globalSetup: ["src/test/postgres-server.ts"],
         },
       },

@@ -3,6 +3,7 @@ import { bodyLimit } from "hono/body-limit";
 import { cors } from "hono/cors";
 import type { AppEnv, Services } from "./lib/context.js";
 import { ApiError, errorBody, handleError } from "./lib/errors.js";
+import { requestLogging } from "./lib/logger.js";
 import { authRoutes } from "./routes/auth/auth.routes.js";
 import { devRoutes } from "./routes/dev/dev.routes.js";
 import { notificationRoutes } from "./routes/notifications/notifications.routes.js";
@@ -26,6 +27,7 @@ export function buildApp(services: Services) {
   app.onError(handleError);
   app.notFound((c) => c.json(errorBody("NOT_FOUND", `No route for ${c.req.method} ${c.req.path}`), 404));
 
+  app.use("*", requestLogging());
   app.use(
     "*",
     cors({

@@ -1,17 +1,18 @@
 import { serve } from "@hono/node-server";
 import { describeDatabase } from "./db/database.js";
 import { createService } from "./service.js";
+import { logger } from "./lib/logger.js";
 
 const service = await createService();
 service.prepareDemoMedia();
 const { host, port } = service.settings;
 
 const server = serve({ fetch: service.app.fetch, hostname: host, port }, (info) => {
-  console.log(`tarvine-service listening on http://${info.address}:${info.port} (database ${describeDatabase(service.settings.database)})`);
+  logger.info(`tarvine-service listening on http://${info.address}:${info.port} (database ${describeDatabase(service.settings.database)})`);
 });
 
 server.on("error", (err) => {
-  console.error(`tarvine-service: cannot listen on ${host}:${port}: ${err.message}`);
+  logger.fatal(`tarvine-service: cannot listen on ${host}:${port}: ${err.message}`);
   process.exit(1);
 });
 
@@ -19,7 +20,7 @@ let stopping = false;
 function stop(signal: string) {
   if (stopping) return;
   stopping = true;
-  console.log(`tarvine-service: ${signal}, shutting down`);
+  logger.info(`tarvine-service: ${signal}, shutting down`);
   server.close();
   // Open event streams would keep close() waiting; give them a moment, then leave.
   setTimeout(() => {

@@ -22,6 +22,7 @@ import { seedDemo } from "./demo/seed.js";
 import { Apertium, type TranslationEngine } from "./reading/translate.js";
 import { Narrator } from "./reading/narrate.js";
 import { EspeakOpus, type Speaker } from "./reading/speech.js";
+import { errorText, logger } from "./lib/logger.js";
 
 /** The signing secret lives beside the database so sessions survive restarts. */
 function loadSecret(dataDir: string): string {
@@ -76,7 +77,7 @@ export async function createService(opts: ServiceOptions = {}) {
   // The demo's media are made in the background: the service answers meanwhile.
   const stopping = new AbortController();
   const reportDemoFailure = (err: unknown) => {
-    if (!stopping.signal.aborted) console.error(`demo podcasts failed: ${err instanceof Error ? err.message : String(err)}`);
+    if (!stopping.signal.aborted) logger.error(`demo podcasts failed: ${errorText(err)}`);
   };
   let demoWork: Promise<void> = Promise.resolve();
   if (settings.seedDemo) demoWork = (await seedDemo(services, opts.log, stopping.signal)).shows.catch(reportDemoFailure);

@@ -1,3 +1,5 @@
+import { logger } from "../lib/logger.js";
+
 /**
  * The development mailbox. The reference service sends no real e-mail: every message is printed on
  * standard output (so a developer running the service can read the code) and kept in memory so that
@@ -14,7 +16,7 @@ export interface MailMessage {
 export class Mailbox {
   private readonly messages: MailMessage[] = [];
   constructor(
-    private readonly log: (line: string) => void = (l) => console.log(l),
+    private readonly log: (line: string) => void = (l) => logger.info(l),
     private readonly capacity = 500,
   ) {}
 

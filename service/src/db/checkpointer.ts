@@ -1,5 +1,6 @@
 import { createRequire } from "node:module";
 import { Worker } from "node:worker_threads";
+import { logger } from "../lib/logger.js";
 
 /**
  * Copies the SQLite write-ahead log back into the database file on a thread of its own, with its
@@ -34,7 +35,7 @@ export function startCheckpointer(path: string, intervalMs = 250): Checkpointer 
   const module = createRequire(import.meta.url).resolve("better-sqlite3");
   const worker = new Worker(WORKER, { eval: true, workerData: { path, module, intervalMs } });
   worker.unref();
-  worker.on("error", (err) => console.error(`tarvine-service: checkpoint thread failed: ${err.message}`));
+  worker.on("error", (err) => logger.error(`tarvine-service: checkpoint thread failed: ${err.message}`));
   const exited = new Promise<void>((resolve) => worker.once("exit", () => resolve()));
   return {
     async stop() {

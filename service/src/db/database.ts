@@ -5,6 +5,7 @@ import { dirname } from "node:path";
 import pg from "pg";
 import { type Checkpointer, startCheckpointer } from "./checkpointer.js";
 import type { Tables } from "./schema.js";
+import { logger } from "../lib/logger.js";
 
 export type DB = Kysely<Tables>;
 
@@ -79,7 +80,7 @@ function postgresDialect(url: string) {
   const pool = new pg.Pool({ connectionString: url, types: pgTypes as pg.CustomTypesConfig, max: 10 });
   // An idle connection the server drops (restart, administrator) must not bring the service down;
   // the pool opens a new one for the next query.
-  pool.on("error", (err) => console.error(`tarvine-service: database connection lost: ${err.message}`));
+  pool.on("error", (err) => logger.error(`tarvine-service: database connection lost: ${err.message}`));
   return new PostgresDialect({ pool });
 }
 

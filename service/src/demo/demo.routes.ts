@@ -7,6 +7,7 @@ import { demoImage } from "./images.js";
 import { MEDIA_TYPES, mediaFileName, mediaPath, prepareDemoMedia } from "./media.js";
 import { demoIndexHtml, feedPath, renderArticlePage, renderFeed, renderShow, showFeedPath } from "./render.js";
 import { renderToneShow, renderTones, TONE_SHOW } from "./tones.js";
+import { errorText, logger } from "../lib/logger.js";
 
 /** Serves the demo feeds, their pages and the shows' media on the service's origin. */
 export function demoRoutes({ settings }: Services) {
@@ -21,7 +22,7 @@ export function demoRoutes({ settings }: Services) {
     const show = DEMO_SHOWS.find((sh) => showFeedPath(sh) === `/demo/feeds/${file}`);
     if (show) {
       // A show is a podcast only with its episodes: the first reader to ask waits for their media.
-      await prepareDemoMedia(settings.dataDir).catch((err: unknown) => console.error(`demo media: ${err instanceof Error ? err.message : String(err)}`));
+      await prepareDemoMedia(settings.dataDir).catch((err: unknown) => logger.error(`demo media: ${errorText(err)}`));
       return c.body(renderShow(show, origin, settings.dataDir), 200, rss);
     }
     if (file === `${TONE_SHOW.name}.xml`) return c.body(renderToneShow(origin), 200, rss);

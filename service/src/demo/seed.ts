@@ -9,6 +9,7 @@ import { prepareDemoMedia } from "./media.js";
 import { feedPath, showFeedPath } from "./render.js";
 import { NEWSLETTER_DOMAIN } from "../feeds/newsletters.js";
 import { plainSummary } from "../feeds/text.js";
+import { logger } from "../lib/logger.js";
 
 export const DEMO_TOKEN_FILE = "demo-session-token";
 /** Present while the demo account still waits for its shows (their media are being made). */
@@ -22,7 +23,7 @@ const SHOWS_PENDING_FILE = "demo-shows-pending";
  */
 export async function seedDemo(
   services: Services,
-  log: (line: string) => void = console.log,
+  log: (line: string) => void = (line) => logger.info(line),
   signal?: AbortSignal,
 ): Promise<{ userId: string; token: string; shows: Promise<void> }> {
   const { auth, db, settings } = services;

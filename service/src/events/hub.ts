@@ -1,3 +1,5 @@
+import { logger } from "../lib/logger.js";
+
 /**
  * Per-user fan-out of alert events to the open `/notifications` streams. Events are not stored: a
  * client that is not connected when something happens learns about it from its next sidebar load.
@@ -34,7 +36,7 @@ export class EventHub {
       try {
         fn({ name, payload });
       } catch (err) {
-        console.error("alert listener failed:", err);
+        logger.error({ err }, "alert listener failed");
       }
     }
   }

@@ -5,6 +5,7 @@ import { newId, nowIso } from "../lib/validate.js";
 import { extractiveSummary } from "../reading/summarise.js";
 import { groupIntoStories } from "../stories/store.js";
 import type { ParsedFeed, ParsedItem } from "./parse.js";
+import { errorText, logger } from "../lib/logger.js";
 
 /** Creates the feed record for an address, or refreshes its descriptive fields. */
 export async function upsertFeed(db: DB, url: string, parsed: ParsedFeed, sourceType = parsed.source_type): Promise<FeedRow> {
@@ -108,7 +109,7 @@ export async function storeItems(db: DB, feed: FeedRow, parsed: ParsedItem[]): P
   });
   // The items are stored whatever becomes of this; an article left out of the stories is
   // grouped when the service next starts.
-  await groupIntoStories(db, fresh).catch((e) => console.error(`story grouping failed: ${e instanceof Error ? e.message : String(e)}`));
+  await groupIntoStories(db, fresh).catch((e) => logger.error(`story grouping failed: ${errorText(e)}`));
   return fresh;
 }
 

@@ -5,6 +5,7 @@ import { nowIso } from "../lib/validate.js";
 import { FetchError, type FeedFetcher } from "./fetcher.js";
 import { storeItems, upsertFeed } from "./library.js";
 import { parseFetchedFeed } from "./parse.js";
+import { logger } from "../lib/logger.js";
 
 /**
  * Where the refresher reports each new item by its kind (the webhook dispatcher, in the service).
@@ -39,7 +40,7 @@ export class Refresher {
 
   start(minutes: number) {
     if (minutes <= 0 || this.timer) return;
-    const run = () => void this.refreshAll().catch((e) => console.error("refresh failed:", e));
+    const run = () => void this.refreshAll().catch((e) => logger.error({ err: e }, "refresh failed"));
     this.timer = setInterval(run, minutes * 60_000);
     this.timer.unref();
     // Catch up soon after a start instead of waiting a whole period.

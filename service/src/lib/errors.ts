@@ -2,6 +2,7 @@ import type { Context } from "hono";
 import { HTTPException } from "hono/http-exception";
 import type { ContentfulStatusCode } from "hono/utils/http-status";
 import { ZodError } from "zod";
+import { logger } from "./logger.js";
 
 /** Every 4xx/5xx answer of the service has this body, so clients can show `detail` or `message`. */
 export interface ErrorBody {
@@ -76,6 +77,6 @@ export function handleError(err: unknown, c: Context) {
     const message = body?.message || (err as Error).message || "Request failed";
     return c.json(errorBody(body?.code ?? codeFor(status), message), status as ContentfulStatusCode);
   }
-  console.error("unhandled error:", err instanceof Error ? (err.stack ?? err.message) : err);
+  logger.error({ err }, "unhandled error");
   return c.json(errorBody("INTERNAL_ERROR", "Internal server error"), 500);
 }

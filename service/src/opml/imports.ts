@@ -8,6 +8,7 @@ import { ApiError } from "../lib/errors.js";
 import { newId, nowIso } from "../lib/validate.js";
 import { listFolderRows, listSubscriptions } from "../reading/records.js";
 import { isFeedAddress, type OpmlEntry } from "./document.js";
+import { logger } from "../lib/logger.js";
 
 export const TERMINAL_STATUSES = new Set(["completed", "completed_with_errors", "failed", "rolled_back"]);
 
@@ -114,7 +115,7 @@ export async function startImport(deps: Deps, userId: string, filename: string |
   };
   await deps.db.insertInto("opml_jobs").values(job).execute();
   const done = runImport(deps, job, a.fresh, failedLog).catch(async (err) => {
-    console.error("opml import failed:", err);
+    logger.error({ err }, "opml import failed");
     await deps.db.updateTable("opml_jobs").set({ status: "failed", error: "The import stopped on an internal error", completed_at: nowIso() }).where("id", "=", job.id).execute();
     deps.hub.publish(userId, "opml_import_failed", { import_id: job.id, message: "OPML import failed" });
   });

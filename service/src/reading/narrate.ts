@@ -10,6 +10,7 @@ import { GrowingAudio } from "./growing-audio.js";
 import type { JoinedItem } from "./items.js";
 import { NoVoice, type Speaker } from "./speech.js";
 import { isPlainArticle, storedTranslation } from "./translate.js";
+import { errorText, logger } from "../lib/logger.js";
 
 /**
  * Spoken versions of articles, one per item, language basis (the original or a translation) and
@@ -229,7 +230,7 @@ export class Narrator {
       this.tell(job, "tts_ready");
     } catch (err) {
       const reason = err instanceof NoVoice ? `No voice for ${language} is installed` : "Audio narration failed";
-      if (!this.closed) console.error(`narration ${job.file} failed: ${err instanceof Error ? err.message : String(err)}`);
+      if (!this.closed) logger.error(`narration ${job.file} failed: ${errorText(err)}`);
       await rm(join(this.deps.dataDir, "narrations", `${job.file}.part`), { force: true });
       await db
         .updateTable("narrations")

@@ -10,6 +10,7 @@ import { htmlToText } from "../feeds/text.js";
 import { ApiError } from "../lib/errors.js";
 import { nowIso } from "../lib/validate.js";
 import type { JoinedItem } from "./items.js";
+import { errorText, logger } from "../lib/logger.js";
 
 /**
  * Offline translation with Apertium. Only the language pairs installed on this machine are
@@ -198,7 +199,7 @@ export async function translateItem(
       error: null,
     });
   } catch (err) {
-    console.error(`translation of ${item.id} failed:`, (err as Error).message);
+    logger.error(`translation of ${item.id} failed: ${errorText(err)}`);
     return answer({ status: "failed", error: "Translation failed" });
   }
 }

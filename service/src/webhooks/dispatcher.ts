@@ -5,6 +5,7 @@ import type { EventHub } from "../events/hub.js";
 import type { FeedFetcher } from "../feeds/fetcher.js";
 import { systemClock, type Clock } from "../lib/clock.js";
 import { newId } from "../lib/validate.js";
+import { logger } from "../lib/logger.js";
 
 export const WEBHOOK_EVENTS = [
   "article.new",
@@ -136,7 +137,7 @@ export class WebhookDispatcher {
   }
 
   private track<T>(p: Promise<T>) {
-    const guarded = p.catch((e) => console.error("webhook delivery failed:", e));
+    const guarded = p.catch((e) => logger.error({ err: e }, "webhook delivery failed"));
     this.inflight.add(guarded);
     void guarded.finally(() => this.inflight.delete(guarded));
   }
