@@ -52,4 +52,17 @@ export default tseslint.config(
       "import-x/no-restricted-paths": ["error", { basePath: import.meta.dirname, zones }],
     },
   },
+  {
+    files: ["src/**/*.ts"],
+    ignores: ["**/*.test.ts"],
+    rules: {
+      "no-restricted-syntax": [
+        "error",
+        {
+          selector: "CallExpression[callee.property.name='json'] > ObjectExpression > Property[key.name='error']",
+          message: "Build error answers with errorBody (or throw an ApiError), so every one has error, message and detail.",
+        },
+      ],
+    },
+  },
 );

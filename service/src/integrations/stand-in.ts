@@ -1,4 +1,5 @@
 import { Hono } from "hono";
+import { errorBody } from "../lib/errors.js";
 import { isService, SERVICES, type ServiceId } from "./read-later.js";
 
 export interface SavedArticle {
@@ -21,16 +22,16 @@ export function readLaterStandIn() {
   const app = new Hono();
   app.post("/:service", async (c) => {
     const service = c.req.param("service");
-    if (!isService(service)) return c.json({ error: "unknown service" }, 404);
+    if (!isService(service)) return c.json(errorBody("NOT_FOUND", "unknown service"), 404);
     const authorization = c.req.header("authorization") ?? "";
-    if (!authorization || authorization.includes("revoked")) return c.json({ error: "invalid token" }, 401);
+    if (!authorization || authorization.includes("revoked")) return c.json(errorBody("UNAUTHORIZED", "invalid token"), 401);
     let body: { url?: unknown; title?: unknown };
     try {
       body = await c.req.json();
     } catch {
-      return c.json({ error: "invalid body" }, 400);
+      return c.json(errorBody("BAD_REQUEST", "invalid body"), 400);
     }
-    if (typeof body.url !== "string") return c.json({ error: "url is required" }, 400);
+    if (typeof body.url !== "string") return c.json(errorBody("BAD_REQUEST", "url is required"), 400);
     saved.push({ service, authorization, url: body.url, title: typeof body.title === "string" ? body.title : null });
     if (saved.length > KEEP) saved.splice(0, saved.length - KEEP);
     return c.json({ message: `Saved to ${SERVICES[service].name}` });

@@ -102,6 +102,13 @@ describe("account endpoints the pages call", () => {
     expect((await svc.json("POST", "/api/auth/verify-identity", { body: { password: u.password } })).status).toBe(401);
   });
 
+  it("answers an empty password with the full error body, its text in error as the dialog shows it", async () => {
+    const u = await signedInUser(svc);
+    const empty = await svc.json("POST", "/api/auth/verify-identity", { token: u.token, body: { password: "" } });
+    expect(empty.status).toBe(400);
+    expect(empty.body).toEqual({ error: "Please enter your password", message: "Please enter your password", detail: "Please enter your password" });
+  });
+
   it("creates an API key shown once, which then opens the API", async () => {
     const u = await signedInUser(svc);
     const created = await svc.json("POST", "/api/auth/my-api-key/create", { token: u.token, body: { name: "scripts" } });

@@ -53,11 +53,12 @@ export function authRoutes({ auth, settings }: Services) {
         return c.json(errorBody("TOO_MANY_REQUESTS", "Too many requests. Please try again later."), 429);
       }
     }
-    if (!password) return c.json({ error: "Please enter your password" }, 400);
+    // The identity dialog shows this answer's `error` as it is, so here it carries the text.
+    if (!password) return c.json(errorBody("Please enter your password", "Please enter your password"), 400);
     try {
       await auth.api.verifyPassword({ headers: c.req.raw.headers, body: { password } });
     } catch {
-      return c.json({ error: "Invalid password", message: "Invalid password", detail: "Invalid password" }, 400);
+      return c.json(errorBody("Invalid password", "Invalid password"), 400);
     }
     return c.json({ status: true });
   });

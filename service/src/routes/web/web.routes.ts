@@ -117,7 +117,7 @@ export function webRoutes({ settings, fetcher }: Services) {
     const flight = c.req.header("rsc") !== undefined;
     const r = resolveWebPath(rawPath, flight, exists);
     if (r.kind === "redirect") return c.body(null, 301, { location: r.location });
-    if (r.kind === "missing") return c.text("not found", 404);
+    if (r.kind === "missing") return c.json(errorBody("NOT_FOUND", `No page at ${rawPath}`), 404);
     return c.body(new Uint8Array(readFileSync(join(root, r.file))), 200, { "content-type": r.type });
   });
 
