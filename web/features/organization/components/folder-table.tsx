@@ -18,7 +18,7 @@ import { useTableState } from "../hooks/use-table-state";
 import { FOLDER_PAGE_SIZE, folderBulkActions, pageRequest, type FolderBulkAction } from "../lib/tables";
 import { BulkActions, TableFrame, type Column } from "./data-table";
 import { FolderPicker } from "./folder-picker";
-import { NameDialog } from "./name-dialog";
+import { NameDialog } from "@/components/ui/name-dialog";
 
 const ENDPOINTS = { list: { path: "/folders" }, search: { path: "/search/folders" } };
 

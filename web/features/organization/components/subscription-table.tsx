@@ -30,7 +30,7 @@ import {
 } from "../lib/tables";
 import { BulkActions, TableFrame, type Column } from "./data-table";
 import { FolderPicker } from "./folder-picker";
-import { NameDialog } from "./name-dialog";
+import { NameDialog } from "@/components/ui/name-dialog";
 import { NewNewsletterDialog, copyAddress } from "./new-newsletter-dialog";
 
 type Open =

@@ -15,7 +15,7 @@ import { useTablePage } from "../api/lists";
 import { useTableState } from "../hooks/use-table-state";
 import { TAG_PAGE_SIZE, pageRequest } from "../lib/tables";
 import { BulkActions, TableFrame, type Column } from "./data-table";
-import { NameDialog } from "./name-dialog";
+import { NameDialog } from "@/components/ui/name-dialog";
 
 const ENDPOINTS = { list: { path: "/tags" }, search: { path: "/search/tags" } };
 

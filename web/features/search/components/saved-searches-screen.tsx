@@ -19,10 +19,11 @@ import {
   applySavedSearch,
   deleteSavedSearch,
   deleteSavedSearches,
+  NAME_MAX_LENGTH,
   renameSavedSearch,
   SEARCH_ROUTE,
 } from "../api/saved-searches";
-import { NameDialog } from "./name-dialog";
+import { NameDialog } from "@/components/ui/name-dialog";
 import { SearchState } from "./result-list";
 
 export const TABLE_PAGE_SIZE = 20;
@@ -224,8 +225,10 @@ export function SavedSearchesScreen() {
         title="Rename saved search"
         description="Enter a new name for this saved search"
         label="Search name"
-        initialName={pending?.kind === "rename" ? pending.search.name : ""}
-        action="Save"
+        initial={pending?.kind === "rename" ? pending.search.name : ""}
+        submit="Save"
+        maxLength={NAME_MAX_LENGTH}
+        name="saved-search-name"
         onSubmit={(name) =>
           pending?.kind === "rename" ? renameSavedSearch(pending.search, name) : Promise.resolve(true)
         }

@@ -9,8 +9,8 @@ import { clsx } from "clsx";
 import { BookmarkPlus } from "lucide-react";
 import { useFilterStore, filterOf, hasActiveFilter, type FilterState, type HeaderSlot } from "@/features/articles";
 import { Button } from "@/components/ui/button";
-import { createSavedSearch, updateActiveSavedSearch } from "../api/saved-searches";
-import { NameDialog } from "./name-dialog";
+import { createSavedSearch, NAME_MAX_LENGTH, updateActiveSavedSearch } from "../api/saved-searches";
+import { NameDialog } from "@/components/ui/name-dialog";
 
 function SaveSearchButton() {
   const filterSet = useFilterStore((s) => hasActiveFilter(filterOf(s)));
@@ -40,7 +40,9 @@ function SaveSearchButton() {
         description="Name this search to quickly revisit it later."
         label="Name"
         placeholder="Search name..."
-        action="Save"
+        submit="Save"
+        maxLength={NAME_MAX_LENGTH}
+        name="saved-search-name"
         onSubmit={createSavedSearch}
       />
     </>
