@@ -5,9 +5,9 @@
 // else a code mailed to the account's address.
 
 import { useEffect, useState } from "react";
-import { Dialog } from "radix-ui";
 import { authClient, authFetch } from "@/lib/auth/client";
 import { Button } from "@/components/ui/button";
+import { Dialog, DialogClose, DialogFooter } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";
 import { CodeInput } from "./code-input";
 import { authErrorMessage, settle } from "../lib/errors";
@@ -147,61 +147,61 @@ export function IdentityDialog({
   }
 
   return (
-    <Dialog.Root open={open} onOpenChange={onOpenChange}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="fixed inset-0 z-50 bg-black/40" />
-        <Dialog.Content className="fixed left-1/2 top-1/2 z-50 w-[min(26rem,92vw)] -translate-x-1/2 -translate-y-1/2 rounded-2xl border border-line bg-raised p-6 shadow-xl">
-          <Dialog.Title className="text-lg font-semibold text-ink">Confirm Your Identity</Dialog.Title>
-          <Dialog.Description className="mt-1 text-sm text-muted">{description}</Dialog.Description>
-          <form onSubmit={verify} className="mt-4 space-y-4">
-            {method === "password" && (
-              <TextField
-                label="Password"
-                name="password"
-                type="password"
-                autoComplete="current-password"
-                autoFocus
-                value={value}
-                onChange={(e) => setValue(e.target.value)}
-              />
-            )}
-            {method === "totp" && (
-              <>
-                <CodeInput
-                  key={backup ? "backup" : "totp"}
-                  value={value}
-                  onChange={setValue}
-                  length={backup ? null : 6}
-                  digitsOnly={!backup}
-                  label={backup ? "Backup code" : "Authenticator code"}
-                />
-                <Button variant="link" onClick={() => setBackup((b) => !b)}>
-                  {backup ? "Use authenticator code" : "Use backup code"}
-                </Button>
-              </>
-            )}
-            {method === "email" && (
-              <>
-                <p className="text-sm text-ink">We&apos;ve emailed you a 6-digit code.</p>
-                <CodeInput value={value} onChange={setValue} />
-              </>
-            )}
-            {error && (
-              <p role="alert" className="text-sm text-danger">
-                {error}
-              </p>
-            )}
-            <div className="flex justify-end gap-2">
-              <Dialog.Close asChild>
-                <Button variant="secondary">Cancel</Button>
-              </Dialog.Close>
-              <Button type="submit" disabled={busy || method === "loading"}>
-                Confirm
-              </Button>
-            </div>
-          </form>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <Dialog
+      open={open}
+      onOpenChange={onOpenChange}
+      title="Confirm Your Identity"
+      description={description}
+      size="sm"
+      closeButton={false}
+    >
+      <form onSubmit={verify} className="space-y-4">
+        {method === "password" && (
+          <TextField
+            label="Password"
+            name="password"
+            type="password"
+            autoComplete="current-password"
+            autoFocus
+            value={value}
+            onChange={(e) => setValue(e.target.value)}
+          />
+        )}
+        {method === "totp" && (
+          <>
+            <CodeInput
+              key={backup ? "backup" : "totp"}
+              value={value}
+              onChange={setValue}
+              length={backup ? null : 6}
+              digitsOnly={!backup}
+              label={backup ? "Backup code" : "Authenticator code"}
+            />
+            <Button variant="link" onClick={() => setBackup((b) => !b)}>
+              {backup ? "Use authenticator code" : "Use backup code"}
+            </Button>
+          </>
+        )}
+        {method === "email" && (
+          <>
+            <p className="text-sm text-ink">We&apos;ve emailed you a 6-digit code.</p>
+            <CodeInput value={value} onChange={setValue} />
+          </>
+        )}
+        {error && (
+          <p role="alert" className="text-sm text-danger">
+            {error}
+          </p>
+        )}
+        <DialogFooter>
+          <DialogClose asChild>
+            <Button variant="secondary">Cancel</Button>
+          </DialogClose>
+          <Button type="submit" disabled={busy || method === "loading"}>
+            Confirm
+          </Button>
+        </DialogFooter>
+      </form>
+    </Dialog>
   );
 }
