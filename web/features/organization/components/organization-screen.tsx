@@ -4,9 +4,8 @@
 // tab's table. The tab shown is remembered for the menu and for /organization.
 
 import { useEffect } from "react";
-import { clsx } from "clsx";
 import { Screen } from "@/components/frame/page-title";
-import { AppLink } from "@/components/ui/app-link";
+import { NavTabs } from "@/components/ui/nav-tabs";
 import { Forward } from "@/components/screens/list-screens";
 import { useManagementTabs, type OrganizationTab } from "@/lib/stores/persisted";
 import { FolderTableView } from "./folder-table";
@@ -21,28 +20,7 @@ const TABS: { tab: OrganizationTab; label: string }[] = [
   { tab: "tags", label: "Tags" },
 ];
 
-function Tabs({ current }: { current: OrganizationTab }) {
-  return (
-    <nav aria-label="Organization" className="mb-5 overflow-x-auto border-b border-line">
-      <ul className="flex gap-1">
-        {TABS.map(({ tab, label }) => (
-          <li key={tab}>
-            <AppLink
-              href={`/organization/${tab}`}
-              aria-current={tab === current ? "page" : undefined}
-              className={clsx(
-                "-mb-px inline-block border-b-2 px-3 py-2 text-sm font-medium focus-visible:outline-2 focus-visible:outline-accent",
-                tab === current ? "border-accent text-ink" : "border-transparent text-muted hover:text-ink",
-              )}
-            >
-              {label}
-            </AppLink>
-          </li>
-        ))}
-      </ul>
-    </nav>
-  );
-}
+const NAV = TABS.map(({ tab, label }) => ({ href: `/organization/${tab}`, label }));
 
 export function OrganizationScreen({ tab }: { tab: OrganizationTab }) {
   useEffect(() => {
@@ -51,7 +29,7 @@ export function OrganizationScreen({ tab }: { tab: OrganizationTab }) {
   const label = TABS.find((t) => t.tab === tab)?.label ?? "Feeds";
   return (
     <Screen title={label} heading="Organization">
-      <Tabs current={tab} />
+      <NavTabs label="Organization" tabs={NAV} current={`/organization/${tab}`} />
       {tab === "folders" ? (
         <FolderTableView />
       ) : tab === "tags" ? (
