@@ -10,7 +10,8 @@ import { Screen } from "@/components/frame/page-title";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { HISTORY_PAGE_SIZE, useImportHistory } from "../api/opml";
 import { ImportOpmlButton } from "./import-opml";
-import { Pager, clampPage } from "./pager";
+import { Pager } from "@/components/ui/pager";
+import { clampPage } from "@/lib/paging";
 import { StatusBadge } from "./status-badge";
 import { Table } from "./table";
 
@@ -40,7 +41,7 @@ export function ImportHistory() {
   const [page, setPage] = useState(1);
   const { data, error, isLoading, mutate } = useImportHistory(page);
   const total = data?.pagination.total ?? 0;
-  const shown = data ? clampPage(page, HISTORY_PAGE_SIZE, total) : page;
+  const shown = data ? clampPage(page, total, HISTORY_PAGE_SIZE) : page;
   if (shown !== page) setPage(shown);
   const rows = data?.data ?? [];
   const openJob = (id: string) => router.push(`/imports/${encodeURIComponent(id)}`);
@@ -85,7 +86,9 @@ export function ImportHistory() {
               ))
             )}
           </Table>
-          <Pager page={shown} pageSize={HISTORY_PAGE_SIZE} total={total} label="Import pages" onPage={setPage} />
+          {total > HISTORY_PAGE_SIZE && (
+            <Pager page={shown} pageSize={HISTORY_PAGE_SIZE} total={total} label="Import pages" onPage={setPage} />
+          )}
         </>
       )}
     </Screen>

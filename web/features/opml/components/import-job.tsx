@@ -18,7 +18,7 @@ import { compactTime } from "@/features/reader";
 import { useImportJob, useRollback, type FailedFeed, type ImportJob } from "../api/opml";
 import { shortFailureReason } from "../lib/failure-reason";
 import { counted, displayAddress, feedLetter, isTerminal } from "../lib/rules";
-import { Pager } from "./pager";
+import { Pager } from "@/components/ui/pager";
 import { StatusBadge } from "./status-badge";
 import { Table } from "./table";
 
@@ -170,7 +170,15 @@ function FailedFeeds({ feeds }: { feeds: FailedFeed[] }) {
           );
         })}
       </Table>
-      <Pager page={shown} pageSize={FAILED_PAGE_SIZE} total={feeds.length} label="Failed feed pages" onPage={setPage} />
+      {feeds.length > FAILED_PAGE_SIZE && (
+        <Pager
+          page={shown}
+          pageSize={FAILED_PAGE_SIZE}
+          total={feeds.length}
+          label="Failed feed pages"
+          onPage={setPage}
+        />
+      )}
     </section>
   );
 }

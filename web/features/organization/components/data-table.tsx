@@ -6,9 +6,9 @@
 
 import type { ReactNode } from "react";
 import { clsx } from "clsx";
-import { ChevronLeft, ChevronRight, Search } from "lucide-react";
+import { Search } from "lucide-react";
 import { ActionMenu, type ActionMenuEntry } from "@/components/ui/action-menu";
-import { pageCount, showingText } from "../lib/tables";
+import { Pager } from "@/components/ui/pager";
 import type { TableState } from "../hooks/use-table-state";
 import type { TablePage } from "../api/lists";
 
@@ -144,53 +144,6 @@ function DataTable<T extends { id: string }>({
         </tbody>
       </table>
     </div>
-  );
-}
-
-const PAGER_BUTTON =
-  "inline-flex items-center rounded-lg border border-line bg-raised p-1.5 text-ink hover:bg-surface disabled:opacity-40 focus-visible:outline-2 focus-visible:outline-accent";
-
-function Pager({
-  page,
-  pageSize,
-  shown,
-  total,
-  onPage,
-}: {
-  page: number;
-  pageSize: number;
-  shown: number;
-  total: number;
-  onPage(page: number): void;
-}) {
-  const last = pageCount(total, pageSize);
-  return (
-    <nav aria-label="Pages" className="mt-3 flex items-center justify-between gap-3 text-sm text-muted">
-      <span>{showingText(page, pageSize, shown, total)}</span>
-      <div className="flex items-center gap-2">
-        <button
-          type="button"
-          aria-label="Previous page"
-          title="Previous page"
-          className={PAGER_BUTTON}
-          disabled={page <= 1}
-          onClick={() => onPage(page - 1)}
-        >
-          <ChevronLeft className="size-4" aria-hidden />
-        </button>
-        <span aria-current="page">{`Page ${page}`}</span>
-        <button
-          type="button"
-          aria-label="Next page"
-          title="Next page"
-          className={PAGER_BUTTON}
-          disabled={page >= last}
-          onClick={() => onPage(page + 1)}
-        >
-          <ChevronRight className="size-4" aria-hidden />
-        </button>
-      </div>
-    </nav>
   );
 }
 

@@ -6,7 +6,8 @@
 
 import { useState } from "react";
 import { useSettled } from "@/components/ui/picker";
-import { clampPage, SEARCH_DELAY_MS } from "../lib/tables";
+import { clampPage } from "@/lib/paging";
+import { SEARCH_DELAY_MS } from "../lib/tables";
 
 export function useTableState(pageSize: number) {
   const [page, setPage] = useState(1);

@@ -24,6 +24,7 @@ import {
   SEARCH_ROUTE,
 } from "../api/saved-searches";
 import { NameDialog } from "@/components/ui/name-dialog";
+import { Pager } from "@/components/ui/pager";
 import { SearchState } from "./result-list";
 
 export const TABLE_PAGE_SIZE = 20;
@@ -201,24 +202,7 @@ export function SavedSearchesScreen() {
         )}
       </div>
       {body}
-      {pages > 1 && (
-        <nav aria-label="Pages" className="flex items-center justify-end gap-3 text-sm text-muted">
-          <span>
-            Page {page} of {pages}
-          </span>
-          <Button variant="secondary" className="px-3 py-1.5" disabled={page <= 1} onClick={() => setPage(page - 1)}>
-            Previous
-          </Button>
-          <Button
-            variant="secondary"
-            className="px-3 py-1.5"
-            disabled={page >= pages}
-            onClick={() => setPage(page + 1)}
-          >
-            Next
-          </Button>
-        </nav>
-      )}
+      {pages > 1 && <Pager page={page} pageSize={TABLE_PAGE_SIZE} total={total} shown={rows.length} onPage={setPage} />}
       <NameDialog
         open={pending?.kind === "rename"}
         onOpenChange={(isOpen) => !isOpen && setPending(null)}
