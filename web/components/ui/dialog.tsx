@@ -9,6 +9,7 @@ import { useRef, type ComponentProps, type ReactNode } from "react";
 import { Dialog as DialogPrimitive } from "radix-ui";
 import { X } from "lucide-react";
 import { clsx } from "clsx";
+import { Button } from "./button";
 
 type Size = "sm" | "md" | "lg" | "xl";
 
@@ -119,3 +120,27 @@ export function DialogFooter({ children, className }: { children: ReactNode; cla
 
 /** A button that closes the dialog it sits in, for "Cancel" and "Done". */
 export const DialogClose = DialogPrimitive.Close;
+
+/** "Cancel" and the form's submit button; both wait while the form is being sent. */
+export function FormFooter({
+  submit,
+  busy = false,
+  disabled = false,
+}: {
+  submit: ReactNode;
+  busy?: boolean;
+  disabled?: boolean;
+}) {
+  return (
+    <DialogFooter>
+      <DialogClose asChild>
+        <Button variant="secondary" disabled={busy}>
+          Cancel
+        </Button>
+      </DialogClose>
+      <Button type="submit" disabled={busy || disabled} aria-busy={busy || undefined}>
+        {submit}
+      </Button>
+    </DialogFooter>
+  );
+}

@@ -6,8 +6,7 @@
 // taken it (anything but `false`), so a refused name can be corrected.
 
 import { useState, type FormEvent, type ReactNode } from "react";
-import { Button } from "./button";
-import { Dialog, DialogClose, DialogFooter } from "./dialog";
+import { Dialog, FormFooter } from "./dialog";
 import { TextField } from "./text-field";
 
 export interface NameDialogProps {
@@ -84,14 +83,7 @@ function NameForm({
         onChange={(event) => setName(event.target.value)}
       />
       {children}
-      <DialogFooter>
-        <DialogClose asChild>
-          <Button variant="secondary">Cancel</Button>
-        </DialogClose>
-        <Button type="submit" disabled={blank || busy} aria-busy={busy || undefined}>
-          {submit}
-        </Button>
-      </DialogFooter>
+      <FormFooter submit={submit} busy={busy} disabled={blank} />
     </form>
   );
 }

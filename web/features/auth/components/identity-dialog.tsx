@@ -7,7 +7,7 @@
 import { useEffect, useState } from "react";
 import { authClient, authFetch } from "@/lib/auth/client";
 import { Button } from "@/components/ui/button";
-import { Dialog, DialogClose, DialogFooter } from "@/components/ui/dialog";
+import { Dialog, FormFooter } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";
 import { CodeInput } from "./code-input";
 import { authErrorMessage, settle } from "../lib/errors";
@@ -193,14 +193,7 @@ export function IdentityDialog({
             {error}
           </p>
         )}
-        <DialogFooter>
-          <DialogClose asChild>
-            <Button variant="secondary">Cancel</Button>
-          </DialogClose>
-          <Button type="submit" disabled={busy || method === "loading"}>
-            Confirm
-          </Button>
-        </DialogFooter>
+        <FormFooter submit="Confirm" busy={busy} disabled={method === "loading"} />
       </form>
     </Dialog>
   );

@@ -8,7 +8,7 @@ import { mutate } from "swr";
 import { toast } from "sonner";
 import { format } from "date-fns";
 import { KeyRound } from "lucide-react";
-import { Dialog } from "@/components/ui/dialog";
+import { Dialog, FormFooter } from "@/components/ui/dialog";
 import { ConfirmDialog } from "@/components/ui/confirm-dialog";
 import { Button } from "@/components/ui/button";
 import { TextField } from "@/components/ui/text-field";
@@ -17,7 +17,6 @@ import { useIdentityGuard } from "../hooks/use-identity-guard";
 import { AutomationFrame } from "./automation-frame";
 import { OneTimeSecretDialog } from "./one-time-secret-dialog";
 import { ListPlaceholder, LoadFailure } from "./states";
-import { FormFooter } from "./form-footer";
 
 export const API_KEY_NAME_MAX = 32;
 

@@ -5,11 +5,10 @@
 
 import { useEffect, useId, useState } from "react";
 import { toast } from "sonner";
-import { Dialog } from "@/components/ui/dialog";
+import { Dialog, FormFooter } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";
 import { linkIntegration } from "../api/automation";
 import type { ReadLaterService } from "../lib/services";
-import { FormFooter } from "./form-footer";
 
 const INPUT_TYPES = { secret: "password", text: "text", address: "url" } as const;
 

@@ -6,12 +6,11 @@
 import { useEffect, useId, useState } from "react";
 import { mutate } from "swr";
 import { toast } from "sonner";
-import { Dialog } from "@/components/ui/dialog";
+import { Dialog, FormFooter } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";
 import { createWebhook, updateWebhook, WEBHOOKS_KEY, webhookKey, type Webhook } from "../api/automation";
 import { WEBHOOK_EVENTS } from "../lib/events";
 import { createBody, editDiff, formProblem, type WebhookFormValues } from "../lib/webhook-form";
-import { FormFooter } from "./form-footer";
 
 const EMPTY: WebhookFormValues = { url: "", name: "", events: [] };
 

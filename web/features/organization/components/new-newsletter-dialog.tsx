@@ -7,7 +7,7 @@ import { useState, type FormEvent } from "react";
 import { toast } from "sonner";
 import { Copy } from "lucide-react";
 import { Button } from "@/components/ui/button";
-import { Dialog, DialogClose, DialogFooter } from "@/components/ui/dialog";
+import { Dialog, DialogClose, DialogFooter, FormFooter } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";
 import type { Subscription } from "@/lib/api/records";
 import { useSubscriptionStore } from "@/lib/stores/subscriptions";
@@ -102,14 +102,7 @@ function NewsletterForm({ onCreated }: { onCreated(newsletter: Subscription): vo
             ))}
         </select>
       </label>
-      <DialogFooter>
-        <DialogClose asChild>
-          <Button variant="secondary">Cancel</Button>
-        </DialogClose>
-        <Button type="submit" disabled={busy} aria-busy={busy || undefined}>
-          Create newsletter
-        </Button>
-      </DialogFooter>
+      <FormFooter submit="Create newsletter" busy={busy} />
     </form>
   );
 }
