@@ -3,11 +3,12 @@
 import { useState } from "react";
 import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
-import { Dialog, DialogClose } from "@/components/ui/dialog";
+import { DialogClose } from "@/components/ui/dialog";
 import { authCall } from "../api/account-api";
-import { useOpenerFocus } from "../hooks/use-opener-focus";
+import { useBusyTask } from "../hooks/use-busy-task";
 import type { RunVerified } from "../hooks/use-verified-action";
 import { downloadText } from "../lib/download-text";
+import { AccountDialog } from "./account-dialog";
 import { SettingRow } from "./settings-card";
 
 export const BACKUP_CODES_FILE = "tarvine-backup-codes.txt";
@@ -40,22 +41,16 @@ export function BackupCodeList({ codes }: { codes: string[] }) {
 
 export function BackupCodesRow({ runVerified }: { runVerified: RunVerified }) {
   const [codes, setCodes] = useState<string[] | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useBusyTask();
 
-  async function generate(password: string | undefined) {
-    setBusy(true);
-    try {
+  const generate = (password: string | undefined) =>
+    run(async () => {
       const answer = await authCall<{ backupCodes: string[] }>(
         "/two-factor/generate-backup-codes",
         password ? { password } : {},
       );
       setCodes(answer.backupCodes);
-    } catch (failure) {
-      toast.error((failure as Error).message || "Failed to generate backup codes");
-    } finally {
-      setBusy(false);
-    }
-  }
+    }, "Failed to generate backup codes");
 
   return (
     <SettingRow label="Backup Codes" hint="Account recovery codes">
@@ -72,15 +67,10 @@ export function BackupCodesRow({ runVerified }: { runVerified: RunVerified }) {
 }
 
 function BackupCodesDialog({ codes, onClose }: { codes: string[]; onClose(): void }) {
-  const returnFocus = useOpenerFocus();
   return (
-    <Dialog
-      open
-      onOpenChange={(open) => !open && onClose()}
+    <AccountDialog
       title="Backup Codes"
-      size="sm"
-      sheet
-      contentProps={returnFocus}
+      onClose={onClose}
       footer={
         <DialogClose asChild>
           <Button>Done</Button>
@@ -88,6 +78,6 @@ function BackupCodesDialog({ codes, onClose }: { codes: string[]; onClose(): voi
       }
     >
       <BackupCodeList codes={codes} />
-    </Dialog>
+    </AccountDialog>
   );
 }

@@ -3,14 +3,15 @@
 import { useState } from "react";
 import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
-import { Dialog, DialogClose, DialogFooter } from "@/components/ui/dialog";
+import { DialogFooter, FormFooter } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";
 import { authClient } from "@/lib/auth/client";
 import { CodeInput, resendLabel, useCountdown } from "@/features/auth";
 import { unwrap, type AccountUser } from "../api/account-api";
 import { newEmailProblem } from "../lib/email-change";
-import { useOpenerFocus } from "../hooks/use-opener-focus";
+import { useBusyTask } from "../hooks/use-busy-task";
 import type { RunVerified } from "../hooks/use-verified-action";
+import { AccountDialog } from "./account-dialog";
 import { SettingRow } from "./settings-card";
 import { VerifiedBadge } from "./verified-badge";
 
@@ -61,60 +62,39 @@ function EmailDialog({
   const [address, setAddress] = useState("");
   const [code, setCode] = useState("");
   const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useBusyTask();
   const { left, restart } = useCountdown();
-  const returnFocus = useOpenerFocus();
 
-  async function requestCode(): Promise<boolean> {
-    try {
+  const requestCode = () =>
+    run(async () => {
       await unwrap(authClient.emailOtp.requestEmailChange({ newEmail: address.trim() }));
       restart();
-      return true;
-    } catch (failure) {
-      toast.error((failure as Error).message || "Failed to request email change");
-      return false;
-    }
-  }
+    }, "Failed to request email change");
 
   async function submitAddress(event: React.FormEvent) {
     event.preventDefault();
     const problem = newEmailProblem(user.email, address);
     setError(problem);
-    if (problem || busy) return;
-    setBusy(true);
+    if (problem) return;
     if (await requestCode()) {
       setCode("");
       setStep("code");
     }
-    setBusy(false);
   }
 
   async function submitCode(event: React.FormEvent) {
     event.preventDefault();
-    if (busy || code.length !== 6) return;
-    setBusy(true);
-    try {
+    if (code.length !== 6) return;
+    await run(async () => {
       await unwrap(authClient.emailOtp.changeEmail({ newEmail: address.trim(), otp: code }));
       toast.success("Email changed successfully");
       onChanged();
       onClose();
-    } catch (failure) {
-      toast.error((failure as Error).message || "Failed to change email");
-    } finally {
-      setBusy(false);
-    }
+    }, "Failed to change email");
   }
 
   return (
-    <Dialog
-      open
-      onOpenChange={(next) => !next && onClose()}
-      title="Your Email"
-      description="Manage your email address"
-      size="sm"
-      sheet
-      contentProps={returnFocus}
-    >
+    <AccountDialog title="Your Email" description="Manage your email address" onClose={onClose}>
       {step === "overview" && (
         <div className="space-y-4">
           <p className="flex flex-wrap items-center gap-2 text-sm text-ink">
@@ -145,29 +125,14 @@ function EmailDialog({
               {error}
             </p>
           )}
-          <DialogFooter>
-            <DialogClose asChild>
-              <Button variant="secondary">Cancel</Button>
-            </DialogClose>
-            <Button type="submit" disabled={busy}>
-              Change Email
-            </Button>
-          </DialogFooter>
+          <FormFooter submit="Change Email" busy={busy} />
         </form>
       )}
       {step === "code" && (
         <form onSubmit={submitCode} className="space-y-4">
           <p className="text-sm text-ink">Enter the code sent to {address.trim()}</p>
           <CodeInput value={code} onChange={setCode} />
-          <Button
-            variant="link"
-            disabled={left > 0 || busy}
-            onClick={async () => {
-              setBusy(true);
-              await requestCode();
-              setBusy(false);
-            }}
-          >
+          <Button variant="link" disabled={left > 0 || busy} onClick={() => void requestCode()}>
             {resendLabel(left)}
           </Button>
           <DialogFooter>
@@ -180,6 +145,6 @@ function EmailDialog({
           </DialogFooter>
         </form>
       )}
-    </Dialog>
+    </AccountDialog>
   );
 }

@@ -5,13 +5,14 @@ import { toast } from "sonner";
 import { useSWRConfig } from "swr";
 import { KeyRound } from "lucide-react";
 import { Button } from "@/components/ui/button";
-import { Dialog, DialogClose, DialogFooter } from "@/components/ui/dialog";
+import { FormFooter } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";
 import { authCall, PASSKEYS_KEY, passkeyAuthClient, usePasskeys, type Passkey } from "../api/account-api";
-import { useOpenerFocus } from "../hooks/use-opener-focus";
+import { useBusyTask } from "../hooks/use-busy-task";
 import type { RunVerified } from "../hooks/use-verified-action";
 import { isRegistrationCancel } from "../lib/passkey-errors";
 import { formatDate } from "../lib/dates";
+import { AccountDialog } from "./account-dialog";
 import { RowPlaceholder, SettingRow } from "./settings-card";
 
 export function PasskeyRows({ runVerified }: { runVerified: RunVerified }) {
@@ -91,8 +92,7 @@ export function PasskeyRows({ runVerified }: { runVerified: RunVerified }) {
 function RenameDialog({ passkey, onClose, onRenamed }: { passkey: Passkey; onClose(): void; onRenamed(): void }) {
   const [name, setName] = useState(passkey.name ?? "");
   const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const returnFocus = useOpenerFocus();
+  const { busy, run } = useBusyTask();
 
   async function submit(event: React.FormEvent) {
     event.preventDefault();
@@ -101,22 +101,16 @@ function RenameDialog({ passkey, onClose, onRenamed }: { passkey: Passkey; onClo
       setError("Please enter a name");
       return;
     }
-    if (busy) return;
-    setBusy(true);
-    try {
+    await run(async () => {
       await authCall("/passkey/update-passkey", { id: passkey.id, name: trimmed });
       toast.success("Passkey renamed successfully");
       onRenamed();
       onClose();
-    } catch (failure) {
-      toast.error((failure as Error).message || "Failed to rename passkey");
-    } finally {
-      setBusy(false);
-    }
+    }, "Failed to rename passkey");
   }
 
   return (
-    <Dialog open onOpenChange={(open) => !open && onClose()} title="Rename" size="sm" sheet contentProps={returnFocus}>
+    <AccountDialog title="Rename" onClose={onClose}>
       <form onSubmit={submit} noValidate className="space-y-4">
         <TextField
           label="Passkey name"
@@ -135,15 +129,8 @@ function RenameDialog({ passkey, onClose, onRenamed }: { passkey: Passkey; onClo
             {error}
           </p>
         )}
-        <DialogFooter>
-          <DialogClose asChild>
-            <Button variant="secondary">Cancel</Button>
-          </DialogClose>
-          <Button type="submit" disabled={busy}>
-            Save
-          </Button>
-        </DialogFooter>
+        <FormFooter submit="Save" busy={busy} />
       </form>
-    </Dialog>
+    </AccountDialog>
   );
 }

@@ -3,12 +3,13 @@
 import { useState } from "react";
 import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
-import { Dialog, DialogClose, DialogFooter } from "@/components/ui/dialog";
+import { FormFooter } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";
 import { authClient } from "@/lib/auth/client";
 import { authCall, unwrap } from "../api/account-api";
-import { useOpenerFocus } from "../hooks/use-opener-focus";
+import { useBusyTask } from "../hooks/use-busy-task";
 import type { RunVerified } from "../hooks/use-verified-action";
+import { AccountDialog } from "./account-dialog";
 import { SettingRow } from "./settings-card";
 
 /** Changes the password, or sets a first one for an account that signs in without. */
@@ -52,31 +53,27 @@ function PasswordDialog({
 }) {
   const [current, setCurrent] = useState("");
   const [next, setNext] = useState("");
-  const [busy, setBusy] = useState(false);
-  const returnFocus = useOpenerFocus();
+  const { busy, run } = useBusyTask();
 
   async function submit(event: React.FormEvent) {
     event.preventDefault();
-    if (busy) return;
-    setBusy(true);
-    try {
-      if (hasPassword) {
-        await unwrap(authClient.changePassword({ currentPassword: current, newPassword: next }));
-      } else {
-        await authCall("/set-password", { newPassword: next });
-      }
-      toast.success("Password changed successfully!");
-      onChanged();
-      onClose();
-    } catch (failure) {
-      toast.error((failure as Error).message || (hasPassword ? "Failed to change password" : "Failed to set password"));
-    } finally {
-      setBusy(false);
-    }
+    await run(
+      async () => {
+        if (hasPassword) {
+          await unwrap(authClient.changePassword({ currentPassword: current, newPassword: next }));
+        } else {
+          await authCall("/set-password", { newPassword: next });
+        }
+        toast.success("Password changed successfully!");
+        onChanged();
+        onClose();
+      },
+      hasPassword ? "Failed to change password" : "Failed to set password",
+    );
   }
 
   return (
-    <Dialog open onOpenChange={(open) => !open && onClose()} title={title} size="sm" sheet contentProps={returnFocus}>
+    <AccountDialog title={title} onClose={onClose}>
       <form onSubmit={submit} className="space-y-4">
         {hasPassword && (
           <TextField
@@ -101,15 +98,8 @@ function PasswordDialog({
           value={next}
           onChange={(e) => setNext(e.target.value)}
         />
-        <DialogFooter>
-          <DialogClose asChild>
-            <Button variant="secondary">Cancel</Button>
-          </DialogClose>
-          <Button type="submit" disabled={busy || next === "" || (hasPassword && current === "")}>
-            {title}
-          </Button>
-        </DialogFooter>
+        <FormFooter submit={title} busy={busy} disabled={next === "" || (hasPassword && current === "")} />
       </form>
-    </Dialog>
+    </AccountDialog>
   );
 }

@@ -6,13 +6,14 @@ import { toast } from "sonner";
 import { Copy } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { ConfirmDialog } from "@/components/ui/confirm-dialog";
-import { Dialog, DialogClose, DialogFooter } from "@/components/ui/dialog";
+import { DialogClose, DialogFooter, FormFooter } from "@/components/ui/dialog";
 import { authClient } from "@/lib/auth/client";
 import { CodeInput } from "@/features/auth";
 import { authCall, unwrap } from "../api/account-api";
-import { useOpenerFocus } from "../hooks/use-opener-focus";
+import { useBusyTask } from "../hooks/use-busy-task";
 import type { RunVerified } from "../hooks/use-verified-action";
 import { BackupCodeList, BackupCodesRow } from "./backup-codes";
+import { AccountDialog } from "./account-dialog";
 import { SettingRow } from "./settings-card";
 
 interface Enrolment {
@@ -31,31 +32,19 @@ export function TwoFactorRows({
 }) {
   const [enrolment, setEnrolment] = useState<Enrolment | null>(null);
   const [confirmDisable, setConfirmDisable] = useState(false);
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useBusyTask();
 
-  async function enable(password: string | undefined) {
-    setBusy(true);
-    try {
+  const enable = (password: string | undefined) =>
+    run(async () => {
       setEnrolment(await authCall<Enrolment>("/two-factor/enable", password ? { password } : {}));
-    } catch (failure) {
-      toast.error((failure as Error).message || "Failed to enable two-factor authentication");
-    } finally {
-      setBusy(false);
-    }
-  }
+    }, "Failed to enable two-factor authentication");
 
-  async function disable(password: string | undefined) {
-    setBusy(true);
-    try {
+  const disable = (password: string | undefined) =>
+    run(async () => {
       await authCall("/two-factor/disable", password ? { password } : {});
       toast.success("Two-factor authentication disabled");
       onChanged();
-    } catch (failure) {
-      toast.error((failure as Error).message || "Failed to disable two-factor authentication");
-    } finally {
-      setBusy(false);
-    }
-  }
+    }, "Failed to disable two-factor authentication");
 
   // Both calls take the password again, so the check asks for it whenever there is one.
   const verifyThen = (action: (password: string | undefined) => void) =>
@@ -101,7 +90,6 @@ function SetUpDialog({ enrolment, onClose, onEnabled }: { enrolment: Enrolment; 
   const [code, setCode] = useState("");
   const [busy, setBusy] = useState(false);
   const [done, setDone] = useState(false);
-  const returnFocus = useOpenerFocus();
   const secret = new URL(enrolment.totpURI).searchParams.get("secret") ?? "";
 
   useEffect(() => {
@@ -140,15 +128,12 @@ function SetUpDialog({ enrolment, onClose, onEnabled }: { enrolment: Enrolment; 
   }
 
   return (
-    <Dialog
-      open
-      onOpenChange={(open) => !open && onClose()}
+    <AccountDialog
       title="Set Up Two-Factor Authentication"
       description={done ? "Two-factor authentication enabled" : "Scan the QR code with your authenticator app"}
-      size="sm"
-      sheet
+      onClose={onClose}
       // A stray click must not throw away a secret the user may be half-way through typing in.
-      contentProps={{ ...returnFocus, onInteractOutside: (event) => event.preventDefault() }}
+      keepOnOutsideClick
     >
       {done ? (
         <div className="space-y-4">
@@ -190,16 +175,9 @@ function SetUpDialog({ enrolment, onClose, onEnabled }: { enrolment: Enrolment; 
             </div>
           </div>
           <CodeInput value={code} onChange={setCode} label="Authenticator code" autoFocus={false} />
-          <DialogFooter>
-            <DialogClose asChild>
-              <Button variant="secondary">Cancel</Button>
-            </DialogClose>
-            <Button type="submit" disabled={busy || code.length !== 6}>
-              Verify Authenticator
-            </Button>
-          </DialogFooter>
+          <FormFooter submit="Verify Authenticator" busy={busy} disabled={code.length !== 6} />
         </form>
       )}
-    </Dialog>
+    </AccountDialog>
   );
 }
