@@ -1,8 +1,7 @@
 import { createServer, type IncomingHttpHeaders } from "node:http";
-import AxeBuilder from "@axe-core/playwright";
 import type { Page } from "@playwright/test";
 import { Webhook } from "standardwebhooks";
-import { test as base, expect, callService as service, createVerifiedAccount } from "./fixtures";
+import { test as base, expect, callService as service, createVerifiedAccount, seriousViolations } from "./fixtures";
 
 // The automation screens in a browser against the reference service: a
 // webhook created from its form (its secret shown once) delivering a signed
@@ -83,13 +82,6 @@ const test = base.extend<object, { receiver: Receiver }>({
     { scope: "worker" },
   ],
 });
-
-async function seriousViolations(page: Page) {
-  const results = await new AxeBuilder({ page }).include("main").analyze();
-  return results.violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical")
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-}
 
 async function verifyIdentity(page: Page) {
   const dialog = page.getByRole("dialog", { name: "Confirm Your Identity" });

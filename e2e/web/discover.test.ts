@@ -1,6 +1,4 @@
-import AxeBuilder from "@axe-core/playwright";
-import type { Page } from "@playwright/test";
-import { test, expect, callService as service, createVerifiedAccount } from "./fixtures";
+import { test, expect, callService as service, createVerifiedAccount, seriousViolations } from "./fixtures";
 import { installRecordingShell, type RecordingShell } from "./harness/recording-shell";
 
 // Discover against the reference service's offline catalogue: subscribing by
@@ -10,13 +8,6 @@ import { installRecordingShell, type RecordingShell } from "./harness/recording-
 // hand-off.
 
 const PASSWORD = "correct horse battery";
-
-async function seriousViolations(page: Page) {
-  const results = await new AxeBuilder({ page }).include("main").analyze();
-  return results.violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical")
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-}
 
 async function signInForToken(serviceOrigin: string, email: string): Promise<string> {
   await createVerifiedAccount(serviceOrigin, email, PASSWORD);

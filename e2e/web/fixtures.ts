@@ -113,9 +113,18 @@ export function totp(secretB32: string, at = Date.now()): string {
   return String((h.readUInt32BE(o) & 0x7fffffff) % 1_000_000).padStart(6, "0");
 }
 
-/** axe's serious and critical findings inside `selector`, one line each. */
-export async function seriousViolations(page: Page, selector = "main"): Promise<string[]> {
-  const results = await new AxeBuilder({ page }).include(selector).analyze();
+/**
+ * axe's serious and critical findings inside `selector`, one line each. `ownDocument` leaves frames
+ * out: frames holding remote content may run no script, so axe cannot look into them.
+ */
+export async function seriousViolations(
+  page: Page,
+  selector = "main",
+  { ownDocument = false }: { ownDocument?: boolean } = {},
+): Promise<string[]> {
+  let builder = new AxeBuilder({ page }).include(selector);
+  if (ownDocument) builder = builder.options({ iframes: false }).setLegacyMode(true);
+  const results = await builder.analyze();
   return results.violations
     .filter((v) => v.impact === "serious" || v.impact === "critical")
     .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);

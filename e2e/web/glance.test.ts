@@ -1,6 +1,5 @@
-import AxeBuilder from "@axe-core/playwright";
 import type { Page } from "@playwright/test";
-import { test, expect, callService as service } from "./fixtures";
+import { test, expect, callService as service, seriousViolations } from "./fixtures";
 
 // At a Glance over the demo library, whose feeds report the same events in
 // their own words: each event one card with all its sources, pictures through
@@ -23,13 +22,6 @@ interface StoryRecord {
 
 const titleOf = (story: StoryRecord) => story.label || story.items[0]?.title || "Story";
 const sourceIds = (story: StoryRecord) => [...new Set(story.items.flatMap((item) => item.feeds.map((feed) => feed.id)))];
-
-async function seriousViolations(page: Page, selector: string): Promise<string[]> {
-  const results = await new AxeBuilder({ page }).include(selector).analyze();
-  return results.violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical")
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-}
 
 const feedLink = (page: Page, title: string, count: number) =>
   page

@@ -1,6 +1,5 @@
-import AxeBuilder from "@axe-core/playwright";
 import type { Page } from "@playwright/test";
-import { test, expect } from "./fixtures";
+import { test, expect, seriousViolations } from "./fixtures";
 import { installRecordingShell } from "./harness/recording-shell";
 import { ISSUES, PASSWORD, makeLibrary, setPreferences } from "./lists-data";
 
@@ -16,13 +15,6 @@ async function unreadOf(serviceOrigin: string, token: string, subscriptionId: st
 }
 
 /** Serious and critical findings in the list (the frame around it has its own checks). */
-async function seriousViolations(page: Page): Promise<string[]> {
-  const results = await new AxeBuilder({ page }).include("main").analyze();
-  return results.violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical")
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-}
-
 const articles = (page: Page) => page.getByRole("region", { name: "Articles" });
 /** The unread count under the list's title. */
 const headerCount = (page: Page, count: number) => page.getByRole("main").getByText(`${count} unread`, { exact: true });

@@ -1,10 +1,10 @@
-import AxeBuilder from "@axe-core/playwright";
 import type { Page } from "@playwright/test";
 import {
   test,
   expect,
   callService as service,
   createVerifiedAccount,
+  seriousViolations,
 } from "./fixtures";
 
 // Subscription-list import and export in the browser: a file with new,
@@ -13,15 +13,6 @@ import {
 // the library exported as a download.
 
 const PASSWORD = "correct horse battery";
-
-async function seriousViolations(page: Page) {
-  const results = await new AxeBuilder({ page }).include("main").analyze();
-  return results.violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical")
-    .map(
-      (v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`,
-    );
-}
 
 const sidebar = (page: Page) =>
   page.locator("[aria-labelledby=sidebar-feeds-heading]");

@@ -1,6 +1,5 @@
-import AxeBuilder from "@axe-core/playwright";
 import type { Page } from "@playwright/test";
-import { test, expect, callService as service, createVerifiedAccount } from "./fixtures";
+import { test, expect, callService as service, createVerifiedAccount, seriousViolations } from "./fixtures";
 
 // The organization screens in a plain browser against the reference service:
 // a fresh account with four demo feeds and a folder; a bulk move and a bulk
@@ -16,13 +15,6 @@ interface Subscription {
   title: string;
   folder_id: string | null;
   is_active: boolean;
-}
-
-async function seriousViolations(page: Page) {
-  const results = await new AxeBuilder({ page }).include("main").analyze();
-  return results.violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical")
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
 }
 
 const subscriptions = async (page: Page) =>

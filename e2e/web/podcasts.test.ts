@@ -1,6 +1,5 @@
-import AxeBuilder from "@axe-core/playwright";
 import type { Page } from "@playwright/test";
-import { test, expect, callService as service, createVerifiedAccount } from "./fixtures";
+import { test, expect, callService as service, createVerifiedAccount, seriousViolations } from "./fixtures";
 
 // The podcast screens and the page-wide player in a plain browser against the
 // reference service's spoken demo show (Ogg Opus and MP3 episodes): one
@@ -16,13 +15,6 @@ interface EpisodeRecord {
   duration_seconds: number | null;
   playback_position: number | null;
   audio_url: string | null;
-}
-
-async function seriousViolations(page: Page) {
-  const results = await new AxeBuilder({ page }).include("main").analyze();
-  return results.violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical")
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
 }
 
 /** The page's one media element, as the player drives it. */

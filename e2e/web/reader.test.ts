@@ -1,8 +1,7 @@
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import AxeBuilder from "@axe-core/playwright";
 import type { Page, Request } from "@playwright/test";
-import { test, expect, callService as service, createVerifiedAccount } from "./fixtures";
+import { test, expect, callService as service, createVerifiedAccount, seriousViolations } from "./fixtures";
 import { REPO_ROOT } from "./harness/service.mjs";
 
 // The article reader in a plain browser against the reference service and its
@@ -42,18 +41,6 @@ function watchRemoteLoads(page: Page, origin: string): Request[] {
     stray.push(request);
   });
   return stray;
-}
-
-async function seriousViolations(page: Page) {
-  // The frames hold remote content that may run no script: axe checks the reader's own page.
-  const results = await new AxeBuilder({ page })
-    .include("main")
-    .options({ iframes: false })
-    .setLegacyMode(true)
-    .analyze();
-  return results.violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical")
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
 }
 
 /** An item the service never had, for rendering one piece of hostile HTML as a given kind. */
@@ -145,7 +132,7 @@ test("the reader: content kinds, actions, keys, hostile content, translation, ac
     const lead = page.locator("article img[width='896']");
     await expect(lead).toHaveAttribute("src", /^\/images\/[A-Za-z0-9_-]+$/);
     await expect.poll(() => lead.evaluate((img) => (img as HTMLImageElement).naturalWidth)).toBeGreaterThan(0);
-    expect(await seriousViolations(page)).toEqual([]);
+    expect(await seriousViolations(page, "main", { ownDocument: true })).toEqual([]);
   });
 
   await test.step("save and unsave with S", async () => {
@@ -357,7 +344,7 @@ test("the reader: content kinds, actions, keys, hostile content, translation, ac
     await expect(page.frameLocator("iframe[title^='Newsletter issue']").getByText("inline style beacon")).toBeVisible();
     await page.waitForTimeout(500);
     await expectInert(page, issue, pwned, stray, "newsletter issue");
-    expect(await seriousViolations(page)).toEqual([]);
+    expect(await seriousViolations(page, "main", { ownDocument: true })).toEqual([]);
   });
 
   await test.step("every hostile line alone, as an article and as a newsletter", async () => {

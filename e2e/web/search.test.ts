@@ -1,6 +1,5 @@
-import AxeBuilder from "@axe-core/playwright";
 import type { Page } from "@playwright/test";
-import { test, expect, createVerifiedAccount } from "./fixtures";
+import { test, expect, createVerifiedAccount, seriousViolations } from "./fixtures";
 
 // Search against the reference service, in the browser: the global search
 // finds an article by a word of its body and ranks the one with the word in
@@ -12,13 +11,6 @@ const WORD = "zephyrine";
 const TITLED = "Zephyrine tides at the harbour";
 const IN_BODY = "Notes from the lighthouse";
 const LONG_NAME = "A search name that goes on for much longer than sixty-four characters allows";
-
-async function serious(page: Page, include: string): Promise<string[]> {
-  const results = await new AxeBuilder({ page }).include(include).analyze();
-  return results.violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical")
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-}
 
 async function call<T>(origin: string, token: string, method: string, path: string, body?: unknown): Promise<T> {
   const answer = await fetch(`${origin}${path}`, {
@@ -94,7 +86,7 @@ test("search: ranked results, saved searches, and the palette by keyboard", asyn
     await field.fill(WORD);
     await page.getByRole("tab", { name: "Articles" }).click();
     await expect(page.getByRole("tabpanel").getByRole("link")).toHaveCount(2);
-    expect(await serious(page, "main")).toEqual([]);
+    expect(await seriousViolations(page)).toEqual([]);
     // Back from a result, the search is still there.
     await page.getByRole("tabpanel").getByRole("link").first().click();
     await expect(page).toHaveURL(/\/articles\/[^/?]+\?surface=search$/);
@@ -121,7 +113,7 @@ test("search: ranked results, saved searches, and the palette by keyboard", asyn
     await dialog.getByLabel("Name").fill(LONG_NAME);
     await expect(dialog.getByLabel("Name")).toHaveValue(LONG_NAME.slice(0, 64));
     await dialog.getByLabel("Name").fill("Glowing water");
-    expect(await serious(page, "[role=dialog]")).toEqual([]);
+    expect(await seriousViolations(page, "[role=dialog]")).toEqual([]);
     await dialog.getByRole("button", { name: "Save" }).click();
     await expect(toast(page, "Saved search created")).toBeVisible();
     await expect(page.getByRole("heading", { name: "Glowing water" })).toBeVisible();
@@ -145,14 +137,14 @@ test("search: ranked results, saved searches, and the palette by keyboard", asyn
         query_data: { query: WORD, include_global: false, include_body: true, is_read: "unread" },
       }),
     ]);
-    expect(await serious(page, "main")).toEqual([]);
+    expect(await seriousViolations(page)).toEqual([]);
   });
 
   await test.step("/automation/searches renames the search and applies it", async () => {
     await page.goto(`${origin}/automation/searches`);
     const table = page.getByRole("table");
     await expect(table.getByRole("button", { name: "Glowing water", exact: true })).toBeVisible();
-    expect(await serious(page, "main")).toEqual([]);
+    expect(await seriousViolations(page)).toEqual([]);
     await page.getByRole("button", { name: "Actions for Glowing water" }).click();
     await page.getByRole("menuitem", { name: "Rename" }).click();
     const dialog = page.getByRole("dialog", { name: "Rename saved search" });
@@ -198,7 +190,7 @@ test("search: ranked results, saved searches, and the palette by keyboard", asyn
 
     await page.keyboard.type(WORD);
     await expect(palette.getByRole("option")).toHaveCount(2);
-    expect(await serious(page, "[role=dialog]")).toEqual([]);
+    expect(await seriousViolations(page, "[role=dialog]")).toEqual([]);
     // Tab reaches the tabs; the arrows move between them.
     await page.keyboard.press("Tab");
     await expect(palette.getByRole("tab", { name: "All" })).toBeFocused();

@@ -1,6 +1,5 @@
-import AxeBuilder from "@axe-core/playwright";
 import type { Page } from "@playwright/test";
-import { test, expect } from "./fixtures";
+import { test, expect, seriousViolations } from "./fixtures";
 import { installRecordingShell } from "./harness/recording-shell";
 
 // The sidebar tree over the demo library: counts as the service reports
@@ -42,14 +41,6 @@ async function signIn(page: Page, origin: string) {
   await page.getByRole("button", { name: "Sign In", exact: true }).click();
   await expect(page).toHaveURL(`${origin}/`);
 }
-
-const graveViolations = async (page: Page, include?: string) => {
-  const builder = new AxeBuilder({ page });
-  const results = await (include ? builder.include(include) : builder).analyze();
-  return results.violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical")
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-};
 
 /** Opens a row's actions from the keyboard and chooses an entry. */
 async function chooseAction(page: Page, rowName: string, entry: string) {
@@ -173,7 +164,7 @@ test("the sidebar tree: counts, folders and every row action", async ({ page, or
     const muted = (await sidebarSummary(page, origin)).subscriptions.find((s) => s.id === target.id)!;
     expect(muted.is_active).toBe(false);
     // Dimmed, its name stays readable.
-    expect(await graveViolations(page, 'nav[aria-label="Main"]')).toEqual([]);
+    expect(await seriousViolations(page, 'nav[aria-label="Main"]')).toEqual([]);
   });
 
   await test.step("Rename through its dialog", async () => {
@@ -240,7 +231,7 @@ test("the sidebar tree: counts, folders and every row action", async ({ page, or
   await page.screenshot({ path: test.info().outputPath("sidebar-1440.png") });
 
   await test.step("the sidebar has no serious or critical accessibility fault", async () => {
-    expect(await graveViolations(page, 'nav[aria-label="Main"]')).toEqual([]);
+    expect(await seriousViolations(page, 'nav[aria-label="Main"]')).toEqual([]);
   });
 });
 
@@ -252,7 +243,7 @@ test("the frame: its accessibility, the shortcuts dialog, preferences without th
     await page.goto(`${origin}/inbox`);
     await expect(page.getByRole("link", { name: "Inbox" })).toHaveAttribute("aria-current", "page");
     await expect(page.getByRole("button", { name: "User menu: Demo Reader" })).toBeVisible();
-    expect(await graveViolations(page, 'nav[aria-label="Main"]')).toEqual([]);
+    expect(await seriousViolations(page, 'nav[aria-label="Main"]')).toEqual([]);
   });
 
   await test.step("the current entry stays readable on /inbox/social, light and dark", async () => {
@@ -261,7 +252,7 @@ test("the frame: its accessibility, the shortcuts dialog, preferences without th
       await page.goto(`${origin}/inbox/social`);
       await expect(page.locator("html")).toHaveClass(colorScheme === "dark" ? /\bdark\b/ : /^(?!.*\bdark\b)/);
       await expect(page.getByRole("link", { name: "Inbox" })).toHaveAttribute("aria-current", "page");
-      expect(await graveViolations(page, 'nav[aria-label="Main"]'), colorScheme).toEqual([]);
+      expect(await seriousViolations(page, 'nav[aria-label="Main"]'), colorScheme).toEqual([]);
     }
     await page.emulateMedia({ colorScheme: "light" });
     await page.goto(`${origin}/inbox`);
@@ -276,7 +267,7 @@ test("the frame: its accessibility, the shortcuts dialog, preferences without th
     for (const text of ["General", "Article", "Discover", "Now Playing", "Command palette", "Forward 30 seconds"]) {
       await expect(dialog.getByText(text, { exact: true })).toBeVisible();
     }
-    expect(await graveViolations(page, '[role="dialog"]')).toEqual([]);
+    expect(await seriousViolations(page, '[role="dialog"]')).toEqual([]);
     await page.keyboard.press("Escape");
     await expect(dialog).toBeHidden();
     await page.getByRole("button", { name: "User menu: Demo Reader" }).click();
