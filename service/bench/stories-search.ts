@@ -15,7 +15,7 @@ import { join } from "node:path";
 import { sql } from "kysely";
 import pg from "pg";
 import type { DB } from "../src/db/database.js";
-import { bodySearchText, ITEM_SEARCH_DOCUMENT } from "../src/db/full-text.js";
+import { bodySearchText } from "../src/db/full-text.js";
 import { isPostgres } from "../src/db/dialect.js";
 import type { ItemRow } from "../src/db/schema.js";
 import { createService } from "../src/service.js";
@@ -79,7 +79,8 @@ type Row = { item: ItemRow; feedId: string };
 
 /**
  * Writes the library through the service's own connection, newest first and interleaved across the
- * feeds one minute apart. PostgreSQL's search index is built once after loading, not kept row by row.
+ * feeds one minute apart. PostgreSQL's search index is built once after loading, not kept row by
+ * row (the stored search documents are).
  */
 async function fill(db: DB, userId: string) {
   const now = Date.now();
@@ -94,7 +95,7 @@ async function fill(db: DB, userId: string) {
     .values(feedIds.map((feed_id) => ({ id: crypto.randomUUID(), user_id: userId, feed_id, created_at: created, is_pinned: 0, is_active: 1, notify_on_new: 0 })) as never)
     .execute();
   const pgDb = isPostgres(db);
-  if (pgDb) await sql`drop index if exists items_search`.execute(db);
+  if (pgDb) await sql`drop index if exists item_search_document`.execute(db);
   const write = writer(11);
   // Generated oldest first, so that events run forward in time.
   for (let start = ITEMS - 1; start >= 0; start -= 2000) {
@@ -106,7 +107,7 @@ async function fill(db: DB, userId: string) {
     await insertRows(db, userId, rows);
   }
   if (pgDb) {
-    await sql`create index items_search on items using gin ((${sql.raw(ITEM_SEARCH_DOCUMENT)}))`.execute(db);
+    await sql`create index item_search_document on item_search using gin (document)`.execute(db);
     await sql`analyze`.execute(db);
   } else await sql`analyze`.execute(db);
   return { feedIds, write, now, created };

@@ -5,8 +5,10 @@ import { isPostgres } from "./dialect.js";
 /**
  * The full-text query layer over items, shared by the article search and the item lists' `q`.
  * SQLite answers from the FTS5 table `items_fts`, PostgreSQL from the GIN index over
- * `ITEM_SEARCH_DOCUMENT`; both index `items.search_text` as the body, the plain text of the item's
- * HTML made when it is stored, so markup (tag names, attributes, entities) is never searchable.
+ * `item_search.document`, each item's `ITEM_SEARCH_DOCUMENT` kept by a trigger (stored, so ranking
+ * never has to work the document out again); both index `items.search_text` as the body, the plain
+ * text of the item's HTML made when it is stored, so markup (tag names, attributes, entities) is
+ * never searchable.
  */
 
 const MAX_TERMS = 16;
@@ -22,9 +24,8 @@ export function bodySearchText(html: string | null): string | null {
 }
 
 /**
- * PostgreSQL's search document of an item: title above summary above author above body, so a
- * title match ranks first. The GIN index is built on exactly this expression; queries must repeat
- * it verbatim to use the index.
+ * PostgreSQL's search document of an item (the columns of `items`): title above summary above
+ * author above body, so a title match ranks first.
  */
 export const ITEM_SEARCH_DOCUMENT =
   "setweight(to_tsvector('english'::regconfig, coalesce(title, '')), 'A') || " +
@@ -76,6 +77,6 @@ export function itemsMatching(db: Kysely<any>, q: string, match: TextMatch): Raw
   if (terms.length === 0) return sql<{ id: string }>`select id from items where 0 = 1`;
   const query = textQuery(db, terms, match);
   return isPostgres(db)
-    ? sql<{ id: string }>`select id from items where ${sql.raw(ITEM_SEARCH_DOCUMENT)} @@ ${query}`
+    ? sql<{ id: string }>`select item_id as id from item_search where document @@ ${query}`
     : sql<{ id: string }>`select i.id from items_fts join items i on i.rowid = items_fts.rowid where items_fts match ${query}`;
 }

@@ -647,6 +647,39 @@ const migrations: Record<string, Migration> = {
       await db.schema.alterTable("stories").dropColumn("feed_id").execute();
     },
   },
+  // Ranking a PostgreSQL search worked each match's document out again from the item's text, which
+  // made a common word take seconds. Documents are now stored beside the items, kept by a trigger,
+  // and indexed there, so only the best of the newest matches need ranking and that reads them.
+  "0022_stored_search_documents": {
+    async up(db: Kysely<any>) {
+      if (!isPostgres(db)) return;
+      await sql`create table item_search (
+        item_id text primary key references items(id) on delete cascade,
+        document tsvector not null)`.execute(db);
+      await sql`insert into item_search (item_id, document) select id, ${sql.raw(ITEM_SEARCH_DOCUMENT)} from items`.execute(db);
+      await sql`create function item_search_put() returns trigger language plpgsql as $$ begin
+        insert into item_search (item_id, document)
+          select new.id, ${sql.raw(ITEM_SEARCH_DOCUMENT)}
+          from (select new.title as title, new.summary as summary, new.author as author, new.search_text as search_text) as n
+        on conflict (item_id) do update set document = excluded.document;
+        return null;
+      end $$`.execute(db);
+      await sql`create trigger items_search_ins after insert on items for each row execute function item_search_put()`.execute(db);
+      await sql`create trigger items_search_upd after update of title, summary, author, search_text on items
+        for each row execute function item_search_put()`.execute(db);
+      await sql`drop index if exists items_search`.execute(db);
+      await sql`create index item_search_document on item_search using gin (document)`.execute(db);
+      await sql`analyze item_search`.execute(db);
+    },
+    async down(db: Kysely<any>) {
+      if (!isPostgres(db)) return;
+      await sql`drop trigger if exists items_search_ins on items`.execute(db);
+      await sql`drop trigger if exists items_search_upd on items`.execute(db);
+      await sql`drop function if exists item_search_put()`.execute(db);
+      await sql`drop table if exists item_search`.execute(db);
+      await sql`create index items_search on items using gin ((${sql.raw(ITEM_SEARCH_DOCUMENT)}))`.execute(db);
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

@@ -1,7 +1,7 @@
-import { sql } from "kysely";
+import { type RawBuilder, sql } from "kysely";
 import type { DB } from "../../db/database.js";
 import { isPostgres } from "../../db/dialect.js";
-import { ITEM_SEARCH_DOCUMENT, searchTerms, textQuery } from "../../db/full-text.js";
+import { searchTerms, textQuery } from "../../db/full-text.js";
 import { ApiError } from "../../lib/errors.js";
 import { type JoinedItem, USER_COLUMNS } from "../../reading/items.js";
 
@@ -51,73 +51,123 @@ function decodeCursor(cursor: string): [number, number] {
 const userColumns = sql.raw(USER_COLUMNS.join(", "));
 
 /**
- * The user's items matching `q`, best first: a match in the title outranks one in the summary,
- * which outranks the author and then the body; equal matches show the newest first.
+ * How many of the reader's newest matches a search ranks. Ranking every match made a common word
+ * take seconds in a large library; the newest matches are the ones a reader is after, and the
+ * list ends after them (the answer says so with `capped`).
  */
-export async function searchArticles(db: DB, userId: string, q: string, limit: number, cursor?: string) {
+export const RANKED_MATCHES = 1000;
+
+interface Candidate {
+  id: string;
+  /** SQLite: the row of `items_fts`, to mark the page up by. */
+  fts_rowid?: number;
+  published_at: string;
+  /** Smaller is better on both engines. */
+  score: number;
+}
+
+/**
+ * The reader's newest `RANKED_MATCHES + 1` matches with their scores. Both engines walk the matches
+ * newest first and stop there: SQLite in the FTS5 index's own order (the order items were stored),
+ * PostgreSQL by the reader's publication times. Scores: bm25 is smaller for better matches,
+ * ts_rank larger, so it is negated.
+ */
+async function newestMatches(db: DB, userId: string, query: RawBuilder<unknown>, bound: number): Promise<Candidate[]> {
+  const take = bound + 1;
+  // The outer query ranks only the rows the inner one kept.
+  const rows = isPostgres(db)
+    ? await sql<Candidate>`
+        select c.item_id as id, c.published_at, -ts_rank(c.document, ${query}) as score
+        from (select ui.item_id, ui.published_at, s.document
+              from user_items ui join item_search s on s.item_id = ui.item_id
+              where ui.user_id = ${userId} and s.document @@ ${query}
+              order by ui.published_at desc, ui.item_id desc
+              limit ${take}) c`.execute(db)
+    : // "cross join" keeps the FTS5 index the outer loop, so its rowid order needs no sorting.
+      await sql<Candidate>`
+        select i.id, items_fts.rowid as fts_rowid, i.published_at, bm25(items_fts, 10.0, 4.0, 2.0, 1.0) as score
+        from items_fts
+        cross join items i on i.rowid = items_fts.rowid
+        cross join user_items ui on ui.user_id = ${userId} and ui.item_id = i.id
+        where items_fts match ${query}
+        order by items_fts.rowid desc
+        limit ${take}`.execute(db);
+  return rows.rows.map((r) => ({ ...r, score: Number(r.score) }));
+}
+
+/** The page's titles with every match marked, and a marked snippet of each summary. */
+function markUp(db: DB, query: RawBuilder<unknown>, page: Candidate[]) {
+  const ids = sql.join(page.map((c) => c.id));
+  if (isPostgres(db)) {
+    return sql<Markup>`
+      select id, ts_headline('english'::regconfig, title, ${query}, ${`StartSel=${OPEN}, StopSel=${CLOSE}, HighlightAll=true`}) as title_marked,
+        case when summary is null or summary = '' then null else
+          ts_headline('english'::regconfig, summary, ${query}, ${`StartSel=${OPEN}, StopSel=${CLOSE}, MaxWords=30, MinWords=12`}) end as snippet_marked
+      from items where id in (${ids})`.execute(db);
+  }
+  // One pass of the index over the page's range of rows: asked row by row, FTS5 would work out
+  // the query (a prefix's every word) again for each. The "+" keeps the list a filter only.
+  const rowids = page.map((c) => Number(c.fts_rowid));
+  return sql<Markup>`
+    select i.id, highlight(items_fts, 0, ${OPEN}, ${CLOSE}) as title_marked,
+      case when i.summary is null or i.summary = '' then null else snippet(items_fts, 1, ${OPEN}, ${CLOSE}, '…', 24) end as snippet_marked
+    from items_fts cross join items i on i.rowid = items_fts.rowid
+    where items_fts match ${query} and items_fts.rowid between ${Math.min(...rowids)} and ${Math.max(...rowids)}
+      and +items_fts.rowid in (${sql.join(rowids)})`.execute(db);
+}
+
+type Markup = { id: string; title_marked: string | null; snippet_marked: string | null };
+
+const bestFirst = (a: Candidate, b: Candidate) =>
+  a.score - b.score || (a.published_at < b.published_at ? 1 : a.published_at > b.published_at ? -1 : 0) || (a.id < b.id ? 1 : a.id > b.id ? -1 : 0);
+
+/**
+ * The user's items matching `q`, best first: a match in the title outranks one in the summary,
+ * which outranks the author and then the body; equal matches show the newest first. Only the
+ * newest `bound` matches are ranked; `total` counts those.
+ */
+export async function searchArticles(db: DB, userId: string, q: string, limit: number, cursor?: string, bound = RANKED_MATCHES) {
   const terms = searchTerms(q);
   const [offset, counted] = cursor ? decodeCursor(cursor) : [0, -1];
-  if (terms.length === 0) return { hits: [] as ArticleHit[], pagination: { has_more: false, next_cursor: null, total: 0 } };
+  if (terms.length === 0) return { hits: [] as ArticleHit[], pagination: { has_more: false, next_cursor: null, total: 0, capped: false } };
 
-  // Scores: bm25 is smaller for better matches, ts_rank larger; both are turned into "smaller first".
-  const pg = isPostgres(db);
   const query = textQuery(db, terms, { includeBody: true });
-  // Every match is scored to be ordered, but only the page shown is marked up.
-  const matches = pg
-    ? sql`(select id, -ts_rank(${sql.raw(ITEM_SEARCH_DOCUMENT)}, ${query}) as score
-          from items where ${sql.raw(ITEM_SEARCH_DOCUMENT)} @@ ${query})`
-    : sql`(select i.id, bm25(items_fts, 10.0, 4.0, 2.0, 1.0) as score
-          from items_fts join items i on i.rowid = items_fts.rowid
-          where items_fts match ${query})`;
+  const candidates = await newestMatches(db, userId, query, bound);
+  const capped = candidates.length > bound;
+  // The candidates come newest first: the one past the bound is the oldest.
+  const ranked = candidates.slice(0, bound).sort(bestFirst);
+  const page = ranked.slice(offset, offset + limit);
+  const pageIds = page.map((c) => c.id);
 
-  const rows = (
-    await sql<JoinedItem & { score: number }>`
-      select i.*, ${userColumns}, m.score
-      from ${matches} m
-      join items i on i.id = m.id
-      join user_items ui on ui.item_id = i.id and ui.user_id = ${userId}
-      order by m.score, i.published_at desc, i.id desc
-      limit ${limit + 1} offset ${offset}`.execute(db)
-  ).rows;
-  const page = rows.slice(0, limit);
+  const rowOf = new Map<string, JoinedItem>();
   const marked = new Map<string, { title_marked: string | null; snippet_marked: string | null }>();
-  if (page.length) {
-    const ids = sql.join(page.map((r) => r.id));
-    const markup = pg
-      ? sql<{ id: string; title_marked: string | null; snippet_marked: string | null }>`
-          select id, ts_headline('english'::regconfig, title, ${query}, ${`StartSel=${OPEN}, StopSel=${CLOSE}, HighlightAll=true`}) as title_marked,
-            case when summary is null or summary = '' then null else
-              ts_headline('english'::regconfig, summary, ${query}, ${`StartSel=${OPEN}, StopSel=${CLOSE}, MaxWords=30, MinWords=12`}) end as snippet_marked
-          from items where id in (${ids})`
-      : sql<{ id: string; title_marked: string | null; snippet_marked: string | null }>`
-          select i.id, highlight(items_fts, 0, ${OPEN}, ${CLOSE}) as title_marked,
-            case when i.summary is null or i.summary = '' then null else snippet(items_fts, 1, ${OPEN}, ${CLOSE}, '…', 24) end as snippet_marked
-          from items_fts join items i on i.rowid = items_fts.rowid
-          where items_fts match ${query} and i.id in (${ids})`;
-    for (const m of (await markup.execute(db)).rows) marked.set(m.id, m);
+  if (pageIds.length) {
+    const ids = sql.join(pageIds);
+    const rows = await sql<JoinedItem>`
+      select i.*, ${userColumns}
+      from items i join user_items ui on ui.item_id = i.id and ui.user_id = ${userId}
+      where i.id in (${ids})`.execute(db);
+    for (const r of rows.rows) rowOf.set(r.id, r);
+    for (const m of (await markUp(db, query, page)).rows) marked.set(m.id, m);
   }
 
-  const total =
-    counted >= 0
-      ? counted
-      : Number(
-          (
-            await sql<{ n: number }>`select count(*) as n from ${matches} m
-              join user_items ui on ui.item_id = m.id and ui.user_id = ${userId}`.execute(db)
-          ).rows[0]?.n ?? 0,
-        );
-  const hasMore = rows.length > limit;
-  const hits = page.map(({ score: _score, ...row }) => {
-    const title = rangesOf(marked.get(row.id)?.title_marked ?? null);
-    const snippet = rangesOf(marked.get(row.id)?.snippet_marked ?? null);
-    return {
-      row: row as JoinedItem,
-      // A title carrying marker characters of its own would not line up with its ranges.
-      highlights: { title: title.text === row.title ? title.ranges : [], snippet: snippet.text, snippet_ranges: snippet.ranges },
-    };
+  const total = counted >= 0 ? counted : ranked.length;
+  const hasMore = offset + limit < ranked.length;
+  const hits = pageIds.flatMap((id) => {
+    const row = rowOf.get(id);
+    if (!row) return []; // gone since it was ranked
+    const title = rangesOf(marked.get(id)?.title_marked ?? null);
+    const snippet = rangesOf(marked.get(id)?.snippet_marked ?? null);
+    return [
+      {
+        row,
+        // A title carrying marker characters of its own would not line up with its ranges.
+        highlights: { title: title.text === row.title ? title.ranges : [], snippet: snippet.text, snippet_ranges: snippet.ranges },
+      },
+    ];
   });
   return {
     hits,
-    pagination: { has_more: hasMore, next_cursor: hasMore ? encodeCursor(offset + limit, total) : null, total },
+    pagination: { has_more: hasMore, next_cursor: hasMore ? encodeCursor(offset + limit, total) : null, total, capped },
   };
 }

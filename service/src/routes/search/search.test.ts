@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { storeItems } from "../../feeds/library.js";
 import { bodySearchText } from "../../db/full-text.js";
+import { searchArticles } from "./article-search.js";
 import { seedFeed, quickUser, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
@@ -147,6 +148,46 @@ describe("article search", () => {
     expect(titles(rest)).toEqual([texts.body.title]);
     expect(rest.body).toMatchObject({ has_more: false, pagination: { total: 3, next_cursor: null } });
     expect((await svc.json("GET", "/v1/search/articles?q=tomato&cursor=bm90IGpzb24", { token: reader.token })).status).toBe(400);
+  });
+});
+
+describe("a search with more matches than it ranks", () => {
+  it("ranks the newest matches only and says the list is cut short", async () => {
+    const reader = await quickUser(svc);
+    const { feed } = await seedFeed(svc, reader.userId, { title: "Allotment", count: 0 });
+    // Stored oldest first, so the order they were stored in and their publication agree.
+    const posts: [string, string | null, string | null][] = [
+      ["Leeks in winter", null, null],
+      ["Weekly notes", "A pot of leek soup", null],
+      ["Shed diary", null, "<p>The leeks stood up to the frost.</p>"],
+      ["Trenching leeks", null, null],
+      ["Seed catalogue", "Nothing about that vegetable", null],
+    ];
+    await storeItems(
+      svc.db,
+      feed,
+      posts.map(([title, summary, content], i) => ({
+        guid: `allotment-${i}`, item_type: "article" as const, title, canonical_url: null, author: null,
+        published_at: `2026-02-0${i + 1}T08:00:00.000Z`, summary, content, media_url: null, audio_url: null, media_mime: null, artwork_url: null, duration_seconds: null,
+      })),
+    );
+    const titlesOf = (r: Awaited<ReturnType<typeof searchArticles>>) => r.hits.map((h) => h.row.title);
+
+    const cut = await searchArticles(svc.db, reader.userId, "leek", 10, undefined, 2);
+    // The two newest matches, the title match first; the older title match is past the bound.
+    expect(titlesOf(cut)).toEqual(["Trenching leeks", "Shed diary"]);
+    expect(cut.pagination).toMatchObject({ total: 2, capped: true, has_more: false });
+
+    const page = await searchArticles(svc.db, reader.userId, "leek", 1, undefined, 2);
+    expect(titlesOf(page)).toEqual(["Trenching leeks"]);
+    const next = await searchArticles(svc.db, reader.userId, "leek", 1, page.pagination.next_cursor ?? undefined, 2);
+    expect(titlesOf(next)).toEqual(["Shed diary"]);
+    expect(next.pagination).toMatchObject({ has_more: false, next_cursor: null });
+
+    const whole = await searchArticles(svc.db, reader.userId, "leek", 10, undefined, 4);
+    expect(titlesOf(whole).slice(2)).toEqual(["Weekly notes", "Shed diary"]);
+    expect(new Set(titlesOf(whole).slice(0, 2))).toEqual(new Set(["Trenching leeks", "Leeks in winter"]));
+    expect(whole.pagination).toMatchObject({ total: 4, capped: false });
   });
 });
 
