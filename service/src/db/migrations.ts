@@ -680,6 +680,113 @@ const migrations: Record<string, Migration> = {
       await sql`create index items_search on items using gin ((${sql.raw(ITEM_SEARCH_DOCUMENT)}))`.execute(db);
     },
   },
+  // A reader's story list regrouped the reader's week of articles on every request. Each reader's
+  // view of each story (first and newest of the reader's articles, how many feeds) is now kept in
+  // reader_stories by triggers, whenever an article joins a story or a reader gains or loses one.
+  // Read state is not kept: the list loads the few stories it shows with their articles anyway.
+  "0023_reader_stories": {
+    async up(db: Kysely<any>) {
+      await db.schema
+        .createTable("reader_stories")
+        .addColumn("user_id", "text", (c) => c.notNull())
+        .addColumn("story_key", "text", (c) => c.notNull().references("stories.key").onDelete("cascade"))
+        .addColumn("first_published_at", "text", (c) => c.notNull())
+        .addColumn("latest_published_at", "text", (c) => c.notNull())
+        // The list's order: newest hour first, then the stories told by more feeds.
+        .addColumn("latest_hour", "text", (c) => c.notNull())
+        .addColumn("source_count", "integer", (c) => c.notNull())
+        .addPrimaryKeyConstraint("reader_stories_pk", ["user_id", "story_key"])
+        .execute();
+      await db.schema
+        .createIndex("reader_stories_list")
+        .on("reader_stories")
+        .columns(["user_id", "latest_hour desc", "source_count desc", "latest_published_at desc", "story_key"])
+        .execute();
+      await db.schema.createIndex("reader_stories_story").on("reader_stories").column("story_key").execute();
+      // Who holds an item: the triggers ask it for every article that joins a story.
+      await db.schema.createIndex("user_items_item").on("user_items").column("item_id").execute();
+
+      const columnList = "user_id, story_key, first_published_at, latest_published_at, latest_hour, source_count";
+      const aggregateList = "min(ui.published_at), max(ui.published_at), substr(max(ui.published_at), 1, 13), count(distinct ui.feed_id)";
+      const columns = sql.raw(columnList);
+      const aggregates = sql.raw(aggregateList);
+      await sql`insert into reader_stories (${columns})
+        select ui.user_id, si.story_key, ${aggregates}
+        from story_items si join user_items ui on ui.item_id = si.item_id
+        group by ui.user_id, si.story_key`.execute(db);
+
+      if (isPostgres(db)) {
+        await sql`create function reader_story_refresh(u text, k text) returns void language sql as $$
+          delete from reader_stories where user_id = u and story_key = k;
+          insert into reader_stories (${columns})
+            select u, k, ${aggregates}
+            from story_items si join user_items ui on ui.user_id = u and ui.item_id = si.item_id
+            where si.story_key = k
+            having count(*) > 0;
+        $$`.execute(db);
+        await sql`create function reader_stories_story_item() returns trigger language plpgsql as $$ begin
+          perform reader_story_refresh(h.user_id, new.story_key) from user_items h where h.item_id = new.item_id;
+          return null;
+        end $$`.execute(db);
+        await sql`create function reader_stories_user_item() returns trigger language plpgsql as $$ begin
+          if tg_op <> 'INSERT' then
+            perform reader_story_refresh(old.user_id, si.story_key) from story_items si where si.item_id = old.item_id;
+          end if;
+          if tg_op <> 'DELETE' then
+            perform reader_story_refresh(new.user_id, si.story_key) from story_items si where si.item_id = new.item_id;
+          end if;
+          return null;
+        end $$`.execute(db);
+        await sql`create trigger story_items_readers after insert on story_items for each row execute function reader_stories_story_item()`.execute(db);
+        await sql`create trigger user_items_stories after insert or delete or update of published_at, feed_id on user_items
+          for each row execute function reader_stories_user_item()`.execute(db);
+        return;
+      }
+      // The (reader, story) rows of one article, worked out again from the reader's articles.
+      const refreshHolders = (row: "new" | "old") => sql.raw(`
+        delete from reader_stories where user_id = ${row}.user_id
+          and story_key = (select story_key from story_items where item_id = ${row}.item_id);
+        insert into reader_stories (${columnList})
+          select ui.user_id, si.story_key, ${aggregateList}
+          from story_items s0
+          join story_items si on si.story_key = s0.story_key
+          join user_items ui on ui.user_id = ${row}.user_id and ui.item_id = si.item_id
+          where s0.item_id = ${row}.item_id
+          group by ui.user_id, si.story_key;`);
+      const inStory = (row: "new" | "old") => sql.raw(`exists (select 1 from story_items where item_id = ${row}.item_id)`);
+      await sql`create trigger story_items_readers after insert on story_items begin
+        delete from reader_stories where story_key = new.story_key
+          and user_id in (select user_id from user_items where item_id = new.item_id);
+        insert into reader_stories (${columns})
+          select ui.user_id, si.story_key, ${aggregates}
+          from user_items h
+          join story_items si on si.story_key = new.story_key
+          join user_items ui on ui.user_id = h.user_id and ui.item_id = si.item_id
+          where h.item_id = new.item_id
+          group by ui.user_id, si.story_key;
+      end`.execute(db);
+      await sql`create trigger user_items_stories_ins after insert on user_items when ${inStory("new")} begin ${refreshHolders("new")} end`.execute(db);
+      await sql`create trigger user_items_stories_del after delete on user_items when ${inStory("old")} begin ${refreshHolders("old")} end`.execute(db);
+      await sql`create trigger user_items_stories_upd after update of published_at, feed_id on user_items when ${inStory("new")} begin
+        ${refreshHolders("new")}
+      end`.execute(db);
+    },
+    async down(db: Kysely<any>) {
+      if (isPostgres(db)) {
+        await sql`drop trigger if exists story_items_readers on story_items`.execute(db);
+        await sql`drop trigger if exists user_items_stories on user_items`.execute(db);
+        for (const f of ["reader_stories_story_item()", "reader_stories_user_item()", "reader_story_refresh(text, text)"]) {
+          await sql`drop function if exists ${sql.raw(f)}`.execute(db);
+        }
+      } else {
+        for (const t of ["story_items_readers", "user_items_stories_ins", "user_items_stories_del", "user_items_stories_upd"]) {
+          await sql`drop trigger if exists ${sql.raw(t)}`.execute(db);
+        }
+      }
+      await db.schema.dropIndex("user_items_item").ifExists().execute();
+      await db.schema.dropTable("reader_stories").ifExists().execute();
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

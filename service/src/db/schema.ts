@@ -259,9 +259,22 @@ export interface StoryItemRow {
   story_key: string;
 }
 
+/** A story as one reader's own articles show it; kept by triggers (see migration 0023). */
+export interface ReaderStoryRow {
+  user_id: string;
+  story_key: string;
+  first_published_at: string;
+  latest_published_at: string;
+  /** The hour of `latest_published_at` (its first 13 characters), which the list is ordered by first. */
+  latest_hour: string;
+  /** How many of the reader's feeds tell the story. */
+  source_count: number;
+}
+
 export interface Tables {
   stories: StoryRow;
   story_items: StoryItemRow;
+  reader_stories: ReaderStoryRow;
   story_keys: StoryKeyRow;
   narrations: NarrationRow;
   full_contents: FullContentRow;

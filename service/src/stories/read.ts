@@ -68,27 +68,25 @@ export interface StoryQuery {
 
 /**
  * The reader's stories, newest first; within the same hour, stories told by more sources lead.
- * Within a story the newest article leads.
+ * Within a story the newest article leads. The order comes from the reader's stored view of each
+ * story; only the stories shown are loaded, with the reader's articles of the story window.
  */
 export async function readerStories(db: DB, userId: string, { limit, startedWithinHours, now = Date.now() }: StoryQuery) {
-  let ranked = storyArticles(db, userId, now)
-    .select([
-      "si.story_key",
-      sql<string>`max(ui.published_at)`.as("latest"),
-      sql<number>`count(distinct ui.feed_id)`.as("sources"),
-    ])
-    .groupBy("si.story_key");
-  if (startedWithinHours !== undefined) ranked = ranked.having(sql`min(ui.published_at)`, ">=", hoursAgo(startedWithinHours, now));
+  let ranked = db
+    .selectFrom("reader_stories")
+    .select(["story_key", "latest_published_at"])
+    .where("user_id", "=", userId)
+    .where("latest_published_at", ">=", hoursAgo(STORY_WINDOW_HOURS, now));
+  if (startedWithinHours !== undefined) ranked = ranked.where("first_published_at", ">=", hoursAgo(startedWithinHours, now));
   const top = await ranked
-    .orderBy(sql`substr(max(ui.published_at), 1, 13)`, "desc")
-    .orderBy(sql`count(distinct ui.feed_id)`, "desc")
-    .orderBy(sql`max(ui.published_at)`, "desc")
-    .orderBy("si.story_key")
+    .orderBy("latest_hour", "desc")
+    .orderBy("source_count", "desc")
+    .orderBy("latest_published_at", "desc")
+    .orderBy("story_key")
     .limit(limit)
     .execute();
   if (top.length === 0) return [];
 
-  // From the stories' own articles to the reader's, not through the reader's whole window.
   const rows = (await db
     .selectFrom("story_items as si")
     .innerJoin("user_items as ui", (j) => j.onRef("ui.item_id", "=", "si.item_id").on("ui.user_id", "=", userId))
@@ -107,17 +105,21 @@ export async function readerStories(db: DB, userId: string, { limit, startedWith
   }
   const records = await toItemRecords(db, userId, rows);
   const recordOf = new Map(records.map((r) => [r.id as string, r]));
-  return top.map((t) => {
+  // A story whose last article of the reader's went while the row was being kept is left out.
+  return top.flatMap((t) => {
     const items = itemsOf.get(t.story_key) ?? [];
-    return {
-      cluster_key: t.story_key,
-      label: labelOf(items),
-      items: items.map((i) => recordOf.get(i.id)),
-      item_count: items.length,
-      source_count: Number(t.sources),
-      latest_published_at: t.latest,
-      is_read: items.every((i) => i.is_read === 1),
-    };
+    if (items.length === 0) return [];
+    return [
+      {
+        cluster_key: t.story_key,
+        label: labelOf(items),
+        items: items.map((i) => recordOf.get(i.id)),
+        item_count: items.length,
+        source_count: new Set(items.map((i) => i.feed_id)).size,
+        latest_published_at: t.latest_published_at,
+        is_read: items.every((i) => i.is_read === 1),
+      },
+    ];
   });
 }
 

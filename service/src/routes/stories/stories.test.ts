@@ -1,9 +1,15 @@
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { storeItems, subscribe, upsertFeed } from "../../feeds/library.js";
+import { openDatabase } from "../../db/database.js";
+import { migrateReadingTables } from "../../db/migrations.js";
+import { storeItems, subscribe, unsubscribe, upsertFeed } from "../../feeds/library.js";
 import { clusterArticles } from "../../stories/cluster.js";
+import { readerStories } from "../../stories/read.js";
 import { groupUngrouped } from "../../stories/store.js";
 import { titleTokens } from "../../stories/terms.js";
-import { quickUser, startTestService, type TestService } from "../../test/harness.js";
+import { freshDatabase, quickUser, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
 beforeAll(async () => {
@@ -124,8 +130,56 @@ describe("stories", () => {
     expect((await stories(u.token)).map(ids)).toContainEqual([b.items[0].id, a.items[0].id]);
   });
 
+  it("orders a reader's stories by their own feeds, and follows those feeds as they come and go", async () => {
+    const u = await quickUser(svc);
+    // Four times within one past hour, so only the number of sources can put a story first.
+    const hour = Math.floor(Date.now() / 3600_000) * 3600_000 - 3600_000;
+    const h = (minute: number) => (Date.now() - (hour + minute * 60_000)) / 3600_000;
+    const wire = await feedWith([u.userId], "order-wire", [["Glacier lake spills over the valley road", h(10)]]);
+    const daily = await feedWith([], "order-daily", [["Valley road flooded as the glacier lake spills over", h(20)]]);
+    const lone = await feedWith([u.userId], "order-lone", [["Chess club hosts its winter open", h(40)]]);
+    const bridge = wire.items[0].id;
+    const view = async () => (await stories(u.token)).map((s) => [s.cluster_key, s.source_count, ids(s)]);
+    expect(await view()).toEqual([[lone.items[0].id, 1, [lone.items[0].id]], [bridge, 1, [bridge]]]);
+
+    const { subscription } = await subscribe(svc.db, u.userId, daily.feed, null);
+    expect(await view()).toEqual([[bridge, 2, [daily.items[0].id, bridge]], [lone.items[0].id, 1, [lone.items[0].id]]]);
+
+    await unsubscribe(svc.db, u.userId, [subscription.id]);
+    expect(await view()).toEqual([[lone.items[0].id, 1, [lone.items[0].id]], [bridge, 1, [bridge]]]);
+    const wireSub = await svc.db.selectFrom("subscriptions").select("id").where("user_id", "=", u.userId).where("feed_id", "=", wire.feed.id).executeTakeFirstOrThrow();
+    await unsubscribe(svc.db, u.userId, [wireSub.id]);
+    expect(await view()).toEqual([[lone.items[0].id, 1, [lone.items[0].id]]]);
+  });
+
   it("ignores short and common words when comparing titles", () => {
     expect([...titleTokens("The bridge is open, and the storms are over!")].sort()).toEqual(["bridge", "open", "storm"]);
+  });
+});
+
+describe("stories kept before each reader's view of them was", () => {
+  it("are listed for their readers after the upgrade", async () => {
+    const dir = mkdtempSync(join(tmpdir(), "tarvine-stories-upgrade-"));
+    const fresh = await freshDatabase(dir);
+    const { db, close } = openDatabase(fresh.target);
+    try {
+      await migrateReadingTables(db, "0022_stored_search_documents");
+      const at = (h: number) => hoursAgo(h);
+      await db.insertInto("feeds").values(["fa", "fb"].map((id) => ({ id, url: `https://${id}.example.test/feed`, title: id, source_type: "web", error_count: 0, history_capped: 0, created_at: at(0) }))).execute();
+      const items = [["i1", "fa", 5], ["i2", "fb", 3], ["i3", "fa", 1]] as const;
+      await db.insertInto("items").values(items.map(([id, feed_id, h]) => ({ id, feed_id, guid: id, item_type: "article", title: id, published_at: at(h), created_at: at(0) })) as never).execute();
+      await db.insertInto("user_items").values(items.map(([item_id, feed_id, h]) => ({ user_id: "u1", item_id, feed_id, item_type: "article", published_at: at(h), is_read: 0, is_saved: 0, prefers_full_content: 0 })) as never).execute();
+      await db.insertInto("stories").values([["i1", 5, 3], ["i3", 1, 1]].map(([key, first, latest]) => ({ key: key as string, first_published_at: at(first as number), latest_published_at: at(latest as number), feed_id: null, terms: "{}", created_at: at(0) }))).execute();
+      await db.insertInto("story_items").values([{ item_id: "i1", story_key: "i1" }, { item_id: "i2", story_key: "i1" }, { item_id: "i3", story_key: "i3" }]).execute();
+
+      await migrateReadingTables(db);
+      const listed = await readerStories(db, "u1", { limit: 10 });
+      expect(listed.map((s) => [s.cluster_key, s.source_count, s.items.map((i: any) => i.id)])).toEqual([["i3", 1, ["i3"]], ["i1", 2, ["i2", "i1"]]]);
+    } finally {
+      await close();
+      await fresh.drop();
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 });
 
