@@ -787,6 +787,15 @@ const migrations: Record<string, Migration> = {
       await db.schema.dropTable("reader_stories").ifExists().execute();
     },
   },
+  // Story keys are kept with the stories themselves since 0020; nothing reads story_keys.
+  "0024_drop_story_keys": {
+    async up(db: Kysely<any>) {
+      await db.schema.dropTable("story_keys").ifExists().execute();
+    },
+    async down(db: Kysely<any>) {
+      await migrations["0014_story_keys"].up(db);
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

@@ -233,14 +233,6 @@ export interface NarrationRow {
   created_at: string;
 }
 
-/** The key a story was first shown under, remembered for each of its items. */
-export interface StoryKeyRow {
-  user_id: string;
-  item_id: string;
-  story_key: string;
-  created_at: string;
-}
-
 /** A story: articles of one event, grouped as they arrive. `key` is the id of its first article. */
 export interface StoryRow {
   key: string;
@@ -275,7 +267,6 @@ export interface Tables {
   stories: StoryRow;
   story_items: StoryItemRow;
   reader_stories: ReaderStoryRow;
-  story_keys: StoryKeyRow;
   narrations: NarrationRow;
   full_contents: FullContentRow;
   translations: TranslationRow;
