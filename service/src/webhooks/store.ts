@@ -1,0 +1,42 @@
+// Reading and writing a user's webhooks and their delivery log.
+import type { DB } from "../db/database.js";
+import type { WebhookRow } from "../db/schema.js";
+
+export const findWebhook = (db: DB, userId: string, id: string) =>
+  db.selectFrom("webhooks").selectAll().where("user_id", "=", userId).where("id", "=", id).executeTakeFirst();
+
+export const listWebhooks = (db: DB, userId: string) =>
+  db.selectFrom("webhooks").selectAll().where("user_id", "=", userId).orderBy("created_at", "desc").execute();
+
+export async function insertWebhook(db: DB, row: WebhookRow) {
+  await db.insertInto("webhooks").values(row).execute();
+}
+
+export async function updateWebhook(db: DB, id: string, set: Partial<WebhookRow>) {
+  await db.updateTable("webhooks").set(set).where("id", "=", id).execute();
+}
+
+export async function deleteWebhook(db: DB, id: string) {
+  await db.deleteFrom("webhooks").where("id", "=", id).execute();
+}
+
+/** The status of every delivery of a webhook, for its statistics. */
+export const deliveryStatuses = (db: DB, webhookId: string) =>
+  db.selectFrom("webhook_deliveries").select("status").where("webhook_id", "=", webhookId).execute();
+
+export interface DeliveryFilter {
+  limit: number;
+  status?: string;
+  event_type?: string;
+}
+
+/** A webhook's deliveries, newest first. */
+export function listDeliveries(db: DB, webhookId: string, filter: DeliveryFilter) {
+  let sel = db.selectFrom("webhook_deliveries").selectAll().where("webhook_id", "=", webhookId);
+  if (filter.status) sel = sel.where("status", "=", filter.status);
+  if (filter.event_type) sel = sel.where("event_type", "=", filter.event_type);
+  return sel.orderBy("created_at", "desc").orderBy("id", "desc").limit(filter.limit).execute();
+}
+
+export const findDelivery = (db: DB, webhookId: string, deliveryId: string) =>
+  db.selectFrom("webhook_deliveries").selectAll().where("webhook_id", "=", webhookId).where("id", "=", deliveryId).executeTakeFirst();
