@@ -55,7 +55,7 @@ const userColumns = sql.raw(USER_COLUMNS.join(", "));
  * take seconds in a large library; the newest matches are the ones a reader is after, and the
  * list ends after them (the answer says so with `capped`).
  */
-export const RANKED_MATCHES = 1000;
+export const RANKED_MATCHES = 500;
 
 interface Candidate {
   id: string;
