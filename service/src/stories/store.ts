@@ -22,6 +22,27 @@ function oneAtATime<T>(db: DB, work: () => Promise<T>): Promise<T> {
 const toJson = (counts: Counts) => JSON.stringify(Object.fromEntries(counts));
 const fromJson = (text: string): Counts => new Map(Object.entries(JSON.parse(text) as Record<string, number>));
 
+/**
+ * The words of the stories the last grouping read, by key, with the text they were read from.
+ * Each refresh reads the same days' stories again; reading their words anew (parsing thousands
+ * of them) was most of that. A story whose stored words changed is read again.
+ */
+const wordsRead = new WeakMap<object, Map<string, { terms: string; counts: Counts }>>();
+
+function wordsOf(db: DB, rows: { key: string; terms: string }[]): Counts[] {
+  const before = wordsRead.get(db) ?? new Map();
+  const now = new Map<string, { terms: string; counts: Counts }>();
+  const words = rows.map((r) => {
+    const known = before.get(r.key);
+    const entry = known && known.terms === r.terms ? known : { terms: r.terms, counts: fromJson(r.terms) };
+    now.set(r.key, entry);
+    return entry.counts;
+  });
+  // Only the stories of these days are kept, so the memory follows the story window.
+  wordsRead.set(db, now);
+  return words;
+}
+
 /** The stories that articles published between `from` and `to` could join. */
 async function storiesNear(db: DB, from: string, to: string): Promise<Story[]> {
   const lo = new Date(Date.parse(from) - EVENT_WINDOW_MS).toISOString();
@@ -32,7 +53,8 @@ async function storiesNear(db: DB, from: string, to: string): Promise<Story[]> {
     .where("latest_published_at", ">=", lo)
     .where("first_published_at", "<=", hi)
     .execute();
-  return rows.map((r) => ({ ...r, counts: fromJson(r.terms) }));
+  const words = wordsOf(db, rows);
+  return rows.map((r, i) => ({ ...r, counts: words[i] }));
 }
 
 async function groupBatch(db: DB, articles: Article[], now: number) {

@@ -152,6 +152,19 @@ describe("stories", () => {
     expect(await view()).toEqual([[lone.items[0].id, 1, [lone.items[0].id]]]);
   });
 
+  it("compares new articles with a story's words as stored now, not as last read", async () => {
+    const u = await quickUser(svc);
+    const lander = await feedWith([u.userId], "words-a", [["Comet lander touches down on an icy moon", 1]]);
+    const key = lander.items[0].id;
+    // An unrelated article: its grouping reads the lander's story as it is.
+    await post(lander.feed, [["Allotment holders share a bumper marrow harvest", 0.8]]);
+    // The story's words change behind the grouping's back (another service, a repair).
+    await svc.db.updateTable("stories").set({ terms: JSON.stringify({ tram: 4, depot: 4, blaze: 4 }) }).where("key", "=", key).execute();
+    const fire = await feedWith([u.userId], "words-b", [["Blaze at the tram depot", 0.5]]);
+    const joined = await svc.db.selectFrom("story_items").select("story_key").where("item_id", "=", fire.items[0].id).executeTakeFirstOrThrow();
+    expect(joined.story_key).toBe(key);
+  });
+
   it("ignores short and common words when comparing titles", () => {
     expect([...titleTokens("The bridge is open, and the storms are over!")].sort()).toEqual(["bridge", "open", "storm"]);
   });
