@@ -16,8 +16,9 @@ from pathlib import Path
 
 COMMAND = re.compile(r"\b(add_library|add_executable|target_link_libraries)\s*\(([^)]*)\)", re.S)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
-# Headers generated into the build tree: the configuration header belongs to the lowest layer.
-GENERATED = {"util/build_config.hpp": "tarvine_util"}
+# Headers generated into the build tree: the configuration and content-type headers belong to the
+# lowest layer.
+GENERATED = {"util/build_config.hpp": "tarvine_util", "util/content_types.hpp": "tarvine_util"}
 
 
 def words(text):

@@ -6,31 +6,9 @@
 import { createServer, request as httpRequest } from "node:http";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
+import { contentTypeFor, FLIGHT_CONTENT_TYPE } from "../../../contract/content-types.mjs";
 
 const PROXIED = ["/v1/", "/api/", "/dev/", "/health", "/notifications", "/unfurl/", "/images/", "/demo/", "/opml-exports/"];
-
-const CONTENT_TYPES = {
-  js: "text/javascript; charset=utf-8",
-  mjs: "text/javascript; charset=utf-8",
-  css: "text/css; charset=utf-8",
-  svg: "image/svg+xml",
-  png: "image/png",
-  jpg: "image/jpeg",
-  jpeg: "image/jpeg",
-  gif: "image/gif",
-  webp: "image/webp",
-  ico: "image/x-icon",
-  woff: "font/woff",
-  woff2: "font/woff2",
-  json: "application/json; charset=utf-8",
-  txt: "text/plain; charset=utf-8",
-};
-
-function contentTypeFor(decodedPath) {
-  const dot = decodedPath.lastIndexOf(".");
-  const ext = dot === -1 ? "" : decodedPath.slice(dot + 1);
-  return CONTENT_TYPES[ext] ?? "text/html; charset=utf-8";
-}
 
 async function load(root, name) {
   const full = path.join(root, name);
@@ -72,7 +50,7 @@ export async function resolveStatic(root, rawPath, flight) {
   }
   if (!body) body = await load(root, `index.${ext}`);
   if (!body) return { status: 404, body: Buffer.from("not found"), type: "text/plain; charset=utf-8" };
-  return { status: 200, body, type: flight ? "text/x-component; charset=utf-8" : contentTypeFor(decoded) };
+  return { status: 200, body, type: flight ? FLIGHT_CONTENT_TYPE : contentTypeFor(decoded) };
 }
 
 /**

@@ -2,12 +2,14 @@
 
 #include <string_view>
 
+#include "util/content_types.hpp"
+
 namespace tarvine {
 
 // Content type for a decoded request path, from the text after its last "." (anywhere in the
-// path). Unknown or missing extensions are served as HTML.
+// path), from the table shared with the service. Unknown or missing extensions are served as HTML.
 std::string_view content_type_for(std::string_view decoded_path);
 
-inline constexpr std::string_view kFlightContentType = "text/x-component; charset=utf-8";
+inline constexpr std::string_view kFlightContentType = content_types::kFlight;
 
 }  // namespace tarvine

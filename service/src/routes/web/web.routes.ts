@@ -1,32 +1,10 @@
 import { existsSync, readFileSync, statSync } from "node:fs";
 import { join, relative, resolve, sep } from "node:path";
 import { Hono } from "hono";
+import { contentTypeFor, FLIGHT_CONTENT_TYPE } from "../../../../contract/content-types.mjs";
 import type { Services } from "../../lib/context.js";
 import { errorBody } from "../../lib/errors.js";
 import { decodeKey } from "../../lib/url-key.js";
-
-const TYPES: Record<string, string> = {
-  js: "text/javascript; charset=utf-8",
-  mjs: "text/javascript; charset=utf-8",
-  css: "text/css; charset=utf-8",
-  svg: "image/svg+xml",
-  png: "image/png",
-  jpg: "image/jpeg",
-  jpeg: "image/jpeg",
-  gif: "image/gif",
-  webp: "image/webp",
-  ico: "image/x-icon",
-  woff: "font/woff",
-  woff2: "font/woff2",
-  json: "application/json; charset=utf-8",
-  txt: "text/plain; charset=utf-8",
-};
-
-/** Content type from the address asked for (not the file found), as the desktop server does. */
-export function contentTypeFor(path: string): string {
-  const dot = path.lastIndexOf(".");
-  return (dot >= 0 && TYPES[path.slice(dot + 1)]) || "text/html; charset=utf-8";
-}
 
 /** Percent-decoding that keeps invalid escapes literally and never fails. */
 export function percentDecodePath(path: string): string {
@@ -75,7 +53,7 @@ export function resolveWebPath(rawPath: string, flight: boolean, exists: (name: 
   if (!found && segments.length >= 2) found = lookup([segments[0], "__shell__", ...segments.slice(2)]);
   if (!found && exists(`index.${ext}`)) found = `index.${ext}`;
   if (!found) return { kind: "missing" };
-  return { kind: "file", file: found, type: flight ? "text/x-component; charset=utf-8" : contentTypeFor(decoded) };
+  return { kind: "file", file: found, type: flight ? FLIGHT_CONTENT_TYPE : contentTypeFor(decoded) };
 }
 
 /**

@@ -39,6 +39,9 @@ describe("address resolution of the exported site", () => {
     ["/feeds/42/__next._tree.txt", true, "index.txt", "text/x-component; charset=utf-8"],
     ["///", false, "index.html", "text/html; charset=utf-8"],
     ["/feeds%2F42", false, "feeds/__shell__.html", "text/html; charset=utf-8"],
+    // Names of an object's inherited members are not extensions.
+    ["/a.constructor", false, "index.html", "text/html; charset=utf-8"],
+    ["/a.__proto__", false, "index.html", "text/html; charset=utf-8"],
   ])("%s (flight=%s) serves %s as %s", (path, flight, file, type) => {
     expect(resolveWebPath(path, flight, exists)).toEqual({ kind: "file", file, type });
   });
