@@ -22,7 +22,7 @@ DEBUG_DIR := build/debug
 RELEASE_DIR := build/release
 WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/out -prune \
                  -o -path web/.next -prune -o -path web/cache -prune -o -type f -print) \
-               $(wildcard config/*.json)
+               $(wildcard config/*.json) $(wildcard contract/*.ts contract/*.json)
 
 .PHONY: run test build bench package package-check format format-check deps-build deps-test deps-bench \
         deps-run deps-package \

@@ -16,9 +16,10 @@ const nextConfig: NextConfig = {
   env: publicEnv,
   // There is no image optimizer behind a static export.
   images: { unoptimized: true },
-  // Keep module resolution inside web/ even though the repository holds
-  // other Node projects with their own lock files.
-  turbopack: { root: __dirname },
+  // The repository root, not web/: the pages import the declarations they
+  // share with the service from ../contract. Packages still resolve from
+  // web/node_modules, the nearest to every importing file.
+  turbopack: { root: path.join(__dirname, "..") },
 };
 
 export default nextConfig;

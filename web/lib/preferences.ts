@@ -1,66 +1,18 @@
-// The preference record as the pages see it: its defaults (used while it
-// loads and for missing fields), the rule for "changed", and the reader's
-// text size and line height.
+// How the pages use the preference record, whose fields and defaults the
+// service shares with them: laying a record over the defaults, the rule for
+// "changed", and the reader's text size and line height.
 
-export type Theme = "light" | "dark" | "system";
-export type FontFamily = "atkinson" | "inter" | "literata" | "georgia" | "opendyslexic" | "mono";
-export type FontSize = "xs" | "s" | "m" | "l" | "xl";
-export type FontSpacing = "compact" | "normal" | "comfortable";
-export type Language = "en" | "es" | "fr" | "de" | "it" | "pt" | "ru" | "zh" | "ja" | "ko";
+import { DEFAULT_PREFERENCES, type Preferences } from "@contract/preferences";
 
-export interface Preferences {
-  theme: Theme;
-  language: Language | null;
-  resolved_language: string;
-  country: string | null;
-  date_format: "relative" | "absolute";
-  time_format: "12h" | "24h";
-  show_article_thumbnails: boolean;
-  show_feed_favicons: boolean;
-  show_summaries: boolean;
-  app_layout: "split" | "focus";
-  glance_view: "stories" | "briefing";
-  article_layout: "grid" | "list" | "magazine";
-  feed_sort_order: "recent_first" | "alphabetical";
-  social_feed_view: boolean;
-  hide_muted: boolean;
-  font_family: FontFamily;
-  font_size: FontSize;
-  font_spacing: FontSpacing;
-  playback_speed: number;
-  autoplay_next: boolean;
-  read_on_scroll: boolean;
-  show_ai_summaries: boolean;
-  show_similar_articles: boolean;
-  estimated_reading_time: boolean;
-}
-
-export const DEFAULT_PREFERENCES: Preferences = {
-  theme: "system",
-  language: "en",
-  resolved_language: "en",
-  country: null,
-  date_format: "relative",
-  time_format: "12h",
-  show_article_thumbnails: true,
-  show_feed_favicons: true,
-  show_summaries: true,
-  app_layout: "split",
-  glance_view: "stories",
-  article_layout: "magazine",
-  feed_sort_order: "recent_first",
-  social_feed_view: true,
-  hide_muted: false,
-  font_family: "atkinson",
-  font_size: "m",
-  font_spacing: "normal",
-  playback_speed: 1,
-  autoplay_next: false,
-  read_on_scroll: false,
-  show_ai_summaries: true,
-  show_similar_articles: true,
-  estimated_reading_time: true,
-};
+export {
+  DEFAULT_PREFERENCES,
+  type FontFamily,
+  type FontSize,
+  type FontSpacing,
+  type Language,
+  type Preferences,
+  type Theme,
+} from "@contract/preferences";
 
 /**
  * The record laid over the defaults, keys in the defaults' order. Both the

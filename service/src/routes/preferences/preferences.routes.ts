@@ -1,30 +1,42 @@
 import { Hono } from "hono";
 import { z } from "zod";
+import {
+  APP_LAYOUTS,
+  ARTICLE_LAYOUTS,
+  DATE_FORMATS,
+  FEED_SORT_ORDERS,
+  FONT_FAMILIES,
+  FONT_SIZES,
+  FONT_SPACINGS,
+  GLANCE_VIEWS,
+  LANGUAGES,
+  PLAYBACK_SPEEDS,
+  THEMES,
+  TIME_FORMATS,
+} from "../../../../contract/preferences.js";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { jsonBody, nowIso } from "../../lib/validate.js";
 import { readPreferences } from "../../reading/preferences.js";
 
-const LANGUAGES = ["en", "es", "fr", "de", "it", "pt", "ru", "zh", "ja", "ko"] as const;
-
 /** What a client may change; `resolved_language` and `country` are the service's and are ignored. */
 const Patch = z.object({
-  theme: z.enum(["light", "dark", "system"]).optional(),
+  theme: z.enum(THEMES).optional(),
   language: z.enum(LANGUAGES).nullable().optional(),
-  date_format: z.enum(["relative", "absolute"]).optional(),
-  time_format: z.enum(["12h", "24h"]).optional(),
+  date_format: z.enum(DATE_FORMATS).optional(),
+  time_format: z.enum(TIME_FORMATS).optional(),
   show_article_thumbnails: z.boolean().optional(),
   show_feed_favicons: z.boolean().optional(),
   show_summaries: z.boolean().optional(),
-  app_layout: z.enum(["split", "focus"]).optional(),
-  glance_view: z.enum(["stories", "briefing"]).optional(),
-  article_layout: z.enum(["grid", "list", "magazine"]).optional(),
-  feed_sort_order: z.enum(["recent_first", "alphabetical"]).optional(),
+  app_layout: z.enum(APP_LAYOUTS).optional(),
+  glance_view: z.enum(GLANCE_VIEWS).optional(),
+  article_layout: z.enum(ARTICLE_LAYOUTS).optional(),
+  feed_sort_order: z.enum(FEED_SORT_ORDERS).optional(),
   social_feed_view: z.boolean().optional(),
   hide_muted: z.boolean().optional(),
-  font_family: z.enum(["atkinson", "inter", "literata", "georgia", "opendyslexic", "mono"]).optional(),
-  font_size: z.enum(["xs", "s", "m", "l", "xl"]).optional(),
-  font_spacing: z.enum(["compact", "normal", "comfortable"]).optional(),
-  playback_speed: z.union([z.literal(0.5), z.literal(0.75), z.literal(1), z.literal(1.25), z.literal(1.5), z.literal(1.75), z.literal(2)]).optional(),
+  font_family: z.enum(FONT_FAMILIES).optional(),
+  font_size: z.enum(FONT_SIZES).optional(),
+  font_spacing: z.enum(FONT_SPACINGS).optional(),
+  playback_speed: z.literal(PLAYBACK_SPEEDS).optional(),
   autoplay_next: z.boolean().optional(),
   read_on_scroll: z.boolean().optional(),
   show_ai_summaries: z.boolean().optional(),

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { quickUser, startTestService, type TestService } from "../../test/harness.js";
-import { DEFAULT_PREFERENCES } from "../../reading/preferences.js";
+import { DEFAULT_PREFERENCES } from "../../../../contract/preferences.js";
 
 let svc: TestService;
 beforeAll(async () => {
