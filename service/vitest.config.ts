@@ -16,9 +16,15 @@ export default defineConfig({
         extends: true,
         test: {
           name: "postgres",
-          // Everything that opens a database; the settings and feed parser tests do not.
+          // Everything that opens a database; the settings, feed parser, logger and TOTP helper tests do not.
           include: ["src/**/*.test.ts"],
-          exclude: ["src/env.test.ts", "src/feeds/parse.test.ts", "src/reading/summarise.test.ts", "src/lib/logger.test.ts"],
+          exclude: [
+            "src/env.test.ts",
+            "src/feeds/parse.test.ts",
+            "src/reading/summarise.test.ts",
+            "src/lib/logger.test.ts",
+            "src/test/totp.test.ts",
+          ],
           globalSetup: ["src/test/postgres-server.ts"],
         },
       },

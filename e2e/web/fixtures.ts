@@ -1,4 +1,3 @@
-import { createHmac } from "node:crypto";
 import AxeBuilder from "@axe-core/playwright";
 import { test as base, expect, type Page, type Request } from "@playwright/test";
 import { startStack } from "./harness/stack.mjs";
@@ -62,6 +61,8 @@ export const test = base.extend<{ origin: string }, { stack: Stack; demo: boolea
 });
 
 export { expect };
+/** RFC 6238 codes for authenticator secrets, shared with the service's tests. */
+export { totp } from "../../contract/testing/totp";
 
 /** The newest code the development mailbox holds for an address. */
 export async function latestCode(serviceOrigin: string, email: string, kind = "email-verification"): Promise<string> {
@@ -100,18 +101,6 @@ export async function callService<T>(page: Page, method: string, apiPath: string
   ) as Promise<T>;
 }
 
-/** RFC 6238 code for a base32 secret, computed here rather than trusted from the service. */
-export function totp(secretB32: string, at = Date.now()): string {
-  const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-  let bits = "";
-  for (const ch of secretB32.replace(/=+$/, "").toUpperCase()) bits += alphabet.indexOf(ch).toString(2).padStart(5, "0");
-  const key = Buffer.from(bits.match(/.{8}/g)!.map((b) => parseInt(b, 2)));
-  const counter = Buffer.alloc(8);
-  counter.writeBigUInt64BE(BigInt(Math.floor(at / 1000 / 30)));
-  const h = createHmac("sha1", key).update(counter).digest();
-  const o = h[h.length - 1] & 15;
-  return String((h.readUInt32BE(o) & 0x7fffffff) % 1_000_000).padStart(6, "0");
-}
 
 /**
  * axe's serious and critical findings inside `selector`, one line each. `ownDocument` leaves frames

@@ -1,5 +1,5 @@
-import { createHmac } from "node:crypto";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { totp } from "../../../../contract/testing/totp.js";
 import { quickUser, signedInUser, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
@@ -10,18 +10,6 @@ afterAll(async () => {
   await svc?.dispose();
 });
 
-/** RFC 6238 code for a base32 secret, computed here so the test does not trust the server's maths. */
-function totp(secretB32: string, at = Date.now()) {
-  const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-  let bits = "";
-  for (const ch of secretB32.replace(/=+$/, "").toUpperCase()) bits += alphabet.indexOf(ch).toString(2).padStart(5, "0");
-  const key = Buffer.from(bits.match(/.{8}/g)!.map((b) => parseInt(b, 2)));
-  const counter = Buffer.alloc(8);
-  counter.writeBigUInt64BE(BigInt(Math.floor(at / 1000 / 30)));
-  const h = createHmac("sha1", key).update(counter).digest();
-  const o = h[h.length - 1] & 15;
-  return String((h.readUInt32BE(o) & 0x7fffffff) % 1_000_000).padStart(6, "0");
-}
 
 describe("second factor without cookies", () => {
   it("enables TOTP, then a sign-in needs the code sent with the ticket header", async () => {
