@@ -1,5 +1,6 @@
 import { type ExpressionBuilder, type SelectQueryBuilder, sql } from "kysely";
 import { z } from "zod";
+import type { ItemFeedRecord, ItemRecord, PlatformMetadata } from "../../../contract/item-record.js";
 import type { DB } from "../db/database.js";
 import { isPostgres } from "../db/dialect.js";
 import { itemsMatching } from "../db/full-text.js";
@@ -396,17 +397,22 @@ export async function getJoinedItem(db: DB, userId: string, itemId: string): Pro
   return (row as unknown as JoinedItem) ?? null;
 }
 
-function parseMetadata(text: string | null): Record<string, unknown> | null {
+function parseMetadata(text: string | null): PlatformMetadata | null {
   if (!text) return null;
   try {
-    return JSON.parse(text) as Record<string, unknown>;
+    return JSON.parse(text) as PlatformMetadata;
   } catch {
     return null;
   }
 }
 
 /** Item records as the screens read them: feed, tags and per-user state attached. */
-export async function toItemRecords(db: DB, userId: string, rows: JoinedItem[], opts: { content?: boolean; global?: Set<string> } = {}) {
+export async function toItemRecords(
+  db: DB,
+  userId: string,
+  rows: JoinedItem[],
+  opts: { content?: boolean; global?: Set<string> } = {},
+): Promise<ItemRecord[]> {
   if (rows.length === 0) return [];
   const feedIds = [...new Set(rows.map((r) => r.feed_id))];
   const itemIds = rows.map((r) => r.id);
@@ -441,7 +447,7 @@ export async function toItemRecords(db: DB, userId: string, rows: JoinedItem[], 
   }
   return rows.map((r) => {
     const f = feedOf.get(r.feed_id);
-    const feed = f
+    const feed: ItemFeedRecord | null = f
       ? {
           id: f.sub_id ?? f.feed_id,
           feed_id: f.feed_id,
@@ -451,9 +457,9 @@ export async function toItemRecords(db: DB, userId: string, rows: JoinedItem[], 
           website: f.website,
         }
       : null;
-    const rec: Record<string, unknown> = {
+    const rec: ItemRecord = {
       id: r.id,
-      item_type: r.item_type,
+      item_type: r.item_type as ItemRecord["item_type"],
       title: r.title,
       canonical_url: r.canonical_url,
       author: r.author,

@@ -104,7 +104,7 @@ export async function readerStories(db: DB, userId: string, { limit, startedWith
     itemsOf.set(story_key, list);
   }
   const records = await toItemRecords(db, userId, rows);
-  const recordOf = new Map(records.map((r) => [r.id as string, r]));
+  const recordOf = new Map(records.map((r) => [r.id, r]));
   // A story whose last article of the reader's went while the row was being kept is left out.
   return top.flatMap((t) => {
     const items = itemsOf.get(t.story_key) ?? [];

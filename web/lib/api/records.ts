@@ -1,6 +1,11 @@
 // The service's wire records as the pages read them, declared once. Screens
 // and stores import these types instead of describing answers ad hoc; a field
-// the service may leave out is optional, one it sends as null says so.
+// the service may leave out is optional, one it sends as null says so. The
+// item record is declared with the service in the shared contract.
+
+import type { ItemDetailRecord, ItemFeedRecord, ItemRecord } from "@contract/item-record";
+
+export type { PlatformMetadata } from "@contract/item-record";
 
 export type SourceType = "podcast" | "newsletter" | (string & {});
 
@@ -45,59 +50,16 @@ export interface SidebarSummary {
   total_unread: number;
 }
 
-/** A feed an item belongs to; the first of an item's feeds is its subscription. */
-export interface ItemFeed {
-  id: string;
-  title?: string | null;
-  source_type?: SourceType;
-  avatar_url?: string | null;
-  website?: string | null;
-  [extra: string]: unknown;
-}
+/** A feed an item belongs to, as the pages read it: only its id is sure to be there. */
+export type ItemFeed = Pick<ItemFeedRecord, "id"> & Partial<ItemFeedRecord>;
 
-export interface PlatformMetadata {
-  youtube?: { video_id?: string; [extra: string]: unknown };
-  vimeo?: { video_id?: string; [extra: string]: unknown };
-  video?: { video_url?: string; [extra: string]: unknown };
-  telegram?: Record<string, unknown>;
-  mastodon?: Record<string, unknown>;
-  bluesky?: Record<string, unknown>;
-}
-
-export interface Item {
-  id: string;
-  item_type: "article" | "episode";
-  title: string | null;
-  canonical_url?: string | null;
-  author?: string | null;
-  published_at?: string | null;
-  is_read: boolean;
-  is_saved: boolean;
-  /** An item from outside the user's subscriptions, found by a global search. */
-  is_global?: boolean;
-  feeds: ItemFeed[];
-  summary?: string | null;
-  content?: string | null;
-  ai_summary?: string | null;
-  media_url?: string | null;
-  audio_url?: string | null;
-  duration_seconds?: number | null;
-  playback_position?: number | null;
-  platform_metadata?: PlatformMetadata | null;
-  prefers_full_content?: boolean;
-  notes?: string | null;
-  tags?: Tag[];
-  language?: string | null;
-  /** Episodes: the show's picture for this episode, its media type, number and rating. */
-  artwork_url?: string | null;
-  media_mime?: string | null;
-  episode_number?: number | null;
-  explicit?: boolean;
-  last_played_at?: string | null;
-  saved_at?: string | null;
-  subscription_id?: string | null;
-  [extra: string]: unknown;
-}
+/**
+ * The item record as the pages read it. Records reach the pages from several
+ * answers and from caches patched in place, so beyond its identity and state
+ * any field may be missing.
+ */
+export type Item = Pick<ItemRecord, "id" | "item_type" | "title" | "is_read" | "is_saved"> &
+  Partial<Omit<ItemDetailRecord, "feeds">> & { feeds: ItemFeed[] };
 
 export interface Pagination {
   has_more: boolean;

@@ -1,3 +1,4 @@
+import type { ItemDetailRecord } from "../../../../contract/item-record.js";
 import { languageTag } from "../../feeds/text.js";
 import type { Services } from "../../lib/context.js";
 import { ApiError, notFound } from "../../lib/errors.js";
@@ -111,8 +112,13 @@ export function itemHandlers({ db, webhooks, fetcher, translator, narrator, read
         );
       }
       const [rec] = await toItemRecords(db, userId, [row], { content: true });
-      const suggested_tags = await suggestTags(db, userId, row);
-      return { ...rec, suggested_tags, ...(fullContentError ? { full_content_error: fullContentError } : {}) };
+      const detail: ItemDetailRecord = {
+        ...rec,
+        content: rec.content ?? null,
+        suggested_tags: await suggestTags(db, userId, row),
+        ...(fullContentError ? { full_content_error: fullContentError } : {}),
+      };
+      return detail;
     },
 
     async change(userId: string, id: string, patch: ItemPatch) {

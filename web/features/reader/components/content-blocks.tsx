@@ -64,7 +64,7 @@ export function EpisodeBlock({
   onPlay?: (item: Item) => void;
   onSkip?: (seconds: number) => void;
 }) {
-  const chapters = Array.isArray(item.chapters) ? (item.chapters as { title?: string; start_time?: number }[]) : [];
+  const chapters = Array.isArray(item.chapters) ? item.chapters : [];
   return (
     <section aria-label="Episode" className="flex flex-col gap-4">
       <div className="flex items-center gap-4">
