@@ -16,3 +16,20 @@ export async function findSavedSearches(db: DB, userId: string, q: string | unde
   const total = Number((await base.select(sql<number>`count(*)`.as("n")).executeTakeFirst())?.n ?? 0);
   return { data: rows.map(toSavedSearch), pagination: { total, limit, offset, has_more: offset + rows.length < total } };
 }
+
+export const findSavedSearch = (db: DB, userId: string, id: string) =>
+  db.selectFrom("saved_searches").selectAll().where("user_id", "=", userId).where("id", "=", id).executeTakeFirst();
+
+export async function insertSavedSearch(db: DB, row: SavedSearchRow) {
+  await db.insertInto("saved_searches").values(row).execute();
+}
+
+export async function updateSavedSearch(db: DB, userId: string, id: string, set: Partial<SavedSearchRow>) {
+  await db.updateTable("saved_searches").set(set).where("user_id", "=", userId).where("id", "=", id).execute();
+}
+
+/** Deletes those of the saved searches that are the user's; answers how many were. */
+export async function deleteSavedSearches(db: DB, userId: string, ids: string[]): Promise<number> {
+  const res = await db.deleteFrom("saved_searches").where("user_id", "=", userId).where("id", "in", ids).executeTakeFirst();
+  return Number(res.numDeletedRows);
+}

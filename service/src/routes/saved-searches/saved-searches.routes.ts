@@ -4,7 +4,14 @@ import type { SavedSearchRow } from "../../db/schema.js";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { notFound } from "../../lib/errors.js";
 import { idList, jsonBody, limitParam, newId, nowIso, offsetParam, queryOf } from "../../lib/validate.js";
-import { findSavedSearches, toSavedSearch } from "../../saved-searches/saved-searches.js";
+import {
+  deleteSavedSearches,
+  findSavedSearch,
+  findSavedSearches,
+  insertSavedSearch,
+  toSavedSearch,
+  updateSavedSearch,
+} from "../../saved-searches/saved-searches.js";
 
 const name = z.string().trim().min(1).max(64);
 const chosenIds = z.array(z.string().min(1).max(200)).max(500);
@@ -41,7 +48,7 @@ const queryData = z
 export function savedSearchRoutes({ db }: Services) {
   const app = new Hono<AppEnv>();
   const one = async (userId: string, id: string) => {
-    const r = await db.selectFrom("saved_searches").selectAll().where("user_id", "=", userId).where("id", "=", id).executeTakeFirst();
+    const r = await findSavedSearch(db, userId, id);
     if (!r) throw notFound("Saved search");
     return r;
   };
@@ -61,14 +68,13 @@ export function savedSearchRoutes({ db }: Services) {
       created_at: nowIso(),
       updated_at: nowIso(),
     };
-    await db.insertInto("saved_searches").values(row).execute();
+    await insertSavedSearch(db, row);
     return c.json(toSavedSearch(row), 201);
   });
 
   app.delete("/", async (c) => {
     const { search_ids } = await jsonBody(c, z.object({ search_ids: idList.pipe(z.array(z.string()).min(1)) }));
-    const res = await db.deleteFrom("saved_searches").where("user_id", "=", c.get("userId")).where("id", "in", search_ids).executeTakeFirst();
-    const n = Number(res.numDeletedRows);
+    const n = await deleteSavedSearches(db, c.get("userId"), search_ids);
     return c.json({ message: `Deleted ${n} saved search${n === 1 ? "" : "es"}`, deleted: n });
   });
 
@@ -82,13 +88,12 @@ export function savedSearchRoutes({ db }: Services) {
     const set: Partial<SavedSearchRow> = { updated_at: nowIso() };
     if (body.name !== undefined) set.name = body.name;
     if (body.query_data !== undefined) set.query_data = JSON.stringify(body.query_data);
-    await db.updateTable("saved_searches").set(set).where("user_id", "=", userId).where("id", "=", id).execute();
+    await updateSavedSearch(db, userId, id, set);
     return c.json(toSavedSearch(await one(userId, id)));
   });
 
   app.delete("/:id", async (c) => {
-    const res = await db.deleteFrom("saved_searches").where("user_id", "=", c.get("userId")).where("id", "=", c.req.param("id")).executeTakeFirst();
-    if (Number(res.numDeletedRows) === 0) throw notFound("Saved search");
+    if ((await deleteSavedSearches(db, c.get("userId"), [c.req.param("id")])) === 0) throw notFound("Saved search");
     return c.json({ message: "Saved search deleted" });
   });
 
