@@ -6,6 +6,7 @@ import { DEFAULT_PREFERENCES, type Preferences } from "@contract/preferences";
 
 export {
   DEFAULT_PREFERENCES,
+  PLAYBACK_SPEEDS,
   type FontFamily,
   type FontSize,
   type FontSpacing,

@@ -11,7 +11,14 @@ import { authClient } from "@/lib/auth/client";
 import { useTheme } from "@/lib/theme/theme";
 import { setThemePreference } from "@/lib/shell/commands";
 import { PREFERENCES_KEY, usePreferences } from "@/lib/api/preferences";
-import { changedFields, isChanged, withDefaults, type Preferences } from "@/lib/preferences";
+import {
+  changedFields,
+  isChanged,
+  PLAYBACK_SPEEDS,
+  withDefaults,
+  type Language,
+  type Preferences,
+} from "@/lib/preferences";
 
 type Choice<T> = { value: T; label: string };
 
@@ -20,7 +27,7 @@ const THEMES: Choice<Preferences["theme"]>[] = [
   { value: "dark", label: "Dark" },
   { value: "system", label: "System" },
 ];
-const LANGUAGES: Choice<string>[] = [
+const LANGUAGES: Choice<Language>[] = [
   { value: "en", label: "English" },
   { value: "es", label: "Español" },
   { value: "fr", label: "Français" },
@@ -52,7 +59,6 @@ const SPACINGS: Choice<Preferences["font_spacing"]>[] = [
   { value: "normal", label: "Normal" },
   { value: "comfortable", label: "Comfortable" },
 ];
-const SPEEDS = [0.5, 0.75, 1, 1.25, 1.5, 1.75, 2];
 
 function Section({ title, children }: { title: string; children: ReactNode }) {
   return (
@@ -350,7 +356,7 @@ export function PreferencesScreen() {
               onChange={(event) => set("playback_speed", Number(event.target.value))}
               className="rounded-lg border border-line bg-raised px-3 py-1.5 text-sm text-ink"
             >
-              {SPEEDS.map((speed) => (
+              {PLAYBACK_SPEEDS.map((speed) => (
                 <option key={speed} value={String(speed)}>
                   {speed}×
                 </option>
