@@ -57,6 +57,10 @@ function openSqlite(path: string) {
   sqlite.pragma("journal_mode = WAL");
   sqlite.pragma("foreign_keys = ON");
   sqlite.pragma("busy_timeout = 5000");
+  // Inside a transaction every statement that may change several rows first saves the pages it
+  // touches, so it can be undone alone. Those copies go to a temporary file once they pass 64 KiB,
+  // which with our page size is at once: an import's batch of feeds wrote gigabytes to /var/tmp.
+  sqlite.pragma("temp_store = MEMORY");
   // After a large change the log file is cut back to this size instead of keeping its peak.
   sqlite.pragma(`journal_size_limit = ${64 * 1024 * 1024}`);
   return sqlite;
