@@ -1,8 +1,8 @@
 import type { DB } from "../db/database.js";
 import type { EventHub } from "../events/hub.js";
-import { FetchError, type FeedFetcher } from "./fetcher.js";
-import { storeItems, subscribe, upsertFeed } from "./library.js";
-import { findFeedLinks, parseFetchedFeed } from "./parse.js";
+import { FetchError, type FeedFetcher, type FetchResult } from "./fetcher.js";
+import { groupNewItems, storeFetchedFeed } from "./library.js";
+import { findFeedLinks, parseFetchedFeed, type ParsedFeed } from "./parse.js";
 import { decodeDocument } from "./text.js";
 
 export interface Candidate {
@@ -55,22 +55,11 @@ async function discoverInner(
   feedOnly: boolean,
   quiet: boolean,
 ): Promise<DiscoveryResult> {
-  let res;
-  try {
-    res = await deps.fetcher.fetch(address);
-  } catch (err) {
-    return failed(err instanceof FetchError ? err.message : "Failed to fetch the address");
-  }
-  if (res.status >= 400) return failed(`Client error '${res.status}' for url '${address}' (status ${res.status})`);
-  try {
-    const parsed = parseFetchedFeed(res);
-    // Stored under the address the feed was finally served from, so the http and https forms, or
-    // an old address that now redirects, all come to the one feed.
-    return await subscribeParsed(deps, userId, res.url, parsed, folderId, { etag: res.etag, last_modified: res.lastModified }, quiet);
-  } catch (err) {
-    if (!(err instanceof Error) || !err.message.includes("valid RSS/Atom")) throw err;
-  }
-  if (feedOnly) return failed("does not appear to be a valid RSS/Atom feed");
+  const fetched = await fetchFeed(deps.fetcher, address);
+  if (fetched.kind === "failed") return failed(fetched.message);
+  if (fetched.kind === "feed") return subscribeParsed(deps, userId, fetched, folderId, quiet);
+  const { res } = fetched;
+  if (feedOnly) return failed(NOT_A_FEED);
   const links = findFeedLinks(decodeDocument(res.bytes, res.contentType), res.url);
   if (links.length === 0) return failed(NO_FEEDS);
   if (links.length === 1) return discoverInner(deps, userId, links[0].url, folderId, true, quiet);
@@ -81,34 +70,52 @@ async function discoverInner(
   };
 }
 
+/** What an address answered when a feed was expected there. */
+export type FetchedFeed =
+  | { kind: "feed"; url: string; parsed: ParsedFeed; validators: { etag: string | null; last_modified: string | null } }
+  | { kind: "not_a_feed"; res: FetchResult }
+  | { kind: "failed"; message: string };
+
+export const NOT_A_FEED = "does not appear to be a valid RSS/Atom feed";
+
+/** Fetches and parses an address expected to be a feed; the failure message is the one users see. */
+export async function fetchFeed(fetcher: FeedFetcher, address: string): Promise<FetchedFeed> {
+  let res;
+  try {
+    res = await fetcher.fetch(address);
+  } catch (err) {
+    return { kind: "failed", message: err instanceof FetchError ? err.message : "Failed to fetch the address" };
+  }
+  if (res.status >= 400) return { kind: "failed", message: `Client error '${res.status}' for url '${address}' (status ${res.status})` };
+  try {
+    // Stored under the address the feed was finally served from, so the http and https forms, or
+    // an old address that now redirects, all come to the one feed.
+    return { kind: "feed", url: res.url, parsed: parseFetchedFeed(res), validators: { etag: res.etag, last_modified: res.lastModified } };
+  } catch (err) {
+    if (!(err instanceof Error) || !err.message.includes("valid RSS/Atom")) throw err;
+    return { kind: "not_a_feed", res };
+  }
+}
+
 async function subscribeParsed(
   deps: { db: DB; hub: EventHub },
   userId: string,
-  url: string,
-  parsed: ReturnType<typeof parseFetchedFeed>,
+  { url, parsed, validators }: Extract<FetchedFeed, { kind: "feed" }>,
   folderId: string | null,
-  validators: { etag: string | null; last_modified: string | null },
   quiet: boolean,
 ): Promise<DiscoveryResult> {
   const { db } = deps;
   // Bulk imports report through their own events, not one toast per feed.
   const hub = quiet ? { publish() {} } : deps.hub;
-  const feed = await upsertFeed(db, url, parsed);
-  await storeItems(db, feed, parsed.items);
-  // Keep the validators so the refresher's first request can already be conditional.
-  await db
-    .updateTable("feeds")
-    .set({ ...validators, last_fetched_at: new Date().toISOString(), error_count: 0, last_error: null })
-    .where("id", "=", feed.id)
-    .execute();
+  const stored = await db.transaction().execute((tx) => storeFetchedFeed(tx as unknown as DB, userId, url, parsed, validators, folderId));
+  await groupNewItems(db, stored.fresh);
+  const { feed, subscription } = stored;
   const candidate = { url, title: feed.title, source_type: feed.source_type };
-  const { subscription, created } = await subscribe(db, userId, feed, folderId);
-  if (created) {
+  if (stored.created) {
     hub.publish(userId, "discovery_subscription_success", { feed_title: feed.title, feed_url: url, subscription_id: subscription.id });
     return { status: "subscribed", message: `Subscribed to ${feed.title}`, feeds: [candidate], subscription_id: subscription.id };
   }
-  if (folderId !== null && folderId !== subscription.folder_id) {
-    await db.updateTable("subscriptions").set({ folder_id: folderId }).where("id", "=", subscription.id).execute();
+  if (stored.moved) {
     hub.publish(userId, "discovery_already_subscribed", { action: "moved", feed_title: feed.title, feed_url: url });
     return { status: "moved", message: `${feed.title} moved to folder`, feeds: [candidate], subscription_id: subscription.id };
   }

@@ -52,10 +52,28 @@ export async function upsertFeed(db: DB, url: string, parsed: ParsedFeed, source
 /** Stores the items not seen before (by guid) and gives them to every subscriber. */
 export async function storeItems(db: DB, feed: FeedRow, parsed: ParsedItem[]): Promise<ItemRow[]> {
   if (parsed.length === 0) return [];
+  const fresh = await db.transaction().execute((tx) => insertNewItems(tx as unknown as DB, feed, parsed));
+  // The items are stored whatever becomes of this; an article left out of the stories is
+  // grouped when the service next starts.
+  await groupNewItems(db, fresh);
+  return fresh;
+}
+
+/** Groups freshly stored items into stories; a failure is logged, never the caller's. */
+export function groupNewItems(db: DB, fresh: ItemRow[]): Promise<void> {
+  return groupIntoStories(db, fresh).catch((e) => logger.error(`story grouping failed: ${errorText(e)}`));
+}
+
+/**
+ * The writing half of `storeItems`, inside the caller's transaction: answers the new items, which
+ * the caller groups into stories once the transaction has committed.
+ */
+export async function insertNewItems(tx: DB, feed: FeedRow, parsed: ParsedItem[]): Promise<ItemRow[]> {
+  if (parsed.length === 0) return [];
   const guids = parsed.map((p) => p.guid);
   const known = new Set<string>();
   for (let i = 0; i < guids.length; i += 500) {
-    const rows = await db
+    const rows = await tx
       .selectFrom("items")
       .select("guid")
       .where("feed_id", "=", feed.id)
@@ -96,24 +114,19 @@ export async function storeItems(db: DB, feed: FeedRow, parsed: ParsedItem[]): P
     });
   }
   if (fresh.length === 0) return [];
-  await db.transaction().execute(async (tx) => {
-    for (let i = 0; i < fresh.length; i += 100) {
-      await tx.insertInto("items").values(fresh.slice(i, i + 100)).execute();
-    }
-    const subs = await tx.selectFrom("subscriptions").select("user_id").where("feed_id", "=", feed.id).execute();
-    for (const s of subs) await insertUserItems(tx as unknown as DB, s.user_id, fresh);
-    const latest = fresh.reduce((a, b) => (a.published_at > b.published_at ? a : b)).published_at;
-    if (!feed.last_update || latest > feed.last_update) {
-      await tx.updateTable("feeds").set({ last_update: latest }).where("id", "=", feed.id).execute();
-    }
-  });
-  // The items are stored whatever becomes of this; an article left out of the stories is
-  // grouped when the service next starts.
-  await groupIntoStories(db, fresh).catch((e) => logger.error(`story grouping failed: ${errorText(e)}`));
+  for (let i = 0; i < fresh.length; i += 100) {
+    await tx.insertInto("items").values(fresh.slice(i, i + 100)).execute();
+  }
+  const subs = await tx.selectFrom("subscriptions").select("user_id").where("feed_id", "=", feed.id).execute();
+  for (const s of subs) await insertUserItems(tx, s.user_id, fresh);
+  const latest = fresh.reduce((a, b) => (a.published_at > b.published_at ? a : b)).published_at;
+  if (!feed.last_update || latest > feed.last_update) {
+    await tx.updateTable("feeds").set({ last_update: latest }).where("id", "=", feed.id).execute();
+  }
   return fresh;
 }
 
-async function insertUserItems(db: DB, userId: string, items: ItemRow[]) {
+async function insertUserItems(db: DB, userId: string, items: Pick<ItemRow, "id" | "feed_id" | "item_type" | "published_at">[]) {
   for (let i = 0; i < items.length; i += 100) {
     await db
       .insertInto("user_items")
@@ -149,6 +162,17 @@ export async function subscribe(
   folderId: string | null,
   extra: Partial<SubscriptionRow> = {},
 ): Promise<{ subscription: SubscriptionRow; created: boolean }> {
+  return db.transaction().execute((tx) => addSubscription(tx as unknown as DB, userId, feed, folderId, extra));
+}
+
+/** `subscribe` inside the caller's transaction. */
+export async function addSubscription(
+  db: DB,
+  userId: string,
+  feed: FeedRow,
+  folderId: string | null,
+  extra: Partial<SubscriptionRow> = {},
+): Promise<{ subscription: SubscriptionRow; created: boolean }> {
   const existing = await db
     .selectFrom("subscriptions")
     .selectAll()
@@ -170,12 +194,45 @@ export async function subscribe(
     created_at: nowIso(),
     ...extra,
   };
-  await db.transaction().execute(async (tx) => {
-    await tx.insertInto("subscriptions").values(sub).execute();
-    const items = await tx.selectFrom("items").selectAll().where("feed_id", "=", feed.id).execute();
-    await insertUserItems(tx as unknown as DB, userId, items as ItemRow[]);
-  });
+  await db.insertInto("subscriptions").values(sub).execute();
+  const items = await db.selectFrom("items").select(["id", "feed_id", "item_type", "published_at"]).where("feed_id", "=", feed.id).execute();
+  await insertUserItems(db, userId, items);
   return { subscription: sub, created: true };
+}
+
+export interface StoredFeed {
+  feed: FeedRow;
+  subscription: SubscriptionRow;
+  /** Whether the subscription is new; an existing one asked for another folder was moved there. */
+  created: boolean;
+  moved: boolean;
+  /** Items stored for the first time, to be grouped into stories once the transaction commits. */
+  fresh: ItemRow[];
+}
+
+/**
+ * Stores a fetched feed and its new items and subscribes the user to it, all inside the caller's
+ * transaction. The validators are kept so the refresher's first request can already be conditional.
+ */
+export async function storeFetchedFeed(
+  tx: DB,
+  userId: string,
+  url: string,
+  parsed: ParsedFeed,
+  validators: { etag: string | null; last_modified: string | null },
+  folderId: string | null,
+): Promise<StoredFeed> {
+  const feed = await upsertFeed(tx, url, parsed);
+  const fresh = await insertNewItems(tx, feed, parsed.items);
+  await tx
+    .updateTable("feeds")
+    .set({ ...validators, last_fetched_at: nowIso(), error_count: 0, last_error: null })
+    .where("id", "=", feed.id)
+    .execute();
+  const { subscription, created } = await addSubscription(tx, userId, feed, folderId);
+  const moved = !created && folderId !== null && folderId !== subscription.folder_id;
+  if (moved) await tx.updateTable("subscriptions").set({ folder_id: folderId }).where("id", "=", subscription.id).execute();
+  return { feed, subscription, created, moved, fresh };
 }
 
 /** Removes subscriptions and the per-user item state that came with them. */

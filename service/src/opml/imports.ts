@@ -1,9 +1,10 @@
 import type { DB } from "../db/database.js";
-import type { OpmlJobRow } from "../db/schema.js";
 import type { EventHub } from "../events/hub.js";
-import { discover } from "../feeds/discovery.js";
+import { setImmediate } from "node:timers/promises";
+import type { ItemRow, OpmlJobRow } from "../db/schema.js";
+import { type FetchedFeed, fetchFeed, normaliseAddress, NOT_A_FEED } from "../feeds/discovery.js";
 import type { FeedFetcher } from "../feeds/fetcher.js";
-import { unsubscribe } from "../feeds/library.js";
+import { groupNewItems, storeFetchedFeed, unsubscribe } from "../feeds/library.js";
 import { ApiError } from "../lib/errors.js";
 import { newId, nowIso } from "../lib/validate.js";
 import { listFolderRows, listSubscriptions } from "../reading/records.js";
@@ -15,8 +16,16 @@ export const TERMINAL_STATUSES = new Set(["completed", "completed_with_errors", 
 export const INVALID_ADDRESS = "Invalid URL format";
 export const INTERRUPTED = "The import was interrupted when the service stopped";
 
-/** Feeds fetched at once: enough to hide each fetch's wait, few enough to leave the service answering. */
-const PARALLEL_FETCHES = 4;
+/** Feeds fetched at once: enough to hide each fetch's wait. */
+const PARALLEL_FETCHES = 6;
+/** Fetched feeds waiting to be written; the fetches pause beyond this. */
+const MAX_WAITING = 24;
+/**
+ * How long one transaction of an import goes on taking feeds. Fewer, larger transactions write
+ * far less, but every request waits for the one being written (on SQLite the whole event loop
+ * does), so each stays short.
+ */
+const BATCH_BUDGET_MS = 15;
 
 /** One letter per feed to import, saying how it ended ("." while it waits). */
 type Outcome = "." | "i" | "f" | "d";
@@ -135,56 +144,175 @@ async function folderIds(db: DB, userId: string, entries: OpmlEntry[]): Promise<
   return folders;
 }
 
+/** A feed fetched and waiting to be written, at its place in the file. */
+interface Fetched {
+  index: number;
+  entry: OpmlEntry;
+  folderId: string | null;
+  result: FetchedFeed;
+}
+
+/** How one feed ended, before it is written into the job. */
+interface Settled {
+  index: number;
+  outcome: Exclude<Outcome, ".">;
+  subscriptionId?: string;
+  failure?: FailedFeed;
+}
+
+/** The job's running totals; a batch's outcomes join them once the batch has committed. */
+interface Progress {
+  outcomes: Outcome[];
+  failures: { index: number; feed: FailedFeed }[];
+  created: string[];
+  imported: number;
+  duplicates: number;
+}
+
+function withSettled(p: Progress, settled: Settled[]): Progress {
+  const next: Progress = { outcomes: [...p.outcomes], failures: [...p.failures], created: [...p.created], imported: p.imported, duplicates: p.duplicates };
+  for (const s of settled) {
+    next.outcomes[s.index] = s.outcome;
+    if (s.outcome === "i") {
+      next.imported++;
+      next.created.push(s.subscriptionId!);
+    } else if (s.outcome === "f") next.failures.push({ index: s.index, feed: s.failure! });
+    else next.duplicates++;
+  }
+  return next;
+}
+
+/** Stores one fetched feed; a feed the user already had (perhaps now in another folder) is a duplicate. */
+async function settleFeed(tx: DB, userId: string, f: Fetched, fresh: ItemRow[]): Promise<Settled> {
+  const { result, index, entry } = f;
+  if (result.kind !== "feed") {
+    const error = result.kind === "failed" ? result.message : NOT_A_FEED;
+    return { index, outcome: "f", failure: { title: entry.title, url: entry.url, error } };
+  }
+  const stored = await storeFetchedFeed(tx, userId, result.url, result.parsed, result.validators, f.folderId);
+  fresh.push(...stored.fresh);
+  return stored.created ? { index, outcome: "i", subscriptionId: stored.subscription.id } : { index, outcome: "d" };
+}
+
+/** A source that hands out one value, then nothing. */
+function handOnce<T>(value: T): () => T | undefined {
+  let given = false;
+  return () => {
+    if (given) return undefined;
+    given = true;
+    return value;
+  };
+}
+
+/** Wakes whoever waits on it. */
+class Signal {
+  #waiting: (() => void)[] = [];
+  wait(): Promise<void> {
+    return new Promise((resolve) => this.#waiting.push(resolve));
+  }
+  notify() {
+    const waiting = this.#waiting;
+    this.#waiting = [];
+    for (const resolve of waiting) resolve();
+  }
+}
+
+/**
+ * Runs an import as a pipeline: a few fetches at a time, and one writer that stores whatever has
+ * arrived in a single transaction together with the job's progress (so a restart finds exactly
+ * what was done), then lets other requests in before the next batch. A commit per feed would
+ * rewrite the same database pages again and again, and a long run of writes would keep the
+ * service from answering while the import runs.
+ */
 async function runImport({ db, hub, fetcher }: Deps, job: OpmlJobRow, entries: OpmlEntry[], failedLog: FailedFeed[]) {
   // Folders first, so feeds fetched side by side never create the same folder twice.
   const folders = await folderIds(db, job.user_id, entries);
-  const outcomes: Outcome[] = entries.map(() => ".");
-  const failures: { index: number; feed: FailedFeed }[] = [];
-  const created: string[] = [];
-  let imported = 0;
-  let duplicates = job.duplicate_feeds;
-  // Each feed's outcome is written as it ends; a chain keeps those writes in order.
-  let writes = Promise.resolve();
-  const record = () => {
-    const failed = failedLog.length + failures.length;
-    const log = [...failedLog, ...failures.sort((x, y) => x.index - y.index).map((f) => f.feed)];
-    const values = { imported_feeds: imported, failed_feeds: failed, duplicate_feeds: duplicates, failed_feeds_log: JSON.stringify(log), subscription_ids: JSON.stringify(created), outcomes: outcomes.join("") };
-    writes = writes.then(async () => {
-      await db.updateTable("opml_jobs").set(values).where("id", "=", job.id).execute();
-    });
-    hub.publish(job.user_id, "opml_import_progress", { import_id: job.id, imported_feeds: imported, failed_feeds: failed, duplicate_feeds: duplicates, total_feeds: job.total_feeds });
-    return writes;
-  };
+  let progress: Progress = { outcomes: entries.map(() => "."), failures: [], created: [], imported: 0, duplicates: job.duplicate_feeds };
+  const failedCount = (p: Progress) => failedLog.length + p.failures.length;
+  const jobValues = (p: Progress) => ({
+    imported_feeds: p.imported,
+    failed_feeds: failedCount(p),
+    duplicate_feeds: p.duplicates,
+    failed_feeds_log: JSON.stringify([...failedLog, ...[...p.failures].sort((x, y) => x.index - y.index).map((f) => f.feed)]),
+    subscription_ids: JSON.stringify(p.created),
+    outcomes: p.outcomes.join(""),
+  });
 
+  const ready: Fetched[] = [];
+  const arrived = new Signal();
+  const taken = new Signal();
   let next = 0;
-  const worker = async () => {
+  const fetchAll = async () => {
     while (next < entries.length) {
+      while (ready.length >= MAX_WAITING) await taken.wait();
       const index = next++;
-      const e = entries[index];
-      const folderId = e.folder ? (folders.get(e.folder) ?? null) : null;
-      const r = await discover({ db, hub, fetcher }, job.user_id, e.url, folderId, { feedOnly: true, quiet: true }).catch((err: Error) => ({ status: "failed" as const, message: err.message, subscription_id: undefined }));
-      if (r.status === "subscribed" && r.subscription_id) {
-        imported++;
-        created.push(r.subscription_id);
-        outcomes[index] = "i";
-      } else if (r.status === "failed") {
-        failures.push({ index, feed: { title: e.title, url: e.url, error: r.message } });
-        outcomes[index] = "f";
-      } else {
-        duplicates++;
-        outcomes[index] = "d";
-      }
-      await record();
+      const entry = entries[index];
+      const result = await fetchFeed(fetcher, normaliseAddress(entry.url)).catch((err: Error): FetchedFeed => ({ kind: "failed", message: err.message }));
+      ready.push({ index, entry, folderId: entry.folder ? (folders.get(entry.folder) ?? null) : null, result });
+      arrived.notify();
     }
   };
-  await Promise.all(Array.from({ length: Math.min(PARALLEL_FETCHES, entries.length) }, worker));
-  await record();
+  const fetching = Promise.all(Array.from({ length: Math.min(PARALLEL_FETCHES, entries.length) }, fetchAll));
 
-  const failed = failedLog.length + failures.length;
-  const status = finalStatus(imported, failed);
+  /** A feed whose writing failed is recorded as failed with the reason; nothing of it was kept. */
+  const recordFailure = async (f: Fetched, err: unknown) => {
+    const error = err instanceof Error ? err.message : String(err);
+    const after = withSettled(progress, [{ index: f.index, outcome: "f", failure: { title: f.entry.title, url: f.entry.url, error } }]);
+    await db.updateTable("opml_jobs").set(jobValues(after)).where("id", "=", job.id).execute();
+    progress = after;
+  };
+  /**
+   * Writes the feeds `take` hands out, with the job's totals after them, in one transaction for as
+   * long as the time budget lasts. Answers the feeds it took.
+   */
+  const commit = async (take: () => Fetched | undefined): Promise<Fetched[]> => {
+    const started = performance.now();
+    const batch: Fetched[] = [];
+    try {
+      const { after, fresh } = await db.transaction().execute(async (tx) => {
+        const settled: Settled[] = [];
+        const fresh: ItemRow[] = [];
+        for (let f = take(); f; f = performance.now() - started < BATCH_BUDGET_MS ? take() : undefined) {
+          batch.push(f);
+          settled.push(await settleFeed(tx as unknown as DB, job.user_id, f, fresh));
+        }
+        const after = withSettled(progress, settled);
+        await tx.updateTable("opml_jobs").set(jobValues(after)).where("id", "=", job.id).execute();
+        return { after, fresh };
+      });
+      progress = after;
+      await groupNewItems(db, fresh);
+    } catch (err) {
+      // Nothing of the batch was kept. One feed's fault must not cost the others: each is tried
+      // again on its own, and only the one that fails alone is recorded as failed.
+      if (batch.length === 1) await recordFailure(batch[0], err);
+      else for (const f of batch) await commit(handOnce(f));
+    }
+    return batch;
+  };
+
+  let written = 0;
+  while (written < entries.length) {
+    if (ready.length === 0) await arrived.wait();
+    written += (await commit(() => ready.shift())).length;
+    taken.notify();
+    hub.publish(job.user_id, "opml_import_progress", {
+      import_id: job.id,
+      imported_feeds: progress.imported,
+      failed_feeds: failedCount(progress),
+      duplicate_feeds: progress.duplicates,
+      total_feeds: job.total_feeds,
+    });
+    // Requests that arrived meanwhile are answered before the next batch.
+    await setImmediate();
+  }
+  await fetching;
+
+  const failed = failedCount(progress);
+  const status = finalStatus(progress.imported, failed);
   await db.updateTable("opml_jobs").set({ status, completed_at: nowIso() }).where("id", "=", job.id).execute();
   if (status === "failed") hub.publish(job.user_id, "opml_import_failed", { import_id: job.id, message: "No feed of the file could be imported" });
-  else hub.publish(job.user_id, "opml_import_complete", { import_id: job.id, imported_feeds: imported, failed_feeds: failed, duplicate_feeds: duplicates });
+  else hub.publish(job.user_id, "opml_import_complete", { import_id: job.id, imported_feeds: progress.imported, failed_feeds: failed, duplicate_feeds: progress.duplicates });
 }
 
 /**

@@ -1,6 +1,8 @@
 import { existsSync, readdirSync, utimesSync } from "node:fs";
 import { join } from "node:path";
+import { sql } from "kysely";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { isPostgres } from "../../db/dialect.js";
 import { readOpml } from "../../opml/document.js";
 import { INTERRUPTED, settleImports } from "../../opml/imports.js";
 import { createService } from "../../service.js";
@@ -101,6 +103,45 @@ describe("OPML", () => {
     expect(res).toMatchObject({ status, body: { error: code, message: expect.any(String) } });
     expect((await svc.json("GET", "/v1/opml", { token })).body.data).toEqual([]);
   });
+
+  it("fails only the feed the database refuses and keeps the others written beside it", async () => {
+    const u = await quickUser(svc);
+    const names = ["w1", "w2", "w3", "w4", "w5"];
+    for (const n of names) fixture.set(`/${n}.xml`, "application/rss+xml", rss(n === "w3" ? "Refused" : `Kept ${n}`, [{ guid: n, title: `Story ${n}`, date: "2026-04-03T00:00:00Z" }]));
+    const outlines = names.map((n) => `<outline type="rss" text="${n}" xmlUrl="${fixture.origin}/${n}.xml"/>`).join("");
+    await refuseFeedsTitled("Refused");
+    try {
+      const up = await post("/v1/opml/upload", u.token, form(`<?xml version="1.0"?><opml version="2.0"><head/><body>${outlines}</body></opml>`));
+      await settleImports();
+      const job = (await svc.json("GET", `/v1/opml/status/${up.body.import_id}`, { token: u.token })).body;
+      expect(job).toMatchObject({ status: "completed_with_errors", imported_feeds: 4, failed_feeds: 1, duplicate_feeds: 0, progress: 100 });
+      expect(job.failed_feeds_log).toEqual([{ title: "w3", url: `${fixture.origin}/w3.xml`, error: expect.stringContaining("feed refused") }]);
+      const row = await svc.db.selectFrom("opml_jobs").select(["outcomes", "subscription_ids"]).where("id", "=", up.body.import_id).executeTakeFirstOrThrow();
+      expect(row.outcomes).toBe("iifii");
+      expect(JSON.parse(row.subscription_ids)).toHaveLength(4);
+      const titles = (await svc.json("GET", "/v1/sidebar", { token: u.token })).body.subscriptions.map((s: any) => s.title).sort();
+      expect(titles).toEqual(["Kept w1", "Kept w2", "Kept w4", "Kept w5"]);
+      // Nothing of the refused feed was kept: neither the feed nor its items.
+      expect(await svc.db.selectFrom("items").select("id").where("guid", "=", "w3").execute()).toEqual([]);
+    } finally {
+      await allowAllFeeds();
+    }
+  });
+
+  /** A database trigger that refuses to store a feed with this title, the way a write can fail. */
+  async function refuseFeedsTitled(title: string) {
+    if (isPostgres(svc.db)) {
+      await sql`create function refuse_feed() returns trigger language plpgsql as $$ begin
+        if new.title = ${sql.lit(title)} then raise exception 'feed refused'; end if; return new; end $$`.execute(svc.db);
+      await sql`create trigger refuse_feed before insert on feeds for each row execute function refuse_feed()`.execute(svc.db);
+    } else {
+      await sql`create trigger refuse_feed before insert on feeds when new.title = ${sql.lit(title)} begin select raise(abort, 'feed refused'); end`.execute(svc.db);
+    }
+  }
+  async function allowAllFeeds() {
+    await sql`drop trigger if exists refuse_feed ${sql.raw(isPostgres(svc.db) ? "on feeds" : "")}`.execute(svc.db);
+    if (isPostgres(svc.db)) await sql`drop function if exists refuse_feed()`.execute(svc.db);
+  }
 
   it("fails an import a stopped service left running, listing the feeds it never reached", async () => {
     const u = await quickUser(svc);
