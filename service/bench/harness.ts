@@ -2,7 +2,7 @@
  * What the service benchmarks share: a service on a temporary SQLite file with one signed-in
  * account, and a timing loop that prints p50/p99 of an operation.
  */
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createService } from "../src/service.js";
@@ -60,4 +60,22 @@ export async function measure(name: string, fn: () => Promise<unknown>, runs = 2
   times.sort((a, b) => a - b);
   const q = (p: number) => times[Math.min(times.length - 1, Math.floor(p * times.length))].toFixed(2);
   console.log(`${name.padEnd(40)} p50 ${q(0.5).padStart(8)} ms   p99 ${q(0.99).padStart(8)} ms   (${goal ? `${goal}, ` : ""}${runs} runs)`);
+}
+
+/**
+ * CPU time the main thread (the service's event loop) has used so far, in ms, from the kernel's
+ * per-thread account: unlike wall time it barely moves with the machine's load, and unlike
+ * process.cpuUsage() it leaves out the worker threads.
+ */
+export function mainThreadCpuMs(): number {
+  const stat = readFileSync(`/proc/self/task/${process.pid}/stat`, "utf8");
+  // The fields after the command name, which is in parentheses and may contain spaces.
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  const ticksPerSecond = 100;
+  return ((Number(fields[11]) + Number(fields[12])) * 1000) / ticksPerSecond;
+}
+
+/** Bytes the process has handed to write() so far: the database's log and file writes, mostly. */
+export function bytesWritten(): number {
+  return Number(/^wchar: (\d+)$/m.exec(readFileSync("/proc/self/io", "utf8"))?.[1] ?? 0);
 }

@@ -14,6 +14,7 @@ import { Worker } from "node:worker_threads";
 import { settleImports } from "../src/opml/imports.js";
 import { createService } from "../src/service.js";
 import { fillLibrary } from "./fill.js";
+import { bytesWritten, mainThreadCpuMs } from "./harness.js";
 
 const FEEDS = Number(process.argv[2] ?? 1000);
 const ITEMS_PER_FEED = 10;
@@ -64,6 +65,8 @@ try {
   // How long the service's event loop was held at a time: what every request waits behind.
   const loopDelay = monitorEventLoopDelay({ resolution: 10 });
   loopDelay.enable();
+  const cpu0 = mainThreadCpuMs();
+  const written0 = bytesWritten();
   const t0 = performance.now();
   const upload = await request("POST", "/v1/opml/upload", form);
   if (upload.status !== 202) throw new Error(`upload: ${upload.status} ${await upload.text()}`);
@@ -85,6 +88,8 @@ try {
   }
   await finished;
   const seconds = (performance.now() - t0) / 1000;
+  const cpuSeconds = (mainThreadCpuMs() - cpu0) / 1000;
+  const writtenMiB = (bytesWritten() - written0) / 2 ** 20;
   loopDelay.disable();
   const job = (await (await request("GET", `/v1/opml/status/${import_id}`)).json()) as Record<string, unknown>;
 
@@ -95,6 +100,8 @@ try {
   console.log(`GET /v1/items during the import           p50 ${q(0.5).padStart(8)} ms   p99 ${q(0.99).padStart(8)} ms   (${times.length} requests; goal: p99 under 50 ms)`);
   const ms = (ns: number) => (ns / 1e6).toFixed(1);
   console.log(`event loop delay during the import         p50 ${ms(loopDelay.percentile(50)).padStart(8)} ms   p99 ${ms(loopDelay.percentile(99)).padStart(8)} ms   max ${ms(loopDelay.max)} ms`);
+  console.log(`service thread CPU during the import      ${cpuSeconds.toFixed(1)} s (${((cpuSeconds * 1000) / FEEDS).toFixed(1)} ms per feed; the list requests' own share included)`);
+  console.log(`bytes written during the import           ${writtenMiB.toFixed(0)} MiB`);
   console.log(`load average after ${loadavg().map((l) => l.toFixed(2)).join(" ")}`);
 } finally {
   await svc.close();
