@@ -38,11 +38,14 @@ export interface FolderRecord {
   created_at: string;
 }
 
-export async function unreadByFeed(db: DB, userId: string): Promise<Map<string, number>> {
+/** Unread items per feed of the user: of every feed, or only of `feedIds`. */
+export async function unreadByFeed(db: DB, userId: string, feedIds?: string[]): Promise<Map<string, number>> {
+  if (feedIds?.length === 0) return new Map();
   const rows = await db
     .selectFrom("feed_counts")
     .select(["feed_id", sql<number>`sum(unread)`.as("n")])
     .where("user_id", "=", userId)
+    .$if(feedIds !== undefined, (q) => q.where("feed_id", "in", feedIds!))
     .groupBy("feed_id")
     .execute();
   return new Map(rows.map((r) => [r.feed_id, Number(r.n)]));
@@ -124,7 +127,7 @@ export async function getSubscription(db: DB, userId: string, id: string): Promi
  * Folder records with unread totals that include subfolders; podcasts never count towards a folder's
  * unread total because their "unread" means "unplayed".
  */
-export function toFolders(folders: FolderRow[], subs: SubscriptionRecord[]): FolderRecord[] {
+export function toFolders(folders: FolderRow[], subs: Pick<SubscriptionRecord, "folder_id" | "source_type" | "unread_count">[]): FolderRecord[] {
   const own = new Map<string, number>();
   const feedCount = new Map<string, number>();
   for (const s of subs) {

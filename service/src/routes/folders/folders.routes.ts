@@ -3,8 +3,9 @@ import { z } from "zod";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { ApiError, notFound } from "../../lib/errors.js";
 import { idList, jsonBody, limitParam, newId, nowIso, offsetParam, queryOf } from "../../lib/validate.js";
-import { folderSubtree, listFolderRows, listSubscriptions, toFolders } from "../../reading/records.js";
 import { deleteFolders, MAX_DEPTH, moveFolders } from "../../folders/tree.js";
+import { folderRecords } from "../../folders/records.js";
+import { folderSubtree, listFolderRows } from "../../reading/records.js";
 
 const name = z.string().trim().min(1).max(100);
 // null is the top level; an empty id is a mistake, not "no parent".
@@ -19,10 +20,7 @@ const ListParams = z.object({ limit: limitParam(100, 1000), offset: offsetParam 
 export function folderRoutes({ db }: Services) {
   const app = new Hono<AppEnv>();
 
-  async function records(userId: string) {
-    const [rows, subs] = await Promise.all([listFolderRows(db, userId), listSubscriptions(db, userId)]);
-    return toFolders(rows, subs);
-  }
+  const records = (userId: string) => folderRecords(db, userId);
   async function one(userId: string, id: string) {
     const f = (await records(userId)).find((r) => r.id === id);
     if (!f) throw notFound("Folder");

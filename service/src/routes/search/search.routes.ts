@@ -3,10 +3,10 @@ import { z } from "zod";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { limitParam, offsetParam, queryOf } from "../../lib/validate.js";
 import { toItemRecords } from "../../reading/items.js";
-import { listFolderRows, listSubscriptions, toFolders } from "../../reading/records.js";
 import { searchArticles } from "./article-search.js";
 import { findSavedSearches } from "../../saved-searches/saved-searches.js";
-import { matchesSourceType } from "../../subscriptions/source-type.js";
+import { folderRecords } from "../../folders/records.js";
+import { subscriptionTable } from "../../subscriptions/table.js";
 
 // Control characters mean nothing in a search, and PostgreSQL refuses a NUL in any text it is sent.
 const searchText = z
@@ -35,15 +35,8 @@ export function searchRoutes({ db }: Services) {
     const records = await toItemRecords(db, userId, hits.map((h) => h.row));
     return { data: records.map((r, i) => ({ ...r, highlights: hits[i].highlights })), pagination };
   }
-  async function feeds(userId: string, q: string, sourceType?: string) {
-    const subs = await listSubscriptions(db, userId);
-    return subs
-      .filter((s) => matchesSourceType(s, sourceType) && (!q || contains([s.title, s.website, s.artist, s.newsletter_address], q)))
-      .sort((a, b) => a.title.localeCompare(b.title));
-  }
   async function folders(userId: string, q: string) {
-    const [rows, subs] = await Promise.all([listFolderRows(db, userId), listSubscriptions(db, userId)]);
-    return toFolders(rows, subs).filter((f) => !q || contains([f.name], q));
+    return (await folderRecords(db, userId)).filter((f) => !q || contains([f.name], q));
   }
   async function tags(userId: string, q: string) {
     const rows = await db.selectFrom("tags").select(["id", "name", "created_at"]).where("user_id", "=", userId).orderBy("name").execute();
@@ -56,13 +49,13 @@ export function searchRoutes({ db }: Services) {
     if (!q) return c.json({ data: [] });
     const [a, f, fo, t, s] = await Promise.all([
       articles(userId, q, Math.min(limit, 10)),
-      feeds(userId, q),
+      subscriptionTable(db, userId, { q, limit: 10, offset: 0 }),
       folders(userId, q),
       tags(userId, q),
       findSavedSearches(db, userId, q, 10, 0),
     ]);
     const data = [
-      ...f.slice(0, 10).map((d) => ({ type: "feed", data: d })),
+      ...f.data.map((d) => ({ type: "feed", data: d })),
       ...fo.slice(0, 10).map((d) => ({ type: "folder", data: d })),
       ...t.slice(0, 10).map((d) => ({ type: "tag", data: d })),
       ...s.data.map((d) => ({ type: "saved_search", data: d })),
@@ -80,7 +73,7 @@ export function searchRoutes({ db }: Services) {
 
   app.get("/feeds", async (c) => {
     const q = queryOf(c, Q.extend({ source_type: z.enum(["feed", "podcast", "newsletter", "web", "social"]).optional() }));
-    return c.json(page(await feeds(c.get("userId"), q.q, q.source_type), q.limit, q.offset));
+    return c.json(await subscriptionTable(db, c.get("userId"), { q: q.q, sourceType: q.source_type, limit: q.limit, offset: q.offset }));
   });
 
   app.get("/folders", async (c) => {

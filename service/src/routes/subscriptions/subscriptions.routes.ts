@@ -7,7 +7,7 @@ import { unsubscribe } from "../../feeds/library.js";
 import { createNewsletter } from "../../feeds/newsletters.js";
 import { assertFolder } from "../../folders/tree.js";
 import { getSubscription, listSubscriptions } from "../../reading/records.js";
-import { matchesSourceType } from "../../subscriptions/source-type.js";
+import { subscriptionTable } from "../../subscriptions/table.js";
 
 
 const SPEEDS = [0.5, 0.75, 1, 1.25, 1.5, 1.75, 2];
@@ -56,13 +56,7 @@ export function subscriptionRoutes({ db, webhooks }: Services) {
 
   app.get("/", async (c) => {
     const q = queryOf(c, ListParams);
-    const all = (await listSubscriptions(db, c.get("userId"))).filter((s) => matchesSourceType(s, q.source_type));
-    all.sort((a, b) => a.title.localeCompare(b.title));
-    const data = all.slice(q.offset, q.offset + q.limit);
-    return c.json({
-      data,
-      pagination: { total: all.length, limit: q.limit, offset: q.offset, has_more: q.offset + data.length < all.length },
-    });
+    return c.json(await subscriptionTable(db, c.get("userId"), { sourceType: q.source_type, limit: q.limit, offset: q.offset }));
   });
 
   app.get("/check", async (c) => {

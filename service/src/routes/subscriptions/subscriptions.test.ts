@@ -52,6 +52,53 @@ describe("subscriptions", () => {
     expect((await svc.json("GET", `/v1/subscriptions/${a.subscription.id}`, { token: u.token })).status).toBe(404);
   });
 
+  it("pages the feeds table and its search by title as people read it, each row with its own unread count", async () => {
+    const u = await quickUser(svc);
+    const seeded = [
+      ["banana", 1],
+      ["Apple", 2],
+      ["Éclair", 3],
+      ["cherry", 4],
+      ["apple pie", 5],
+    ] as const;
+    const subs = [];
+    for (const [title, count] of seeded) subs.push((await seedFeed(svc, u.userId, { title, count })).subscription);
+    await seedFeed(svc, u.userId, { title: "Apple Radio", count: 1, sourceType: "podcast", itemType: "episode" });
+    // A name the user gave wins over the feed's own, in the order and in the search.
+    await svc.json("PATCH", `/v1/subscriptions/${subs[3].id}`, { token: u.token, body: { title: "Damson" } });
+
+    const pages = async (path: string) => {
+      const rows: [string, number][] = [];
+      for (let offset = 0; ; offset += 2) {
+        const res = (await svc.json("GET", `${path}&limit=2&offset=${offset}`, { token: u.token })).body;
+        rows.push(...res.data.map((s: any) => [s.title, s.unread_count] as [string, number]));
+        if (!res.pagination.has_more) return { rows, total: res.pagination.total };
+      }
+    };
+    expect(await pages("/v1/subscriptions?all=true&source_type=feed")).toEqual({
+      rows: [
+        ["Apple", 2],
+        ["apple pie", 5],
+        ["banana", 1],
+        ["Damson", 4],
+        ["Éclair", 3],
+      ],
+      total: 5,
+    });
+    expect(await pages("/v1/search/feeds?q=APPLE")).toEqual({
+      rows: [
+        ["Apple", 2],
+        ["apple pie", 5],
+        ["Apple Radio", 1],
+      ],
+      total: 3,
+    });
+    expect(await pages("/v1/search/feeds?q=damson&source_type=feed")).toEqual({ rows: [["Damson", 4]], total: 1 });
+    expect(await pages("/v1/search/feeds?q=quince")).toEqual({ rows: [], total: 0 });
+    const beyond = (await svc.json("GET", "/v1/subscriptions?all=true&source_type=feed&limit=2&offset=10", { token: u.token })).body;
+    expect(beyond).toEqual({ data: [], pagination: { total: 5, limit: 2, offset: 10, has_more: false } });
+  });
+
   it("creates a newsletter with its own address", async () => {
     const { token } = await quickUser(svc);
     const res = await svc.json("POST", "/v1/subscriptions/newsletters", { token, body: { title: "Morning Letter" } });
