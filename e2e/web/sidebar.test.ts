@@ -119,8 +119,33 @@ test("the sidebar tree: counts, folders and every row action", async ({ page, or
     const href = await newsFeeds.first().getAttribute("href");
     await page.keyboard.press("Enter");
     await expect(page).toHaveURL(`${origin}${href}`);
+  });
+
+  await test.step("moving between feeds changes only the address, and Back returns", async () => {
+    const [first, second] = inFolder("News");
+    const heading = page.getByRole("heading", { level: 1 });
+    const firstHref = await feedLink(first.title).getAttribute("href");
+    await feedLink(first.title).click();
+    await expect(heading).toHaveText(first.title);
+    // Every feed is the one exported page: the router must not fetch its payload again.
+    const payloads: string[] = [];
+    const onRequest = (request: { url(): string; headers(): Record<string, string> }) => {
+      if (request.headers()["rsc"] === "1" || new URL(request.url()).pathname.endsWith(".txt")) payloads.push(request.url());
+    };
+    page.on("request", onRequest);
+    const secondHref = await feedLink(second.title).getAttribute("href");
+    expect(secondHref).toContain(`/feeds/${second.id}`);
+    await feedLink(second.title).click();
+    await expect(page).toHaveURL(`${origin}${secondHref}`);
+    await expect(heading).toHaveText(second.title);
+    await expect(feedLink(second.title)).toHaveAttribute("aria-current", "page");
+    await page.goBack();
+    await expect(page).toHaveURL(`${origin}${firstHref}`);
+    await expect(heading).toHaveText(first.title);
+    page.off("request", onRequest);
+    expect(payloads).toEqual([]);
     await tree.getByRole("button", { name: "Collapse News" }).click();
-    await expect(newsFeeds).toHaveCount(0);
+    await expect(tree.locator('a[href^="/feeds/"]')).toHaveCount(0);
   });
 
   const reading = inFolder("Reading").filter((s) => s.source_type !== "podcast");
