@@ -76,6 +76,8 @@ test("organization: bulk changes the sidebar follows, a refused one taken back, 
     await main.getByRole("checkbox", { name: `Select ${second}` }).check();
     await main.getByRole("button", { name: "Bulk actions" }).click();
     await expect(page.getByRole("menuitem", { name: "Unmute" })).toHaveCount(0);
+    // An open menu must not leave the rest of the page hidden from assistive technology yet focusable.
+    expect(await seriousViolations(page, "body")).toEqual([]);
     await page.getByRole("menuitem", { name: "Mute", exact: true }).click();
     await expect(toast("Library is read-only")).toBeVisible();
     await expect(main.getByText("Muted", { exact: true })).toHaveCount(0);

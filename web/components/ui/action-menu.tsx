@@ -49,7 +49,10 @@ export function ActionMenu({
 }) {
   const shown = groups.filter((group) => group.length > 0);
   return (
-    <DropdownMenu.Root open={open} onOpenChange={onOpenChange}>
+    // Not modal: a modal menu marks the rest of the page aria-hidden while its controls stay
+    // focusable, and keeps live regions (toasts, selection counts) announced by hiding their
+    // neighbours one by one, the menu's own trigger among them.
+    <DropdownMenu.Root modal={false} open={open} onOpenChange={onOpenChange}>
       {text ? (
         <DropdownMenu.Trigger className={triggerClassName}>
           {label}
