@@ -796,6 +796,37 @@ const migrations: Record<string, Migration> = {
       await migrations["0014_story_keys"].up(db);
     },
   },
+  // Two transactions refreshing the same reader's story at once (a subscription arriving while
+  // new articles are grouped) could both find no row and both insert one: the second failed on the
+  // key. PostgreSQL now updates the row in place, and deletes it only once nothing is left.
+  "0025_reader_story_upsert": {
+    async up(db: Kysely<any>) {
+      if (!isPostgres(db)) return; // one writer at a time
+      await sql`create or replace function reader_story_refresh(u text, k text) returns void language sql as $$
+        insert into reader_stories (user_id, story_key, first_published_at, latest_published_at, latest_hour, source_count)
+          select u, k, min(ui.published_at), max(ui.published_at), substr(max(ui.published_at), 1, 13), count(distinct ui.feed_id)
+          from story_items si join user_items ui on ui.user_id = u and ui.item_id = si.item_id
+          where si.story_key = k
+          having count(*) > 0
+        on conflict (user_id, story_key) do update set
+          first_published_at = excluded.first_published_at, latest_published_at = excluded.latest_published_at,
+          latest_hour = excluded.latest_hour, source_count = excluded.source_count;
+        delete from reader_stories r where r.user_id = u and r.story_key = k and not exists (
+          select 1 from story_items si join user_items ui on ui.user_id = u and ui.item_id = si.item_id where si.story_key = k);
+      $$`.execute(db);
+    },
+    async down(db: Kysely<any>) {
+      if (!isPostgres(db)) return;
+      await sql`create or replace function reader_story_refresh(u text, k text) returns void language sql as $$
+        delete from reader_stories where user_id = u and story_key = k;
+        insert into reader_stories (user_id, story_key, first_published_at, latest_published_at, latest_hour, source_count)
+          select u, k, min(ui.published_at), max(ui.published_at), substr(max(ui.published_at), 1, 13), count(distinct ui.feed_id)
+          from story_items si join user_items ui on ui.user_id = u and ui.item_id = si.item_id
+          where si.story_key = k
+          having count(*) > 0;
+      $$`.execute(db);
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

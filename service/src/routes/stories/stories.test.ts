@@ -1,7 +1,8 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { sql } from "kysely";
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import { openDatabase } from "../../db/database.js";
 import { migrateReadingTables } from "../../db/migrations.js";
 import { storeItems, subscribe, unsubscribe, upsertFeed } from "../../feeds/library.js";
@@ -163,6 +164,22 @@ describe("stories", () => {
     const fire = await feedWith([u.userId], "words-b", [["Blaze at the tram depot", 0.5]]);
     const joined = await svc.db.selectFrom("story_items").select("story_key").where("item_id", "=", fire.items[0].id).executeTakeFirstOrThrow();
     expect(joined.story_key).toBe(key);
+  });
+
+  it.runIf(!!inject("postgresAdminUrl"))("keeps a reader's story when two transactions refresh it at once", async () => {
+    const u = await quickUser(svc);
+    const { items: [item] } = await feedWith([u.userId], "race", [["Kite festival fills the dunes with colour", 2]]);
+    const refresh = sql`select reader_story_refresh(${u.userId}, ${item.id})`;
+    await svc.db.deleteFrom("reader_stories").where("user_id", "=", u.userId).execute();
+    let second: Promise<unknown> = Promise.resolve();
+    await svc.db.transaction().execute(async (first) => {
+      await refresh.execute(first);
+      // The second finds no row either and waits on the first's; it must not fail once that commits.
+      second = svc.db.transaction().execute((t) => refresh.execute(t));
+      await new Promise((r) => setTimeout(r, 300));
+    });
+    await second;
+    expect((await stories(u.token)).map(ids)).toEqual([[item.id]]);
   });
 
   it("ignores short and common words when comparing titles", () => {
