@@ -1,0 +1,61 @@
+// What lets clients without cookies (the desktop program) use Better Auth: the second-factor
+// ticket, the session token read from its cookie, and where such a token may be sent.
+import { codeFor } from "../lib/errors.js";
+
+const TWO_FACTOR_COOKIE = /(?:^|,\s*)([^=;,\s]*two_factor)=([^;]*)/;
+export const SESSION_COOKIE = "better-auth.session_token";
+
+/**
+ * Adds the fields the pages read to Better Auth's answers: `twoFactorTicket` next to
+ * `twoFactorRedirect` (the value of the second-factor cookie, which a cookie-less client sends back
+ * as `x-two-factor-ticket`), and the `error`/`detail` fields of the service's error body.
+ */
+export async function adaptResponse(res: Response): Promise<Response> {
+  const type = res.headers.get("content-type") ?? "";
+  if (!type.includes("application/json")) return res;
+  const needsTicket = res.status < 300 && TWO_FACTOR_COOKIE.test(res.headers.get("set-cookie") ?? "");
+  if (res.status < 400 && !needsTicket) return res;
+  const text = await res.text();
+  let body: unknown;
+  try {
+    body = JSON.parse(text);
+  } catch {
+    return new Response(text, { status: res.status, headers: res.headers });
+  }
+  if (body && typeof body === "object" && !Array.isArray(body)) {
+    const o = body as Record<string, unknown>;
+    if (res.status >= 400) {
+      o.error ??= typeof o.code === "string" ? o.code : codeFor(res.status);
+      o.message ??= "Request failed";
+      o.detail ??= o.message;
+    } else if (o.twoFactorRedirect) {
+      const m = TWO_FACTOR_COOKIE.exec(res.headers.get("set-cookie") ?? "");
+      if (m) o.twoFactorTicket = m[2];
+    }
+  }
+  const headers = new Headers(res.headers);
+  // Until the second factor is given there is no session, so no token may leave.
+  if ((body as { twoFactorRedirect?: boolean })?.twoFactorRedirect) headers.delete("set-auth-token");
+  headers.delete("content-length");
+  return new Response(JSON.stringify(body), { status: res.status, headers });
+}
+
+export function readCookie(header: string, name: string): string | null {
+  for (const part of header.split(";")) {
+    const [k, ...v] = part.trim().split("=");
+    if (k === name || k === `__Secure-${name}`) return v.join("=");
+  }
+  return null;
+}
+
+/** Only the program's own link scheme and the service's known origins may receive a token. */
+export function isAllowedDestination(destination: string, origins: string[]): boolean {
+  let url: URL;
+  try {
+    url = new URL(destination);
+  } catch {
+    return false;
+  }
+  if (url.protocol === "tarvine:") return true;
+  return origins.includes(url.origin);
+}
