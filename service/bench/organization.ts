@@ -8,14 +8,22 @@
  */
 import Database from "better-sqlite3";
 import { fillLibrary } from "./fill.js";
-import { measure as timed, startBenchService } from "./harness.js";
+import { mainThreadCpuMs, measure as timed, startBenchService } from "./harness.js";
 
 const FEEDS = Number(process.argv[2] ?? 500);
 const PER_FEED = Number(process.argv[3] ?? 50);
 const FOLDERS = 40;
 const TAGS = 200;
+const RUNS = 200;
+/** The calls `measure` of the harness makes before it starts timing. */
+const WARM_UP = 5;
 
-const measure = (name: string, fn: () => Promise<unknown>) => timed(name, fn, 200, "goal p99 < 20 ms");
+/** Wall times per call, then the service thread's CPU time per call, which the machine's load barely moves. */
+async function measure(name: string, fn: () => Promise<unknown>) {
+  const cpu0 = mainThreadCpuMs();
+  await timed(name, fn, RUNS, "goal p99 < 20 ms");
+  console.log(`${"".padEnd(40)} CPU ${((mainThreadCpuMs() - cpu0) / (RUNS + WARM_UP)).toFixed(2).padStart(8)} ms per call`);
+}
 
 const bench = await startBenchService("tarvine-bench-org-", "org@example.test");
 try {
