@@ -243,8 +243,10 @@ async function runImport({ db, hub, fetcher }: Deps, job: OpmlJobRow, entries: O
   const taken = new Signal();
   let next = 0;
   const fetchAll = async () => {
-    while (next < entries.length) {
+    for (;;) {
       while (ready.length >= MAX_WAITING) await taken.wait();
+      // Another fetch may have taken the last feed while this one waited for room.
+      if (next >= entries.length) return;
       const index = next++;
       const entry = entries[index];
       const result = await fetchFeed(fetcher, normaliseAddress(entry.url)).catch((err: Error): FetchedFeed => ({ kind: "failed", message: err.message }));
