@@ -205,6 +205,7 @@ TEST(TestServer, LogsEveryRequestInOrderWithItsHeadersAndBody) {
 
 TEST(TestServer, HoldsStalledConnectionsUntilTheClientLeaves) {
     for (const Stall stall : {Stall::BeforeHead, Stall::AfterHead}) {
+        SCOPED_TRACE(stall == Stall::BeforeHead ? "before the head" : "after the head");
         TestServer server([&](const SeenRequest&) {
             CannedAnswer answer = text("partial");
             answer.stall = stall;

@@ -259,6 +259,10 @@ struct TestServerSession {
         if (!ec && !head_only) {
             ec = co_await write_content(socket, answer);
         }
+        if (ec && answer.stall == Stall::AfterHead) {
+            // The client left before the stall began: it gave the stalled answer up all the same.
+            server.note_client_close();
+        }
         if (ec || answer.cut_after) {
             co_return false;
         }
