@@ -43,7 +43,7 @@ function useSplitActive(): boolean {
 }
 
 const ITEM =
-  "flex cursor-pointer items-center gap-3 rounded-lg px-3 py-2 data-[selected=true]:bg-surface data-[selected=true]:outline-2 data-[selected=true]:outline-accent";
+  "flex cursor-pointer items-center gap-3 rounded-lg px-3 py-2 data-[selected=true]:bg-accent/10 data-[selected=true]:outline-2 data-[selected=true]:outline-accent";
 
 export default function PaletteDialog({ open, onOpenChange }: { open: boolean; onOpenChange(open: boolean): void }) {
   return (

@@ -18,7 +18,7 @@ export function HighlightedText({
     <>
       {pieces.map((piece, index) =>
         piece.marked ? (
-          <mark key={index} className="rounded-sm bg-accent/20 px-px text-inherit">
+          <mark key={index} className="rounded-sm bg-accent/20 px-px text-ink">
             {piece.text}
           </mark>
         ) : (
