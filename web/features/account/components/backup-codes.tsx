@@ -4,10 +4,10 @@ import { useState } from "react";
 import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
 import { DialogClose } from "@/components/ui/dialog";
+import { saveText } from "@/lib/save-file";
 import { authCall } from "../api/account-api";
 import { useBusyTask } from "../hooks/use-busy-task";
 import type { RunVerified } from "../hooks/use-verified-action";
-import { downloadText } from "../lib/download-text";
 import { AccountDialog } from "./account-dialog";
 import { SettingRow } from "./settings-card";
 
@@ -29,7 +29,7 @@ export function BackupCodeList({ codes }: { codes: string[] }) {
       <Button
         variant="secondary"
         onClick={() => {
-          downloadText(BACKUP_CODES_FILE, `${codes.join("\n")}\n`);
+          saveText(BACKUP_CODES_FILE, `${codes.join("\n")}\n`);
           toast.success("Backup codes downloaded");
         }}
       >

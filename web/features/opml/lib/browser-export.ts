@@ -2,6 +2,8 @@
 // export listens to the stream itself for the moment its file is ready, then
 // saves it through a temporary link.
 
+import { saveBlob } from "@/lib/save-file";
+
 export interface FinishedExport {
   filename: string;
   downloadUrl: string;
@@ -69,15 +71,5 @@ export async function saveExport({ filename, downloadUrl }: FinishedExport): Pro
   const url = new URL(downloadUrl, window.location.href);
   const answer = await fetch(`${url.pathname}${url.search}`, { credentials: "include" });
   if (!answer.ok) throw new Error(`HTTP ${answer.status}`);
-  const blob = await answer.blob();
-  const href = URL.createObjectURL(blob);
-  const link = document.createElement("a");
-  link.href = href;
-  link.download = filename;
-  link.rel = "noopener";
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  // The click has handed the file over; the address is freed once it is read.
-  window.setTimeout(() => URL.revokeObjectURL(href), 10_000);
+  saveBlob(filename, await answer.blob());
 }
