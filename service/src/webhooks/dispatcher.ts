@@ -199,7 +199,7 @@ export class WebhookDispatcher {
       error = (e as Error).message;
     }
     const ok = error === null;
-    const failures = ok ? 0 : hook.consecutive_failures + 1;
+    const failures = await this.countOutcome(hook.id, ok);
     const disable = failures >= this.policy.disableAfter;
     const delay = this.policy.retryDelaysMs[delivery.retry_step];
     const retry = !ok && !disable && delay !== undefined;
@@ -214,19 +214,36 @@ export class WebhookDispatcher {
       updated_at: new Date(now).toISOString(),
     };
     await this.db.updateTable("webhook_deliveries").set(updated).where("id", "=", delivery.id).execute();
-    await this.db
-      .updateTable("webhooks")
-      .set({ consecutive_failures: failures, ...(disable ? { is_active: 0, disabled_reason: DISABLED_REASON } : {}) })
-      .where("id", "=", hook.id)
-      .execute();
     if (retry) this.schedule(delivery.id, delay);
     this.hub.publish(hook.user_id, "webhook_delivery_update", { webhook_id: hook.id, delivery_id: delivery.id, status: updated.status });
     if (disable) await this.switchOff(hook);
     return { ...delivery, ...updated };
   }
 
+  /**
+   * Counts one attempt's outcome on its webhook and answers the failures in a row since. Counted
+   * by the database: attempts of several deliveries finish at once, and each failure must count.
+   */
+  private async countOutcome(hookId: string, ok: boolean): Promise<number> {
+    const row = await this.db
+      .updateTable("webhooks")
+      .set((eb) => ({ consecutive_failures: ok ? 0 : eb("consecutive_failures", "+", 1) }))
+      .where("id", "=", hookId)
+      .returning("consecutive_failures")
+      .executeTakeFirst();
+    return row?.consecutive_failures ?? 0;
+  }
+
   /** Ends the retries of a webhook that was switched off: its waiting deliveries count as failed. */
   private async switchOff(hook: WebhookRow) {
+    // Of several attempts that reach the limit at once, the first switches the webhook off.
+    const switched = await this.db
+      .updateTable("webhooks")
+      .set({ is_active: 0, disabled_reason: DISABLED_REASON })
+      .where("id", "=", hook.id)
+      .where("is_active", "=", 1)
+      .executeTakeFirst();
+    if (Number(switched.numUpdatedRows) === 0) return;
     const waiting = await this.db.selectFrom("webhook_deliveries").select("id").where("webhook_id", "=", hook.id).where("status", "=", "pending").execute();
     for (const w of waiting) this.cancel(w.id);
     await this.db

@@ -184,13 +184,13 @@ describe("webhooks", () => {
     try {
       await svc.json("POST", `/v1/webhooks/${hook.id}/test`, { token: u.token, body: {} });
       await svc.json("POST", `/v1/webhooks/${hook.id}/test`, { token: u.token, body: {} });
-      // Two attempts made, each with a retry waiting; the first retry makes three, the next four.
-      await nextRetry();
+      // Two failures, under the limit.
       expect((await svc.json("GET", `/v1/webhooks/${hook.id}`, { token: u.token })).body.is_active).toBe(true);
+      // Both deliveries' retries fall due at once; each failure counts, which makes four.
       await nextRetry();
       const off = await svc.json("GET", `/v1/webhooks/${hook.id}`, { token: u.token });
       expect(off.body).toMatchObject({ is_active: false, disabled_reason: DISABLED_REASON });
-      expect(events).toContain("webhook_disabled");
+      expect(events.filter((name) => name === "webhook_disabled")).toHaveLength(1);
       // No retry of this webhook waits any more, and nothing it logged is left pending.
       const sent = received.length;
       clock.advance(10 * 60_000);
