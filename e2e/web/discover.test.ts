@@ -186,9 +186,9 @@ test("the welcome screen of a fresh account, subscribe from URL and the hand-off
   const site = `${serviceOrigin}/demo/catalog/sites/slow-rails/`;
   await dialog.getByLabel("Address").fill(site);
   await dialog.getByLabel("Address").press("Enter");
-  // Discovery fetches the site from the service, which a busy machine can hold up for a while.
-  await expect(dialog.getByRole("status")).toHaveText(`Subscribing to ${site.slice(0, 40)}...`, { timeout: 45_000 });
-  await page.keyboard.press("Escape");
-  // With a feed the start page is At a Glance.
-  await expect(page.getByRole("heading", { name: "At a Glance" })).toBeVisible();
+  // With a feed the start page is At a Glance: the welcome screen gives way, and its dialog with
+  // it, as soon as the lists are refetched, so the short "Subscribing to" status may come and go
+  // between two checks (the journey inside the shell above checks that text).
+  await expect(page.getByRole("heading", { name: "At a Glance" })).toBeVisible({ timeout: 45_000 });
+  await expect(dialog).toHaveCount(0);
 });
