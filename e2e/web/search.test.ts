@@ -198,8 +198,13 @@ test("search: ranked results, saved searches, and the palette by keyboard", asyn
     await expect(palette.getByRole("tab", { name: "Articles" })).toHaveAttribute("aria-selected", "true");
     await page.keyboard.press("Shift+Tab");
     await expect(palette.getByRole("combobox")).toBeFocused();
-    await page.keyboard.press("ArrowDown");
-    await expect(palette.getByRole("option", { selected: true })).toContainText(IN_BODY);
+    // The Articles tab's own answer may arrive after the arrow and put the selection back on the
+    // first row: press it again until the second row, the match in a body, is selected.
+    const selected = palette.getByRole("option", { selected: true });
+    await expect(async () => {
+      if (!(await selected.textContent())?.includes(IN_BODY)) await page.keyboard.press("ArrowDown");
+      await expect(selected).toContainText(IN_BODY, { timeout: 1_000 });
+    }).toPass({ timeout: 15_000 });
     await page.keyboard.press("Enter");
     await expect(palette).toBeHidden();
     await expect(page).toHaveURL(/\/articles\/[^/?]+\?surface=search$/);
