@@ -2,7 +2,9 @@
 import type { DB } from "../db/database.js";
 import type { FolderRow } from "../db/schema.js";
 import { ApiError, notFound } from "../lib/errors.js";
+import { newId, nowIso } from "../lib/validate.js";
 import { folderSubtree, listFolderRows } from "../reading/records.js";
+import { findFolderRow, insertFolder } from "./store.js";
 
 /** Folders nest three levels deep: depth 0, 1 and 2. */
 export const MAX_DEPTH = 2;
@@ -12,6 +14,20 @@ export async function assertFolder(db: DB, userId: string, folderId: string | nu
   if (!folderId) return;
   const f = await db.selectFrom("folders").select("id").where("user_id", "=", userId).where("id", "=", folderId).executeTakeFirst();
   if (!f) throw new ApiError(400, "UNKNOWN_FOLDER", "Folder not found");
+}
+
+/** Makes a folder at the top level or under one of the user's folders; answers its id. */
+export async function createFolder(db: DB, userId: string, name: string, parentId: string | null): Promise<string> {
+  let depth = 0;
+  if (parentId) {
+    const parent = await findFolderRow(db, userId, parentId);
+    if (!parent) throw new ApiError(400, "UNKNOWN_FOLDER", "Parent folder not found");
+    depth = parent.depth + 1;
+    if (depth > MAX_DEPTH) throw new ApiError(400, "FOLDER_TOO_DEEP", `Folders can be nested at most ${MAX_DEPTH + 1} levels deep`);
+  }
+  const id = newId();
+  await insertFolder(db, { id, user_id: userId, name, parent_id: parentId, depth, is_pinned: 0, created_at: nowIso() });
+  return id;
 }
 
 function depthBelow(rows: FolderRow[], id: string): number {

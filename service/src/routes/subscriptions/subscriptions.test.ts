@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { seedFeed, quickUser, startTestService, type TestService } from "../../test/harness.js";
-import { unsubscribedNoun } from "./subscriptions.routes.js";
+import { unsubscribedNoun } from "./subscriptions.handlers.js";
 
 let svc: TestService;
 beforeAll(async () => {
