@@ -9,6 +9,7 @@ import { ApiError } from "../lib/errors.js";
 import { newId, nowIso } from "../lib/validate.js";
 import { listFolderRows, listSubscriptions } from "../reading/records.js";
 import { isFeedAddress, type OpmlEntry } from "./document.js";
+import { findJob } from "./jobs.js";
 import { logger } from "../lib/logger.js";
 
 export const TERMINAL_STATUSES = new Set(["completed", "completed_with_errors", "failed", "rolled_back"]);
@@ -340,7 +341,7 @@ export async function failInterruptedImports(db: DB): Promise<number> {
 
 /** Removes exactly the subscriptions an import added. */
 export async function rollBackImport(db: DB, hub: EventHub, userId: string, id: string): Promise<number | null> {
-  const r = await db.selectFrom("opml_jobs").selectAll().where("user_id", "=", userId).where("id", "=", id).executeTakeFirst();
+  const r = await findJob(db, userId, id);
   if (!r) return null;
   if (!TERMINAL_STATUSES.has(r.status) || r.status === "rolled_back") throw new ApiError(409, "CONFLICT", `An import that is ${r.status} cannot be rolled back`);
   const removed = await unsubscribe(db, userId, JSON.parse(r.subscription_ids));
