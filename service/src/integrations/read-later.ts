@@ -46,6 +46,18 @@ export class ReadLater {
     private readonly base: string,
   ) {}
 
+  /** The services the user has linked, by name; never their credentials. */
+  async links(userId: string) {
+    const rows = await this.db.selectFrom("integrations").select(["service", "needs_reconnect", "created_at"]).where("user_id", "=", userId).orderBy("service").execute();
+    return rows.map((r) => ({ service: r.service, needs_reconnect: r.needs_reconnect === 1, created_at: r.created_at }));
+  }
+
+  /** Forgets a linked service; answers whether it was linked. */
+  async unlink(userId: string, service: string): Promise<boolean> {
+    const res = await this.db.deleteFrom("integrations").where("user_id", "=", userId).where("service", "=", service).executeTakeFirst();
+    return Number(res.numDeletedRows) > 0;
+  }
+
   async link(userId: string, service: ServiceId, config: unknown, now: string) {
     const sealed = this.box.seal(integrationOwner(userId, service), config);
     await this.db

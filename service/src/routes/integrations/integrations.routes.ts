@@ -6,13 +6,10 @@ import { isService, SERVICES } from "../../integrations/read-later.js";
 import { jsonBody, nowIso } from "../../lib/validate.js";
 
 /** Linked read-later services. Credentials are kept sealed and never sent back to the page. */
-export function integrationRoutes({ db, readLater }: Services) {
+export function integrationRoutes({ readLater }: Services) {
   const app = new Hono<AppEnv>();
 
-  app.get("/", async (c) => {
-    const rows = await db.selectFrom("integrations").select(["service", "needs_reconnect", "created_at"]).where("user_id", "=", c.get("userId")).orderBy("service").execute();
-    return c.json({ data: rows.map((r) => ({ service: r.service, needs_reconnect: r.needs_reconnect === 1, created_at: r.created_at })) });
-  });
+  app.get("/", async (c) => c.json({ data: await readLater.links(c.get("userId")) }));
 
   app.post("/:service", async (c) => {
     const service = c.req.param("service");
@@ -24,8 +21,7 @@ export function integrationRoutes({ db, readLater }: Services) {
   });
 
   app.delete("/:service", async (c) => {
-    const res = await db.deleteFrom("integrations").where("user_id", "=", c.get("userId")).where("service", "=", c.req.param("service")).executeTakeFirst();
-    if (Number(res.numDeletedRows) === 0) throw notFound("Integration");
+    if (!(await readLater.unlink(c.get("userId"), c.req.param("service")))) throw notFound("Integration");
     return c.json({ message: "Integration unlinked" });
   });
 

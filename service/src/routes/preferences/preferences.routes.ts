@@ -15,8 +15,8 @@ import {
   TIME_FORMATS,
 } from "../../../../contract/preferences.js";
 import type { AppEnv, Services } from "../../lib/context.js";
-import { jsonBody, nowIso } from "../../lib/validate.js";
-import { readPreferences } from "../../reading/preferences.js";
+import { jsonBody } from "../../lib/validate.js";
+import { readPreferences, updatePreferences } from "../../reading/preferences.js";
 
 /** What a client may change; `resolved_language` and `country` are the service's and are ignored. */
 const Patch = z.object({
@@ -52,14 +52,7 @@ export function preferenceRoutes({ db }: Services) {
   app.patch("/", async (c) => {
     const userId = c.get("userId");
     const { resolved_language: _r, country: _c, ...patch } = await jsonBody(c, Patch);
-    const row = await db.selectFrom("preferences").select("data").where("user_id", "=", userId).executeTakeFirst();
-    const stored = row ? JSON.parse(row.data) : {};
-    const next = JSON.stringify({ ...stored, ...patch });
-    await db
-      .insertInto("preferences")
-      .values({ user_id: userId, data: next, updated_at: nowIso() })
-      .onConflict((oc) => oc.column("user_id").doUpdateSet({ data: next, updated_at: nowIso() }))
-      .execute();
+    await updatePreferences(db, userId, patch);
     return c.json(await readPreferences(db, userId));
   });
   return app;
