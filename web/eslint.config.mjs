@@ -65,5 +65,20 @@ export default tseslint.config(
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
     },
   },
+  {
+    // The toast library loads with the first toast; a direct import would put it in every page again.
+    files: ["**/*.{ts,tsx}"],
+    ignores: ["lib/toast.ts"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          paths: [
+            { name: "sonner", message: "Raise toasts through @/lib/toast, which loads the library on first use." },
+          ],
+        },
+      ],
+    },
+  },
   prettier,
 );

@@ -2,15 +2,16 @@
 
 import { useEffect, type ReactNode } from "react";
 import { SWRConfig } from "swr";
-import { Toaster, toast } from "sonner";
 import { swrConfig } from "@/lib/api/swr";
 import { authClient } from "@/lib/auth/client";
 import { socialErrorText } from "@/lib/auth/social-errors";
 import { installNetworkWatch } from "@/lib/network/monitor";
-import { ThemeProvider, useTheme } from "@/lib/theme/theme";
+import { toast } from "@/lib/toast";
+import { ThemeProvider } from "@/lib/theme/theme";
 import { SPLASH_FALLBACK_MS, markAppReady } from "@/lib/splash";
 import { SessionGate, TokenGate } from "@/components/providers/gates";
 import { SessionWatcher } from "@/components/providers/session-watcher";
+import { AppToaster } from "@/components/providers/toaster";
 import {
   AlertStreamEffect,
   BadgeEffect,
@@ -56,11 +57,6 @@ function QueryNotices() {
   return null;
 }
 
-function ThemedToaster() {
-  const { resolvedTheme } = useTheme();
-  return <Toaster theme={resolvedTheme} position="bottom-right" richColors closeButton />;
-}
-
 function SignedInEffects({ children }: { children: ReactNode }) {
   const { data } = authClient.useSession();
   const signedIn = Boolean(data?.user);
@@ -86,7 +82,7 @@ export function Providers({ children }: { children: ReactNode }) {
     <SWRConfig value={swrConfig}>
       <SplashDeadline />
       <ThemeProvider>
-        <ThemedToaster />
+        <AppToaster />
         <TokenGate>
           <SessionGate>
             <SignedInEffects>{children}</SignedInEffects>

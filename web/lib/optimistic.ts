@@ -4,7 +4,7 @@
 // confirm with a toast or undo every step, newest first, and name the
 // failure in a toast.
 
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 
 export type Undo = () => void;
 

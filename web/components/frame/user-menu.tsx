@@ -2,7 +2,7 @@
 
 import { AppLink as Link } from "@/components/ui/app-link";
 import { DropdownMenu } from "radix-ui";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { ChevronsUpDown, CircleUser, Keyboard, LogOut, Settings, BookOpen, Download, Mail } from "lucide-react";
 import { authClient } from "@/lib/auth/client";
 import { signOut } from "@/lib/auth/sign-out";

@@ -7,7 +7,7 @@
 import { useEffect, useRef } from "react";
 import { useRouter } from "next/navigation";
 import { useSWRConfig } from "swr";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { isInShell, listen, currentDeepLinks, onDeepLink, openExternal, platformName } from "@/lib/shell/bridge";
 import {
   downloadAndSaveFile,

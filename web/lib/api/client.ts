@@ -2,7 +2,7 @@
 // travels through the api_request command (the shell adds the session
 // token); in a browser it goes to the page's own origin with cookies.
 
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { isInShell, invoke } from "../shell/bridge";
 import { buildShellRequest, decodeShellResponse, type ShellApiResponse } from "../shell/api-request";
 import { isOffline } from "../network/store";

@@ -4,7 +4,7 @@
 
 import { createAuthClient } from "better-auth/react";
 import { emailOTPClient, lastLoginMethodClient, twoFactorClient } from "better-auth/client/plugins";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { serviceAddresses } from "../config";
 import { isInShell } from "../shell/bridge";
 import { setSessionToken } from "../shell/commands";

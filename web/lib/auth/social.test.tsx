@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { serviceAddresses } from "@/lib/config";
 import { DeepLinkEffect } from "@/components/providers/shell-effects";
 import { fakeAuthService, json, stubLocation, type Route } from "@/lib/testing/fake-auth-service";
@@ -9,7 +9,7 @@ import { finishSocialSignIn, startSocialSignIn } from "./social";
 import { getToken, setTokenCache } from "./token";
 import { markOAuthStarted } from "./oauth-markers";
 
-vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
+vi.mock("@/lib/toast", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 const router = { push: vi.fn(), replace: vi.fn() };
 vi.mock("next/navigation", () => ({ useRouter: () => router }));
 

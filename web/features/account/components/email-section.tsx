@@ -1,7 +1,7 @@
 "use client";
 
 import { useState } from "react";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { Button } from "@/components/ui/button";
 import { DialogFooter, FormFooter } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";

@@ -1,6 +1,6 @@
 "use client";
 
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { formatDistanceToNow } from "date-fns";
 import { Button } from "@/components/ui/button";
 import { authCall, useSessionRows } from "../api/account-api";

@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import type { CaptchaRenderOptions, CaptchaWidgetApi } from "@/lib/captcha";
 import { CaptchaSettingsContext } from "./captcha";
 import { SignInScreen } from "./sign-in-screen";
@@ -10,7 +10,7 @@ import { SignUpScreen } from "./sign-up-screen";
 import { ResetPasswordScreen } from "./reset-password-screen";
 import { fakeAuthService, json, stubLocation } from "@/lib/testing/fake-auth-service";
 
-vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
+vi.mock("@/lib/toast", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 vi.mock("next/navigation", () => ({ useRouter: () => ({ push: vi.fn(), replace: vi.fn() }) }));
 
 const SITE_KEY = "1x00000000000000000000AA";

@@ -1,11 +1,11 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { SignInScreen } from "./sign-in-screen";
 import { fakeAuthService, json, stubLocation, type Route } from "@/lib/testing/fake-auth-service";
 
-vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
+vi.mock("@/lib/toast", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 
 const OPTIONS = "/passkey/generate-authenticate-options";
 const VERIFY = "/passkey/verify-authentication";

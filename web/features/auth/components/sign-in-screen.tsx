@@ -2,7 +2,7 @@
 
 import { useEffect, useState } from "react";
 import { AppLink as Link } from "@/components/ui/app-link";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { KeyRound } from "lucide-react";
 import { authClient, passkeyAuthClient } from "@/lib/auth/client";
 import { sanitizeRedirect } from "@/lib/auth/redirect";

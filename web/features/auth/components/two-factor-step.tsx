@@ -1,7 +1,7 @@
 "use client";
 
 import { useState } from "react";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { authClient } from "@/lib/auth/client";
 import { Button } from "@/components/ui/button";
 import { CodeInput } from "./code-input";

@@ -6,7 +6,7 @@
 
 import { useState } from "react";
 import { mutate } from "swr";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { Button } from "@/components/ui/button";
 import { INTEGRATIONS_KEY, unlinkIntegration, useIntegrations } from "../api/automation";
 import { READ_LATER_SERVICES, serviceDescription, type ReadLaterService } from "../lib/services";

@@ -4,7 +4,7 @@
 // fields are cleared, so a refused secret does not linger in the page.
 
 import { useEffect, useId, useState } from "react";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { Dialog, FormFooter } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";
 import { linkIntegration } from "../api/automation";

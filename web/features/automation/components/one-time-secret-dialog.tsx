@@ -4,7 +4,7 @@
 // key): shown with "Copy" until the dialog closes, then gone from the page.
 
 import type { ReactNode } from "react";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { Dialog, DialogClose } from "@/components/ui/dialog";
 import { Button } from "@/components/ui/button";
 

@@ -8,7 +8,7 @@
 import { useState } from "react";
 import { useRouter } from "next/navigation";
 import { mutate as mutateKey } from "swr";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { format } from "date-fns";
 import { ArrowLeft } from "lucide-react";
 import { Screen } from "@/components/frame/page-title";

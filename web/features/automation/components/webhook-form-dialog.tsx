@@ -5,7 +5,7 @@
 
 import { useEffect, useId, useState } from "react";
 import { mutate } from "swr";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { Dialog, FormFooter } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";
 import { createWebhook, updateWebhook, WEBHOOKS_KEY, webhookKey, type Webhook } from "../api/automation";

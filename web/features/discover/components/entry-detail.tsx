@@ -1,7 +1,7 @@
 "use client";
 
 import { useState } from "react";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { Button } from "@/components/ui/button";
 import { Dialog } from "@/components/ui/dialog";
 import { entryName, refetchAfterSubscribe, subscribeToFeed, useCatalogDetail, type CatalogEntry } from "../api/catalog";

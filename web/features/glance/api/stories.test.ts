@@ -13,7 +13,7 @@ vi.mock("@/lib/api/sidebar", async (original) => ({
   ...(await original<typeof import("@/lib/api/sidebar")>()),
   reloadSidebar,
 }));
-vi.mock("sonner", () => ({
+vi.mock("@/lib/toast", () => ({
   toast: {
     success: (message: string) => toasts.push(`ok: ${message}`),
     error: (message: string) => toasts.push(`error: ${message}`),

@@ -1,7 +1,7 @@
 "use client";
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { Screen } from "@/components/frame/page-title";
 import { Button } from "@/components/ui/button";
 import { usePreferences } from "@/lib/api/preferences";

@@ -5,7 +5,7 @@
 // the shell; in a browser this button waits for it and downloads it itself.
 
 import { useState } from "react";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { Download } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { isInShell } from "@/lib/shell/bridge";

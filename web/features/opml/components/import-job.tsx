@@ -5,7 +5,7 @@
 
 import { useState } from "react";
 import { useRouter } from "next/navigation";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { ExternalLink, Undo2 } from "lucide-react";
 import { format, isValid } from "date-fns";
 import { Screen } from "@/components/frame/page-title";

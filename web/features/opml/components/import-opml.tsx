@@ -3,7 +3,7 @@
 // Picking an OPML file, previewing what it would add, and starting the import.
 
 import { useRef, useState, type ReactNode } from "react";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { Upload } from "lucide-react";
 import { Dialog, DialogClose } from "@/components/ui/dialog";
 import { Button } from "@/components/ui/button";

@@ -1,13 +1,13 @@
 import { mutate } from "swr";
 import { cache } from "swr/_internal";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "@/lib/api/client";
 import type { Folder, Subscription } from "@/lib/api/records";
 import { useSubscriptionStore } from "@/lib/stores/subscriptions";
 import { bulkDeleteFolders, deleteFolder } from "./folders";
 
-vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
+vi.mock("@/lib/toast", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 vi.mock("@/lib/api/sidebar", () => ({ reloadSidebar: vi.fn() }));
 vi.mock("@/lib/api/client", () => ({ api: { delete: vi.fn() } }));
 

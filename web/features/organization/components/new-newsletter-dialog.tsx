@@ -4,7 +4,7 @@
 // address, which the dialog then shows with a button to copy it.
 
 import { useState, type FormEvent } from "react";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { Copy } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogClose, DialogFooter, FormFooter } from "@/components/ui/dialog";

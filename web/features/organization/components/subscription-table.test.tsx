@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { SWRConfig, mutate } from "swr";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { swrFetcher } from "@/lib/api/client";
 import type { Subscription } from "@/lib/api/records";
@@ -12,7 +12,7 @@ import { SubscriptionTableView } from "./subscription-table";
 // Rendering whole tables is slow on a busy machine; the limit only keeps a hung test from waiting forever.
 vi.setConfig({ testTimeout: 30_000 });
 
-vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
+vi.mock("@/lib/toast", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 vi.mock("@/lib/api/sidebar", () => ({ reloadSidebar: vi.fn() }));
 
 const feed = (n: number, changes: Partial<Subscription> = {}): Subscription => ({

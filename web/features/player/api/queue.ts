@@ -4,7 +4,7 @@
 // narrations and the show's episodes for autoplay.
 
 import useSWR, { mutate } from "swr";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { api } from "@/lib/api/client";
 import { ApiError } from "@/lib/api/errors";
 import { runOptimistic } from "@/lib/optimistic";

@@ -8,7 +8,7 @@
 
 import { useEffect, useRef, useState, type CSSProperties, type TouchEvent } from "react";
 import { useRouter } from "next/navigation";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { mutate } from "swr";
 import { ArrowUp } from "lucide-react";
 import { clsx } from "clsx";

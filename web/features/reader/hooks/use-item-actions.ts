@@ -5,7 +5,7 @@
 // with a message if the service refuses.
 
 import { useRef } from "react";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { mutate } from "swr";
 import type { Item, Tag } from "@/lib/api/records";
 import { refetchCache } from "@/lib/api/cache-patch";

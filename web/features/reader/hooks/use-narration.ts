@@ -5,7 +5,7 @@
 // player; meanwhile the button shows that audio is being generated.
 
 import { useEffect, useRef, useState } from "react";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { mutate } from "swr";
 import type { Item } from "@/lib/api/records";
 import { audioKey, fetchAudio, requestAudio, useAudioVersion } from "../api/reader";

@@ -5,7 +5,7 @@
 
 import { useEffect, useRef, useState } from "react";
 import { create } from "zustand";
-import { toast } from "sonner";
+import { toast } from "@/lib/toast";
 import { mutate } from "swr";
 import { requestTranslation, translationKey, useTranslation } from "../api/reader";
 import { TRANSLATION_TIMEOUT_MS, translationErrorMessage, type Translation } from "../lib/translation";

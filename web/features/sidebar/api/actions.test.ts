@@ -7,7 +7,7 @@ import { useSubscriptionStore } from "@/lib/stores/subscriptions";
 const api = vi.hoisted(() => ({ put: vi.fn(), patch: vi.fn(), delete: vi.fn(), post: vi.fn() }));
 const toasts = vi.hoisted(() => [] as string[]);
 vi.mock("@/lib/api/client", () => ({ api }));
-vi.mock("sonner", () => ({
+vi.mock("@/lib/toast", () => ({
   toast: {
     success: (message: string) => toasts.push(`ok: ${message}`),
     error: (message: string) => toasts.push(`error: ${message}`),
