@@ -827,6 +827,42 @@ const migrations: Record<string, Migration> = {
       $$`.execute(db);
     },
   },
+  // Deleting an item takes its story link with it, and the reader's view of the story was left as
+  // it was: still counting the item's feed and time, or listed with nothing left to show. Each
+  // reader's view of the story is now worked out again when an article leaves it. A story being
+  // deleted itself takes its readers' views with it, so there is nothing to work out then.
+  "0026_reader_stories_on_unlink": {
+    async up(db: Kysely<any>) {
+      if (isPostgres(db)) {
+        await sql`create function reader_stories_unlinked() returns trigger language plpgsql as $$
+        declare u text;
+        begin
+          if not exists (select 1 from stories where key = old.story_key) then return null; end if;
+          for u in select user_id from reader_stories where story_key = old.story_key loop
+            perform reader_story_refresh(u, old.story_key);
+          end loop;
+          return null;
+        end $$`.execute(db);
+        await sql`create trigger story_items_unlinked after delete on story_items for each row execute function reader_stories_unlinked()`.execute(db);
+        return;
+      }
+      await sql`create trigger story_items_unlinked after delete on story_items
+        when exists (select 1 from stories where key = old.story_key) begin
+        delete from reader_stories where story_key = old.story_key;
+        insert into reader_stories (user_id, story_key, first_published_at, latest_published_at, latest_hour, source_count)
+          select ui.user_id, si.story_key, min(ui.published_at), max(ui.published_at), substr(max(ui.published_at), 1, 13), count(distinct ui.feed_id)
+          from story_items si join user_items ui on ui.item_id = si.item_id
+          where si.story_key = old.story_key
+          group by ui.user_id, si.story_key;
+      end`.execute(db);
+    },
+    async down(db: Kysely<any>) {
+      if (isPostgres(db)) {
+        await sql`drop trigger if exists story_items_unlinked on story_items`.execute(db);
+        await sql`drop function if exists reader_stories_unlinked()`.execute(db);
+      } else await sql`drop trigger if exists story_items_unlinked`.execute(db);
+    },
+  },
 };
 
 class InlineProvider implements MigrationProvider {

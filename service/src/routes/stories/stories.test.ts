@@ -153,6 +153,25 @@ describe("stories", () => {
     expect(await view()).toEqual([[lone.items[0].id, 1, [lone.items[0].id]]]);
   });
 
+  it("follows a story as its articles are deleted", async () => {
+    const u = await quickUser(svc);
+    const hour = Math.floor(Date.now() / 3600_000) * 3600_000 - 3600_000;
+    const h = (minute: number) => (Date.now() - (hour + minute * 60_000)) / 3600_000;
+    const wire = await feedWith([u.userId], "gone-wire", [["Tram depot fire halts the morning service", h(10)]]);
+    const daily = await feedWith([u.userId], "gone-daily", [["Morning tram service halted by depot fire", h(50)]]);
+    const lone = await feedWith([u.userId], "gone-lone", [["Rowing club opens its boathouse to visitors", h(30)]]);
+    const fire = wire.items[0].id;
+    const view = async () => (await stories(u.token)).map((s) => [s.cluster_key, s.source_count, s.latest_published_at]);
+    expect(await view()).toEqual([[fire, 2, daily.items[0].published_at], [lone.items[0].id, 1, lone.items[0].published_at]]);
+
+    // The newer report goes: the story is told by one feed again, as of its older report.
+    await svc.db.deleteFrom("items").where("id", "=", daily.items[0].id).execute();
+    expect(await view()).toEqual([[lone.items[0].id, 1, lone.items[0].published_at], [fire, 1, wire.items[0].published_at]]);
+    // The last one goes: the story no longer takes a place in the list.
+    await svc.db.deleteFrom("items").where("id", "=", fire).execute();
+    expect(await svc.db.selectFrom("reader_stories").select("story_key").where("user_id", "=", u.userId).execute()).toEqual([{ story_key: lone.items[0].id }]);
+  });
+
   it("compares new articles with a story's words as stored now, not as last read", async () => {
     const u = await quickUser(svc);
     const lander = await feedWith([u.userId], "words-a", [["Comet lander touches down on an icy moon", 1]]);
