@@ -3,7 +3,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startTestService, type TestService } from "../../test/harness.js";
-import { percentDecodePath, resolveWebPath } from "./web.routes.js";
+import { percentDecodePath, resolveWebPath } from "../../site/paths.js";
 
 const FILES = [
   "index.html",

@@ -1,0 +1,24 @@
+import { discover, type DiscoveryResult } from "../feeds/discovery.js";
+import { findFeed, subscribe } from "../feeds/library.js";
+import type { Services } from "../lib/context.js";
+
+/** Webhooks hear of every new subscription, whichever screen made it. */
+function announceAdded(services: Services, userId: string, r: DiscoveryResult) {
+  if (r.status === "subscribed") services.webhooks.emit(userId, "subscription.added", { subscription_id: r.subscription_id, url: r.feeds[0]?.url, title: r.feeds[0]?.title });
+}
+
+/** Subscribes to the feed at an address, or to the one feed the page there links to. */
+export async function subscribeByAddress(services: Services, userId: string, url: string, folderId: string | null, opts: { feedOnly?: boolean } = {}) {
+  const r = await discover(services, userId, url, folderId, opts);
+  announceAdded(services, userId, r);
+  return r;
+}
+
+/** Subscribes to a feed the service already stores; undefined when there is no such feed. */
+export async function subscribeToStoredFeed(services: Services, userId: string, feedId: string, folderId: string | null) {
+  const feed = await findFeed(services.db, feedId);
+  if (!feed) return undefined;
+  const { subscription, created } = await subscribe(services.db, userId, feed, folderId);
+  if (created) services.webhooks.emit(userId, "subscription.added", { subscription_id: subscription.id, url: feed.url, title: feed.title });
+  return { feed, created };
+}
