@@ -151,6 +151,8 @@ async function insertUserItems(db: DB, userId: string, items: Pick<ItemRow, "id"
   }
 }
 
+export const findFeed = (db: DB, id: string) => db.selectFrom("feeds").selectAll().where("id", "=", id).executeTakeFirst();
+
 /**
  * Subscribes a user to a stored feed and gives them its existing items. Answers the subscription
  * and whether it was new.

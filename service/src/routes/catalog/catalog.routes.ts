@@ -2,12 +2,9 @@ import { Hono } from "hono";
 import { z } from "zod";
 import { catalogEntries, catalogTags, searchCatalog } from "../../catalog/entries.js";
 import type { AppEnv, Services } from "../../lib/context.js";
-import { discover } from "../../feeds/discovery.js";
-import { subscribe } from "../../feeds/library.js";
-import { assertFolder } from "../../folders/tree.js";
-import { ApiError, notFound } from "../../lib/errors.js";
+import { notFound } from "../../lib/errors.js";
 import { jsonBody, limitParam, queryOf } from "../../lib/validate.js";
-import { announceAdded } from "../../subscriptions/announce.js";
+import { catalogHandlers } from "./catalog.handlers.js";
 
 /** The discovery catalogue: lists, one entry's detail, topics and search. */
 function catalogListRoutes({ settings }: Services) {
@@ -50,24 +47,9 @@ const CatalogSubscribe = z.union([
 
 /** Subscribing to one chosen candidate (or to the feed an item came from), and the catalogue. */
 export function catalogRoutes(services: Services) {
-  const { db } = services;
   const app = new Hono<AppEnv>();
+  const catalog = catalogHandlers(services);
   app.route("/", catalogListRoutes(services));
-  app.post("/subscribe", async (c) => {
-    const body = await jsonBody(c, CatalogSubscribe);
-    const userId = c.get("userId");
-    await assertFolder(db, userId, body.folder_id);
-    if ("outlet_feed_id" in body) {
-      const feed = await db.selectFrom("feeds").selectAll().where("id", "=", body.outlet_feed_id).executeTakeFirst();
-      if (!feed) throw new ApiError(404, "NOT_FOUND", "Feed not found");
-      const { subscription, created } = await subscribe(db, userId, feed, body.folder_id ?? null);
-      if (created) services.webhooks.emit(userId, "subscription.added", { subscription_id: subscription.id, url: feed.url, title: feed.title });
-      return c.json({ status: "subscribed", message: created ? `Subscribed to ${feed.title}` : `Already subscribed to ${feed.title}` });
-    }
-    const r = await discover(services, userId, body.url, body.folder_id ?? null, { feedOnly: true });
-    const status = r.status === "failed" ? "failed" : r.status === "pending" ? "pending" : "subscribed";
-    announceAdded(services, userId, r);
-    return c.json({ status, message: r.message, subscription_id: r.subscription_id ?? null });
-  });
+  app.post("/subscribe", async (c) => c.json(await catalog.subscribe(c.get("userId"), await jsonBody(c, CatalogSubscribe))));
   return app;
 }

@@ -1,10 +1,9 @@
 import { Hono } from "hono";
 import { z } from "zod";
-import { discover } from "../../feeds/discovery.js";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { jsonBody } from "../../lib/validate.js";
 import { assertFolder } from "../../folders/tree.js";
-import { announceAdded } from "../../subscriptions/announce.js";
+import { subscribeByAddress } from "../../subscriptions/add.js";
 
 const Discover = z.object({
   url: z.string().trim().min(1).max(2048),
@@ -17,9 +16,7 @@ export function discoveryRoutes(services: Services) {
     const body = await jsonBody(c, Discover);
     const userId = c.get("userId");
     await assertFolder(services.db, userId, body.folder_id);
-    const r = await discover(services, userId, body.url, body.folder_id ?? null);
-    announceAdded(services, userId, r);
-    return c.json(r);
+    return c.json(await subscribeByAddress(services, userId, body.url, body.folder_id ?? null));
   });
   return app;
 }
