@@ -1,7 +1,8 @@
 // Lint rules for the reference service. They keep its layering, nothing else: no import cycles
 // (type-only ones included), a resource's routes never reach into another resource's routes, and
 // nothing below the routes (domain, data access, lib) depends on a route module. Shared logic lives
-// below the routes; src/app.ts and src/routes/v1.ts are the only places that compose route modules.
+// below the routes; src/app.ts and src/routes/v1.ts are the only places that import route modules
+// (`*.routes.ts`), tests included: what a test needs from a resource lives in its handlers or below.
 
 import { readdirSync } from "node:fs";
 import tseslint from "typescript-eslint";
@@ -50,6 +51,23 @@ export default tseslint.config(
       // Type-only imports count too: a cycle of types still ties two modules together.
       "import-x/no-cycle": ["error", { ignoreExternal: true, includeTypes: true }],
       "import-x/no-restricted-paths": ["error", { basePath: import.meta.dirname, zones }],
+    },
+  },
+  {
+    files: ["src/**/*.ts"],
+    ignores: ["src/app.ts", "src/routes/v1.ts"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              group: ["**/*.routes.js", "**/*.routes"],
+              message: "Route modules are mounted by src/app.ts and src/routes/v1.ts only: import the handlers or the domain module instead.",
+            },
+          ],
+        },
+      ],
     },
   },
   {
