@@ -863,7 +863,48 @@ const migrations: Record<string, Migration> = {
       } else await sql`drop trigger if exists story_items_unlinked`.execute(db);
     },
   },
+  // A search ranks its newest matches. Joining every match to the reader's items before keeping the
+  // newest made a middling word read thousands of rows; with the publication time beside the
+  // document and indexed, PostgreSQL finds the newest matches in item_search alone (walking the time
+  // index for a frequent word, sorting the posting list of a rare one) and checks the reader's
+  // ownership for those only.
+  "0027_search_newest": {
+    async up(db: Kysely<any>) {
+      if (!isPostgres(db)) return;
+      await sql`alter table item_search add column published_at text`.execute(db);
+      await sql`update item_search s set published_at = i.published_at from items i where i.id = s.item_id`.execute(db);
+      await sql`alter table item_search alter column published_at set not null`.execute(db);
+      await putItemSearch(db, true);
+      await sql`create index item_search_newest on item_search (published_at, item_id)`.execute(db);
+      await sql`analyze item_search`.execute(db);
+    },
+    async down(db: Kysely<any>) {
+      if (!isPostgres(db)) return;
+      await putItemSearch(db, false);
+      await sql`drop index if exists item_search_newest`.execute(db);
+      await sql`alter table item_search drop column published_at`.execute(db);
+    },
+  },
 };
+
+/**
+ * PostgreSQL's trigger function writing an item's row of item_search, and its update trigger;
+ * since 0027 the row carries the item's publication time.
+ */
+async function putItemSearch(db: Kysely<any>, withTime: boolean) {
+  const time = withTime ? ", published_at" : "";
+  const newTime = withTime ? ", new.published_at as published_at" : "";
+  await sql`create or replace function item_search_put() returns trigger language plpgsql as $$ begin
+    insert into item_search (item_id, document${sql.raw(time)})
+      select new.id, ${sql.raw(ITEM_SEARCH_DOCUMENT)}${sql.raw(time)}
+      from (select new.title as title, new.summary as summary, new.author as author, new.search_text as search_text${sql.raw(newTime)}) as n
+    on conflict (item_id) do update set document = excluded.document${sql.raw(withTime ? ", published_at = excluded.published_at" : "")};
+    return null;
+  end $$`.execute(db);
+  await sql`drop trigger if exists items_search_upd on items`.execute(db);
+  await sql`create trigger items_search_upd after update of title, summary, author, search_text${sql.raw(time)} on items
+    for each row execute function item_search_put()`.execute(db);
+}
 
 class InlineProvider implements MigrationProvider {
   async getMigrations() {

@@ -68,31 +68,52 @@ interface Candidate {
 
 /**
  * The reader's newest `RANKED_MATCHES + 1` matches with their scores. Both engines walk the matches
- * newest first and stop there: SQLite in the FTS5 index's own order (the order items were stored),
- * PostgreSQL by the reader's publication times. Scores: bm25 is smaller for better matches,
- * ts_rank larger, so it is negated.
+ * newest first and stop there. Scores: bm25 is smaller for better matches, ts_rank larger, so it is
+ * negated.
  */
 async function newestMatches(db: DB, userId: string, query: RawBuilder<unknown>, bound: number): Promise<Candidate[]> {
-  const take = bound + 1;
-  // The outer query ranks only the rows the inner one kept.
-  const rows = isPostgres(db)
-    ? await sql<Candidate>`
-        select c.item_id as id, c.published_at, -ts_rank(c.document, ${query}) as score
-        from (select ui.item_id, ui.published_at, s.document
-              from user_items ui join item_search s on s.item_id = ui.item_id
-              where ui.user_id = ${userId} and s.document @@ ${query}
-              order by ui.published_at desc, ui.item_id desc
-              limit ${take}) c`.execute(db)
-    : // "cross join" keeps the FTS5 index the outer loop, so its rowid order needs no sorting.
-      await sql<Candidate>`
-        select i.id, items_fts.rowid as fts_rowid, i.published_at, bm25(items_fts, 10.0, 4.0, 2.0, 1.0) as score
-        from items_fts
-        cross join items i on i.rowid = items_fts.rowid
-        cross join user_items ui on ui.user_id = ${userId} and ui.item_id = i.id
-        where items_fts match ${query}
-        order by items_fts.rowid desc
-        limit ${take}`.execute(db);
+  if (isPostgres(db)) return newestStoredMatches(db, userId, query, bound + 1);
+  // SQLite walks in the FTS5 index's own order (the order items were stored): "cross join" keeps
+  // that index the outer loop, so its rowid order needs no sorting.
+  const rows = await sql<Candidate>`
+    select i.id, items_fts.rowid as fts_rowid, i.published_at, bm25(items_fts, 10.0, 4.0, 2.0, 1.0) as score
+    from items_fts
+    cross join items i on i.rowid = items_fts.rowid
+    cross join user_items ui on ui.user_id = ${userId} and ui.item_id = i.id
+    where items_fts match ${query}
+    order by items_fts.rowid desc
+    limit ${bound + 1}`.execute(db);
   return rows.rows.map((r) => ({ ...r, score: Number(r.score) }));
+}
+
+type StoredMatch = { id: string; published_at: string; held: boolean; score: number | null };
+
+/**
+ * PostgreSQL: the newest stored matches in batches, newest first, keeping those the reader holds,
+ * until `take` are kept or the matches run out. Each batch is found in item_search alone, where the
+ * planner chooses between walking the time index (a frequent word) and sorting the word's posting
+ * list (a rare one); ownership is checked for the batch's rows only, and only those are ranked.
+ * A reader who holds most of what is stored needs one batch; each further one is four times larger.
+ * An item's time in item_search is its time in every reader's items.
+ */
+async function newestStoredMatches(db: DB, userId: string, query: RawBuilder<unknown>, take: number): Promise<Candidate[]> {
+  const kept: Candidate[] = [];
+  let before: { published_at: string; id: string } | null = null;
+  for (let batch = take; ; batch *= 4) {
+    const older: RawBuilder<unknown> = before ? sql`and (s.published_at, s.item_id) < (${before.published_at}, ${before.id})` : sql``;
+    const { rows }: { rows: StoredMatch[] } = await sql<StoredMatch>`
+      select m.item_id as id, m.published_at, ui.item_id is not null as held,
+        case when ui.item_id is not null then -ts_rank(m.document, ${query}) end as score
+      from (select s.item_id, s.published_at, s.document from item_search s
+            where s.document @@ ${query} ${older}
+            order by s.published_at desc, s.item_id desc
+            limit ${batch}) m
+      left join user_items ui on ui.user_id = ${userId} and ui.item_id = m.item_id
+      order by m.published_at desc, m.item_id desc`.execute(db);
+    for (const r of rows) if (r.held && kept.length < take) kept.push({ id: r.id, published_at: r.published_at, score: Number(r.score) });
+    if (kept.length >= take || rows.length < batch) return kept;
+    before = rows[rows.length - 1];
+  }
 }
 
 /** The page's titles with every match marked, and a marked snippet of each summary. */

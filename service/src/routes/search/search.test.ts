@@ -189,6 +189,33 @@ describe("a search with more matches than it ranks", () => {
     expect(new Set(titlesOf(whole).slice(0, 2))).toEqual(new Set(["Trenching leeks", "Leeks in winter"]));
     expect(whole.pagination).toMatchObject({ total: 4, capped: false });
   });
+
+  it("looks past many newer matches that other readers hold", async () => {
+    const reader = await quickUser(svc);
+    const other = await quickUser(svc);
+    const post = (prefix: string, day: number) => ({
+      guid: `${prefix}-${day}`, item_type: "article" as const, title: `Parsnip notes ${day}`, canonical_url: null, author: null,
+      published_at: `2026-03-${String(day).padStart(2, "0")}T08:00:00.000Z`, summary: null, content: null,
+      media_url: null, audio_url: null, media_mime: null, artwork_url: null, duration_seconds: null,
+    });
+    const mine = (await seedFeed(svc, reader.userId, { title: "Parsnip Patch", count: 0 })).feed;
+    const theirs = (await seedFeed(svc, other.userId, { title: "Parsnip Farm", count: 0 })).feed;
+    // The reader's matches are the oldest: everything newer belongs to the other reader.
+    await storeItems(svc.db, mine, [1, 2, 3, 4].map((d) => post("mine", d)));
+    await storeItems(svc.db, theirs, Array.from({ length: 20 }, (_, i) => post("theirs", 5 + i)));
+    const days = (r: Awaited<ReturnType<typeof searchArticles>>) => r.hits.map((h) => h.row.title).sort();
+
+    for (const [bound, expected, capped] of [
+      [2, ["Parsnip notes 3", "Parsnip notes 4"], true],
+      [3, ["Parsnip notes 2", "Parsnip notes 3", "Parsnip notes 4"], true],
+      [4, ["Parsnip notes 1", "Parsnip notes 2", "Parsnip notes 3", "Parsnip notes 4"], false],
+      [50, ["Parsnip notes 1", "Parsnip notes 2", "Parsnip notes 3", "Parsnip notes 4"], false],
+    ] as const) {
+      const found = await searchArticles(svc.db, reader.userId, "parsnip", 10, undefined, bound);
+      expect(days(found), `bound ${bound}`).toEqual(expected);
+      expect(found.pagination, `bound ${bound}`).toMatchObject({ total: expected.length, capped });
+    }
+  });
 });
 
 describe("the body's markup", () => {
