@@ -16,18 +16,25 @@ let nextId = 0;
 const readyListeners = new Set<() => void>();
 
 function load(): Promise<Sonner> {
-  loading ??= import("sonner").then((module) => {
-    sonner = module;
-    for (const listener of readyListeners) listener();
-    return module;
-  });
+  loading ??= import("sonner").then(
+    (module) => {
+      sonner = module;
+      for (const listener of readyListeners) listener();
+      return module;
+    },
+    (error: unknown) => {
+      // The toasts waiting for it are lost; the next one tries again.
+      loading = null;
+      throw error;
+    },
+  );
   return loading;
 }
 
 /** Runs `call` with the library now when it is loaded, otherwise once it is, in call order. */
 function withSonner(call: (module: Sonner) => void): void {
   if (sonner) call(sonner);
-  else void load().then(call);
+  else load().then(call, (error: unknown) => console.error("Could not load the toast library:", error));
 }
 
 function raise(kind: Kind | null, message: Message, options?: ExternalToast): ToastId {

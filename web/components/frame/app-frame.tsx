@@ -35,21 +35,13 @@ import {
   sidebarMode,
   type NavEntry,
 } from "./navigation";
-import { CircleUser } from "lucide-react";
 
-// The menu and the navigation sheet carry the menu and dialog primitives,
-// which no screen needs before the user opens one; they load after the page.
-const UserMenu = dynamic(() => import("./user-menu").then((m) => m.UserMenu), {
-  ssr: false,
-  loading: () => (
-    <div className="flex items-center gap-2 px-2 py-2">
-      <CircleUser className="size-5 text-muted" aria-hidden />
-    </div>
-  ),
-});
+// The navigation sheet carries the dialog primitive, which no screen needs
+// before the user opens it; it loads then.
 const SidebarSheet = dynamic(() => import("./sidebar-sheet").then((m) => m.SidebarSheet), { ssr: false });
 import { useWindowWidth } from "./use-width";
 import { FrameSlotsProvider, useFrameSlots, type FrameSlots } from "./frame-slots";
+import { UserMenu } from "./user-menu";
 
 // The shortcuts dialog is opened by "?" or the user menu, never at load.
 const ShortcutsDialog = dynamic(() => import("./shortcuts-dialog").then((m) => m.ShortcutsDialog), { ssr: false });

@@ -1,88 +1,48 @@
 "use client";
 
-import { AppLink as Link } from "@/components/ui/app-link";
-import { DropdownMenu } from "radix-ui";
-import { toast } from "@/lib/toast";
-import { ChevronsUpDown, CircleUser, Keyboard, LogOut, Settings, BookOpen, Download, Mail } from "lucide-react";
-import { authClient } from "@/lib/auth/client";
-import { signOut } from "@/lib/auth/sign-out";
-import { isInShell, openExternal } from "@/lib/shell/bridge";
-import { serviceAddresses } from "@/lib/config";
-import { useAppVersion } from "./use-app-version";
-import { useShortcutsDialog } from "./shortcuts-state";
+// The button at the foot of the sidebar, with the signed-in user's name. The
+// menu behind it (and the menu primitives it needs) loads when the button is
+// first pressed; until then the button is drawn here, identical, so nothing
+// moves when the menu arrives.
 
-const { docsUrl: DOCS_URL, appsUrl: APPS_URL } = serviceAddresses;
+import { lazy, Suspense, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { UserMenuButton, type UserMenuProps } from "./user-menu-button";
 
-function openOutside(url: string) {
-  if (isInShell()) openExternal(url).catch(() => undefined);
-  else window.open(url, "_blank", "noopener");
-}
+const loadContent = () => import("./user-menu-content");
 
-const itemClass =
-  "flex cursor-default items-center gap-2 rounded-md px-2 py-1.5 text-sm text-ink outline-none data-[highlighted]:bg-surface";
+const UserMenuContent = lazy(() => loadContent().then((m) => ({ default: m.UserMenuContent })));
 
-export function UserMenu({ compact = false, allowShortcuts = true }: { compact?: boolean; allowShortcuts?: boolean }) {
-  const { data } = authClient.useSession();
-  const user = data?.user;
-  const label = user?.name || user?.email || "User";
-  const version = useAppVersion();
+/** The keys and presses that open a menu button, as the menu primitive reads them. */
+const OPENING_KEYS = new Set(["Enter", " ", "ArrowDown"]);
 
+export function UserMenu({ compact = false, allowShortcuts = true }: UserMenuProps) {
+  const [opened, setOpened] = useState<"pointer" | "keyboard" | null>(null);
+  if (opened) {
+    return (
+      // The pressed button stays in place while the menu loads.
+      <Suspense fallback={<UserMenuButton compact={compact} aria-expanded />}>
+        <UserMenuContent compact={compact} allowShortcuts={allowShortcuts} openedWithKeyboard={opened === "keyboard"} />
+      </Suspense>
+    );
+  }
   return (
-    <DropdownMenu.Root>
-      <DropdownMenu.Trigger
-        aria-label={compact ? "User menu" : `User menu: ${label}`}
-        className="flex w-full items-center gap-2 rounded-lg px-2 py-2 text-left text-sm text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent"
-      >
-        <CircleUser className="size-5 shrink-0 text-muted" aria-hidden />
-        {!compact && (
-          <>
-            <span className="min-w-0 flex-1 truncate">{label}</span>
-            <ChevronsUpDown className="size-4 text-muted" aria-hidden />
-          </>
-        )}
-      </DropdownMenu.Trigger>
-      <DropdownMenu.Portal>
-        <DropdownMenu.Content
-          side="top"
-          align="start"
-          sideOffset={6}
-          className="z-50 min-w-56 rounded-xl border border-line bg-raised p-1 shadow-lg"
-        >
-          <DropdownMenu.Label className="px-2 py-1.5 text-xs text-muted">Tarvine v{version}</DropdownMenu.Label>
-          <DropdownMenu.Separator className="my-1 h-px bg-line" />
-          <DropdownMenu.Item asChild className={itemClass}>
-            <Link href="/contact">
-              <Mail className="size-4" aria-hidden /> Contact
-            </Link>
-          </DropdownMenu.Item>
-          <DropdownMenu.Item className={itemClass} onSelect={() => openOutside(DOCS_URL)}>
-            <BookOpen className="size-4" aria-hidden /> Docs
-          </DropdownMenu.Item>
-          <DropdownMenu.Item className={itemClass} onSelect={() => openOutside(APPS_URL)}>
-            <Download className="size-4" aria-hidden /> Get Apps
-          </DropdownMenu.Item>
-          <DropdownMenu.Item asChild className={itemClass}>
-            <Link href="/settings/account">
-              <Settings className="size-4" aria-hidden /> Settings
-            </Link>
-          </DropdownMenu.Item>
-          {allowShortcuts && (
-            <DropdownMenu.Item className={itemClass} onSelect={() => useShortcutsDialog.getState().setOpen(true)}>
-              <Keyboard className="size-4" aria-hidden /> Shortcuts
-            </DropdownMenu.Item>
-          )}
-          <DropdownMenu.Separator className="my-1 h-px bg-line" />
-          <DropdownMenu.Item
-            className={itemClass}
-            onSelect={async () => {
-              const error = await signOut();
-              if (error) toast.error(error);
-            }}
-          >
-            <LogOut className="size-4" aria-hidden /> Sign Out
-          </DropdownMenu.Item>
-        </DropdownMenu.Content>
-      </DropdownMenu.Portal>
-    </DropdownMenu.Root>
+    <UserMenuButton
+      compact={compact}
+      aria-expanded={false}
+      // Hovering or focusing the button fetches the menu, so that pressing it finds it there.
+      onPointerEnter={() => void loadContent()}
+      onFocus={() => void loadContent()}
+      onPointerDown={(event: PointerEvent<HTMLButtonElement>) => {
+        if (event.button !== 0 || event.ctrlKey) return;
+        // Focus goes to the menu when it opens, not to the button.
+        event.preventDefault();
+        setOpened("pointer");
+      }}
+      onKeyDown={(event: KeyboardEvent<HTMLButtonElement>) => {
+        if (!OPENING_KEYS.has(event.key)) return;
+        event.preventDefault();
+        setOpened("keyboard");
+      }}
+    />
   );
 }

@@ -48,4 +48,19 @@ describe("toasts raised before the toast library has loaded", () => {
     expect(await screen.findByText("You're offline")).toBeTruthy();
     await waitFor(() => expect(screen.queryByText("Could not load more")).toBeNull());
   });
+
+  it("tries to load the library again with the next toast when loading it failed", async () => {
+    vi.doMock("sonner", () => {
+      throw new Error("the chunk could not be fetched");
+    });
+    const logged = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    render(<AppToaster />);
+    act(() => void toastModule.toast.error("Lost with the failed load"));
+    await waitFor(() => expect(logged).toHaveBeenCalled());
+    vi.doUnmock("sonner");
+
+    act(() => void toastModule.toast.success("Shown once the library loads"));
+    expect(await screen.findByText("Shown once the library loads")).toBeTruthy();
+    logged.mockRestore();
+  });
 });
