@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/asset_cache.hpp"
+#include "tarvine/core/asset_cache.hpp"
 
 int main() {
     const auto& store = tarvine::bundles::web_bundle();

@@ -25,9 +25,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/api_relay.hpp"
-#include "bridge/api_types.hpp"
-#include "bridge/token_store.hpp"
+#include "tarvine/bridge/api_relay.hpp"
+#include "tarvine/bridge/api_types.hpp"
+#include "tarvine/bridge/token_store.hpp"
 
 namespace {
 

@@ -33,8 +33,8 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
-#include "server/local_server.hpp"
-#include "server/relay/relays.hpp"
+#include "tarvine/server/local_server.hpp"
+#include "tarvine/relay/relays.hpp"
 
 namespace net = boost::asio;
 namespace http = boost::beast::http;

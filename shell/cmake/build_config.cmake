@@ -1,5 +1,6 @@
-# Reads config/${TARVINE_CONFIG}.json and writes generated/util/build_config.hpp, the one place the
-# C++ code learns the service addresses from. The web build reads the same JSON file.
+# Reads config/${TARVINE_CONFIG}.json and writes generated/tarvine/util/build_config.hpp (on
+# tarvine_util's include path), the one place the C++ code learns the service addresses from. The
+# web build reads the same JSON file.
 set(_config_file "${CMAKE_SOURCE_DIR}/config/${TARVINE_CONFIG}.json")
 if(NOT EXISTS "${_config_file}")
   message(FATAL_ERROR "No build configuration ${_config_file}")
@@ -36,5 +37,5 @@ set(TARVINE_PACKAGE_TYPE "none" CACHE STRING "Package type this build is install
 set_property(CACHE TARVINE_PACKAGE_TYPE PROPERTY STRINGS none appimage deb)
 
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/src/util/build_config.hpp.in"
-               "${CMAKE_CURRENT_BINARY_DIR}/generated/util/build_config.hpp" @ONLY)
+               "${CMAKE_CURRENT_BINARY_DIR}/generated/tarvine/util/build_config.hpp" @ONLY)
 add_custom_target(tarvine_build_config)

@@ -1,5 +1,6 @@
 # Reads contract/content-types.json, the extension -> content type table the service and the test
-# harness serve the web bundle with too, and writes generated/util/content_types.hpp from it.
+# harness serve the web bundle with too, and writes generated/tarvine/util/content_types.hpp from
+# it.
 set(_types_file "${CMAKE_SOURCE_DIR}/contract/content-types.json")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_types_file}")
 file(READ "${_types_file}" _types_json)
@@ -40,4 +41,4 @@ foreach(_index RANGE ${_last})
 endforeach()
 
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/src/util/content_types.hpp.in"
-               "${CMAKE_CURRENT_BINARY_DIR}/generated/util/content_types.hpp" @ONLY)
+               "${CMAKE_CURRENT_BINARY_DIR}/generated/tarvine/util/content_types.hpp" @ONLY)

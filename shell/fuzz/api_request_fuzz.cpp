@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command_table/command_table.hpp"
-#include "bridge/api_types.hpp"
+#include "tarvine/command_table/command_table.hpp"
+#include "tarvine/bridge/api_types.hpp"
 
 namespace {
 

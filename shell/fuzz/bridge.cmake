@@ -7,8 +7,10 @@ tarvine_add_fuzzer(tarvine_fuzz_api_request
   SOURCES api_request_fuzz.cpp
           "${PROJECT_SOURCE_DIR}/shell/src/bridge/api_types.cpp"
           "${PROJECT_SOURCE_DIR}/shell/src/command_table/command_table.cpp"
+  LAYERS bridge command_table
   LIBRARIES nlohmann_json::nlohmann_json)
 tarvine_add_fuzzer(tarvine_fuzz_multipart
   SOURCES multipart_fuzz.cpp
           "${PROJECT_SOURCE_DIR}/shell/src/bridge/multipart.cpp"
+  LAYERS bridge command_table
   LIBRARIES nlohmann_json::nlohmann_json PkgConfig::SODIUM)

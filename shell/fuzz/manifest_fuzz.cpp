@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "update/manifest.hpp"
-#include "update/semver.hpp"
+#include "tarvine/update/manifest.hpp"
+#include "tarvine/update/semver.hpp"
 
 namespace {
 

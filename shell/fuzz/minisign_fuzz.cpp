@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "update/minisign.hpp"
+#include "tarvine/update/minisign.hpp"
 
 namespace {
 

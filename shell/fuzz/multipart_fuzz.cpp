@@ -12,7 +12,7 @@
 
 #include <sodium.h>
 
-#include "bridge/multipart.hpp"
+#include "tarvine/bridge/multipart.hpp"
 
 namespace {
 

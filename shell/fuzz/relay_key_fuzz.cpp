@@ -8,9 +8,9 @@
 
 #include <boost/asio/ip/address.hpp>
 
-#include "server/relay/address_policy.hpp"
-#include "server/relay/image_address.hpp"
-#include "util/utf8.hpp"
+#include "tarvine/relay/address_policy.hpp"
+#include "tarvine/relay/image_address.hpp"
+#include "tarvine/util/utf8.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sse/sse_parser.hpp"
-#include "util/utf8.hpp"
+#include "tarvine/sse/sse_parser.hpp"
+#include "tarvine/util/utf8.hpp"
 
 namespace {
 

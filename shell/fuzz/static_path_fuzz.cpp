@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/static_handler.hpp"
-#include "util/percent_decode.hpp"
-#include "util/utf8.hpp"
+#include "tarvine/core/static_handler.hpp"
+#include "tarvine/util/percent_decode.hpp"
+#include "tarvine/util/utf8.hpp"
 
 namespace {
 

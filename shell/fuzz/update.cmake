@@ -7,8 +7,10 @@ tarvine_add_fuzzer(tarvine_fuzz_manifest
   SOURCES manifest_fuzz.cpp
           "${PROJECT_SOURCE_DIR}/shell/src/update/manifest.cpp"
           "${PROJECT_SOURCE_DIR}/shell/src/update/semver.cpp"
+  LAYERS update
   LIBRARIES nlohmann_json::nlohmann_json)
 tarvine_add_fuzzer(tarvine_fuzz_minisign
   SOURCES minisign_fuzz.cpp
           "${PROJECT_SOURCE_DIR}/shell/src/update/minisign.cpp"
+  LAYERS update
   LIBRARIES PkgConfig::SODIUM)

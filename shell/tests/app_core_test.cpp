@@ -10,12 +10,12 @@
 
 #include <unistd.h>
 
-#include "app/deep_links.hpp"
-#include "app/desktop_entry.hpp"
-#include "app/facilities.hpp"
-#include "app/os_info.hpp"
-#include "app/page_dispatch.hpp"
-#include "app/window_state.hpp"
+#include "tarvine/app/deep_links.hpp"
+#include "tarvine/app/desktop_entry.hpp"
+#include "tarvine/app/facilities.hpp"
+#include "tarvine/app/os_info.hpp"
+#include "tarvine/app/page_dispatch.hpp"
+#include "tarvine/app/window_state.hpp"
 
 namespace tarvine {
 namespace {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/badge.hpp"
-#include "app/commands.hpp"
+#include "tarvine/app/badge.hpp"
+#include "tarvine/app/commands.hpp"
 #include "support/german_locale.hpp"
 
 namespace tarvine {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "util/build_config.hpp"
-#include "bridge/api_relay.hpp"
+#include "tarvine/util/build_config.hpp"
+#include "tarvine/bridge/api_relay.hpp"
 #include "support/bridge_temp_dir.hpp"
 #include "support/test_server.hpp"
 

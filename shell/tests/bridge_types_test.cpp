@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "bridge/api_types.hpp"
-#include "bridge/multipart.hpp"
+#include "tarvine/bridge/api_types.hpp"
+#include "tarvine/bridge/multipart.hpp"
 
 namespace tarvine {
 namespace {

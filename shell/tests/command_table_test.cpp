@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "command_table/command_table.hpp"
+#include "tarvine/command_table/command_table.hpp"
 
 namespace tarvine {
 namespace {

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "bridge/download.hpp"
+#include "tarvine/bridge/download.hpp"
 #include "support/bridge_temp_dir.hpp"
 #include "support/test_server.hpp"
 

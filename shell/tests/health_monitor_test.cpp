@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/health_monitor.hpp"
+#include "tarvine/bridge/health_monitor.hpp"
 #include "support/test_server.hpp"
 
 namespace tarvine {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "http/response_head.hpp"
-#include "util/strings.hpp"
+#include "tarvine/http/response_head.hpp"
+#include "tarvine/util/strings.hpp"
 
 namespace tarvine {
 namespace {

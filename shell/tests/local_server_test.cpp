@@ -20,8 +20,8 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
-#include "server/local_server.hpp"
-#include "server/port_reclaim.hpp"
+#include "tarvine/server/local_server.hpp"
+#include "tarvine/server/port_reclaim.hpp"
 #include "support/fixture_bundle.hpp"
 #include "support/http_client.hpp"
 

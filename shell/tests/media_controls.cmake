@@ -2,7 +2,7 @@
 pkg_check_modules(TARVINE_MEDIA_TEST_JSC REQUIRED IMPORTED_TARGET javascriptcoregtk-4.1)
 
 add_executable(tarvine_media_controls_tests media_seek_relay_test.cpp)
-target_include_directories(tarvine_media_controls_tests PRIVATE "${PROJECT_SOURCE_DIR}/shell/src")
+target_include_directories(tarvine_media_controls_tests PRIVATE "${PROJECT_SOURCE_DIR}/shell/src/platform/include")
 target_link_libraries(tarvine_media_controls_tests PRIVATE tarvine_warnings
                                                            PkgConfig::TARVINE_MEDIA_TEST_JSC
                                                            GTest::gtest_main)

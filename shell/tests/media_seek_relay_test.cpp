@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <jsc/jsc.h>
 
-#include "platform/media_seek_relay.hpp"
+#include "tarvine/platform/media_seek_relay.hpp"
 
 namespace tarvine {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/navigation_guard.hpp"
-#include "app/page_dispatch.hpp"
-#include "app/url_parts.hpp"
+#include "tarvine/app/navigation_guard.hpp"
+#include "tarvine/app/page_dispatch.hpp"
+#include "tarvine/app/url_parts.hpp"
 
 namespace tarvine {
 namespace {

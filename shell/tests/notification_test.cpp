@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "command_table/command_table.hpp"
-#include "sse/alert_stream.hpp"
-#include "sse/desktop_notifier.hpp"
-#include "sse/page_notifications.hpp"
+#include "tarvine/command_table/command_table.hpp"
+#include "tarvine/sse/alert_stream.hpp"
+#include "tarvine/sse/desktop_notifier.hpp"
+#include "tarvine/sse/page_notifications.hpp"
 #include "support/sse_notification_service.hpp"
 #include "support/event_stream_script.hpp"
 

@@ -19,10 +19,10 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
-#include "server/local_server.hpp"
-#include "server/relay/address_policy.hpp"
-#include "server/relay/image_address.hpp"
-#include "server/relay/relays.hpp"
+#include "tarvine/server/local_server.hpp"
+#include "tarvine/relay/address_policy.hpp"
+#include "tarvine/relay/image_address.hpp"
+#include "tarvine/relay/relays.hpp"
 #include "support/fixture_bundle.hpp"
 #include "support/relay_client.hpp"
 #include "support/test_server.hpp"

@@ -16,10 +16,10 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
-#include "util/build_config.hpp"
-#include "command_table/command_table.hpp"
-#include "sse/alert_commands.hpp"
-#include "sse/alert_stream.hpp"
+#include "tarvine/util/build_config.hpp"
+#include "tarvine/command_table/command_table.hpp"
+#include "tarvine/sse/alert_commands.hpp"
+#include "tarvine/sse/alert_stream.hpp"
 #include "support/event_stream_script.hpp"
 
 namespace tarvine {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/asset_cache.hpp"
-#include "core/static_handler.hpp"
+#include "tarvine/core/asset_cache.hpp"
+#include "tarvine/core/static_handler.hpp"
 #include "support/fixture_bundle.hpp"
 
 namespace tarvine {

@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include "app/commands.hpp"
-#include "app/theme.hpp"
+#include "tarvine/app/commands.hpp"
+#include "tarvine/app/theme.hpp"
 #include "support/german_locale.hpp"
 
 namespace tarvine {

@@ -13,12 +13,12 @@
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
-#include "server/local_server.hpp"
+#include "tarvine/server/local_server.hpp"
 #include "support/test_server.hpp"
-#include "update/manifest.hpp"
-#include "update/minisign.hpp"
-#include "update/semver.hpp"
-#include "update/updater.hpp"
+#include "tarvine/update/manifest.hpp"
+#include "tarvine/update/minisign.hpp"
+#include "tarvine/update/semver.hpp"
+#include "tarvine/update/updater.hpp"
 
 namespace tarvine {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "core/asset_cache.hpp"
-#include "core/content_type.hpp"
-#include "core/routes.hpp"
-#include "util/diagnostics.hpp"
-#include "util/percent_decode.hpp"
-#include "util/utf8.hpp"
+#include "tarvine/core/asset_cache.hpp"
+#include "tarvine/core/content_type.hpp"
+#include "tarvine/core/routes.hpp"
+#include "tarvine/util/diagnostics.hpp"
+#include "tarvine/util/percent_decode.hpp"
+#include "tarvine/util/utf8.hpp"
 
 namespace tarvine {
 namespace {

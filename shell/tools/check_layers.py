@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Fails when a source file of the shell includes a header of a layer above its own.
+"""Fails when a source file of the shell includes a header of a layer its target does not link.
 
-The layers are the CMake targets under shell/: each .cpp belongs to the target that lists it, each
-header to the target of the .cpp beside it (a header alone in its directory belongs to the lowest
-target built from that directory). The executables built from one directory count as one layer. A file may include headers of its own target and of the targets
-it links, directly or through them; anything else is an upward or sideways include, which the
-build would only notice once the two happened to be linked into one program.
+The layers are the CMake targets under shell/src/, one directory each (the executables built
+from one directory count as one layer). A layer's public headers sit under its include root,
+src/<layer>/include/tarvine/<layer>/, and are included as "tarvine/<layer>/name.hpp"; its private
+headers sit next to its .cpp files and are included by their bare name. A file may include the
+headers of its own layer and the public headers of the layers its target links, directly or
+through them. The build already keeps a layer's include path to the roots it links; this check
+also catches what the include path cannot: a relative path into another layer, a private header
+of another layer or one reached from a public header, a public header filed under another name,
+a directory that builds two libraries, and an include that only resolved because some other root
+happened to be on the path.
 
 Usage: check_layers.py <shell directory>
 """
@@ -16,9 +21,8 @@ from pathlib import Path
 
 COMMAND = re.compile(r"\b(add_library|add_executable|target_link_libraries)\s*\(([^)]*)\)", re.S)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
-# Headers generated into the build tree: the configuration and content-type headers belong to the
-# lowest layer.
-GENERATED = {"util/build_config.hpp": "tarvine_util", "util/content_types.hpp": "tarvine_util"}
+# Headers generated into the build tree belong to the lowest layer.
+GENERATED = {"tarvine/util/build_config.hpp": "util", "tarvine/util/content_types.hpp": "util"}
 
 
 def words(text):
@@ -26,92 +30,121 @@ def words(text):
     return re.findall(r'"[^"]*"|[^\s]+', text)
 
 
-def read_targets(shell):
-    sources, links, executables = {}, {}, {}
-    for cmake in sorted(shell.rglob("CMakeLists.txt")):
-        if any(part in ("tests", "fuzz", "tools") for part in cmake.relative_to(shell).parts):
-            continue
-        base = cmake.parent
-        text = cmake.read_text()
-        variables = {}
-        for name, value in re.findall(r"\bset\s*\(\s*(\w+)\s+([^)]*)\)", text):
-            variables[name] = words(value)
-        for command, body in COMMAND.findall(text):
+def read_layers(src):
+    """Maps each layer directory (relative to src) to the targets it builds and the layer
+    directories those targets link, and lists directories that build more than one library."""
+    targets, links, problems = {}, {}, []
+    for cmake in sorted(src.rglob("CMakeLists.txt")):
+        layer = cmake.parent.relative_to(src).as_posix()
+        libraries = []
+        for command, body in COMMAND.findall(cmake.read_text()):
             args = words(body)
             if not args:
                 continue
-            target, rest = args[0], args[1:]
             if command == "target_link_libraries":
-                links.setdefault(target, set()).update(
-                    a for a in rest if a.startswith("tarvine_") or a == "tarvine"
+                links.setdefault(args[0], set()).update(
+                    a for a in args[1:] if a.startswith("tarvine_") or a == "tarvine"
                 )
-                continue
-            if command == "add_executable":
-                executables[target] = base
-            files = []
-            for arg in rest:
-                for item in variables.get(arg[2:-1], [arg]) if arg.startswith("${_") else [arg]:
-                    item = item.strip('"').replace("${PROJECT_SOURCE_DIR}/shell/", "")
-                    if item.endswith(".cpp") and "${" not in item:
-                        path = (shell / item) if "/" in item and (shell / item).exists() else base / item
-                        files.append(path.resolve())
-            sources.setdefault(target, []).extend(files)
-    # The executables of one directory share their sources and headers: one layer.
-    for target, directory in executables.items():
-        merged = f"executables in {directory.name}/"
-        sources.setdefault(merged, []).extend(sources.pop(target, []))
-        links.setdefault(merged, set()).update(links.pop(target, set()))
-    return sources, links
+            else:
+                targets[args[0]] = layer
+                if command == "add_library":
+                    libraries.append(args[0])
+        if len(libraries) > 1:
+            problems.append(f"src/{layer}/ builds {len(libraries)} libraries: {', '.join(libraries)}")
+    graph = {}
+    for target, layer in targets.items():
+        below = {targets[t] for t in links.get(target, ()) if t in targets}
+        graph.setdefault(layer, set()).update(below - {layer})
+    return graph, problems
 
 
-def closure(target, links, seen=None):
-    seen = set() if seen is None else seen
-    for dep in links.get(target, ()):
-        if dep not in seen:
-            seen.add(dep)
-            closure(dep, links, seen)
+def closure(layer, graph):
+    seen, stack = set(), [layer]
+    while stack:
+        for dep in graph.get(stack.pop(), ()):
+            if dep not in seen:
+                seen.add(dep)
+                stack.append(dep)
     return seen
+
+
+def layer_of(path, src, layers):
+    """The layer whose directory holds `path` (the deepest one), or None outside every layer."""
+    try:
+        parts = path.relative_to(src).parts
+    except ValueError:
+        return None
+    for depth in range(len(parts) - 1, 0, -1):
+        candidate = "/".join(parts[:depth])
+        if candidate in layers:
+            return candidate
+    return None
+
+
+def is_public(path, src, layer):
+    return (src / layer / "include") in path.parents
+
+
+def check(shell):
+    src = shell / "src"
+    graph, problems = read_layers(src)
+    layers = set(graph)
+    allowed = {layer: closure(layer, graph) | {layer} for layer in layers}
+    for path in sorted(src.rglob("*")):
+        if path.suffix not in (".cpp", ".hpp", ".in") or not path.is_file():
+            continue
+        mine = layer_of(path, src, layers)
+        if mine is None:
+            continue
+        shown = path.relative_to(shell).as_posix()
+        if is_public(path, src, mine) and path.suffix == ".hpp":
+            expected = src / mine / "include" / "tarvine" / mine
+            if path.parent != expected:
+                problems.append(f"{shown}: a public header of {mine} belongs in "
+                                f"{expected.relative_to(shell).as_posix()}/")
+        for included in INCLUDE.findall(path.read_text()):
+            problem = judge(included, path, mine, src, layers, allowed)
+            if problem:
+                problems.append(f"{shown} ({mine}) includes {included}: {problem}")
+    return problems
+
+
+def judge(included, path, mine, src, layers, allowed):
+    """What is wrong with `path` (of layer `mine`) including `included`, or None."""
+    if included in GENERATED:
+        owner, target = GENERATED[included], None
+    else:
+        beside = (path.parent / included).resolve()
+        if beside.is_file():
+            target = beside
+        else:
+            roots = (src / layer / "include" / included for layer in sorted(layers))
+            target = next((p.resolve() for p in roots if p.is_file()), None)
+        if target is None:
+            return None  # a third-party header, or one from the tests' support
+        owner = layer_of(target, src, layers)
+        if owner is None:
+            return None
+    if owner not in allowed[mine]:
+        return f"{owner} is not a layer {mine} links"
+    if target is None or is_public(target, src, owner):
+        return None
+    if owner != mine:
+        return f"a private header of {owner}"
+    if is_public(path, src, mine):
+        return "a public header cannot reach a private one"
+    return None
 
 
 def main():
     shell = Path(sys.argv[1]).resolve()
-    src = shell / "src"
-    sources, links = read_targets(shell)
-    owner = {}
-    for target, files in sources.items():
-        for path in files:
-            owner.setdefault(path, target)
-    # Lowest first: the target with the fewest layers below it.
-    order = sorted(sources, key=lambda t: len(closure(t, links)))
-    for header in src.rglob("*.hpp"):
-        header = header.resolve()
-        twin = header.with_suffix(".cpp")
-        if twin in owner:
-            owner[header] = owner[twin]
-            continue
-        candidates = {t for p, t in owner.items() if p.parent == header.parent}
-        lowest = next((t for t in order if t in candidates), None)
-        if lowest:
-            owner[header] = lowest
-
-    allowed = {t: closure(t, links) | {t} for t in sources}
-    problems = []
-    for path in sorted(p for p in owner if p.suffix in (".cpp", ".hpp")):
-        mine = owner[path]
-        for included in INCLUDE.findall(path.read_text()):
-            target = GENERATED.get(included) or owner.get((src / included).resolve())
-            if target is None:
-                continue  # a third-party or generated header
-            if target not in allowed[mine]:
-                problems.append(
-                    f"{path.relative_to(shell)} ({mine}) includes {included} ({target})"
-                )
+    problems = check(shell)
     for line in problems:
         print("layer violation:", line)
     if problems:
-        print(f"{len(problems)} include(s) reach a layer their target does not link")
+        print(f"{len(problems)} layer violation(s)")
         return 1
-    print(f"layers: {len(owner)} files in {len(sources)} targets include only what they link")
+    print("layers: every include stays within the layers its target links")
     return 0
 
 

@@ -1,6 +1,6 @@
-#include "app/badge.hpp"
+#include "tarvine/app/badge.hpp"
 
-#include "app/fixed_decimal.hpp"
+#include "fixed_decimal.hpp"
 
 namespace tarvine {
 

@@ -1,16 +1,16 @@
-#include "app/commands.hpp"
+#include "tarvine/app/commands.hpp"
 
 #include <cstdint>
 #include <string>
 
 #include <boost/asio/post.hpp>
 
-#include "app/badge.hpp"
-#include "app/theme.hpp"
-#include "bridge/bridge_commands.hpp"
-#include "sse/alert_commands.hpp"
-#include "util/event_sink.hpp"
-#include "server/runtime.hpp"
+#include "tarvine/app/badge.hpp"
+#include "tarvine/app/theme.hpp"
+#include "tarvine/bridge/bridge_commands.hpp"
+#include "tarvine/sse/alert_commands.hpp"
+#include "tarvine/util/event_sink.hpp"
+#include "tarvine/server/runtime.hpp"
 
 namespace tarvine {
 

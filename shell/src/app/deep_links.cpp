@@ -1,6 +1,6 @@
-#include "app/deep_links.hpp"
+#include "tarvine/app/deep_links.hpp"
 
-#include "app/url_parts.hpp"
+#include "tarvine/app/url_parts.hpp"
 
 namespace tarvine {
 

@@ -1,4 +1,4 @@
-#include "app/desktop_entry.hpp"
+#include "tarvine/app/desktop_entry.hpp"
 
 #include <fstream>
 #include <iterator>
@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "util/atomic_file.hpp"
-#include "util/strings.hpp"
+#include "tarvine/util/atomic_file.hpp"
+#include "tarvine/util/strings.hpp"
 
 extern char** environ;
 

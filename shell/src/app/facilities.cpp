@@ -1,9 +1,9 @@
-#include "app/facilities.hpp"
+#include "tarvine/app/facilities.hpp"
 
 #include <array>
 
-#include "util/build_config.hpp"
-#include "app/url_parts.hpp"
+#include "tarvine/util/build_config.hpp"
+#include "tarvine/app/url_parts.hpp"
 
 namespace tarvine {
 

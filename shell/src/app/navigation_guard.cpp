@@ -1,10 +1,10 @@
-#include "app/navigation_guard.hpp"
+#include "tarvine/app/navigation_guard.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "util/build_config.hpp"
-#include "app/url_parts.hpp"
+#include "tarvine/util/build_config.hpp"
+#include "tarvine/app/url_parts.hpp"
 
 namespace tarvine {
 

@@ -1,4 +1,4 @@
-#include "app/os_info.hpp"
+#include "tarvine/app/os_info.hpp"
 
 #include <fstream>
 #include <iterator>

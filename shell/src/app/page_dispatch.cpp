@@ -1,9 +1,9 @@
-#include "app/page_dispatch.hpp"
+#include "tarvine/app/page_dispatch.hpp"
 
 #include <algorithm>
 
-#include "util/build_config.hpp"
-#include "app/url_parts.hpp"
+#include "tarvine/util/build_config.hpp"
+#include "tarvine/app/url_parts.hpp"
 
 namespace tarvine {
 

@@ -1,4 +1,4 @@
-#include "app/theme.hpp"
+#include "tarvine/app/theme.hpp"
 
 #include <fstream>
 #include <iterator>
@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/fixed_decimal.hpp"
-#include "util/atomic_file.hpp"
+#include "fixed_decimal.hpp"
+#include "tarvine/util/atomic_file.hpp"
 
 namespace tarvine {
 

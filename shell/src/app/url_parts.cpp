@@ -1,9 +1,9 @@
-#include "app/url_parts.hpp"
+#include "tarvine/app/url_parts.hpp"
 
 #include <algorithm>
 #include <cctype>
 
-#include "util/percent_decode.hpp"
+#include "tarvine/util/percent_decode.hpp"
 
 namespace tarvine {
 

@@ -1,4 +1,4 @@
-#include "app/window_state.hpp"
+#include "tarvine/app/window_state.hpp"
 
 #include <fstream>
 #include <iterator>
@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "util/atomic_file.hpp"
+#include "tarvine/util/atomic_file.hpp"
 
 namespace tarvine {
 

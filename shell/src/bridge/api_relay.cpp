@@ -1,4 +1,4 @@
-#include "bridge/api_relay.hpp"
+#include "tarvine/bridge/api_relay.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -6,13 +6,13 @@
 #include <optional>
 #include <vector>
 
-#include "bridge/multipart.hpp"
-#include "http/curl_handles.hpp"
-#include "http/presets.hpp"
-#include "http/response_head.hpp"
-#include "util/diagnostics.hpp"
-#include "util/http_field.hpp"
-#include "util/strings.hpp"
+#include "tarvine/bridge/multipart.hpp"
+#include "tarvine/http/curl_handles.hpp"
+#include "tarvine/http/presets.hpp"
+#include "tarvine/http/response_head.hpp"
+#include "tarvine/util/diagnostics.hpp"
+#include "tarvine/util/http_field.hpp"
+#include "tarvine/util/strings.hpp"
 
 namespace tarvine {
 

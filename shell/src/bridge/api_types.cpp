@@ -1,4 +1,4 @@
-#include "bridge/api_types.hpp"
+#include "tarvine/bridge/api_types.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "command_table/command_table.hpp"
+#include "tarvine/command_table/command_table.hpp"
 
 namespace tarvine {
 

@@ -1,6 +1,6 @@
-#include "bridge/bridge_commands.hpp"
+#include "tarvine/bridge/bridge_commands.hpp"
 
-#include "bridge/api_types.hpp"
+#include "tarvine/bridge/api_types.hpp"
 
 namespace tarvine {
 

@@ -1,13 +1,13 @@
-#include "bridge/download.hpp"
+#include "tarvine/bridge/download.hpp"
 
 #include <optional>
 
-#include "http/curl_handles.hpp"
-#include "http/presets.hpp"
-#include "http/response_head.hpp"
-#include "util/atomic_file.hpp"
-#include "util/utf8.hpp"
-#include "util/xdg_paths.hpp"
+#include "tarvine/http/curl_handles.hpp"
+#include "tarvine/http/presets.hpp"
+#include "tarvine/http/response_head.hpp"
+#include "tarvine/util/atomic_file.hpp"
+#include "tarvine/util/utf8.hpp"
+#include "tarvine/util/xdg_paths.hpp"
 
 namespace tarvine {
 

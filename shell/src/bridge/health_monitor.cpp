@@ -1,11 +1,11 @@
-#include "bridge/health_monitor.hpp"
+#include "tarvine/bridge/health_monitor.hpp"
 
 #include <thread>
 
-#include "bridge/api_relay.hpp"
-#include "http/curl_handles.hpp"
-#include "http/presets.hpp"
-#include "http/response_head.hpp"
+#include "tarvine/bridge/api_relay.hpp"
+#include "tarvine/http/curl_handles.hpp"
+#include "tarvine/http/presets.hpp"
+#include "tarvine/http/response_head.hpp"
 
 namespace tarvine {
 

@@ -1,4 +1,4 @@
-#include "bridge/multipart.hpp"
+#include "tarvine/bridge/multipart.hpp"
 
 #include <array>
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 #include <sodium.h>
 
-#include "util/http_field.hpp"
+#include "tarvine/util/http_field.hpp"
 
 namespace tarvine {
 

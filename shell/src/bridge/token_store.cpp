@@ -1,4 +1,4 @@
-#include "bridge/token_store.hpp"
+#include "tarvine/bridge/token_store.hpp"
 
 #include <cstdint>
 #include <fstream>
@@ -6,9 +6,9 @@
 #include <mutex>
 #include <system_error>
 
-#include "util/atomic_file.hpp"
-#include "util/utf8.hpp"
-#include "util/xdg_paths.hpp"
+#include "tarvine/util/atomic_file.hpp"
+#include "tarvine/util/utf8.hpp"
+#include "tarvine/util/xdg_paths.hpp"
 
 namespace tarvine {
 

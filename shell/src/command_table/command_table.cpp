@@ -1,4 +1,4 @@
-#include "command_table/command_table.hpp"
+#include "tarvine/command_table/command_table.hpp"
 
 #include <algorithm>
 #include <cmath>

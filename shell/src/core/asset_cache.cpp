@@ -1,4 +1,4 @@
-#include "core/asset_cache.hpp"
+#include "tarvine/core/asset_cache.hpp"
 
 #include <algorithm>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "core/content_type.hpp"
+#include "tarvine/core/content_type.hpp"
 
-#include "util/content_types.hpp"
+#include "tarvine/util/content_types.hpp"
 
 namespace tarvine {
 

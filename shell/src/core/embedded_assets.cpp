@@ -1,4 +1,4 @@
-#include "core/embedded_assets.hpp"
+#include "tarvine/core/embedded_assets.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "core/routes.hpp"
+#include "tarvine/core/routes.hpp"
 
-#include "util/percent_decode.hpp"
-#include "util/utf8.hpp"
+#include "tarvine/util/percent_decode.hpp"
+#include "tarvine/util/utf8.hpp"
 
 namespace tarvine {
 

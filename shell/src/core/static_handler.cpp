@@ -1,12 +1,12 @@
-#include "core/static_handler.hpp"
+#include "tarvine/core/static_handler.hpp"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
-#include "util/build_config.hpp"
-#include "core/content_type.hpp"
-#include "util/percent_decode.hpp"
+#include "tarvine/util/build_config.hpp"
+#include "tarvine/core/content_type.hpp"
+#include "tarvine/util/percent_decode.hpp"
 
 namespace tarvine {
 

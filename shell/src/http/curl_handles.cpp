@@ -1,4 +1,4 @@
-#include "http/curl_handles.hpp"
+#include "tarvine/http/curl_handles.hpp"
 
 namespace tarvine {
 

@@ -1,8 +1,8 @@
-#include "http/presets.hpp"
+#include "tarvine/http/presets.hpp"
 
 #include <climits>
 
-#include "util/build_config.hpp"
+#include "tarvine/util/build_config.hpp"
 
 namespace tarvine {
 

@@ -1,8 +1,8 @@
-#include "http/response_head.hpp"
+#include "tarvine/http/response_head.hpp"
 
 #include <charconv>
 
-#include "util/strings.hpp"
+#include "tarvine/util/strings.hpp"
 
 namespace tarvine {
 

@@ -1,4 +1,4 @@
-#include "platform/desktop_theme.hpp"
+#include "tarvine/platform/desktop_theme.hpp"
 
 #include <algorithm>
 #include <cctype>

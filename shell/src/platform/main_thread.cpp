@@ -1,10 +1,10 @@
-#include "platform/main_thread.hpp"
+#include "tarvine/platform/main_thread.hpp"
 
 #include <exception>
 
 #include <glib.h>
 
-#include "util/diagnostics.hpp"
+#include "tarvine/util/diagnostics.hpp"
 
 namespace tarvine {
 

@@ -1,11 +1,11 @@
-#include "platform/main_window.hpp"
+#include "tarvine/platform/main_window.hpp"
 
 #include <cstdio>
 
-#include "app/theme.hpp"
+#include "tarvine/app/theme.hpp"
 
-#include "platform/desktop_theme.hpp"
-#include "platform/embedded_resources.hpp"
+#include "tarvine/platform/desktop_theme.hpp"
+#include "embedded_resources.hpp"
 
 namespace tarvine {
 

@@ -1,8 +1,8 @@
-#include "platform/media_controls.hpp"
+#include "tarvine/platform/media_controls.hpp"
 
 #include <string>
 
-#include "platform/media_seek_relay.hpp"
+#include "tarvine/platform/media_seek_relay.hpp"
 
 namespace tarvine {
 

@@ -1,4 +1,4 @@
-#include "platform/opener.hpp"
+#include "tarvine/platform/opener.hpp"
 
 #include <gio/gio.h>
 

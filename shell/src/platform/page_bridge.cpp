@@ -1,11 +1,11 @@
-#include "platform/page_bridge.hpp"
+#include "tarvine/platform/page_bridge.hpp"
 
 #include <memory>
 
-#include "app/url_parts.hpp"
-#include "bridge/api_types.hpp"
-#include "platform/embedded_resources.hpp"
-#include "platform/main_thread.hpp"
+#include "tarvine/app/url_parts.hpp"
+#include "tarvine/bridge/api_types.hpp"
+#include "embedded_resources.hpp"
+#include "tarvine/platform/main_thread.hpp"
 
 namespace tarvine {
 

@@ -1,12 +1,12 @@
-#include "platform/single_instance.hpp"
+#include "tarvine/platform/single_instance.hpp"
 
 #include <filesystem>
 #include <system_error>
 
 #include <gio/gio.h>
 
-#include "platform/main_thread.hpp"
-#include "util/diagnostics.hpp"
+#include "tarvine/platform/main_thread.hpp"
+#include "tarvine/util/diagnostics.hpp"
 
 namespace tarvine {
 

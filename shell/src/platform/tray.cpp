@@ -1,11 +1,11 @@
-#include "platform/tray.hpp"
+#include "tarvine/platform/tray.hpp"
 
 #include <filesystem>
 
 #include <dlfcn.h>
 
-#include "platform/embedded_resources.hpp"
-#include "util/atomic_file.hpp"
+#include "embedded_resources.hpp"
+#include "tarvine/util/atomic_file.hpp"
 
 namespace tarvine {
 

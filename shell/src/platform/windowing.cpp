@@ -1,4 +1,4 @@
-#include "platform/windowing.hpp"
+#include "tarvine/platform/windowing.hpp"
 
 #include <gtk/gtk.h>
 

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "app/app_context.hpp"
-#include "command_table/command_table.hpp"
-#include "app/deep_links.hpp"
-#include "app/navigation_guard.hpp"
-#include "app/page_dispatch.hpp"
-#include "app/window_state.hpp"
-#include "platform/desktop_theme.hpp"
-#include "platform/main_window.hpp"
-#include "platform/page_bridge.hpp"
-#include "platform/tray.hpp"
-#include "server/runtime.hpp"
+#include "tarvine/app/app_context.hpp"
+#include "tarvine/command_table/command_table.hpp"
+#include "tarvine/app/deep_links.hpp"
+#include "tarvine/app/navigation_guard.hpp"
+#include "tarvine/app/page_dispatch.hpp"
+#include "tarvine/app/window_state.hpp"
+#include "tarvine/platform/desktop_theme.hpp"
+#include "tarvine/platform/main_window.hpp"
+#include "tarvine/platform/page_bridge.hpp"
+#include "tarvine/platform/tray.hpp"
+#include "tarvine/server/runtime.hpp"
 
 namespace tarvine {
 

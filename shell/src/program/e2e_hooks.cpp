@@ -1,4 +1,4 @@
-#include "program/e2e_hooks.hpp"
+#include "e2e_hooks.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include <gio/gio.h>
 
-#include "program/app.hpp"
+#include "app.hpp"
 
 namespace tarvine {
 

@@ -1,4 +1,4 @@
-#include "program/run.hpp"
+#include "run.hpp"
 
 int main() {
     return tarvine::run();

@@ -1,4 +1,4 @@
-#include "program/run.hpp"
+#include "run.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,29 +9,29 @@
 #include <boost/asio/post.hpp>
 #include <unistd.h>
 
-#include "program/app.hpp"
-#include "util/build_config.hpp"
-#include "app/commands.hpp"
-#include "app/desktop_entry.hpp"
-#include "app/facilities.hpp"
-#include "app/os_info.hpp"
-#include "app/theme.hpp"
-#include "platform/main_thread.hpp"
-#include "platform/media_controls.hpp"
-#include "platform/opener.hpp"
-#include "platform/single_instance.hpp"
-#include "platform/windowing.hpp"
-#include "core/asset_cache.hpp"
-#include "server/local_server.hpp"
-#include "server/relay/relays.hpp"
-#include "sse/page_notifications.hpp"
-#include "update/updater.hpp"
-#include "core/static_handler.hpp"
-#include "util/diagnostics.hpp"
-#include "util/xdg_paths.hpp"
+#include "app.hpp"
+#include "tarvine/util/build_config.hpp"
+#include "tarvine/app/commands.hpp"
+#include "tarvine/app/desktop_entry.hpp"
+#include "tarvine/app/facilities.hpp"
+#include "tarvine/app/os_info.hpp"
+#include "tarvine/app/theme.hpp"
+#include "tarvine/platform/main_thread.hpp"
+#include "tarvine/platform/media_controls.hpp"
+#include "tarvine/platform/opener.hpp"
+#include "tarvine/platform/single_instance.hpp"
+#include "tarvine/platform/windowing.hpp"
+#include "tarvine/core/asset_cache.hpp"
+#include "tarvine/server/local_server.hpp"
+#include "tarvine/relay/relays.hpp"
+#include "tarvine/sse/page_notifications.hpp"
+#include "tarvine/update/updater.hpp"
+#include "tarvine/core/static_handler.hpp"
+#include "tarvine/util/diagnostics.hpp"
+#include "tarvine/util/xdg_paths.hpp"
 
 #ifdef TARVINE_E2E_HOOKS
-#include "program/e2e_hooks.hpp"
+#include "e2e_hooks.hpp"
 #endif
 
 namespace tarvine {

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "util/build_config.hpp"
-#include "core/asset_cache.hpp"
-#include "server/local_server.hpp"
-#include "server/relay/relays.hpp"
-#include "util/diagnostics.hpp"
+#include "tarvine/util/build_config.hpp"
+#include "tarvine/core/asset_cache.hpp"
+#include "tarvine/server/local_server.hpp"
+#include "tarvine/relay/relays.hpp"
+#include "tarvine/util/diagnostics.hpp"
 
 int main(int argc, char** argv) {
     unsigned long port = tarvine::build_config::LOCAL_SERVER_PORT;

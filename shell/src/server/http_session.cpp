@@ -1,4 +1,4 @@
-#include "server/http_session.hpp"
+#include "tarvine/server/http_session.hpp"
 
 #include <array>
 #include <chrono>
@@ -12,8 +12,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include "server/protective_fields.hpp"
-#include "core/routes.hpp"
+#include "tarvine/server/protective_fields.hpp"
+#include "tarvine/core/routes.hpp"
 
 namespace tarvine {
 

@@ -1,4 +1,4 @@
-#include "server/local_server.hpp"
+#include "tarvine/server/local_server.hpp"
 
 #include <cstdio>
 #include <future>
@@ -15,8 +15,8 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "server/port_reclaim.hpp"
-#include "util/diagnostics.hpp"
+#include "tarvine/server/port_reclaim.hpp"
+#include "tarvine/util/diagnostics.hpp"
 
 namespace tarvine {
 

@@ -1,4 +1,4 @@
-#include "server/port_reclaim.hpp"
+#include "tarvine/server/port_reclaim.hpp"
 
 #include <csignal>
 #include <cstdlib>

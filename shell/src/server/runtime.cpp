@@ -1,4 +1,4 @@
-#include "server/runtime.hpp"
+#include "tarvine/server/runtime.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "sse/alert_commands.hpp"
+#include "tarvine/sse/alert_commands.hpp"
 
 namespace tarvine {
 

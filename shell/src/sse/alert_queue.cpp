@@ -1,4 +1,4 @@
-#include "sse/alert_queue.hpp"
+#include "tarvine/sse/alert_queue.hpp"
 
 #include <utility>
 

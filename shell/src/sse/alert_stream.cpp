@@ -1,15 +1,15 @@
-#include "sse/alert_stream.hpp"
+#include "tarvine/sse/alert_stream.hpp"
 
 #include <memory>
 #include <utility>
 
 #include <curl/curl.h>
 
-#include "util/build_config.hpp"
-#include "http/curl_handles.hpp"
-#include "http/presets.hpp"
-#include "util/diagnostics.hpp"
-#include "util/http_field.hpp"
+#include "tarvine/util/build_config.hpp"
+#include "tarvine/http/curl_handles.hpp"
+#include "tarvine/http/presets.hpp"
+#include "tarvine/util/diagnostics.hpp"
+#include "tarvine/util/http_field.hpp"
 
 namespace tarvine {
 

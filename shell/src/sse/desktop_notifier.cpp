@@ -1,10 +1,10 @@
-#include "sse/desktop_notifier.hpp"
+#include "tarvine/sse/desktop_notifier.hpp"
 
 #include <utility>
 
 #include <gio/gio.h>
 
-#include "util/utf8.hpp"
+#include "tarvine/util/utf8.hpp"
 
 namespace tarvine {
 

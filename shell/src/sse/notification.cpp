@@ -1,4 +1,4 @@
-#include "sse/notification.hpp"
+#include "tarvine/sse/notification.hpp"
 
 namespace tarvine {
 

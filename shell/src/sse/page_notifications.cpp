@@ -1,4 +1,4 @@
-#include "sse/page_notifications.hpp"
+#include "tarvine/sse/page_notifications.hpp"
 
 #include <string>
 #include <utility>

@@ -1,8 +1,8 @@
-#include "sse/sse_parser.hpp"
+#include "tarvine/sse/sse_parser.hpp"
 
 #include <algorithm>
 
-#include "util/utf8.hpp"
+#include "tarvine/util/utf8.hpp"
 
 namespace tarvine {
 

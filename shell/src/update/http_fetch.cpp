@@ -1,4 +1,4 @@
-#include "update/http_fetch.hpp"
+#include "tarvine/update/http_fetch.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
-#include "http/curl_handles.hpp"
-#include "http/presets.hpp"
+#include "tarvine/http/curl_handles.hpp"
+#include "tarvine/http/presets.hpp"
 
 namespace tarvine {
 

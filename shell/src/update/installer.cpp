@@ -1,4 +1,4 @@
-#include "update/installer.hpp"
+#include "tarvine/update/installer.hpp"
 
 #include <cerrno>
 #include <cstring>

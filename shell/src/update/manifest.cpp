@@ -1,4 +1,4 @@
-#include "update/manifest.hpp"
+#include "tarvine/update/manifest.hpp"
 
 #include <nlohmann/json.hpp>
 

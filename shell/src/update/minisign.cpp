@@ -1,4 +1,4 @@
-#include "update/minisign.hpp"
+#include "tarvine/update/minisign.hpp"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "update/private_download.hpp"
+#include "private_download.hpp"
 
 #include <cerrno>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "util/result.hpp"
+#include "tarvine/util/result.hpp"
 
 namespace tarvine {
 

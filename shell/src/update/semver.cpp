@@ -1,4 +1,4 @@
-#include "update/semver.hpp"
+#include "tarvine/update/semver.hpp"
 
 #include <algorithm>
 #include <charconv>

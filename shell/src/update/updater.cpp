@@ -1,4 +1,4 @@
-#include "update/updater.hpp"
+#include "tarvine/update/updater.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +10,10 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "util/build_config.hpp"
-#include "update/http_fetch.hpp"
-#include "update/private_download.hpp"
-#include "util/diagnostics.hpp"
+#include "tarvine/util/build_config.hpp"
+#include "tarvine/update/http_fetch.hpp"
+#include "private_download.hpp"
+#include "tarvine/util/diagnostics.hpp"
 
 namespace tarvine {
 

@@ -1,4 +1,4 @@
-#include "util/atomic_file.hpp"
+#include "tarvine/util/atomic_file.hpp"
 
 #include <algorithm>
 #include <array>

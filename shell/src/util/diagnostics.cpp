@@ -1,4 +1,4 @@
-#include "util/diagnostics.hpp"
+#include "tarvine/util/diagnostics.hpp"
 
 #include <array>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "util/strings.hpp"
+#include "tarvine/util/strings.hpp"
 
 namespace tarvine {
 

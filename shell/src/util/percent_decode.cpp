@@ -1,6 +1,6 @@
-#include "util/percent_decode.hpp"
+#include "tarvine/util/percent_decode.hpp"
 
-#include "util/utf8.hpp"
+#include "tarvine/util/utf8.hpp"
 
 namespace tarvine {
 

@@ -1,4 +1,4 @@
-#include "util/utf8.hpp"
+#include "tarvine/util/utf8.hpp"
 
 namespace tarvine {
 

@@ -1,4 +1,4 @@
-#include "util/xdg_paths.hpp"
+#include "tarvine/util/xdg_paths.hpp"
 
 #include <cstdlib>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "util/build_config.hpp"
+#include "tarvine/util/build_config.hpp"
 
 namespace tarvine {
 

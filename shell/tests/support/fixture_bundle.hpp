@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/asset_cache.hpp"
-#include "core/embedded_assets.hpp"
-#include "core/static_handler.hpp"
+#include "tarvine/core/asset_cache.hpp"
+#include "tarvine/core/embedded_assets.hpp"
+#include "tarvine/core/static_handler.hpp"
 
 namespace tarvine::bundles {
 // tests/fixtures/bundle, packed at build time like the real web bundle.

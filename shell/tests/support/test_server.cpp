@@ -15,7 +15,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
-#include "util/strings.hpp"
+#include "tarvine/util/strings.hpp"
 
 // GCC 12 at -O2 pairs the coroutine frame's allocation and release wrongly when it inlines them
 // and reports -Wmismatched-new-delete inside Asio's awaitable frame; both sides are Asio's own

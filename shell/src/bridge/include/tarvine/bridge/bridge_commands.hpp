@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "tarvine/util/build_config.hpp"
+#include "tarvine/command_table/command_table.hpp"
+#include "tarvine/bridge/api_types.hpp"
+#include "tarvine/bridge/api_relay.hpp"
+#include "tarvine/bridge/download.hpp"
+#include "tarvine/bridge/health_monitor.hpp"
+#include "tarvine/bridge/token_store.hpp"
+#include "tarvine/util/event_sink.hpp"
+
+namespace tarvine {
+
+// What the bridge's commands work with. The program builds one for the process, with
+// session_token_store(), the page's event sink and the defaults below, and keeps it until exit;
+// tests shorten the time-outs and pauses and point the addresses and directories at their own.
+struct BridgeContext {
+    SessionTokenStore& tokens;
+    EventSink& events;
+    std::string api_base = std::string(build_config::kApiBase);
+    // PreEncodedText once the page bridge splices pre-encoded results (see ApiResultForm).
+    ApiResultForm api_result_form = ApiResultForm::JsonValue;
+    RelaySettings relay{};
+    HealthSettings health{};
+    DownloadSettings downloads{};
+    // One monitor per context, so one per process.
+    HealthMonitor health_monitor{};
+};
+
+// Adds api_request, set_session_token, get_session_token (main thread), start_health_monitor and
+// download_and_save_file (runtime) with their declared arguments. `context` must outlive `table`.
+void register_bridge_commands(CommandTable& table, BridgeContext& context);
+
+}  // namespace tarvine

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <boost/asio/ip/address.hpp>
+
+#include "tarvine/util/build_config.hpp"
+#include "tarvine/server/http_session.hpp"
+#include "tarvine/relay/address_policy.hpp"
+#include "tarvine/util/result.hpp"
+#include "tarvine/server/runtime.hpp"
+
+namespace tarvine {
+
+// Resolves a host name (or IP literal) to its addresses, in the order the resolver prefers
+// them. Runs on the runtime's relay pool. The error text is the resolver's.
+using HostResolver = std::function<Result<std::vector<boost::asio::ip::address>>(
+    const std::string& host, unsigned short port)>;
+
+// The system resolver (getaddrinfo).
+Result<std::vector<boost::asio::ip::address>> resolve_with_system(const std::string& host,
+                                                                  unsigned short port);
+
+struct RelayOptions {
+    // Link previews are fetched from this origin's "/unfurl/".
+    std::string web_origin{build_config::kWebOrigin};
+    std::string user_agent{build_config::kHttpUserAgent};
+    HostResolver resolve = resolve_with_system;
+    AddressPolicy is_blocked = is_blocked_address;
+    LocalAddresses local_addresses = local_interface_addresses;
+    // An origin (exact scheme, host and port) the image relay may fetch from although its
+    // addresses are refused otherwise; empty for none. Only the development configuration
+    // compiles one in.
+    std::string reachable_service_origin{build_config::kImageRelayServiceOrigin};
+};
+
+// The image relay ("/_image/{key}") and the link-preview relay ("/unfurl/{key}"). Look-ups and
+// transfers run on the runtime's relay pool; the answers are streamed from the connection's
+// lane.
+RelayHandlers make_relay_handlers(Runtime& runtime, RelayOptions options = {});
+
+}  // namespace tarvine
