@@ -23,7 +23,8 @@ import { ESTIMATED_ROW_HEIGHT, chooseLayout, gridColumns, loadAheadRows, type Li
 import { FAILED_TEXT, FAILED_TOAST_MS, RETRYING_TEXT, loadWithOneRetry } from "../lib/paging";
 import { platformOf } from "../lib/platform";
 import { readableItems } from "../lib/read-state";
-import { shouldLoadMore } from "../store/article-list";
+import { shouldLoadMore, withoutDuplicates } from "../store/article-list";
+import { listGeometry } from "../lib/list-geometry";
 import { markAll, markOpenedRead, markReadOnScroll, runBulkAction, type BulkAction } from "../api/item-actions";
 import { refetchItemLists, reloadSidebar } from "../api/cache";
 import { fetchPage } from "../api/pages";
@@ -136,9 +137,16 @@ export function ArticleListScreen({
     if (first.data) useArticleStore.getState().receiveFirstPage(queryText, first.data);
   }, [first.data, queryText]);
 
-  const showsThisQuery = store.currentQuery === queryText && store.isInitialized;
+  const storeShowsThisQuery = store.currentQuery === queryText && store.isInitialized;
+  // A list shown before has its first page cached: it paints from there in this very render, and
+  // the store takes the page over in the effect above.
+  const cachedFirstPage = storeShowsThisQuery ? undefined : first.data;
+  const showsThisQuery = storeShowsThisQuery || cachedFirstPage !== undefined;
   // One array per change of the loaded items: the row-key function below depends on it.
-  const items = useMemo(() => (showsThisQuery ? store.allArticles : []), [showsThisQuery, store.allArticles]);
+  const items = useMemo(
+    () => (storeShowsThisQuery ? store.allArticles : cachedFirstPage ? withoutDuplicates(cachedFirstPage.data) : []),
+    [storeShowsThisQuery, store.allArticles, cachedFirstPage],
+  );
 
   // Paging.
   const [retrying, setRetrying] = useState(false);
@@ -200,7 +208,10 @@ export function ArticleListScreen({
   useEffect(() => {
     const element = scrollRef.current;
     if (!element) return;
-    const observer = new ResizeObserver(([entry]) => setListWidth(entry.contentRect.width));
+    const observer = new ResizeObserver(([entry]) => {
+      setListWidth(entry.contentRect.width);
+      listGeometry.lastBox = { width: element.clientWidth, height: element.clientHeight };
+    });
     observer.observe(element);
     return () => observer.disconnect();
   }, [items.length > 0]); // eslint-disable-line react-hooks/exhaustive-deps
@@ -209,6 +220,7 @@ export function ArticleListScreen({
   const dataRows = Math.ceil(items.length / columns);
   const footer = showsThisQuery && items.length > 0;
 
+  const geometryKey = `${layout}:${columns}:${queryText}`;
   // The virtualiser lays out every loaded row again whenever the key function changes, so it
   // keeps its identity until the rows do: otherwise each scroll step costs all the pages loaded.
   const rowKey = useCallback(
@@ -221,7 +233,12 @@ export function ArticleListScreen({
     estimateSize: (index) => (index >= dataRows ? 64 : ESTIMATED_ROW_HEIGHT[layout]),
     overscan: 4,
     getItemKey: rowKey,
+    // Where this list's rows were measured when it was last shown, in the box lists last had: the
+    // first render then places the rows for good, with no second render to correct their heights.
+    initialRect: listGeometry.lastBox,
+    initialMeasurementsCache: listGeometry.rowsOf(geometryKey),
   });
+  useEffect(() => () => listGeometry.keepRows(geometryKey, virtualizer.takeSnapshot()), [geometryKey, virtualizer]);
   const virtualRows = virtualizer.getVirtualItems();
   const lastVisible = virtualRows.at(-1)?.index ?? -1;
   useEffect(() => {

@@ -32,7 +32,8 @@ export const EMPTY_LIST: ArticleList = {
   canRetry: false,
 };
 
-function withoutDuplicates(items: Item[]): Item[] {
+/** The items of a page once each, in its order. */
+export function withoutDuplicates(items: Item[]): Item[] {
   const seen = new Set<string>();
   return items.filter((item) => (seen.has(item.id) ? false : (seen.add(item.id), true)));
 }
