@@ -21,15 +21,26 @@ function storyArticles(db: DB, userId: string, now: number) {
     .where("ui.published_at", ">=", hoursAgo(STORY_WINDOW_HOURS, now));
 }
 
-/** What a story's item records are made of: everything but the bodies, which a story never shows. */
+/**
+ * What a story's item records are made of: what a record shows, but the bodies, which a story
+ * never shows. Every column read costs each of the few hundred rows a list loads.
+ */
 const LISTED_COLUMNS = [
-  "i.id", "i.feed_id", "i.guid", "i.item_type", "i.title", "i.canonical_url", "i.author", "i.published_at", "i.summary",
+  "i.id", "i.feed_id", "i.item_type", "i.title", "i.canonical_url", "i.author", "i.published_at", "i.summary",
   "i.media_url", "i.audio_url", "i.media_mime", "i.artwork_url", "i.duration_seconds", "i.language", "i.episode_number",
-  "i.explicit", "i.platform_metadata", "i.ai_summary", "i.created_at",
+  "i.explicit", "i.platform_metadata", "i.ai_summary",
 ] as const;
 
 /** A story is named after one of its newest articles; comparing every pair of a long story is not worth it. */
 const LABEL_CANDIDATES = 8;
+
+/**
+ * Labels already chosen, by the candidates they were chosen from (ids and words). The list is asked
+ * for again and again while its stories stay the same, and reading the candidates' words is most
+ * of a label's cost. The oldest choice is forgotten first.
+ */
+const chosenLabels = new Map<string, string>();
+const LABELS_KEPT = 2000;
 
 /**
  * The story an article is named after: the one most like the story's other articles (the
@@ -38,6 +49,16 @@ const LABEL_CANDIDATES = 8;
 function labelOf(all: JoinedItem[]): string {
   const items = all.slice(0, LABEL_CANDIDATES);
   if (items.length <= 2) return items[0].title;
+  const key = items.map((i) => `${i.id}\u0000${i.title}\u0000${i.summary ?? ""}`).join("\u0001");
+  const known = chosenLabels.get(key);
+  if (known !== undefined) return known;
+  const label = mostTypical(items);
+  if (chosenLabels.size >= LABELS_KEPT) chosenLabels.delete(chosenLabels.keys().next().value as string);
+  chosenLabels.set(key, label);
+  return label;
+}
+
+function mostTypical(items: JoinedItem[]): string {
   const vectors = items.map((i) => {
     const weights = articleCounts(i);
     let sq = 0;
@@ -97,23 +118,26 @@ export async function readerStories(db: DB, userId: string, { limit, startedWith
     .orderBy("ui.published_at", "desc")
     .orderBy("ui.item_id", "desc")
     .execute()) as unknown as (JoinedItem & { story_key: string })[];
-  const itemsOf = new Map<string, JoinedItem[]>();
-  for (const { story_key, ...row } of rows) {
-    const list = itemsOf.get(story_key) ?? [];
-    list.push(row as JoinedItem);
-    itemsOf.set(story_key, list);
-  }
+  // Each story's rows and records, in the rows' order (the records come in the same order).
   const records = await toItemRecords(db, userId, rows);
-  const recordOf = new Map(records.map((r) => [r.id, r]));
+  const itemsOf = new Map<string, { rows: JoinedItem[]; records: typeof records }>();
+  rows.forEach((row, k) => {
+    const story = itemsOf.get(row.story_key);
+    if (story) {
+      story.rows.push(row);
+      story.records.push(records[k]);
+    } else itemsOf.set(row.story_key, { rows: [row], records: [records[k]] });
+  });
   // A story whose last article of the reader's went while the row was being kept is left out.
   return top.flatMap((t) => {
-    const items = itemsOf.get(t.story_key) ?? [];
-    if (items.length === 0) return [];
+    const story = itemsOf.get(t.story_key);
+    if (!story) return [];
+    const items = story.rows;
     return [
       {
         cluster_key: t.story_key,
         label: labelOf(items),
-        items: items.map((i) => recordOf.get(i.id)),
+        items: story.records,
         item_count: items.length,
         source_count: new Set(items.map((i) => i.feed_id)).size,
         latest_published_at: t.latest_published_at,

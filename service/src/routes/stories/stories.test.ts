@@ -153,6 +153,24 @@ describe("stories", () => {
     expect(await view()).toEqual([[lone.items[0].id, 1, [lone.items[0].id]]]);
   });
 
+  it("names a story after its articles as they read now, when asked again", async () => {
+    const u = await quickUser(svc);
+    for (const [name, title] of [
+      ["label-a", "Lifeboat crew rescues fishermen off the headland"],
+      ["label-b", "Fishermen rescued off the headland by lifeboat crew"],
+      ["label-c", "Headland lifeboat crew rescues three fishermen"],
+    ]) {
+      await feedWith([u.userId], name, [[title, 2]]);
+    }
+    const [story] = await stories(u.token);
+    expect(story.items).toHaveLength(3);
+    const named = story.items.find((i: any) => i.title === story.label);
+    // The same words in another order: the same article is the most typical, under its new title.
+    const retitled = story.label.split(" ").reverse().join(" ");
+    await svc.db.updateTable("items").set({ title: retitled }).where("id", "=", named.id).execute();
+    expect((await stories(u.token))[0].label).toBe(retitled);
+  });
+
   it("follows a story as its articles are deleted", async () => {
     const u = await quickUser(svc);
     const hour = Math.floor(Date.now() / 3600_000) * 3600_000 - 3600_000;
