@@ -40,6 +40,15 @@ export async function adaptResponse(res: Response): Promise<Response> {
   return new Response(JSON.stringify(body), { status: res.status, headers });
 }
 
+/** Sends a second-factor ticket given as `x-two-factor-ticket` on to Better Auth as its cookie. */
+export function ticketAsCookie(headers: Headers) {
+  const ticket = headers.get("x-two-factor-ticket");
+  if (!ticket || !/^[A-Za-z0-9%._\-~+/=]+$/.test(ticket)) return;
+  const cookie = headers.get("cookie");
+  const add = `better-auth.two_factor=${ticket}`;
+  headers.set("cookie", cookie ? `${cookie}; ${add}` : add);
+}
+
 export function readCookie(header: string, name: string): string | null {
   for (const part of header.split(";")) {
     const [k, ...v] = part.trim().split("=");

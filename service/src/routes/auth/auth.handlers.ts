@@ -1,0 +1,93 @@
+import type { Services } from "../../lib/context.js";
+import { ApiError } from "../../lib/errors.js";
+import { isAllowedDestination, readCookie, SESSION_COOKIE } from "../../auth/cookieless.js";
+import { memoryRateLimitStore } from "../../auth/rate-limit.js";
+
+/**
+ * The account endpoints the pages call beside Better Auth's own. Each acts for the session the
+ * request's headers carry.
+ */
+export function accountHandlers({ auth, settings }: Pick<Services, "auth" | "settings">) {
+  // Checking a password is as much a guess at it as signing in is, so it shares sign-in's budget.
+  // Counted per account: whoever holds a session must not be able to guess its password freely.
+  const identityChecks = memoryRateLimitStore();
+  const identityRule = { window: settings.rateLimit.window, max: settings.rateLimit.signInMax };
+
+  async function sessionOf(headers: Headers) {
+    const s = await auth.api.getSession({ headers }).catch(() => null);
+    if (!s?.user) throw new ApiError(401, "UNAUTHORIZED", "Authentication required");
+    return s;
+  }
+
+  return {
+    /**
+     * Where a social sign-in started from the desktop program ends: the program's own link with the
+     * session's token, or with the error the sign-in gave.
+     */
+    async nativeRedirect(headers: Headers, destination: string, error: string | undefined): Promise<string> {
+      if (!isAllowedDestination(destination, settings.corsOrigins)) {
+        throw new ApiError(400, "INVALID_DESTINATION", "Destination not allowed");
+      }
+      const target = new URL(destination);
+      const session = error ? null : await auth.api.getSession({ headers }).catch(() => null);
+      const token = session ? readCookie(headers.get("cookie") ?? "", SESSION_COOKIE) : null;
+      if (token) target.searchParams.set("token", token);
+      else target.searchParams.set("error", error ?? "unable_to_create_session");
+      return target.toString();
+    },
+
+    /** Checks the session's password; answers how long to wait instead when checked too often. */
+    async verifyIdentity(headers: Headers, password: string): Promise<{ status: true } | { retryAfter: number | null }> {
+      const { user } = await sessionOf(headers);
+      if (settings.rateLimit.enabled) {
+        const { allowed, retryAfter } = await identityChecks.consume(`verify-identity:${user.id}`, identityRule);
+        if (!allowed) return { retryAfter };
+      }
+      // The identity dialog shows this answer's `error` as it is, so here it carries the text.
+      if (!password) throw new ApiError(400, "Please enter your password", "Please enter your password");
+      try {
+        await auth.api.verifyPassword({ headers, body: { password } });
+      } catch {
+        throw new ApiError(400, "Invalid password", "Invalid password");
+      }
+      return { status: true };
+    },
+
+    // Better Auth offers setting a first password only to server code: accounts made through a
+    // passkey, a linked account or an e-mail code set one here. An existing password is changed
+    // with the current one instead, never overwritten.
+    async setPassword(headers: Headers, newPassword: string) {
+      await sessionOf(headers);
+      await auth.api.setPassword({ headers, body: { newPassword } });
+      return { status: true };
+    },
+
+    async sessions(headers: Headers) {
+      const current = await sessionOf(headers);
+      const sessions = await auth.api.listSessions({ headers });
+      return sessions.map((s) => ({
+        id: s.id,
+        isCurrent: s.id === current.session.id,
+        updatedAt: s.updatedAt,
+        createdAt: s.createdAt,
+        userAgent: s.userAgent ?? null,
+        ipAddress: s.ipAddress ?? null,
+      }));
+    },
+
+    async revokeSession(headers: Headers, id: string) {
+      const current = await sessionOf(headers);
+      if (id === current.session.id) throw new ApiError(400, "BAD_REQUEST", "Use sign-out to end the current session");
+      const sessions = await auth.api.listSessions({ headers });
+      const target = sessions.find((s) => s.id === id);
+      if (!target) throw new ApiError(404, "NOT_FOUND", "Session not found");
+      await auth.api.revokeSession({ headers, body: { token: target.token } });
+      return { status: true };
+    },
+
+    async createApiKey(headers: Headers, name: string) {
+      const s = await sessionOf(headers);
+      return auth.api.createApiKey({ body: { name, userId: s.user.id } });
+    },
+  };
+}
