@@ -48,3 +48,8 @@ export async function deleteTags(db: DB, userId: string, ids: string[]): Promise
   const res = await db.deleteFrom("tags").where("user_id", "=", userId).where("id", "in", ids).executeTakeFirst();
   return Number(res.numDeletedRows);
 }
+
+/** All the user's tags, by name, without their counts. */
+export async function tagsByName(db: DB, userId: string) {
+  return db.selectFrom("tags").select(["id", "name", "created_at"]).where("user_id", "=", userId).orderBy("name").execute();
+}
