@@ -49,6 +49,13 @@ export class SessionCache {
   }
 }
 
+/** The session the request's headers carry (token, cookie or API key); 401 when there is none. */
+export async function signedInSession(auth: Auth, headers: Headers) {
+  const session = await auth.api.getSession({ headers }).catch(() => null);
+  if (!session?.user) throw new ApiError(401, "UNAUTHORIZED", "Authentication required");
+  return session;
+}
+
 /**
  * Resolves the user from the bearer token (the desktop shell), the session cookie (browser mode) or
  * an API key; answers 401 with the error body when none is valid. Bearer tokens are remembered in
@@ -65,8 +72,7 @@ export function requireUser(auth: Auth, cache?: SessionCache): MiddlewareHandler
       return;
     }
     const generation = cache?.generation ?? 0;
-    const session = await auth.api.getSession({ headers: c.req.raw.headers }).catch(() => null);
-    if (!session?.user) throw new ApiError(401, "UNAUTHORIZED", "Authentication required");
+    const session = await signedInSession(auth, c.req.raw.headers);
     if (bearer && cache) cache.remember(bearer, session.user.id, new Date(session.session.expiresAt), generation);
     c.set("userId", session.user.id);
     await next();

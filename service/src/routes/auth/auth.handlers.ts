@@ -1,5 +1,6 @@
 import type { Services } from "../../lib/context.js";
 import { ApiError } from "../../lib/errors.js";
+import { signedInSession } from "../../lib/session.js";
 import { isAllowedDestination, readCookie, SESSION_COOKIE } from "../../auth/cookieless.js";
 import { memoryRateLimitStore } from "../../auth/rate-limit.js";
 
@@ -13,11 +14,7 @@ export function accountHandlers({ auth, settings }: Pick<Services, "auth" | "set
   const identityChecks = memoryRateLimitStore();
   const identityRule = { window: settings.rateLimit.window, max: settings.rateLimit.signInMax };
 
-  async function sessionOf(headers: Headers) {
-    const s = await auth.api.getSession({ headers }).catch(() => null);
-    if (!s?.user) throw new ApiError(401, "UNAUTHORIZED", "Authentication required");
-    return s;
-  }
+  const sessionOf = (headers: Headers) => signedInSession(auth, headers);
 
   return {
     /**

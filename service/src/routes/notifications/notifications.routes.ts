@@ -2,7 +2,7 @@ import { Hono } from "hono";
 import { streamSSE } from "hono/streaming";
 import type { AlertEvent } from "../../events/hub.js";
 import type { Services } from "../../lib/context.js";
-import { ApiError } from "../../lib/errors.js";
+import { signedInSession } from "../../lib/session.js";
 
 const KEEPALIVE_MS = 25000;
 
@@ -10,9 +10,7 @@ const KEEPALIVE_MS = 25000;
 export function notificationRoutes({ auth, hub }: Services) {
   const app = new Hono();
   app.get("/", async (c) => {
-    const session = await auth.api.getSession({ headers: c.req.raw.headers }).catch(() => null);
-    if (!session?.user) throw new ApiError(401, "UNAUTHORIZED", "Authentication required");
-    const userId = session.user.id;
+    const userId = (await signedInSession(auth, c.req.raw.headers)).user.id;
     return streamSSE(c, async (stream) => {
       const queue: AlertEvent[] = [];
       let wake: (() => void) | null = null;
