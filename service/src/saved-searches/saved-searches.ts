@@ -2,6 +2,7 @@ import { sql } from "kysely";
 import type { DB } from "../db/database.js";
 import { containsText } from "../db/dialect.js";
 import type { SavedSearchRow } from "../db/schema.js";
+import { offsetPage } from "../lib/paging.js";
 
 /** A saved search as the API answers it, its filter parsed. */
 export function toSavedSearch(r: SavedSearchRow) {
@@ -14,7 +15,7 @@ export async function findSavedSearches(db: DB, userId: string, q: string | unde
   if (q) base = base.where(containsText(db, "name", q));
   const rows = await base.selectAll().orderBy("updated_at", "desc").orderBy("id").limit(limit).offset(offset).execute();
   const total = Number((await base.select(sql<number>`count(*)`.as("n")).executeTakeFirst())?.n ?? 0);
-  return { data: rows.map(toSavedSearch), pagination: { total, limit, offset, has_more: offset + rows.length < total } };
+  return offsetPage(rows.map(toSavedSearch), total, limit, offset);
 }
 
 export const findSavedSearch = (db: DB, userId: string, id: string) =>

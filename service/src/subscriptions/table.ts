@@ -1,5 +1,6 @@
 import { sql } from "kysely";
 import type { DB } from "../db/database.js";
+import { offsetPage } from "../lib/paging.js";
 import { subscriptionQuery, toSubscription, unreadByFeed } from "../reading/records.js";
 import { matchesSourceType } from "./source-type.js";
 
@@ -37,5 +38,5 @@ export async function subscriptionTable(db: DB, userId: string, { q, sourceType,
   const byId = new Map(full.map((r) => [r.id, toSubscription(r, unread)]));
   // A subscription removed between the two reads is left out of the page.
   const data = ids.flatMap((id) => byId.get(id) ?? []);
-  return { data, pagination: { total: matching.length, limit, offset, has_more: offset + data.length < matching.length } };
+  return offsetPage(data, matching.length, limit, offset);
 }

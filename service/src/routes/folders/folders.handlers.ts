@@ -1,5 +1,6 @@
 import type { Services } from "../../lib/context.js";
 import { notFound } from "../../lib/errors.js";
+import { pageOfList } from "../../lib/paging.js";
 import { folderRecords } from "../../folders/records.js";
 import { updateFolders, type FolderChange } from "../../folders/store.js";
 import { createFolder, deleteFolders, moveFolders } from "../../folders/tree.js";
@@ -30,11 +31,7 @@ export function folderHandlers({ db }: Services) {
   return {
     one,
 
-    async list(userId: string, limit: number, offset: number) {
-      const all = await folderRecords(db, userId);
-      const data = all.slice(offset, offset + limit);
-      return { data, pagination: { total: all.length, limit, offset, has_more: offset + data.length < all.length } };
-    },
+    list: async (userId: string, limit: number, offset: number) => pageOfList(await folderRecords(db, userId), limit, offset),
 
     async create(userId: string, name: string, parentId: string | null) {
       return one(userId, await createFolder(db, userId, name, parentId));

@@ -1,5 +1,6 @@
 import type { Services } from "../../lib/context.js";
 import { notFound } from "../../lib/errors.js";
+import { offsetPage } from "../../lib/paging.js";
 import { listFolderRows, listSubscriptions } from "../../reading/records.js";
 import { readOpml, writeOpml } from "../../opml/document.js";
 import { ExportFiles, exportFileName } from "../../opml/exports.js";
@@ -25,7 +26,7 @@ export function opmlHandlers(services: Services) {
 
     async list(userId: string, limit: number, offset: number) {
       const { rows, total } = await jobPage(db, userId, limit, offset);
-      return { data: rows.map(jobRecord), pagination: { total, limit, offset, has_more: offset + rows.length < total } };
+      return offsetPage(rows.map(jobRecord), total, limit, offset);
     },
 
     async status(userId: string, id: string) {

@@ -1,5 +1,6 @@
 import type { Services } from "../../lib/context.js";
 import { folderRecords } from "../../folders/records.js";
+import { pageOfList } from "../../lib/paging.js";
 import { toItemRecords } from "../../reading/items.js";
 import { findSavedSearches } from "../../saved-searches/saved-searches.js";
 import { subscriptionTable } from "../../subscriptions/table.js";
@@ -10,11 +11,6 @@ const contains = (hay: (string | null | undefined)[], q: string) => {
   const needle = q.toLowerCase();
   return hay.some((h) => h?.toLowerCase().includes(needle));
 };
-
-function page<T>(all: T[], limit: number, offset: number) {
-  const data = all.slice(offset, offset + limit);
-  return { data, pagination: { total: all.length, limit, offset, has_more: offset + data.length < all.length } };
-}
 
 /** What each search endpoint finds in the user's own library, given the checked query. */
 export function searchHandlers({ db }: Services) {
@@ -59,9 +55,9 @@ export function searchHandlers({ db }: Services) {
     feeds: (userId: string, q: string, sourceType: string | undefined, limit: number, offset: number) =>
       subscriptionTable(db, userId, { q, sourceType, limit, offset }),
 
-    folders: async (userId: string, q: string, limit: number, offset: number) => page(await folders(userId, q), limit, offset),
+    folders: async (userId: string, q: string, limit: number, offset: number) => pageOfList(await folders(userId, q), limit, offset),
 
-    tags: async (userId: string, q: string, limit: number, offset: number) => page(await tags(userId, q), limit, offset),
+    tags: async (userId: string, q: string, limit: number, offset: number) => pageOfList(await tags(userId, q), limit, offset),
 
     savedSearches: (userId: string, q: string, limit: number, offset: number) => findSavedSearches(db, userId, q || undefined, limit, offset),
   };

@@ -1,5 +1,6 @@
 import type { Services } from "../../lib/context.js";
 import { ApiError, notFound } from "../../lib/errors.js";
+import { offsetPage } from "../../lib/paging.js";
 import { newId, nowIso } from "../../lib/validate.js";
 import { countTags, deleteTags, findTag, insertTag, listTags, renameTag, tagIdNamed } from "../../tags/store.js";
 
@@ -16,7 +17,7 @@ export function tagHandlers({ db }: Services) {
 
     async list(userId: string, limit: number, offset: number) {
       const [data, total] = await Promise.all([listTags(db, userId, limit, offset), countTags(db, userId)]);
-      return { data, pagination: { total, limit, offset, has_more: offset + data.length < total } };
+      return offsetPage(data, total, limit, offset);
     },
 
     async create(userId: string, name: string) {
