@@ -9,7 +9,7 @@ import { devRoutes } from "./routes/dev/dev.routes.js";
 import { notificationRoutes } from "./routes/notifications/notifications.routes.js";
 import { v1Routes } from "./routes/v1.js";
 import { forgetSessionsAfterChanges, SessionCache } from "./lib/session.js";
-import { demoRoutes } from "./demo/demo.routes.js";
+import { demoRoutes } from "./routes/demo/demo.routes.js";
 import { catalogFeedRoutes } from "./routes/catalog/catalog-feeds.routes.js";
 import { readLaterStandIn } from "./integrations/stand-in.js";
 import { READ_LATER_STAND_IN_PATH } from "./env.js";

@@ -1,13 +1,13 @@
 import { Hono } from "hono";
-import type { Services } from "../lib/context.js";
-import { notFound } from "../lib/errors.js";
-import { mediaFile } from "../lib/media-file.js";
-import { DEMO_FEEDS, DEMO_SHOWS } from "./content.js";
-import { demoImage } from "./images.js";
-import { MEDIA_TYPES, mediaFileName, mediaPath, prepareDemoMedia } from "./media.js";
-import { demoIndexHtml, feedPath, renderArticlePage, renderFeed, renderShow, showFeedPath } from "./render.js";
-import { renderToneShow, renderTones, TONE_SHOW } from "./tones.js";
-import { errorText, logger } from "../lib/logger.js";
+import type { Services } from "../../lib/context.js";
+import { notFound } from "../../lib/errors.js";
+import { mediaFile } from "../../lib/media-file.js";
+import { DEMO_FEEDS, DEMO_SHOWS } from "../../demo/content.js";
+import { demoImage } from "../../demo/images.js";
+import { MEDIA_TYPES, mediaFileName, mediaPath, prepareDemoMedia } from "../../demo/media.js";
+import { demoIndexHtml, feedPath, renderArticlePage, renderFeed, renderShow, showFeedPath } from "../../demo/render.js";
+import { renderToneShow, renderTones, TONE_SHOW } from "../../demo/tones.js";
+import { errorText, logger } from "../../lib/logger.js";
 
 /** Serves the demo feeds, their pages and the shows' media on the service's origin. */
 export function demoRoutes({ settings }: Services) {
