@@ -2,9 +2,9 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type OpenedDatabase, openDatabase } from "../../db/database.js";
-import { migrateReadingTables } from "../../db/migrations.js";
-import { freshDatabase } from "../../test/harness.js";
+import { type OpenedDatabase, openDatabase } from "../db/database.js";
+import { migrateReadingTables } from "../db/migrations.js";
+import { freshDatabase } from "../test/harness.js";
 import { searchArticles } from "./article-search.js";
 
 let dir: string;

@@ -1,9 +1,9 @@
 import { type RawBuilder, sql } from "kysely";
-import type { DB } from "../../db/database.js";
-import { isPostgres } from "../../db/dialect.js";
-import { searchTerms, textQuery } from "../../db/full-text.js";
-import { ApiError } from "../../lib/errors.js";
-import { type JoinedItem, USER_COLUMNS } from "../../reading/items.js";
+import type { DB } from "../db/database.js";
+import { isPostgres } from "../db/dialect.js";
+import { searchTerms, textQuery } from "../db/full-text.js";
+import { ApiError } from "../lib/errors.js";
+import { type JoinedItem, USER_COLUMNS } from "../reading/items.js";
 
 /** Character ranges `[start, end)` in UTF-16 code units, as JavaScript strings index them. */
 export type Ranges = [number, number][];

@@ -5,7 +5,7 @@ import { toItemRecords } from "../../reading/items.js";
 import { findSavedSearches } from "../../saved-searches/saved-searches.js";
 import { subscriptionTable } from "../../subscriptions/table.js";
 import { tagsByName } from "../../tags/store.js";
-import { searchArticles } from "./article-search.js";
+import { searchArticles } from "../../search/article-search.js";
 
 const contains = (hay: (string | null | undefined)[], q: string) => {
   const needle = q.toLowerCase();

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { storeItems } from "../../feeds/library.js";
 import { bodySearchText } from "../../db/full-text.js";
-import { searchArticles } from "./article-search.js";
+import { searchArticles } from "../../search/article-search.js";
 import { seedFeed, quickUser, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
