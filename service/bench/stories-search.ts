@@ -21,6 +21,7 @@ import type { ItemRow } from "../src/db/schema.js";
 import { createService } from "../src/service.js";
 import { groupIntoStories, groupUngrouped } from "../src/stories/store.js";
 import { startPrivatePostgres } from "../src/test/postgres-server.js";
+import { postgresCpuMeter } from "./postgres-cpu.js";
 
 const FEEDS = Number(process.argv[2] ?? 500);
 const ITEMS = Number(process.argv[3] ?? 200_000);
@@ -29,9 +30,10 @@ const NEW_BATCHES = 5;
 const DATABASES = (process.env.BENCH_DATABASES ?? "sqlite postgres").split(/\s+/).filter(Boolean);
 
 const GOALS = { search: 50, stories: 20, grouping: 1000 };
-// Each figure is printed twice: the wall time, and the CPU time of the service's own thread, which
-// includes SQLite's work (it runs on that thread) but not PostgreSQL's. On a busy machine the wall
-// time is mostly waiting for a core or the disk; the CPU time is the work itself.
+// Each figure is printed with the wall time and the CPU time of the service's own thread, which
+// includes SQLite's work (it runs on that thread) but not PostgreSQL's; on PostgreSQL the requests
+// also print the database's CPU time, and both together. On a busy machine the wall time is mostly
+// waiting for a core or the disk; the CPU time is the work itself.
 
 /** A small deterministic generator, so every run measures the same library. */
 function random(seed: number) {
@@ -106,9 +108,11 @@ async function fill(db: DB, userId: string) {
     }
     await insertRows(db, userId, rows);
   }
+  // As the server's autovacuum would after so many inserts: statistics for the planner, and the
+  // visibility map that lets index-only scans skip the tables.
   if (pgDb) {
     await sql`create index item_search_document on item_search using gin (document)`.execute(db);
-    await sql`analyze`.execute(db);
+    await sql`vacuum analyze`.execute(db);
   } else await sql`analyze`.execute(db);
   return { feedIds, write, now, created };
 }
@@ -204,20 +208,28 @@ async function benchOne(kind: string) {
       if (res.status !== 200) throw new Error(`GET ${path}: ${res.status} ${await res.text()}`);
       return res.json() as Promise<any>;
     };
+    const meter = server ? await postgresCpuMeter(server.adminUrl, "tarvine_bench") : null;
     const measure = async (name: string, paths: string[], goal: number) => {
       for (const p of paths) await call(p); // warm the caches once per query
       const times: number[] = [];
       const cpu: number[] = [];
+      const dbCpu: number[] = [];
       for (let i = 0; i < RUNS; i++) {
+        const database = await meter?.start();
         const t = performance.now();
         const c = process.cpuUsage();
         await call(paths[i % paths.length]);
         times.push(performance.now() - t);
         const used = process.cpuUsage(c);
         cpu.push((used.user + used.system) / 1000);
+        if (database) dbCpu.push(await database());
       }
       report(name, times, goal);
       report("  the same, CPU time of the service", cpu, goal);
+      if (meter) {
+        report("  the same, CPU time of the database", dbCpu, goal);
+        report("  the same, CPU time of both together", cpu.map((c, i) => c + dbCpu[i]), goal);
+      }
     };
 
     // A mix of what people type: a frequent word, a middling one, a rare one, two words, a word
@@ -233,6 +245,7 @@ async function benchOne(kind: string) {
     console.log(`  /v1/stories: ${stories.data.length} stories, the largest told by ${Math.max(...stories.data.map((s: any) => s.source_count))} feeds`);
     await measure("GET /v1/stories", ["/v1/stories"], GOALS.stories);
     console.log(`load average after: ${loadavg().map((l) => l.toFixed(2)).join(" ")}`);
+    await meter?.close();
   } finally {
     await svc.close();
     await server?.stop();
