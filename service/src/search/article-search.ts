@@ -51,6 +51,20 @@ function decodeCursor(cursor: string): [number, number] {
 const userColumns = sql.raw(USER_COLUMNS.join(", "));
 
 /**
+ * An item's columns as a hit's record shows them: a result never carries the body, so neither it
+ * nor its text is read (a page of long articles would be megabytes).
+ */
+const hitColumns = sql.raw(
+  [
+    "id", "feed_id", "guid", "item_type", "title", "canonical_url", "author", "published_at", "summary", "media_url", "audio_url",
+    "media_mime", "artwork_url", "duration_seconds", "language", "episode_number", "explicit", "platform_metadata", "ai_summary", "created_at",
+  ]
+    .map((c) => `i.${c}`)
+    .concat("null as content", "null as search_text")
+    .join(", "),
+);
+
+/**
  * How many of the reader's newest matches a search ranks. Ranking every match made a common word
  * take seconds in a large library; the newest matches are the ones a reader is after, and the
  * list ends after them (the answer says so with `capped`).
@@ -165,7 +179,7 @@ export async function searchArticles(db: DB, userId: string, q: string, limit: n
   if (pageIds.length) {
     const ids = sql.join(pageIds);
     const rows = await sql<JoinedItem>`
-      select i.*, ${userColumns}
+      select ${hitColumns}, ${userColumns}
       from items i join user_items ui on ui.item_id = i.id and ui.user_id = ${userId}
       where i.id in (${ids})`.execute(db);
     for (const r of rows.rows) rowOf.set(r.id, r);

@@ -98,6 +98,17 @@ describe("article search", () => {
     expect(titles(await search(q))).toEqual(expected);
   });
 
+  it("shows each hit as the item list shows it, without its body", async () => {
+    const hits = (await search("tomato")).body.data;
+    const listed = (await svc.json("GET", "/v1/items?limit=50", { token: reader.token })).body.data;
+    expect(hits).toHaveLength(3);
+    for (const { highlights, ...hit } of hits) {
+      expect(highlights).toBeDefined();
+      expect(hit).toEqual(listed.find((r: any) => r.id === hit.id));
+      expect(hit).not.toHaveProperty("content");
+    }
+  });
+
   it("gives highlight ranges of the title and a marked summary snippet", async () => {
     const res = await search("tomato");
     const [first, second] = res.body.data;
