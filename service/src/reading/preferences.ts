@@ -11,8 +11,11 @@ export async function readPreferences(db: DB, userId: string): Promise<Preferenc
   return merged;
 }
 
-/** Merges the changed fields into the account's stored record; fields not named keep their value. */
-export async function updatePreferences(db: DB, userId: string, patch: Partial<Preferences>) {
+/**
+ * Merges the changed fields into the account's stored record (fields not named keep their value)
+ * and answers the preferences as they now stand.
+ */
+export async function updatePreferences(db: DB, userId: string, patch: Partial<Preferences>): Promise<Preferences> {
   const row = await db.selectFrom("preferences").select("data").where("user_id", "=", userId).executeTakeFirst();
   const stored = row ? JSON.parse(row.data) : {};
   const next = JSON.stringify({ ...stored, ...patch });
@@ -21,4 +24,5 @@ export async function updatePreferences(db: DB, userId: string, patch: Partial<P
     .values({ user_id: userId, data: next, updated_at: nowIso() })
     .onConflict((oc) => oc.column("user_id").doUpdateSet({ data: next, updated_at: nowIso() }))
     .execute();
+  return readPreferences(db, userId);
 }

@@ -1,5 +1,6 @@
 import { discover, type DiscoveryResult } from "../feeds/discovery.js";
 import { findFeed, subscribe } from "../feeds/library.js";
+import { assertFolder } from "../folders/tree.js";
 import type { Services } from "../lib/context.js";
 
 /** Webhooks hear of every new subscription, whichever screen made it. */
@@ -7,8 +8,12 @@ function announceAdded(services: Services, userId: string, r: DiscoveryResult) {
   if (r.status === "subscribed") services.webhooks.emit(userId, "subscription.added", { subscription_id: r.subscription_id, url: r.feeds[0]?.url, title: r.feeds[0]?.title });
 }
 
-/** Subscribes to the feed at an address, or to the one feed the page there links to. */
+/**
+ * Subscribes to the feed at an address, or to the one feed the page there links to, into one of the
+ * user's folders (or none).
+ */
 export async function subscribeByAddress(services: Services, userId: string, url: string, folderId: string | null, opts: { feedOnly?: boolean } = {}) {
+  await assertFolder(services.db, userId, folderId);
   const r = await discover(services, userId, url, folderId, opts);
   announceAdded(services, userId, r);
   return r;
@@ -16,6 +21,7 @@ export async function subscribeByAddress(services: Services, userId: string, url
 
 /** Subscribes to a feed the service already stores; undefined when there is no such feed. */
 export async function subscribeToStoredFeed(services: Services, userId: string, feedId: string, folderId: string | null) {
+  await assertFolder(services.db, userId, folderId);
   const feed = await findFeed(services.db, feedId);
   if (!feed) return undefined;
   const { subscription, created } = await subscribe(services.db, userId, feed, folderId);

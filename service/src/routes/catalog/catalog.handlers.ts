@@ -1,6 +1,5 @@
 import type { Services } from "../../lib/context.js";
 import { ApiError } from "../../lib/errors.js";
-import { assertFolder } from "../../folders/tree.js";
 import { subscribeByAddress, subscribeToStoredFeed } from "../../subscriptions/add.js";
 
 /** What the user picked to follow: a feed's address, or a feed the service already knows by id. */
@@ -10,7 +9,6 @@ export type CatalogChoice = { url: string; folder_id?: string | null } | { outle
 export function catalogHandlers(services: Services) {
   return {
     async subscribe(userId: string, choice: CatalogChoice) {
-      await assertFolder(services.db, userId, choice.folder_id);
       const folderId = choice.folder_id ?? null;
       if ("outlet_feed_id" in choice) {
         const r = await subscribeToStoredFeed(services, userId, choice.outlet_feed_id, folderId);

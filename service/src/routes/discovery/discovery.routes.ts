@@ -2,7 +2,6 @@ import { Hono } from "hono";
 import { z } from "zod";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { jsonBody } from "../../lib/validate.js";
-import { assertFolder } from "../../folders/tree.js";
 import { subscribeByAddress } from "../../subscriptions/add.js";
 
 const Discover = z.object({
@@ -14,9 +13,7 @@ export function discoveryRoutes(services: Services) {
   const app = new Hono<AppEnv>();
   app.post("/", async (c) => {
     const body = await jsonBody(c, Discover);
-    const userId = c.get("userId");
-    await assertFolder(services.db, userId, body.folder_id);
-    return c.json(await subscribeByAddress(services, userId, body.url, body.folder_id ?? null));
+    return c.json(await subscribeByAddress(services, c.get("userId"), body.url, body.folder_id ?? null));
   });
   return app;
 }

@@ -50,10 +50,8 @@ export function preferenceRoutes({ db }: Services) {
   const app = new Hono<AppEnv>();
   app.get("/", async (c) => c.json(await readPreferences(db, c.get("userId"))));
   app.patch("/", async (c) => {
-    const userId = c.get("userId");
     const { resolved_language: _r, country: _c, ...patch } = await jsonBody(c, Patch);
-    await updatePreferences(db, userId, patch);
-    return c.json(await readPreferences(db, userId));
+    return c.json(await updatePreferences(db, c.get("userId"), patch));
   });
   return app;
 }
