@@ -3,6 +3,7 @@
 // nothing below the routes (domain, data access, lib) depends on a route module. Shared logic lives
 // below the routes; src/app.ts and src/routes/v1.ts are the only places that import route modules
 // (`*.routes.ts`), tests included: what a test needs from a resource lives in its handlers or below.
+// Handlers import no Hono.
 
 import { readdirSync } from "node:fs";
 import tseslint from "typescript-eslint";
@@ -35,6 +36,13 @@ const zones = [
   })),
 ];
 
+const routeModules = {
+  group: ["**/*.routes.js", "**/*.routes"],
+  message: "Route modules are mounted by src/app.ts and src/routes/v1.ts only: import the handlers or the domain module instead.",
+};
+// Handlers take checked input and answer bodies; paths, requests and status codes stay in the routes.
+const httpFramework = { group: ["hono", "hono/*"], message: "Handlers know no Hono: leave the request and the response to the route." };
+
 export default tseslint.config(
   { ignores: ["node_modules/**"] },
   {
@@ -56,19 +64,12 @@ export default tseslint.config(
   {
     files: ["src/**/*.ts"],
     ignores: ["src/app.ts", "src/routes/v1.ts"],
-    rules: {
-      "no-restricted-imports": [
-        "error",
-        {
-          patterns: [
-            {
-              group: ["**/*.routes.js", "**/*.routes"],
-              message: "Route modules are mounted by src/app.ts and src/routes/v1.ts only: import the handlers or the domain module instead.",
-            },
-          ],
-        },
-      ],
-    },
+    rules: { "no-restricted-imports": ["error", { patterns: [routeModules] }] },
+  },
+  {
+    // A later block replaces the rule's options for its files, so this one repeats the route rule.
+    files: ["src/routes/**/*.handlers.ts"],
+    rules: { "no-restricted-imports": ["error", { patterns: [routeModules, httpFramework] }] },
   },
   {
     files: ["src/**/*.ts"],
