@@ -178,12 +178,16 @@ export async function searchArticles(db: DB, userId: string, q: string, limit: n
   const marked = new Map<string, { title_marked: string | null; snippet_marked: string | null }>();
   if (pageIds.length) {
     const ids = sql.join(pageIds);
-    const rows = await sql<JoinedItem>`
-      select ${hitColumns}, ${userColumns}
-      from items i join user_items ui on ui.item_id = i.id and ui.user_id = ${userId}
-      where i.id in (${ids})`.execute(db);
+    // Independent of each other: on PostgreSQL they go to the server side by side.
+    const [rows, markup] = await Promise.all([
+      sql<JoinedItem>`
+        select ${hitColumns}, ${userColumns}
+        from items i join user_items ui on ui.item_id = i.id and ui.user_id = ${userId}
+        where i.id in (${ids})`.execute(db),
+      markUp(db, query, page),
+    ]);
     for (const r of rows.rows) rowOf.set(r.id, r);
-    for (const m of (await markUp(db, query, page)).rows) marked.set(m.id, m);
+    for (const m of markup.rows) marked.set(m.id, m);
   }
 
   const total = counted >= 0 ? counted : ranked.length;
