@@ -182,9 +182,29 @@ async function benchOne(kind: string) {
     const grouped = await groupUngrouped(db);
     console.log(`grouped the week's ${grouped} articles into stories in ${((performance.now() - t0) / 1000).toFixed(1)} s`);
 
+    const meter = server ? await postgresCpuMeter(server.adminUrl, "tarvine_bench") : null;
+    type Samples = { wall: number[]; cpu: number[]; db: number[] };
+    const timed = async (into: Samples, work: () => Promise<unknown>) => {
+      const database = await meter?.start();
+      const t = performance.now();
+      const c = process.cpuUsage();
+      await work();
+      into.wall.push(performance.now() - t);
+      const used = process.cpuUsage(c);
+      into.cpu.push((used.user + used.system) / 1000);
+      if (database) into.db.push(await database());
+    };
+    const reportSamples = (name: string, s: Samples, goal: number) => {
+      report(name, s.wall, goal);
+      report("  the same, CPU time of the service", s.cpu, goal);
+      if (meter) {
+        report("  the same, CPU time of the database", s.db, goal);
+        report("  the same, CPU time of both together", s.cpu.map((c, i) => c + s.db[i]), goal);
+      }
+    };
+
     // New articles arrive newest of all, each batch as one refresh of many feeds would store them.
-    const groupingTimes: number[] = [];
-    const groupingCpu: number[] = [];
+    const grouping: Samples = { wall: [], cpu: [], db: [] };
     for (let b = 0; b < NEW_BATCHES; b++) {
       const rows: Row[] = [];
       for (let j = 0; j < 1000; j++) {
@@ -193,43 +213,20 @@ async function benchOne(kind: string) {
         rows.push(makeRow(lib.feedIds[f], `new-${b}-${j}`, at, lib.created, lib.write(ITEMS + b * 1000 + j)));
       }
       await insertRows(db, user.id, rows);
-      const t = performance.now();
-      const cpu = process.cpuUsage();
-      await groupIntoStories(db, rows.map((r) => r.item), lib.now + (b + 1) * 1000_000);
-      groupingTimes.push(performance.now() - t);
-      const used = process.cpuUsage(cpu);
-      groupingCpu.push((used.user + used.system) / 1000);
+      await timed(grouping, () => groupIntoStories(db, rows.map((r) => r.item), lib.now + (b + 1) * 1000_000));
     }
-    report("grouping 1,000 new articles into stories", groupingTimes, GOALS.grouping);
-    report("  the same, CPU time of the service", groupingCpu, GOALS.grouping);
+    reportSamples("grouping 1,000 new articles into stories", grouping, GOALS.grouping);
 
     const call = async (path: string) => {
       const res = await svc.app.request(`http://127.0.0.1:39880${path}`, { headers: { authorization: `Bearer ${token}` } });
       if (res.status !== 200) throw new Error(`GET ${path}: ${res.status} ${await res.text()}`);
       return res.json() as Promise<any>;
     };
-    const meter = server ? await postgresCpuMeter(server.adminUrl, "tarvine_bench") : null;
     const measure = async (name: string, paths: string[], goal: number) => {
       for (const p of paths) await call(p); // warm the caches once per query
-      const times: number[] = [];
-      const cpu: number[] = [];
-      const dbCpu: number[] = [];
-      for (let i = 0; i < RUNS; i++) {
-        const database = await meter?.start();
-        const t = performance.now();
-        const c = process.cpuUsage();
-        await call(paths[i % paths.length]);
-        times.push(performance.now() - t);
-        const used = process.cpuUsage(c);
-        cpu.push((used.user + used.system) / 1000);
-        if (database) dbCpu.push(await database());
-      }
-      report(name, times, goal);
-      report("  the same, CPU time of the service", cpu, goal);
-      if (meter) {
-        report("  the same, CPU time of the database", dbCpu, goal);
-        report("  the same, CPU time of both together", cpu.map((c, i) => c + dbCpu[i]), goal);
-      }
+      const samples: Samples = { wall: [], cpu: [], db: [] };
+      for (let i = 0; i < RUNS; i++) await timed(samples, () => call(paths[i % paths.length]));
+      reportSamples(name, samples, goal);
     };
 
     // A mix of what people type: a frequent word, a middling one, a rare one, two words, a word
