@@ -885,6 +885,37 @@ const migrations: Record<string, Migration> = {
       await sql`alter table item_search drop column published_at`.execute(db);
     },
   },
+  // Grouping a thousand new articles refreshed each reader's story once per article linked, each
+  // refresh a function call planned anew: most of PostgreSQL's share of a grouping. The links one
+  // statement adds now refresh each (reader, story) they touch once, in one statement.
+  // SQLite has no statement triggers, and its row trigger is cheap (no planning per row).
+  "0028_reader_stories_per_statement": {
+    async up(db: Kysely<any>) {
+      if (!isPostgres(db)) return;
+      await sql`drop trigger if exists story_items_readers on story_items`.execute(db);
+      await sql`create function reader_stories_linked() returns trigger language plpgsql as $$ begin
+        insert into reader_stories (user_id, story_key, first_published_at, latest_published_at, latest_hour, source_count)
+          select ui.user_id, si.story_key, min(ui.published_at), max(ui.published_at), substr(max(ui.published_at), 1, 13), count(distinct ui.feed_id)
+          from (select distinct h.user_id, n.story_key from linked n join user_items h on h.item_id = n.item_id) touched
+          join story_items si on si.story_key = touched.story_key
+          join user_items ui on ui.user_id = touched.user_id and ui.item_id = si.item_id
+          group by ui.user_id, si.story_key
+        on conflict (user_id, story_key) do update set
+          first_published_at = excluded.first_published_at, latest_published_at = excluded.latest_published_at,
+          latest_hour = excluded.latest_hour, source_count = excluded.source_count;
+        return null;
+      end $$`.execute(db);
+      await sql`create trigger story_items_readers after insert on story_items referencing new table as linked
+        for each statement execute function reader_stories_linked()`.execute(db);
+    },
+    async down(db: Kysely<any>) {
+      if (isPostgres(db)) {
+        await sql`drop trigger if exists story_items_readers on story_items`.execute(db);
+        await sql`drop function if exists reader_stories_linked()`.execute(db);
+        await sql`create trigger story_items_readers after insert on story_items for each row execute function reader_stories_story_item()`.execute(db);
+      }
+    },
+  },
 };
 
 /**
