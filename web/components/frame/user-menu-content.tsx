@@ -2,9 +2,9 @@
 
 // The user menu itself, loaded when it is first opened (see user-menu.tsx).
 
-import { useEffect, useRef, useState } from "react";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { DropdownMenu } from "radix-ui";
+import { useFirstOpening, type FirstOpening } from "@/components/ui/menu-opening";
 import { toast } from "@/lib/toast";
 import { Keyboard, LogOut, Settings, BookOpen, Download, Mail } from "lucide-react";
 import { signOut } from "@/lib/auth/sign-out";
@@ -27,19 +27,10 @@ const itemClass =
 export function UserMenuContent({
   compact = false,
   allowShortcuts = true,
-  openedWithKeyboard,
-}: UserMenuProps & { openedWithKeyboard: boolean }) {
+  opening,
+}: UserMenuProps & { opening: FirstOpening }) {
   const version = useAppVersion();
-  // Opened from the keyboard, the menu starts on its first entry. The primitive does so for every
-  // later opening, but it was not there to see the key that loaded it; it focuses the menu as it
-  // appears, and this runs after that.
-  const [content, setContent] = useState<HTMLDivElement | null>(null);
-  const firstOpening = useRef(openedWithKeyboard ? "keyboard" : "pointer");
-  useEffect(() => {
-    if (!content || firstOpening.current === "done") return;
-    if (firstOpening.current === "keyboard") content.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
-    firstOpening.current = "done";
-  }, [content]);
+  const contentRef = useFirstOpening(opening);
 
   // It mounts already open: the press that loaded it opened it.
   return (
@@ -52,7 +43,7 @@ export function UserMenuContent({
           side="top"
           align="start"
           sideOffset={6}
-          ref={setContent}
+          ref={contentRef}
           className="z-50 min-w-56 rounded-xl border border-line bg-raised p-1 shadow-lg"
         >
           <DropdownMenu.Label className="px-2 py-1.5 text-xs text-muted">Tarvine v{version}</DropdownMenu.Label>

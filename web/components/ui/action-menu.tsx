@@ -2,11 +2,13 @@
 
 // The one "more actions" menu of the application: a labelled button with the
 // three-dot icon and a list of entries, in groups separated by a line. Radix
-// gives it the menu pattern (arrow keys, typeahead, Escape, focus return).
+// gives it the menu pattern (arrow keys, typeahead, Escape, focus return); the
+// menu and its primitive load on the first press, so that a screen full of
+// menu buttons does not carry them.
 
-import { DropdownMenu } from "radix-ui";
-import { clsx } from "clsx";
+import type { ComponentPropsWithRef } from "react";
 import { ChevronDown, MoreHorizontal } from "lucide-react";
+import { useMenuLoader } from "./menu-opening";
 
 export interface ActionMenuEntry {
   /** Unique within the menu. */
@@ -18,22 +20,10 @@ export interface ActionMenuEntry {
   danger?: boolean;
 }
 
-const ENTRY_CLASS =
-  "flex cursor-default select-none items-center gap-2 rounded-md px-2.5 py-1.5 text-sm outline-none data-[disabled]:opacity-50 data-[highlighted]:bg-surface";
-
 export const MENU_TRIGGER_CLASS =
   "inline-flex rounded-lg p-2 text-muted hover:bg-surface hover:text-ink focus-visible:outline-2 focus-visible:outline-accent";
 
-export function ActionMenu({
-  label,
-  groups,
-  triggerClassName = MENU_TRIGGER_CLASS,
-  iconClassName = "size-5",
-  align = "end",
-  open,
-  onOpenChange,
-  text,
-}: {
+export interface ActionMenuProps {
   /** The trigger's accessible name and tooltip. */
   label: string;
   /** Entry groups; empty groups are left out, and a line separates the others. */
@@ -46,46 +36,47 @@ export function ActionMenu({
   onOpenChange?(open: boolean): void;
   /** Shows the label as the trigger's text (with a chevron) instead of the three-dot icon. */
   text?: boolean;
-}) {
-  const shown = groups.filter((group) => group.length > 0);
-  return (
-    // Not modal: a modal menu marks the rest of the page aria-hidden while its controls stay
-    // focusable, and keeps live regions (toasts, selection counts) announced by hiding their
-    // neighbours one by one, the menu's own trigger among them.
-    <DropdownMenu.Root modal={false} open={open} onOpenChange={onOpenChange}>
-      {text ? (
-        <DropdownMenu.Trigger className={triggerClassName}>
-          {label}
-          <ChevronDown className="size-4" aria-hidden />
-        </DropdownMenu.Trigger>
-      ) : (
-        <DropdownMenu.Trigger aria-label={label} title={label} className={triggerClassName}>
-          <MoreHorizontal className={iconClassName} aria-hidden />
-        </DropdownMenu.Trigger>
-      )}
-      <DropdownMenu.Portal>
-        <DropdownMenu.Content
-          align={align}
-          sideOffset={4}
-          className="z-50 min-w-52 rounded-xl border border-line bg-raised p-1 text-ink shadow-lg"
-        >
-          {shown.map((group, index) => (
-            <DropdownMenu.Group key={group[0].id}>
-              {index > 0 && <DropdownMenu.Separator className="my-1 h-px bg-line" />}
-              {group.map((entry) => (
-                <DropdownMenu.Item
-                  key={entry.id}
-                  disabled={entry.disabled}
-                  className={clsx(ENTRY_CLASS, entry.danger && "text-danger")}
-                  onSelect={entry.onSelect}
-                >
-                  {entry.label}
-                </DropdownMenu.Item>
-              ))}
-            </DropdownMenu.Group>
-          ))}
-        </DropdownMenu.Content>
-      </DropdownMenu.Portal>
-    </DropdownMenu.Root>
+}
+
+/** The menu's button; the menu primitive passes its handlers and ref through the spread props. */
+export function ActionMenuButton({
+  label,
+  text,
+  triggerClassName = MENU_TRIGGER_CLASS,
+  iconClassName = "size-5",
+  ...props
+}: Pick<ActionMenuProps, "label" | "text" | "triggerClassName" | "iconClassName"> & ComponentPropsWithRef<"button">) {
+  return text ? (
+    <button type="button" aria-haspopup="menu" className={triggerClassName} {...props}>
+      {label}
+      <ChevronDown className="size-4" aria-hidden />
+    </button>
+  ) : (
+    <button type="button" aria-haspopup="menu" aria-label={label} title={label} className={triggerClassName} {...props}>
+      <MoreHorizontal className={iconClassName} aria-hidden />
+    </button>
   );
+}
+
+const loadContent = () => import("./action-menu-content").then((m) => m.ActionMenuContent);
+
+export function ActionMenu(props: ActionMenuProps) {
+  const { loaded, handlers } = useMenuLoader(loadContent, {
+    openedElsewhere: props.open === true,
+    onOpen: () => props.onOpenChange?.(true),
+  });
+  if (!loaded) {
+    return (
+      <ActionMenuButton
+        label={props.label}
+        text={props.text}
+        triggerClassName={props.triggerClassName}
+        iconClassName={props.iconClassName}
+        aria-expanded={false}
+        {...handlers}
+      />
+    );
+  }
+  const { Menu, opening } = loaded;
+  return <Menu {...props} opening={opening} />;
 }

@@ -34,10 +34,16 @@ function deferred() {
   return { promise, resolve, reject };
 }
 
+/** A confirmation's first opening loads it: wait for it to be on screen. */
+async function renderOpen(harness: React.ReactElement) {
+  render(harness);
+  await screen.findByRole("alertdialog", { name: "Delete folder?" });
+}
+
 describe("a confirmation", () => {
-  it("closes at once for an action that does not wait", () => {
+  it("closes at once for an action that does not wait", async () => {
     const onConfirm = vi.fn();
-    render(<Harness onConfirm={onConfirm} />);
+    await renderOpen(<Harness onConfirm={onConfirm} />);
     fireEvent.click(screen.getByRole("button", { name: "Delete" }));
     expect(onConfirm).toHaveBeenCalledOnce();
     expect(screen.getByTestId("state").textContent).toBe("closed");
@@ -48,7 +54,7 @@ describe("a confirmation", () => {
     ["stays open, ready to try again, when the action fails", false, "open"],
   ])("%s", async (_name, succeeds, after) => {
     const pending = deferred();
-    render(<Harness onConfirm={() => pending.promise} />);
+    await renderOpen(<Harness onConfirm={() => pending.promise} />);
     fireEvent.click(screen.getByRole("button", { name: "Delete" }));
     // While the change is on its way neither button answers, nor does Escape.
     expect(screen.getByRole("button", { name: "Delete" })).toHaveProperty("disabled", true);

@@ -3,12 +3,10 @@
 // A question the user answers before a change that is hard to take back. An
 // action that returns a promise keeps the dialog open, its buttons disabled,
 // until the promise settles: it closes on success and stays on failure, so
-// the caller's error message appears beside the question that caused it.
+// the caller's error message appears beside the question that caused it. The
+// dialog primitive loads when a confirmation first opens.
 
-import { useState } from "react";
-import { AlertDialog } from "radix-ui";
-import { clsx } from "clsx";
-import { Button } from "./button";
+import { lazy, Suspense, useState } from "react";
 
 export interface ConfirmDialogProps {
   open: boolean;
@@ -23,57 +21,17 @@ export interface ConfirmDialogProps {
   onConfirm(): void | Promise<unknown>;
 }
 
-export function ConfirmDialog({
-  open,
-  onOpenChange,
-  title,
-  description,
-  confirm,
-  cancel = "Cancel",
-  danger = false,
-  onConfirm,
-}: ConfirmDialogProps) {
-  const [busy, setBusy] = useState(false);
+const ConfirmDialogPanel = lazy(() =>
+  import("./confirm-dialog-panel").then((m) => ({ default: m.ConfirmDialogPanel })),
+);
 
-  const act = (event: React.MouseEvent) => {
-    const result = onConfirm();
-    if (!(result instanceof Promise)) return;
-    event.preventDefault();
-    setBusy(true);
-    result
-      .then(
-        () => onOpenChange(false),
-        () => undefined,
-      )
-      .finally(() => setBusy(false));
-  };
-
+export function ConfirmDialog(props: ConfirmDialogProps) {
+  const [opened, setOpened] = useState(props.open);
+  if (props.open && !opened) setOpened(true);
+  if (!opened) return null;
   return (
-    <AlertDialog.Root open={open} onOpenChange={(next) => !busy && onOpenChange(next)}>
-      <AlertDialog.Portal>
-        <AlertDialog.Overlay className="fixed inset-0 z-50 bg-black/40" />
-        <AlertDialog.Content className="fixed left-1/2 top-1/2 z-50 w-[min(28rem,94vw)] -translate-x-1/2 -translate-y-1/2 rounded-2xl border border-line bg-raised p-6 text-ink shadow-xl">
-          <AlertDialog.Title className="text-lg font-semibold">{title}</AlertDialog.Title>
-          <AlertDialog.Description className="mt-2 text-sm text-muted">{description}</AlertDialog.Description>
-          <div className="mt-6 flex justify-end gap-2">
-            <AlertDialog.Cancel asChild>
-              <Button variant="secondary" disabled={busy}>
-                {cancel}
-              </Button>
-            </AlertDialog.Cancel>
-            <AlertDialog.Action asChild>
-              <Button
-                onClick={act}
-                disabled={busy}
-                aria-busy={busy || undefined}
-                className={clsx(danger && "bg-danger text-white")}
-              >
-                {confirm}
-              </Button>
-            </AlertDialog.Action>
-          </div>
-        </AlertDialog.Content>
-      </AlertDialog.Portal>
-    </AlertDialog.Root>
+    <Suspense fallback={null}>
+      <ConfirmDialogPanel {...props} />
+    </Suspense>
   );
 }

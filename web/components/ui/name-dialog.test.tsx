@@ -26,13 +26,19 @@ function Harness({ onSubmit, initial }: Pick<NameDialogProps, "onSubmit" | "init
   );
 }
 
+/** The dialog's first opening loads it: wait for it to be on screen. */
+async function renderOpen(harness: React.ReactElement) {
+  render(harness);
+  await screen.findByRole("dialog", { name: "Rename tag" });
+}
+
 const field = () => screen.getByLabelText<HTMLInputElement>("Tag name");
 const action = () => screen.getByRole<HTMLButtonElement>("button", { name: "Rename tag" });
 
 describe("a name dialog", () => {
   it("offers its action only for a name that is not blank, and hands it over trimmed", async () => {
     const onSubmit = vi.fn();
-    render(<Harness onSubmit={onSubmit} />);
+    await renderOpen(<Harness onSubmit={onSubmit} />);
     fireEvent.change(field(), { target: { value: "   " } });
     expect(action().disabled).toBe(true);
     fireEvent.submit(field().form!);
@@ -44,8 +50,8 @@ describe("a name dialog", () => {
     expect(onSubmit).toHaveBeenCalledWith("news");
   });
 
-  it("starts from a name cut to the longest it accepts", () => {
-    render(<Harness onSubmit={vi.fn()} initial="a much longer name" />);
+  it("starts from a name cut to the longest it accepts", async () => {
+    await renderOpen(<Harness onSubmit={vi.fn()} initial="a much longer name" />);
     expect(field().value).toBe("a much l");
   });
 
@@ -53,7 +59,7 @@ describe("a name dialog", () => {
     ["an answer of false", () => Promise.resolve(false)],
     ["a failed change", () => Promise.reject(new Error("refused"))],
   ])("stays open with the name, ready to try again, after %s", async (_name, onSubmit) => {
-    render(<Harness onSubmit={onSubmit} />);
+    await renderOpen(<Harness onSubmit={onSubmit} />);
     fireEvent.change(field(), { target: { value: "news" } });
     fireEvent.click(action());
     await waitFor(() => expect(action().disabled).toBe(false));

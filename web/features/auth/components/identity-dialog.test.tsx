@@ -22,10 +22,12 @@ function account(
   });
 }
 
-function open(props: { requirePassword?: boolean } = {}) {
+/** Opens the dialog and waits for it: its first opening loads the dialog. */
+async function open(props: { requirePassword?: boolean } = {}) {
   const onVerified = vi.fn();
   const onOpenChange = vi.fn();
   render(<IdentityDialog open onOpenChange={onOpenChange} onVerified={onVerified} {...props} />);
+  await screen.findByRole("dialog", { name: "Confirm Your Identity" });
   return { onVerified, onOpenChange };
 }
 
@@ -37,6 +39,10 @@ function confirm() {
 async function field(label: string) {
   return screen.findByLabelText(label);
 }
+
+// The first opening loads the dialog, which is slow on a busy machine; the limit only keeps a hung
+// test from waiting forever.
+vi.setConfig({ testTimeout: 20_000 });
 
 afterEach(() => {
   cleanup();
@@ -83,7 +89,7 @@ describe("IdentityDialog picks the check", () => {
     { account: "neither", twoFactor: false, accounts: [GOOGLE], requirePassword: false, label: "Code" },
   ])("for $account: $label", async ({ twoFactor, accounts, requirePassword, label }) => {
     const service = account({ twoFactor, accounts });
-    open({ requirePassword });
+    await open({ requirePassword });
     expect(screen.getByRole("dialog", { name: "Confirm Your Identity" })).toBeTruthy();
     expect(screen.getByText("Please verify your identity to continue.")).toBeTruthy();
     await field(label);
@@ -104,7 +110,7 @@ describe("the password check", () => {
     { case: "a refusal without one", password: "wrong", answer: () => json(401, {}), shows: "Invalid password" },
   ])("shows a message after $case and stays open", async ({ password, answer, shows }) => {
     const service = account({ twoFactor: false, accounts: [CREDENTIAL] }, answer ? { "/verify-identity": answer } : {});
-    const { onVerified, onOpenChange } = open();
+    const { onVerified, onOpenChange } = await open();
     fireEvent.change(await field("Password"), { target: { value: password } });
     confirm();
     expect((await screen.findByRole("alert")).textContent).toBe(shows);
@@ -118,7 +124,7 @@ describe("the password check", () => {
       { twoFactor: false, accounts: [CREDENTIAL] },
       { "/verify-identity": () => json(200, { status: true }) },
     );
-    const { onVerified, onOpenChange } = open();
+    const { onVerified, onOpenChange } = await open();
     fireEvent.change(await field("Password"), { target: { value: "correct horse" } });
     confirm();
     await waitFor(() => expect(onVerified).toHaveBeenCalledOnce());
@@ -147,7 +153,7 @@ describe("the two-factor check", () => {
     },
   ])("verifies an $kind", async ({ switchToBackup, path, code, label }) => {
     const service = account({ twoFactor: true, accounts: [CREDENTIAL] }, { [path]: () => json(200, { status: true }) });
-    const { onVerified } = open();
+    const { onVerified } = await open();
     await field("Authenticator code");
     if (switchToBackup) fireEvent.click(screen.getByRole("button", { name: "Use backup code" }));
     fireEvent.change(await field(label), { target: { value: code } });
@@ -163,7 +169,7 @@ describe("the two-factor check", () => {
       { twoFactor: true, accounts: [] },
       { "/two-factor/verify-totp": () => json(401, { code: "INVALID_CODE", message: "Invalid code" }) },
     );
-    const { onVerified } = open();
+    const { onVerified } = await open();
     fireEvent.change(await field("Authenticator code"), { target: { value: "000000" } });
     confirm();
     expect((await screen.findByRole("alert")).textContent).toBe("Invalid code");
@@ -180,7 +186,7 @@ describe("the e-mail code check", () => {
           body?.otp === "654321" ? json(200, { success: true }) : json(400, { message: "Invalid OTP" }),
       },
     );
-    const { onVerified } = open();
+    const { onVerified } = await open();
     expect(await screen.findByText("We've emailed you a 6-digit code.")).toBeTruthy();
     await waitFor(() => expect(service.to("/email-otp/send-verification-otp")).toHaveLength(1));
     expect(service.to("/email-otp/send-verification-otp")[0].body).toMatchObject({ email: EMAIL });

@@ -86,13 +86,14 @@ const row = (title: string) => screen.getByRole("link", { name: title }).closest
 const statusOf = (title: string) => within(row(title)).getByText(/^(Active|Muted)$/).textContent;
 
 /** Opens a Radix menu from the keyboard, as jsdom has no pointer layout. */
-function openMenu(name: string) {
+/** Opens a menu from the keyboard; its first opening loads it. */
+async function openMenu(name: string) {
   const trigger = screen.getByRole("button", { name });
   act(() => {
     trigger.focus();
     fireEvent.keyDown(trigger, { key: "Enter" });
   });
-  return screen.getByRole("menu");
+  return screen.findByRole("menu");
 }
 
 beforeEach(async () => {
@@ -122,7 +123,7 @@ describe("the feeds table's bulk actions", () => {
     fireEvent.click(screen.getByRole("checkbox", { name: "Select Feed 01" }));
     fireEvent.click(screen.getByRole("checkbox", { name: "Select Feed 02" }));
 
-    const menu = openMenu("Bulk actions");
+    const menu = await openMenu("Bulk actions");
     // Every selected feed is active: nothing to unmute.
     expect(within(menu).queryByRole("menuitem", { name: "Unmute" })).toBeNull();
     fireEvent.click(within(menu).getByRole("menuitem", { name: "Mute" }));
@@ -148,8 +149,8 @@ describe("the feeds table's bulk actions", () => {
     renderTable();
     await screen.findByText("Feed 01");
     fireEvent.click(screen.getByRole("checkbox", { name: "Select all rows on this page" }));
-    fireEvent.click(within(openMenu("Bulk actions")).getByRole("menuitem", { name: "Unsubscribe" }));
-    const question = screen.getByRole("alertdialog");
+    fireEvent.click(within(await openMenu("Bulk actions")).getByRole("menuitem", { name: "Unsubscribe" }));
+    const question = await screen.findByRole("alertdialog");
     expect(within(question).getByText("Unsubscribe from feeds?")).toBeTruthy();
     fireEvent.click(within(question).getByRole("button", { name: "Unsubscribe" }));
 
@@ -182,8 +183,8 @@ describe("paging", () => {
     await screen.findByText("Feed 16");
     expect(screen.getByText("Page 2")).toBeTruthy();
 
-    fireEvent.click(within(openMenu("Actions for Feed 16")).getByRole("menuitem", { name: "Unsubscribe" }));
-    fireEvent.click(within(screen.getByRole("alertdialog")).getByRole("button", { name: "Unsubscribe" }));
+    fireEvent.click(within(await openMenu("Actions for Feed 16")).getByRole("menuitem", { name: "Unsubscribe" }));
+    fireEvent.click(within(await screen.findByRole("alertdialog")).getByRole("button", { name: "Unsubscribe" }));
 
     await screen.findByText("Page 1");
     await screen.findByText("Feed 15");
