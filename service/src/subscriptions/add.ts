@@ -5,7 +5,8 @@ import type { Services } from "../lib/context.js";
 
 /** Webhooks hear of every new subscription, whichever screen made it. */
 function announceAdded(services: Services, userId: string, r: DiscoveryResult) {
-  if (r.status === "subscribed") services.webhooks.emit(userId, "subscription.added", { subscription_id: r.subscription_id, url: r.feeds[0]?.url, title: r.feeds[0]?.title });
+  // A subscribed result always names its subscription.
+  if (r.status === "subscribed" && r.subscription_id) services.webhooks.subscriptionAdded(userId, { subscription_id: r.subscription_id, url: r.feeds[0]?.url, title: r.feeds[0]?.title });
 }
 
 /**
@@ -25,6 +26,6 @@ export async function subscribeToStoredFeed(services: Services, userId: string, 
   const feed = await findFeed(services.db, feedId);
   if (!feed) return undefined;
   const { subscription, created } = await subscribe(services.db, userId, feed, folderId);
-  if (created) services.webhooks.emit(userId, "subscription.added", { subscription_id: subscription.id, url: feed.url, title: feed.title });
+  if (created) services.webhooks.subscriptionAdded(userId, { subscription_id: subscription.id, url: feed.url, title: feed.title });
   return { feed, created };
 }
