@@ -1,11 +1,13 @@
-// The article-list benchmark in headless Chromium: the bundle from the test harness's server,
-// which forwards the service's paths to the reference service at `service origin`.
+// The article-list benchmark in headless Chromium: the bundle from the test harness's server on the
+// desktop program's page origin, so that the page talks to the reference service at `service
+// origin` (the address compiled into the bundle) directly, as it does in the program. Routing the
+// requests through the browser driver instead would add its round trips to every answer timed.
 //
 //   node bench/lists/chromium.mjs <library.json> <service origin>
 
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { CHROMIUM, WEB_OUT, routeServiceTo } from "../../e2e/web/harness/stack.mjs";
+import { CHROMIUM, WEB_OUT, builtAddresses } from "../../e2e/web/harness/stack.mjs";
 import { startStaticServer } from "../../e2e/web/harness/static-server.mjs";
 import { report } from "./figures.mjs";
 import { measureLists, probeSource, sizesFromEnv } from "./measure.mjs";
@@ -18,12 +20,17 @@ if (!libraryFile || !serviceOrigin) throw new Error("usage: chromium.mjs <librar
 const library = JSON.parse(readFileSync(libraryFile, "utf8"));
 const sizes = sizesFromEnv();
 
-const web = await startStaticServer({ root: WEB_OUT, servicePort: Number(new URL(serviceOrigin).port) });
+if (new URL(serviceOrigin).origin !== builtAddresses().apiBase) {
+  throw new Error(`the bundle talks to ${builtAddresses().apiBase}, not to the service at ${serviceOrigin}`);
+}
+// The program's page origin, which the service trusts; run.sh checks that nothing holds the port.
+const PAGE_PORT = 39871;
+const web = await startStaticServer({ root: WEB_OUT, servicePort: Number(new URL(serviceOrigin).port), port: PAGE_PORT });
 const browser = await chromium.launch(CHROMIUM);
 try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
-  await routeServiceTo(context, web.origin);
-  const signIn = await context.request.post(`${web.origin}/api/auth/sign-in/email`, {
+  // The session cookie belongs to the host, whatever the port: the page's requests to the service carry it.
+  const signIn = await context.request.post(`${serviceOrigin}/api/auth/sign-in/email`, {
     headers: { origin: web.origin, "content-type": "application/json" },
     data: { email: library.email, password: library.password },
   });

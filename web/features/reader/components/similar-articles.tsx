@@ -4,7 +4,15 @@ import { useEffect, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { markSimilarRead, useSimilar } from "../api/reader";
 import { markAllRead } from "../hooks/use-item-actions";
+import { useSettled } from "../hooks/use-settled";
 import type { ReaderList } from "../lib/reader-list";
+
+/**
+ * How long an article stays on screen before its similar articles are asked for. Finding them is
+ * one of the service's costlier answers: asked for at once, it would delay the next article's text
+ * when the reader moves on quickly.
+ */
+const SIMILAR_AFTER_MS = 600;
 
 export function SimilarArticles({
   itemId,
@@ -17,7 +25,7 @@ export function SimilarArticles({
   hrefFor(id: string): string;
   list?: ReaderList;
 }) {
-  const { data } = useSimilar(itemId, true);
+  const { data } = useSimilar(itemId, useSettled(itemId, SIMILAR_AFTER_MS));
   const [expanded, setExpanded] = useState(false);
   useEffect(() => setExpanded(false), [itemId]);
   const items = data?.data ?? [];
