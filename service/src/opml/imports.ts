@@ -5,6 +5,7 @@ import type { ItemRow, OpmlJobRow } from "../db/schema.js";
 import { type FetchedFeed, fetchFeed, normaliseAddress, NOT_A_FEED } from "../feeds/discovery.js";
 import type { FeedFetcher } from "../feeds/fetcher.js";
 import { groupNewItems, storeFetchedFeed, unsubscribe } from "../feeds/library.js";
+import type { Services } from "../lib/context.js";
 import { ApiError } from "../lib/errors.js";
 import { newId, nowIso } from "../lib/validate.js";
 import { listFolderRows, listSubscriptions } from "../reading/records.js";
@@ -95,6 +96,7 @@ interface Deps {
   db: DB;
   hub: EventHub;
   fetcher: FeedFetcher;
+  webhooks: Pick<Services["webhooks"], "subscriptionAdded">;
 }
 
 /**
@@ -157,7 +159,8 @@ interface Fetched {
 interface Settled {
   index: number;
   outcome: Exclude<Outcome, ".">;
-  subscriptionId?: string;
+  /** The subscription a feed newly imported made, with the feed's address and title. */
+  added?: { subscription_id: string; url: string; title: string | null };
   failure?: FailedFeed;
 }
 
@@ -176,7 +179,7 @@ function withSettled(p: Progress, settled: Settled[]): Progress {
     next.outcomes[s.index] = s.outcome;
     if (s.outcome === "i") {
       next.imported++;
-      next.created.push(s.subscriptionId!);
+      next.created.push(s.added!.subscription_id);
     } else if (s.outcome === "f") next.failures.push({ index: s.index, feed: s.failure! });
     else next.duplicates++;
   }
@@ -192,7 +195,8 @@ async function settleFeed(tx: DB, userId: string, f: Fetched, fresh: ItemRow[]):
   }
   const stored = await storeFetchedFeed(tx, userId, result.url, result.parsed, result.validators, f.folderId);
   fresh.push(...stored.fresh);
-  return stored.created ? { index, outcome: "i", subscriptionId: stored.subscription.id } : { index, outcome: "d" };
+  if (!stored.created) return { index, outcome: "d" };
+  return { index, outcome: "i", added: { subscription_id: stored.subscription.id, url: stored.feed.url, title: stored.feed.title } };
 }
 
 /** A source that hands out one value, then nothing. */
@@ -225,7 +229,7 @@ class Signal {
  * rewrite the same database pages again and again, and a long run of writes would keep the
  * service from answering while the import runs.
  */
-async function runImport({ db, hub, fetcher }: Deps, job: OpmlJobRow, entries: OpmlEntry[], failedLog: FailedFeed[]) {
+async function runImport({ db, hub, fetcher, webhooks }: Deps, job: OpmlJobRow, entries: OpmlEntry[], failedLog: FailedFeed[]) {
   // Folders first, so feeds fetched side by side never create the same folder twice.
   const folders = await folderIds(db, job.user_id, entries);
   let progress: Progress = { outcomes: entries.map(() => "."), failures: [], created: [], imported: 0, duplicates: job.duplicate_feeds };
@@ -272,7 +276,7 @@ async function runImport({ db, hub, fetcher }: Deps, job: OpmlJobRow, entries: O
     const started = performance.now();
     const batch: Fetched[] = [];
     try {
-      const { after, fresh } = await db.transaction().execute(async (tx) => {
+      const { after, fresh, settled } = await db.transaction().execute(async (tx) => {
         const settled: Settled[] = [];
         const fresh: ItemRow[] = [];
         for (let f = take(); f; f = performance.now() - started < BATCH_BUDGET_MS ? take() : undefined) {
@@ -281,9 +285,11 @@ async function runImport({ db, hub, fetcher }: Deps, job: OpmlJobRow, entries: O
         }
         const after = withSettled(progress, settled);
         await tx.updateTable("opml_jobs").set(jobValues(after)).where("id", "=", job.id).execute();
-        return { after, fresh };
+        return { after, fresh, settled };
       });
       progress = after;
+      // Webhooks hear of an imported subscription once it is stored, as of any other new one.
+      for (const s of settled) if (s.added) webhooks.subscriptionAdded(job.user_id, s.added);
       await groupNewItems(db, fresh);
     } catch (err) {
       // Nothing of the batch was kept. One feed's fault must not cost the others: each is tried

@@ -1,7 +1,7 @@
 import { existsSync, readdirSync, utimesSync } from "node:fs";
 import { join } from "node:path";
 import { sql } from "kysely";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { isPostgres } from "../../db/dialect.js";
 import { readOpml } from "../../opml/document.js";
 import { INTERRUPTED, settleImports } from "../../opml/imports.js";
@@ -67,9 +67,14 @@ describe("OPML", () => {
       invalid_urls: ["not a url"],
     });
 
+    const emit = vi.spyOn(svc.webhooks, "emit");
     const up = await post("/v1/opml/upload", u.token, form(opmlFile(fixture.origin)));
     expect(up.status).toBe(202);
     await settleImports();
+    // Webhooks hear of the one subscription the import made, not of duplicates or failures.
+    const added = emit.mock.calls.filter((call) => call[1] === "subscription.added").map((call) => call[2]);
+    emit.mockRestore();
+    expect(added).toEqual([{ subscription_id: expect.any(String), url: `${fixture.origin}/one.xml`, title: "One" }]);
     const job = await svc.json("GET", `/v1/opml/status/${up.body.import_id}`, { token: u.token });
     // Every feed of the file is accounted for: the invalid address counts as failed and stays listed.
     expect(job.body).toMatchObject({ status: "completed_with_errors", filename: "feeds.opml", imported_feeds: 1, failed_feeds: 2, duplicate_feeds: 2, total_feeds: 5, progress: 100 });
