@@ -1,5 +1,4 @@
-import { type Expression, type Kysely, PostgresAdapter, type RawBuilder, type SqlBool, sql } from "kysely";
-import { jsonBuildObject as pgObject } from "kysely/helpers/postgres";
+import { type Expression, type Kysely, PostgresAdapter, type SelectQueryBuilder, type SqlBool, sql } from "kysely";
 import { jsonBuildObject as sqliteObject } from "kysely/helpers/sqlite";
 
 /**
@@ -24,16 +23,16 @@ export function containsText(db: Kysely<any>, column: string, needle: string): E
 }
 
 /**
- * Columns as one JSON object per row, for queries that load a few hundred wide rows. SQLite's
- * driver makes each row's object one column at a time, and past a dozen or so columns the objects
- * turn into slow hash tables; JSON.parse makes compact ones in a fraction of the time. Read the
- * column with `jsonRow`.
+ * The rows of a query that loads a few hundred rows of many columns (qualified names such as
+ * "i.id", answered under their own names). SQLite's driver builds each row's object a column at a
+ * time, and past a dozen or so columns the objects turn into slow hash tables; there the columns
+ * come as one JSON object per row, which JSON.parse builds compactly in a fraction of the time. On
+ * PostgreSQL building that JSON costs the server more than its driver saves: the columns come as
+ * they are.
  */
-export function rowObject<O extends Record<string, Expression<unknown>>>(db: Kysely<any>, columns: O): RawBuilder<unknown> {
-  return isPostgres(db) ? pgObject(columns) : sqliteObject(columns);
-}
-
-/** A `rowObject` column as read: SQLite answers its text, PostgreSQL's driver has parsed it already. */
-export function jsonRow<T>(value: unknown): T {
-  return (typeof value === "string" ? JSON.parse(value) : value) as T;
+export async function selectWide<Row>(db: Kysely<any>, query: SelectQueryBuilder<any, any, any>, columns: readonly string[]): Promise<Row[]> {
+  if (isPostgres(db)) return (await query.select(columns as string[]).execute()) as Row[];
+  const object = sqliteObject(Object.fromEntries(columns.map((c) => [c.slice(c.indexOf(".") + 1), sql.ref(c)])));
+  const rows = await query.select(object.as("row")).execute();
+  return rows.map((r) => JSON.parse(r.row as string) as Row);
 }

@@ -1,6 +1,6 @@
 import { sql } from "kysely";
 import type { DB } from "../db/database.js";
-import { jsonRow, rowObject } from "../db/dialect.js";
+import { selectWide } from "../db/dialect.js";
 import { type JoinedItem, toItemRecords, USER_COLUMNS } from "../reading/items.js";
 import { articleCounts, cosine } from "./cluster.js";
 import { STORY_WINDOW_HOURS } from "./store.js";
@@ -109,20 +109,18 @@ export async function readerStories(db: DB, userId: string, { limit, startedWith
     .execute();
   if (top.length === 0) return [];
 
-  const rows = (
-    await db
+  const rows = await selectWide<JoinedItem & { story_key: string }>(
+    db,
+    db
       .selectFrom("story_items as si")
       .innerJoin("user_items as ui", (j) => j.onRef("ui.item_id", "=", "si.item_id").on("ui.user_id", "=", userId))
       .innerJoin("items as i", "i.id", "si.item_id")
-      .select((eb) =>
-        rowObject(db, Object.fromEntries([...LISTED_COLUMNS, ...USER_COLUMNS, "si.story_key" as const].map((c) => [c.slice(c.indexOf(".") + 1), eb.ref(c)]))).as("row"),
-      )
       .where("si.story_key", "in", top.map((t) => t.story_key))
       .where("ui.published_at", ">=", hoursAgo(STORY_WINDOW_HOURS, now))
       .orderBy("ui.published_at", "desc")
-      .orderBy("ui.item_id", "desc")
-      .execute()
-  ).map((r) => jsonRow<JoinedItem & { story_key: string }>(r.row));
+      .orderBy("ui.item_id", "desc"),
+    [...LISTED_COLUMNS, ...USER_COLUMNS, "si.story_key"],
+  );
   // Each story's rows and records, in the rows' order (the records come in the same order).
   const records = await toItemRecords(db, userId, rows);
   const itemsOf = new Map<string, { rows: JoinedItem[]; records: typeof records }>();
