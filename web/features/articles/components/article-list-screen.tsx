@@ -8,7 +8,6 @@ import { usePathname, useRouter } from "next/navigation";
 import useSWR, { mutate } from "swr";
 import { toast } from "@/lib/toast";
 import dynamic from "next/dynamic";
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { usePageTitle } from "@/components/frame/page-title";
 import { buildQuery, type Query } from "@/lib/api/query";
 import type { Item, ItemPage, Subscription } from "@/lib/api/records";
@@ -24,7 +23,6 @@ import { FAILED_TEXT, FAILED_TOAST_MS, RETRYING_TEXT, loadWithOneRetry } from ".
 import { platformOf } from "../lib/platform";
 import { readableItems } from "../lib/read-state";
 import { shouldLoadMore, withoutDuplicates } from "../store/article-list";
-import { listGeometry } from "../lib/list-geometry";
 import { markAll, markOpenedRead, markReadOnScroll, runBulkAction, type BulkAction } from "../api/item-actions";
 import { refetchItemLists, reloadSidebar } from "../api/cache";
 import { fetchPage } from "../api/pages";
@@ -37,6 +35,8 @@ import { ListHeader, PullIndicator } from "./list-header";
 import { ArticleActions } from "./article-actions";
 import { EmptyState, ListPlaceholders } from "./list-states";
 import { GridCard, ListRow, MagazineRow, SocialPost } from "./rows";
+import { VirtualRows, type RowVirtualizer } from "./virtual-rows";
+import { listGeometry } from "../lib/list-geometry";
 import type { Display, RowProps } from "./item-parts";
 
 // The filter dialog loads the first time it is opened; it then stays mounted so it can animate out.
@@ -227,23 +227,26 @@ export function ArticleListScreen({
     (index: number) => (index >= dataRows ? "footer" : (items[index * columns]?.id ?? index)),
     [items, dataRows, columns],
   );
-  const virtualizer = useVirtualizer({
-    count: dataRows + (footer ? 1 : 0),
-    getScrollElement: () => scrollRef.current,
-    estimateSize: (index) => (index >= dataRows ? 64 : ESTIMATED_ROW_HEIGHT[layout]),
-    overscan: 4,
-    getItemKey: rowKey,
-    // Where this list's rows were measured when it was last shown, in the box lists last had: the
-    // first render then places the rows for good, with no second render to correct their heights.
-    initialRect: listGeometry.lastBox,
-    initialMeasurementsCache: listGeometry.rowsOf(geometryKey),
-  });
-  useEffect(() => () => listGeometry.keepRows(geometryKey, virtualizer.takeSnapshot()), [geometryKey, virtualizer]);
-  const virtualRows = virtualizer.getVirtualItems();
-  const lastVisible = virtualRows.at(-1)?.index ?? -1;
-  useEffect(() => {
-    if (dataRows > 0 && lastVisible >= dataRows - loadAheadRows(layout)) void loadMore();
-  }, [lastVisible, dataRows, layout, loadMore, store.hasMore, store.canRetry, store.isLoadingMore]);
+  const virtualizerRef = useRef<RowVirtualizer | null>(null);
+  const estimateSize = useCallback(
+    (index: number) => (index >= dataRows ? 64 : ESTIMATED_ROW_HEIGHT[layout]),
+    [dataRows, layout],
+  );
+  // The next page is asked for when the rows rendered come near the end, and again whenever paging
+  // could go on (a page arrived, a retry was allowed).
+  const lastVisible = useRef(-1);
+  const aheadRows = loadAheadRows(layout);
+  const loadIfNearEnd = useCallback(() => {
+    if (dataRows > 0 && lastVisible.current >= dataRows - aheadRows) void loadMore();
+  }, [dataRows, aheadRows, loadMore]);
+  const onLastVisible = useCallback(
+    (index: number) => {
+      lastVisible.current = index;
+      loadIfNearEnd();
+    },
+    [loadIfNearEnd],
+  );
+  useEffect(loadIfNearEnd, [loadIfNearEnd, store.hasMore, store.canRetry, store.isLoadingMore]);
 
   // Back from an article opened here: scroll to it once the items are present.
   useEffect(() => {
@@ -252,19 +255,20 @@ export function ArticleListScreen({
     if (!target) return;
     const timer = window.setTimeout(() => {
       const index = useArticleStore.getState().allArticles.findIndex((item) => item.id === target);
-      if (index >= 0) virtualizer.scrollToIndex(Math.floor(index / columns), { align: "center", behavior: "smooth" });
+      if (index >= 0)
+        virtualizerRef.current?.scrollToIndex(Math.floor(index / columns), { align: "center", behavior: "smooth" });
       clearScrollMarkers();
     }, 100);
     return () => window.clearTimeout(timer);
-  }, [items.length > 0, pathname, columns, virtualizer]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [items.length > 0, pathname, columns]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // J and K move the split pane's article along the list: keep its row in view.
   const selectedId = split ? store.selectedArticleId : null;
   useEffect(() => {
     if (!selectedId) return;
     const index = useArticleStore.getState().allArticles.findIndex((item) => item.id === selectedId);
-    if (index >= 0) virtualizer.scrollToIndex(Math.floor(index / columns), { align: "auto" });
-  }, [selectedId, columns, virtualizer]);
+    if (index >= 0) virtualizerRef.current?.scrollToIndex(Math.floor(index / columns), { align: "auto" });
+  }, [selectedId, columns]);
 
   // Escape leaves selection mode, else (split layout) closes the pane, unless a dialog is open.
   useEffect(() => {
@@ -359,39 +363,38 @@ export function ArticleListScreen({
   else
     body = (
       <section ref={scrollRef} aria-label="Articles" className="min-h-0 flex-1 overflow-y-auto" data-layout={layout}>
-        <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
-          {virtualRows.map((row) => (
-            <div
-              key={row.key}
-              data-index={row.index}
-              ref={virtualizer.measureElement}
-              className="absolute left-0 top-0 w-full"
-              style={{ transform: `translateY(${row.start}px)` }}
-            >
-              {row.index >= dataRows ? (
-                <ListFooter
-                  retrying={retrying}
-                  loading={store.isLoadingMore}
-                  canRetry={store.canRetry}
-                  hasMore={store.hasMore}
-                  historyCapped={historyCapped}
-                  onRetry={retry}
-                />
-              ) : layout === "grid" ? (
-                <div
-                  className="grid gap-4 px-4 pt-4"
-                  style={{ gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}
-                >
-                  {items.slice(row.index * columns, row.index * columns + columns).map((item) => (
-                    <Row key={item.id} {...rowProps(item)} />
-                  ))}
-                </div>
-              ) : (
-                <Row {...rowProps(items[row.index])} />
-              )}
-            </div>
-          ))}
-        </div>
+        <VirtualRows
+          scrollRef={scrollRef}
+          count={dataRows + (footer ? 1 : 0)}
+          estimateSize={estimateSize}
+          rowKey={rowKey}
+          geometryKey={geometryKey}
+          onLastVisible={onLastVisible}
+          virtualizerRef={virtualizerRef}
+          renderRow={(index) =>
+            index >= dataRows ? (
+              <ListFooter
+                retrying={retrying}
+                loading={store.isLoadingMore}
+                canRetry={store.canRetry}
+                hasMore={store.hasMore}
+                historyCapped={historyCapped}
+                onRetry={retry}
+              />
+            ) : layout === "grid" ? (
+              <div
+                className="grid gap-4 px-4 pt-4"
+                style={{ gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}
+              >
+                {items.slice(index * columns, index * columns + columns).map((item) => (
+                  <Row key={item.id} {...rowProps(item)} />
+                ))}
+              </div>
+            ) : (
+              <Row {...rowProps(items[index])} />
+            )
+          }
+        />
       </section>
     );
 
