@@ -67,26 +67,30 @@ describe("an action menu, loaded on its first opening", () => {
 
   it("holds the keys typed while it loads for the menu, away from the page's shortcuts", async () => {
     const pageKeys: string[] = [];
-    // What a page shortcut sees: keys that reach the window while no menu is open.
+    // What a page shortcut sees: keys pressed or released while no menu is open.
     const onPageKey = (event: KeyboardEvent) => {
-      if (!document.querySelector('[role="menu"]')) pageKeys.push(event.key);
+      if (!document.querySelector('[role="menu"]')) pageKeys.push(`${event.type} ${event.key}`);
     };
     window.addEventListener("keydown", onPageKey);
+    window.addEventListener("keyup", onPageKey);
     try {
       render(<ActionMenu label="Article actions" groups={entries(vi.fn())} />);
       const button = screen.getByRole("button", { name: "Article actions" });
       act(() => {
         button.focus();
         fireEvent.keyDown(button, { key: "Enter" });
+        fireEvent.keyUp(button, { key: "Enter" });
         // Typeahead: S picks "Save" once the menu is there.
         fireEvent.keyDown(button, { key: "s" });
+        fireEvent.keyUp(button, { key: "s" });
       });
       await screen.findByRole("menu");
       await waitFor(() => expect(document.activeElement?.textContent).toBe("Save"));
       // The opening key reaches the page as it always did (its default prevented); the S does not.
-      expect(pageKeys).toEqual(["Enter"]);
+      expect(pageKeys).toEqual(["keydown Enter"]);
     } finally {
       window.removeEventListener("keydown", onPageKey);
+      window.removeEventListener("keyup", onPageKey);
     }
   });
 

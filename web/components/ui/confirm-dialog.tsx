@@ -6,7 +6,7 @@
 // the caller's error message appears beside the question that caused it. The
 // dialog primitive loads when a confirmation first opens.
 
-import { lazy, Suspense, useState } from "react";
+import { lazyWhenOpen } from "./lazy-when-open";
 
 export interface ConfirmDialogProps {
   open: boolean;
@@ -21,17 +21,4 @@ export interface ConfirmDialogProps {
   onConfirm(): void | Promise<unknown>;
 }
 
-const ConfirmDialogPanel = lazy(() =>
-  import("./confirm-dialog-panel").then((m) => ({ default: m.ConfirmDialogPanel })),
-);
-
-export function ConfirmDialog(props: ConfirmDialogProps) {
-  const [opened, setOpened] = useState(props.open);
-  if (props.open && !opened) setOpened(true);
-  if (!opened) return null;
-  return (
-    <Suspense fallback={null}>
-      <ConfirmDialogPanel {...props} />
-    </Suspense>
-  );
-}
+export const ConfirmDialog = lazyWhenOpen(() => import("./confirm-dialog-panel").then((m) => m.ConfirmDialogPanel));

@@ -6,10 +6,11 @@
 // leave no room for its content. The dialog primitive behind it loads when a
 // dialog first opens, not with every screen that can open one.
 
-import { lazy, Suspense, useState, type ComponentProps, type ReactNode } from "react";
+import type { ComponentProps, ReactNode } from "react";
 import type { Dialog as DialogPrimitive } from "radix-ui";
 import { Button } from "./button";
 import { DialogClose, DialogFooter } from "./dialog-parts";
+import { lazyWhenOpen } from "./lazy-when-open";
 
 export { DialogClose, DialogFooter };
 
@@ -33,19 +34,7 @@ export interface DialogProps {
   contentProps?: Omit<ComponentProps<typeof DialogPrimitive.Content>, "className" | "children">;
 }
 
-const DialogPanel = lazy(() => import("./dialog-panel").then((m) => ({ default: m.DialogPanel })));
-
-export function Dialog(props: DialogProps) {
-  // Once loaded the panel stays mounted; the primitive removes the content while closed.
-  const [opened, setOpened] = useState(props.open);
-  if (props.open && !opened) setOpened(true);
-  if (!opened) return null;
-  return (
-    <Suspense fallback={null}>
-      <DialogPanel {...props} />
-    </Suspense>
-  );
-}
+export const Dialog = lazyWhenOpen(() => import("./dialog-panel").then((m) => m.DialogPanel));
 
 /** "Cancel" and the form's submit button; both wait while the form is being sent. */
 export function FormFooter({

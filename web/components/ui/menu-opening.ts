@@ -47,8 +47,12 @@ export function useMenuLoader<P>(
       pending.current = opening;
       load().then(
         (Menu) => {
-          pending.current = null;
-          if (opening.cancelled) return;
+          if (opening.cancelled) {
+            pending.current = null;
+            return;
+          }
+          // Still pending until the menu replaces this button: keys typed before it renders are
+          // held for it too.
           latestOnOpen.current?.();
           setLoaded({ Menu, opening });
         },
@@ -73,6 +77,10 @@ export function useMenuLoader<P>(
       // Focus goes to the menu when it opens, not to the button.
       event.preventDefault();
       open("pointer");
+    },
+    // Shortcuts that act on a key's release would otherwise see it with no menu open yet.
+    onKeyUp: (event: KeyboardEvent<HTMLElement>) => {
+      if (pending.current) event.stopPropagation();
     },
     onKeyDown: (event: KeyboardEvent<HTMLElement>) => {
       const waiting = pending.current;

@@ -14,6 +14,7 @@ import { ArrowUp } from "lucide-react";
 import { clsx } from "clsx";
 import { usePageTitle } from "@/components/frame/page-title";
 import { ActionMenu, type ActionMenuEntry } from "@/components/ui/action-menu";
+import { lazyWhenOpen } from "@/components/ui/lazy-when-open";
 import { authClient } from "@/lib/auth/client";
 import type { Item } from "@/lib/api/records";
 import { imageRelayUrl } from "@/lib/image-relay";
@@ -46,12 +47,15 @@ import {
   VimeoBlock,
   YouTubeBlock,
 } from "./content-blocks";
-import { NotesDialog } from "./notes-dialog";
-import { PreferencesDialog, type ReadingPreferences } from "./preferences-dialog";
+import type { ReadingPreferences } from "./preferences-dialog";
 import { ReaderFooter, ReaderHeader, SaveButton } from "./reader-chrome";
 import { BodyPlaceholder, ContentBoundary, ReaderError, ReaderPlaceholder, loadFailure } from "./reader-states";
 import { SimilarArticles } from "./similar-articles";
-import { TagsDialog } from "./tags-dialog";
+
+// The notes, tags and preferences dialogs load when first opened: most readings never open them.
+const NotesDialog = lazyWhenOpen(() => import("./notes-dialog").then((m) => m.NotesDialog));
+const TagsDialog = lazyWhenOpen(() => import("./tags-dialog").then((m) => m.TagsDialog));
+const PreferencesDialog = lazyWhenOpen(() => import("./preferences-dialog").then((m) => m.PreferencesDialog));
 
 export interface ArticleReaderProps {
   itemId: string;
