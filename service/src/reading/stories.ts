@@ -2,14 +2,12 @@ import type { DB } from "../db/database.js";
 import { titleTokens } from "../stories/terms.js";
 import { type JoinedItem, USER_COLUMNS } from "./items.js";
 
-/** The user's articles published in the last `hours`, joined with their per-user state. */
+/** The user's articles published in the last `hours`. */
 function articlesSince(db: DB, userId: string, hours: number) {
   const since = new Date(Date.now() - hours * 3600_000).toISOString();
   return db
     .selectFrom("user_items as ui")
     .innerJoin("items as i", "i.id", "ui.item_id")
-    .selectAll("i")
-    .select([...USER_COLUMNS])
     .where("ui.user_id", "=", userId)
     .where("ui.item_type", "=", "article")
     .where("ui.published_at", ">=", since);
@@ -17,22 +15,20 @@ function articlesSince(db: DB, userId: string, hours: number) {
 
 /**
  * Articles that share the most significant words with one item (title counts double), from the
- * user's last month of reading. Global items are never included.
+ * user's last month of reading. Global items are never included. The candidates are scored on
+ * their title and summary alone; only the few chosen are read whole.
  */
 export async function similarItems(db: DB, userId: string, item: JoinedItem, limit: number): Promise<JoinedItem[]> {
-  const words = (i: Pick<JoinedItem, "title" | "summary">) => {
-    const t = titleTokens(i.title);
-    const s = titleTokens(i.summary ?? "");
-    return { t, s };
-  };
+  const words = (i: { title: string; summary: string | null }) => ({ t: titleTokens(i.title), s: titleTokens(i.summary ?? "") });
   const me = words(item);
   if (me.t.size === 0 && me.s.size === 0) return [];
-  const rows = (await articlesSince(db, userId, 30 * 24)
+  const candidates = await articlesSince(db, userId, 30 * 24)
+    .select(["i.id", "i.title", "i.summary", "ui.published_at"])
     .where("ui.item_id", "!=", item.id)
     .orderBy("ui.published_at", "desc")
     .limit(2000)
-    .execute()) as unknown as JoinedItem[];
-  const scored = rows
+    .execute();
+  const scored = candidates
     .map((r) => {
       const w = words(r);
       let score = 0;
@@ -42,5 +38,13 @@ export async function similarItems(db: DB, userId: string, item: JoinedItem, lim
     })
     .filter((x) => x.score >= 2);
   scored.sort((a, b) => b.score - a.score || b.r.published_at.localeCompare(a.r.published_at));
-  return scored.slice(0, limit).map((x) => x.r);
+  const chosen = scored.slice(0, limit).map((x) => x.r.id);
+  if (chosen.length === 0) return [];
+  const rows = (await articlesSince(db, userId, 30 * 24)
+    .selectAll("i")
+    .select([...USER_COLUMNS])
+    .where("ui.item_id", "in", chosen)
+    .execute()) as unknown as JoinedItem[];
+  const byId = new Map(rows.map((r) => [r.id, r]));
+  return chosen.flatMap((id) => byId.get(id) ?? []);
 }
