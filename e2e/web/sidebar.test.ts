@@ -285,6 +285,15 @@ test("the frame: its accessibility, the shortcuts dialog, preferences without th
     await expect(page.getByRole("region", { name: "Articles" })).toBeVisible();
   });
 
+  await test.step("the user menu opened from the keyboard leaves no focusable control hidden", async () => {
+    await page.getByRole("button", { name: "User menu: Demo Reader" }).focus();
+    await page.keyboard.press("Enter");
+    await expect(page.getByRole("menuitem", { name: "Settings" })).toBeVisible();
+    expect(await seriousViolations(page, "body")).toEqual([]);
+    await page.keyboard.press("Escape");
+    await expect(page.getByRole("menu")).toBeHidden();
+  });
+
   await test.step("? opens the Keyboard Shortcuts dialog, but not from a text field", async () => {
     await page.keyboard.press("?");
     const dialog = page.getByRole("dialog", { name: "Keyboard Shortcuts" });

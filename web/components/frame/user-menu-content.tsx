@@ -32,9 +32,10 @@ export function UserMenuContent({
   const version = useAppVersion();
   const contentRef = useFirstOpening(opening);
 
-  // It mounts already open: the press that loaded it opened it.
+  // It mounts already open: the press that loaded it opened it. Not modal, like the action menus:
+  // a modal menu marks the page aria-hidden while its controls stay focusable.
   return (
-    <DropdownMenu.Root defaultOpen>
+    <DropdownMenu.Root modal={false} defaultOpen>
       <DropdownMenu.Trigger asChild>
         <UserMenuButton compact={compact} />
       </DropdownMenu.Trigger>
