@@ -6,6 +6,7 @@ import { updateFolders, type FolderChange } from "../../folders/store.js";
 import { createFolder, deleteFolders, moveFolders } from "../../folders/tree.js";
 import { folderSubtree, listFolderRows } from "../../reading/records.js";
 import { setActiveInFolders } from "../../subscriptions/store.js";
+import { plural } from "../../lib/plural.js";
 
 export interface FolderPatch {
   name?: string;
@@ -54,7 +55,7 @@ export function folderHandlers({ db }: Services) {
 
     async removeMany(userId: string, ids: string[]) {
       const n = await deleteFolders(db, userId, ids);
-      return { message: `Deleted ${n} folder${n === 1 ? "" : "s"}`, deleted: n };
+      return { message: `Deleted ${plural(n, "folder")}`, deleted: n };
     },
 
     async remove(userId: string, id: string) {
@@ -67,7 +68,7 @@ export function folderHandlers({ db }: Services) {
       await one(userId, id);
       const tree = [...folderSubtree(await listFolderRows(db, userId), [id])];
       const n = await setActiveInFolders(db, userId, tree, active);
-      return { message: `${active ? "Unmuted" : "Muted"} ${n} feed${n === 1 ? "" : "s"}`, updated: n };
+      return { message: `${active ? "Unmuted" : "Muted"} ${plural(n, "feed")}`, updated: n };
     },
   };
 }

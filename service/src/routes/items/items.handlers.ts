@@ -20,6 +20,7 @@ import { readPreferences } from "../../reading/preferences.js";
 import { similarItems } from "../../reading/stories.js";
 import { suggestTags } from "../../reading/suggest-tags.js";
 import { storedTranslation, translateItem } from "../../reading/translate.js";
+import { plural } from "../../lib/plural.js";
 
 export type BulkItemAction = "mark_read" | "mark_unread" | "save" | "unsave";
 
@@ -33,8 +34,6 @@ export interface ItemPatch {
 
 const MAX_NOTE_CHARS = 800;
 const NOTES_TOO_LONG = "Notes must be 800 characters or less";
-
-const plural = (n: number, noun: string) => `${n} ${noun}${n === 1 ? "" : "s"}`;
 
 /** What each item endpoint does, given its checked input: answers the body the route sends. */
 export function itemHandlers({ db, webhooks, fetcher, translator, narrator, readLater }: Services) {

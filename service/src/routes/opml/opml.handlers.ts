@@ -6,6 +6,7 @@ import { readOpml, writeOpml } from "../../opml/document.js";
 import { ExportFiles, exportFileName } from "../../opml/exports.js";
 import { analyse, jobRecord, rollBackImport, startImport } from "../../opml/imports.js";
 import { findJob, jobPage } from "../../opml/jobs.js";
+import { plural } from "../../lib/plural.js";
 
 /** What each OPML endpoint does with the file or input it was given: answers the body the route sends. */
 export function opmlHandlers(services: Services) {
@@ -38,7 +39,7 @@ export function opmlHandlers(services: Services) {
     async rollBack(userId: string, id: string) {
       const removed = await rollBackImport(db, hub, userId, id);
       if (removed === null) throw notFound("Import");
-      return { message: `Removed ${removed} feed${removed === 1 ? "" : "s"}`, removed };
+      return { message: `Removed ${plural(removed, "feed")}`, removed };
     },
 
     /** Writes the export file and announces its download on the alert stream. */

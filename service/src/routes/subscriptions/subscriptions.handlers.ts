@@ -6,6 +6,7 @@ import { assertFolder } from "../../folders/tree.js";
 import { getSubscription, listSubscriptions } from "../../reading/records.js";
 import { sourceTypesOf, updateSubscriptions, type SubscriptionChange } from "../../subscriptions/store.js";
 import { subscriptionTable, type TableQuery } from "../../subscriptions/table.js";
+import { plural } from "../../lib/plural.js";
 
 /** The switches that apply to one subscription or to several at once. */
 export interface SubscriptionFlags {
@@ -68,7 +69,7 @@ export function subscriptionHandlers({ db, webhooks }: Services) {
       const set = toColumns(flags);
       if (Object.keys(set).length === 0) throw new ApiError(400, "BAD_REQUEST", "Nothing to change");
       const n = await updateSubscriptions(db, userId, ids, set);
-      return { message: `${n} subscription${n === 1 ? "" : "s"} updated`, updated: n };
+      return { message: `${plural(n, "subscription")} updated`, updated: n };
     },
 
     async change(userId: string, id: string, patch: SubscriptionPatch) {

@@ -3,6 +3,7 @@ import { ApiError, notFound } from "../../lib/errors.js";
 import { offsetPage } from "../../lib/paging.js";
 import { newId, nowIso } from "../../lib/validate.js";
 import { countTags, deleteTags, findTag, insertTag, listTags, renameTag, tagIdNamed } from "../../tags/store.js";
+import { plural } from "../../lib/plural.js";
 
 /** What each tag endpoint does, given its checked input: answers the body the route sends. */
 export function tagHandlers({ db }: Services) {
@@ -37,7 +38,7 @@ export function tagHandlers({ db }: Services) {
 
     async removeMany(userId: string, ids: string[]) {
       const n = await deleteTags(db, userId, ids);
-      return { message: `Deleted ${n} tag${n === 1 ? "" : "s"}`, deleted: n };
+      return { message: `Deleted ${plural(n, "tag")}`, deleted: n };
     },
 
     async remove(userId: string, id: string) {
