@@ -916,7 +916,97 @@ const migrations: Record<string, Migration> = {
       }
     },
   },
+  // The story list was built anew on every request: a few hundred item records read and written
+  // out each time, though between two requests nothing a reader sees usually changes. Each reader
+  // now has a version, raised in the same transaction as every write that can change what their
+  // stories show: their articles and their state, tags and tag names, subscriptions, an article
+  // joining or leaving a story, and the shown columns of a shared item or feed. A list kept with
+  // the version it was built at is still right while the version is the same.
+  "0029_reader_versions": {
+    async up(db: Kysely<any>) {
+      await db.schema
+        .createTable("reader_versions")
+        .addColumn("user_id", "text", (c) => c.primaryKey())
+        .addColumn("version", "integer", (c) => c.notNull())
+        .execute();
+      const raise = "on conflict (user_id) do update set version = reader_versions.version + 1";
+      const changed = (cols: readonly string[]) => cols.map((c) => `o.${c} is distinct from n.${c}`).join(" or ");
+      if (isPostgres(db)) {
+        // One statement raises each reader it touches once, in a fixed order, so that two writers
+        // take the readers' rows in the same order.
+        const fn = async (name: string, select: string) =>
+          sql`create function ${sql.raw(name)}() returns trigger language plpgsql as $$ begin
+            insert into reader_versions (user_id, version) select distinct user_id, 1 from (${sql.raw(select)}) r order by 1 ${sql.raw(raise)};
+            return null;
+          end $$`.execute(db);
+        await fn("reader_versions_new_rows", "select user_id from new_rows");
+        await fn("reader_versions_old_rows", "select user_id from old_rows");
+        await fn(
+          "reader_versions_items",
+          `select h.user_id from new_rows n join old_rows o on o.id = n.id join user_items h on h.item_id = n.id where ${changed(SHOWN_ITEM_COLUMNS)}`,
+        );
+        await fn(
+          "reader_versions_feeds",
+          `select s.user_id from new_rows n join old_rows o on o.id = n.id join subscriptions s on s.feed_id = n.id where ${changed(SHOWN_FEED_COLUMNS)}`,
+        );
+        await fn("reader_versions_linked", "select h.user_id from new_rows n join user_items h on h.item_id = n.item_id");
+        await fn("reader_versions_unlinked", "select h.user_id from old_rows o join user_items h on h.item_id = o.item_id");
+        const on = async (table: string, event: "insert" | "update" | "delete", fnName: string) => {
+          const tables = event === "insert" ? "new table as new_rows" : event === "delete" ? "old table as old_rows" : "old table as old_rows new table as new_rows";
+          await sql`create trigger ${sql.raw(`${table}_reader_versions_${event}`)} after ${sql.raw(event)} on ${sql.raw(table)}
+            referencing ${sql.raw(tables)} for each statement execute function ${sql.raw(fnName)}()`.execute(db);
+        };
+        for (const table of ["user_items", "item_tags", "subscriptions", "tags"]) {
+          if (table !== "tags") await on(table, "insert", "reader_versions_new_rows");
+          await on(table, "update", "reader_versions_new_rows");
+          await on(table, "delete", "reader_versions_old_rows");
+        }
+        await on("items", "update", "reader_versions_items");
+        await on("feeds", "update", "reader_versions_feeds");
+        await on("story_items", "insert", "reader_versions_linked");
+        await on("story_items", "delete", "reader_versions_unlinked");
+        return;
+      }
+      const trigger = (name: string, event: string, when: string, select: string) =>
+        sql`create trigger ${sql.raw(name)} after ${sql.raw(event)} ${sql.raw(when ? `when ${when}` : "")} begin
+          insert into reader_versions (user_id, version) select user_id, 1 from (${sql.raw(select)}) where true ${sql.raw(raise)};
+        end`.execute(db);
+      for (const table of ["user_items", "item_tags", "subscriptions", "tags"]) {
+        if (table !== "tags") await trigger(`${table}_reader_versions_insert`, `insert on ${table}`, "", "select new.user_id as user_id");
+        await trigger(`${table}_reader_versions_update`, `update on ${table}`, "", "select new.user_id as user_id");
+        await trigger(`${table}_reader_versions_delete`, `delete on ${table}`, "", "select old.user_id as user_id");
+      }
+      const sqliteChanged = (cols: readonly string[]) => cols.map((c) => `old.${c} is not new.${c}`).join(" or ");
+      await trigger("items_reader_versions_update", "update on items", sqliteChanged(SHOWN_ITEM_COLUMNS), "select user_id from user_items where item_id = new.id");
+      await trigger("feeds_reader_versions_update", "update on feeds", sqliteChanged(SHOWN_FEED_COLUMNS), "select user_id from subscriptions where feed_id = new.id");
+      await trigger("story_items_reader_versions_insert", "insert on story_items", "", "select user_id from user_items where item_id = new.item_id");
+      await trigger("story_items_reader_versions_delete", "delete on story_items", "", "select user_id from user_items where item_id = old.item_id");
+    },
+    async down(db: Kysely<any>) {
+      const triggers = [
+        ...["user_items", "item_tags", "subscriptions", "tags"].flatMap((t) => ["insert", "update", "delete"].map((e) => [t, `${t}_reader_versions_${e}`])),
+        ["items", "items_reader_versions_update"],
+        ["feeds", "feeds_reader_versions_update"],
+        ["story_items", "story_items_reader_versions_insert"],
+        ["story_items", "story_items_reader_versions_delete"],
+      ];
+      for (const [table, name] of triggers) {
+        await sql`drop trigger if exists ${sql.raw(name)}${sql.raw(isPostgres(db) ? ` on ${table}` : "")}`.execute(db);
+      }
+      if (isPostgres(db)) {
+        for (const f of ["new_rows", "old_rows", "items", "feeds", "linked", "unlinked"]) await sql`drop function if exists ${sql.raw(`reader_versions_${f}`)}()`.execute(db);
+      }
+      await db.schema.dropTable("reader_versions").ifExists().execute();
+    },
+  },
 };
+
+/** The columns of an item and of a feed that a reader's item records show. */
+const SHOWN_ITEM_COLUMNS = [
+  "item_type", "title", "canonical_url", "author", "published_at", "summary", "media_url", "audio_url", "media_mime",
+  "artwork_url", "duration_seconds", "language", "episode_number", "explicit", "platform_metadata", "ai_summary",
+] as const;
+const SHOWN_FEED_COLUMNS = ["title", "source_type", "avatar_url", "website"] as const;
 
 /**
  * PostgreSQL's trigger function writing an item's row of item_search, and its update trigger;

@@ -263,7 +263,14 @@ export interface ReaderStoryRow {
   source_count: number;
 }
 
+/** Raised by triggers whenever anything a reader's story list shows may have changed (see migration 0029). */
+export interface ReaderVersionRow {
+  user_id: string;
+  version: number;
+}
+
 export interface Tables {
+  reader_versions: ReaderVersionRow;
   stories: StoryRow;
   story_items: StoryItemRow;
   reader_stories: ReaderStoryRow;

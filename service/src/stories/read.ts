@@ -93,10 +93,20 @@ export interface StoryQuery {
  * Within a story the newest article leads. The order comes from the reader's stored view of each
  * story; only the stories shown are loaded, with the reader's articles of the story window.
  */
-export async function readerStories(db: DB, userId: string, { limit, startedWithinHours, now = Date.now() }: StoryQuery) {
+export async function readerStories(db: DB, userId: string, query: StoryQuery) {
+  return (await readerStoriesUntil(db, userId, query)).stories;
+}
+
+/**
+ * The reader's stories, and until when (in epoch milliseconds) time alone leaves them as they are:
+ * the moment the first of their articles leaves the story window, or for stories that must have
+ * started recently, the first of them gets too old. Stories further down only move up when one of
+ * these goes, so nothing else changes with time.
+ */
+export async function readerStoriesUntil(db: DB, userId: string, { limit, startedWithinHours, now = Date.now() }: StoryQuery) {
   let ranked = db
     .selectFrom("reader_stories")
-    .select(["story_key", "latest_published_at"])
+    .select(["story_key", "latest_published_at", "first_published_at"])
     .where("user_id", "=", userId)
     .where("latest_published_at", ">=", hoursAgo(STORY_WINDOW_HOURS, now));
   if (startedWithinHours !== undefined) ranked = ranked.where("first_published_at", ">=", hoursAgo(startedWithinHours, now));
@@ -107,7 +117,7 @@ export async function readerStories(db: DB, userId: string, { limit, startedWith
     .orderBy("story_key")
     .limit(limit)
     .execute();
-  if (top.length === 0) return [];
+  if (top.length === 0) return { stories: [], validUntil: Number.POSITIVE_INFINITY };
 
   const rows = await selectWide<JoinedItem & { story_key: string }>(
     db,
@@ -131,8 +141,13 @@ export async function readerStories(db: DB, userId: string, { limit, startedWith
       story.records.push(records[k]);
     } else itemsOf.set(row.story_key, { rows: [row], records: [records[k]] });
   });
+  let validUntil = Number.POSITIVE_INFINITY;
+  for (const row of rows) validUntil = Math.min(validUntil, Date.parse(row.published_at) + STORY_WINDOW_HOURS * 3600_000);
+  if (startedWithinHours !== undefined) {
+    for (const t of top) validUntil = Math.min(validUntil, Date.parse(t.first_published_at) + startedWithinHours * 3600_000);
+  }
   // A story whose last article of the reader's went while the row was being kept is left out.
-  return top.flatMap((t) => {
+  const stories = top.flatMap((t) => {
     const story = itemsOf.get(t.story_key);
     if (!story) return [];
     const items = story.rows;
@@ -148,6 +163,7 @@ export async function readerStories(db: DB, userId: string, { limit, startedWith
       },
     ];
   });
+  return { stories, validUntil };
 }
 
 /**

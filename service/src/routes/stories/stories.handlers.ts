@@ -1,22 +1,29 @@
 import type { Services } from "../../lib/context.js";
 import { notFound } from "../../lib/errors.js";
 import { setItemsState } from "../../reading/item-state.js";
-import { readerStories, storyItemIds } from "../../stories/read.js";
+import { keptAnswers } from "../../stories/kept-answers.js";
+import { readerStoriesUntil, storyItemIds } from "../../stories/read.js";
 
 /** The briefing covers the stories that started in the last day. */
 const BRIEFING_WINDOW_HOURS = 24;
 /** Item ids per update when a story is marked read, so no statement carries too many parameters. */
 const MARK_READ_BATCH = 500;
 
-/** What each story endpoint does for the reader: answers the body the route sends. */
+/** What each story endpoint does for the reader; the lists answer their bodies as JSON text. */
 export function storyHandlers({ db }: Services) {
+  const answer = keptAnswers(db);
   return {
-    list: async (userId: string, limit: number) => ({ data: await readerStories(db, userId, { limit }) }),
+    list: (userId: string, limit: number) =>
+      answer(userId, `list ${limit}`, async () => {
+        const { stories, validUntil } = await readerStoriesUntil(db, userId, { limit });
+        return { body: JSON.stringify({ data: stories }), validUntil };
+      }),
 
-    async briefing(userId: string, limit: number) {
-      const stories = await readerStories(db, userId, { limit, startedWithinHours: BRIEFING_WINDOW_HOURS });
-      return { stories, window_hours: BRIEFING_WINDOW_HOURS };
-    },
+    briefing: (userId: string, limit: number) =>
+      answer(userId, `briefing ${limit}`, async () => {
+        const { stories, validUntil } = await readerStoriesUntil(db, userId, { limit, startedWithinHours: BRIEFING_WINDOW_HOURS });
+        return { body: JSON.stringify({ stories, window_hours: BRIEFING_WINDOW_HOURS }), validUntil };
+      }),
 
     /** Marks every article of the story that is the reader's as read. */
     async markRead(userId: string, key: string) {

@@ -9,9 +9,11 @@ export function storyRoutes(services: Services) {
   const stories = storyHandlers(services);
   const Q = z.object({ limit: limitParam(24, 100) });
 
-  app.get("/", async (c) => c.json(await stories.list(c.get("userId"), queryOf(c, Q).limit)));
+  // The lists come already written out (they are kept between requests as text).
+  const json = { "Content-Type": "application/json" };
+  app.get("/", async (c) => c.body(await stories.list(c.get("userId"), queryOf(c, Q).limit), 200, json));
 
-  app.get("/briefing", async (c) => c.json(await stories.briefing(c.get("userId"), queryOf(c, Q).limit)));
+  app.get("/briefing", async (c) => c.body(await stories.briefing(c.get("userId"), queryOf(c, Q).limit), 200, json));
 
   app.post("/:key/read", async (c) => c.json(await stories.markRead(c.get("userId"), c.req.param("key"))));
 

@@ -2,7 +2,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { sql } from "kysely";
-import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, inject, it, vi } from "vitest";
 import { openDatabase } from "../../db/database.js";
 import { migrateReadingTables } from "../../db/migrations.js";
 import { storeItems, subscribe, unsubscribe, upsertFeed } from "../../feeds/library.js";
@@ -221,6 +221,84 @@ describe("stories", () => {
 
   it("ignores short and common words when comparing titles", () => {
     expect([...titleTokens("The bridge is open, and the storms are over!")].sort()).toEqual(["bridge", "open", "storm"]);
+  });
+});
+
+describe("a reader's stories kept between requests", () => {
+  let readers = 0;
+  /** One story told by two feeds and a story of its own, as a new reader with feeds of their own sees them. */
+  async function shownStories() {
+    const u = await quickUser(svc);
+    const n = ++readers;
+    const wire = await feedWith([u.userId], `kept-wire-${n}`, [["Avalanche closes the mountain pass road", 3, "Snow buried the pass road overnight."]]);
+    const daily = await feedWith([u.userId], `kept-daily-${n}`, [["Mountain pass road closed by avalanche", 2, "The pass road stays closed after the avalanche."]]);
+    const lone = await feedWith([u.userId], `kept-lone-${n}`, [["Choir festival returns to the old town", 1]]);
+    const subOf = async (feedId: string) =>
+      (await svc.db.selectFrom("subscriptions").select("id").where("user_id", "=", u.userId).where("feed_id", "=", feedId).executeTakeFirstOrThrow()).id;
+    const tag = (await svc.json("POST", "/v1/tags", { token: u.token, body: { name: "snow" } })).body;
+    return { u, wire, daily, lone, tag, subOf, item: daily.items[0] };
+  }
+  type Shown = Awaited<ReturnType<typeof shownStories>>;
+  const patchItem = (s: Shown, body: object) => svc.json("PATCH", `/v1/items/${s.item.id}`, { token: s.u.token, body });
+
+  it.each<[string, (s: Shown) => Promise<unknown>]>([
+    ["an article marked read", (s) => patchItem(s, { is_read: true })],
+    ["an article saved", (s) => patchItem(s, { is_saved: true })],
+    ["an article tagged", (s) => patchItem(s, { tag_ids: [s.tag.id] })],
+    ["a note written", (s) => patchItem(s, { notes: "ask about the detour" })],
+    [
+      "a tag renamed",
+      async (s) => {
+        await svc.db.insertInto("item_tags").values({ user_id: s.u.userId, item_id: s.item.id, tag_id: s.tag.id }).execute();
+        await stories(s.u.token); // kept with the old name
+        await svc.json("PATCH", `/v1/tags/${s.tag.id}`, { token: s.u.token, body: { name: "winter" } });
+      },
+    ],
+    ["a feed renamed by the reader", async (s) => svc.json("PATCH", `/v1/subscriptions/${await s.subOf(s.daily.feed.id)}`, { token: s.u.token, body: { title: "My daily" } })],
+    ["a feed renaming itself", (s) => svc.db.updateTable("feeds").set({ title: "The Daily" }).where("id", "=", s.daily.feed.id).execute()],
+    ["an article's text corrected", (s) => svc.db.updateTable("items").set({ summary: "The pass road reopens tomorrow." }).where("id", "=", s.item.id).execute()],
+    ["a feed unsubscribed", async (s) => svc.json("DELETE", `/v1/subscriptions/${await s.subOf(s.daily.feed.id)}`, { token: s.u.token })],
+    ["a new article joining a shown story", (s) => post(s.lone.feed, [["Avalanche: mountain pass road closed", 0.5, "Snow buried the pass road."]])],
+    ["an article deleted", (s) => svc.db.deleteFrom("items").where("id", "=", s.item.id).execute()],
+  ])("answers anew after %s", async (_, change) => {
+    const shown = await shownStories();
+    await stories(shown.u.token);
+    const before = await stories(shown.u.token);
+    await change(shown);
+    const after = await stories(shown.u.token);
+    // As built from the database now, and visibly not what was kept.
+    expect(after).toEqual(JSON.parse(JSON.stringify(await readerStories(svc.db, shown.u.userId, { limit: 24 }))));
+    expect(after).not.toEqual(before);
+  });
+
+  it("is not changed by another reader's changes, and answers each reader their own", async () => {
+    const shown = await shownStories();
+    const other = await quickUser(svc);
+    await subscribe(svc.db, other.userId, shown.daily.feed, null);
+    const before = await stories(shown.u.token);
+    await svc.json("PATCH", `/v1/items/${shown.item.id}`, { token: other.token, body: { is_read: true, notes: "theirs" } });
+    expect(await stories(shown.u.token)).toEqual(before);
+    expect((await stories(other.token)).flatMap((s) => s.items).map((i: any) => [i.id, i.is_read, i.notes])).toEqual([[shown.item.id, true, "theirs"]]);
+  });
+
+  describe("as time passes", () => {
+    afterEach(() => {
+      vi.useRealTimers();
+    });
+
+    it("leaves out the articles that left the week and the stories that started before the briefing's day", async () => {
+      const u = await quickUser(svc);
+      const old = await feedWith([u.userId], "kept-old", [["Harbour crane toppled in the gale", 24 * 7 - 1]]);
+      const day = await feedWith([u.userId], "kept-day", [["Museum night draws record crowds", 23]]);
+      const briefing = async () => (await svc.json("GET", "/v1/stories/briefing", { token: u.token })).body.stories.map((s: any) => s.cluster_key);
+      expect((await stories(u.token)).map((s) => s.cluster_key)).toEqual([day.items[0].id, old.items[0].id]);
+      expect(await briefing()).toEqual([day.items[0].id]);
+
+      vi.useFakeTimers({ toFake: ["Date"] });
+      vi.setSystemTime(Date.now() + 2 * 3600_000);
+      expect((await stories(u.token)).map((s) => s.cluster_key)).toEqual([day.items[0].id]);
+      expect(await briefing()).toEqual([]);
+    });
   });
 });
 
