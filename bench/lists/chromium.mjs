@@ -10,6 +10,7 @@ import { createRequire } from "node:module";
 import { CHROMIUM, WEB_OUT, builtAddresses } from "../../e2e/web/harness/stack.mjs";
 import { startStaticServer } from "../../e2e/web/harness/static-server.mjs";
 import { report } from "./figures.mjs";
+import { processFamily } from "./main-thread.mjs";
 import { measureLists, probeSource, sizesFromEnv } from "./measure.mjs";
 
 // Playwright is the end-to-end suite's dependency; no second copy for the benchmark.
@@ -54,6 +55,16 @@ try {
       const { usedSize } = await cdp.send("Runtime.getHeapUsage");
       const { nodes } = await cdp.send("Memory.getDOMCounters");
       return { bytes: usedSize, nodes, what: "the JavaScript heap in use after a forced collection" };
+    },
+    /** The browser's renderer processes (started under this one): one of them runs the page. */
+    pageThreads() {
+      return processFamily(process.pid).filter((pid) => {
+        try {
+          return readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").includes("--type=renderer");
+        } catch {
+          return false;
+        }
+      });
     },
     async work() {
       const { metrics } = await cdp.send("Performance.getMetrics");

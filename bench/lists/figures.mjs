@@ -10,6 +10,9 @@ export function percentile(values, p) {
 
 export const median = (values) => percentile(values, 0.5);
 
+/** Over this, a frame or task held the page from answering in time. */
+export const LONG_MS = 50;
+
 /** A number in the C locale's notation, whatever the environment's locale. */
 export const fixed = (value, digits = 1) => (value === null || value === undefined ? "n/a" : Number(value).toFixed(digits));
 
@@ -46,17 +49,39 @@ export function report(run, notes = []) {
   const ratio = p90 !== null && emptyP90 ? p90 / emptyP90 : null;
   out.push(line("scroll frame p90 / empty scroller's p90", fixed(ratio, 2), "≤ 1.25", ratio === null ? null : ratio <= 1.25));
 
-  const longTasks = [run.scroll.first.longTasks, run.scroll.rest.longTasks];
-  if (longTasks.every((tasks) => tasks !== null)) {
-    const all = longTasks.flat();
-    const longest = all.length ? Math.max(...all) : 0;
-    out.push(line("long tasks while scrolling", `${all.length}, longest ${fixed(longest, 0)} ms`, "none over 50 ms", longest <= 50));
-  } else {
-    const over = list.filter((delta) => delta > 50);
-    const longest = list.length ? Math.max(...list) : 0;
+  // Wall time first; where the page's thread times are known, the verdict goes by the CPU time the
+  // thread ran within each long frame or task, since on a busy machine most of a long one can be
+  // waiting for a core, which is no work of the page.
+  const parts = [run.scroll.first, run.scroll.rest];
+  const judged = parts.every((part) => part.long);
+  const tasksKnown = parts.every((part) => part.longTasks !== null);
+  const what = tasksKnown ? "long tasks" : "frames over 50 ms";
+  const wall = tasksKnown
+    ? parts.flatMap((part) => part.longTasks.map((task) => task.ms)).filter((ms) => ms > LONG_MS)
+    : list.filter((delta) => delta > LONG_MS);
+  const longest = wall.length ? Math.max(...wall) : 0;
+  out.push(
+    line(
+      `${what} while scrolling, wall time`,
+      `${wall.length}, longest ${fixed(longest, 0)} ms`,
+      "none over 50 ms",
+      judged ? null : wall.length === 0,
+    ),
+  );
+  if (judged) {
+    const long = parts.flatMap((part) => (tasksKnown ? part.long.tasks : part.long.frames));
+    const busy = long.filter((entry) => entry.run > LONG_MS);
+    const most = long.length ? Math.max(...long.map((entry) => entry.run)) : 0;
+    const waited = long.reduce((sum, entry) => sum + entry.wait, 0);
     out.push(
-      line("frames over 50 ms while scrolling", `${over.length}, longest ${fixed(longest, 0)} ms`, "none over 50 ms", over.length === 0),
+      line(
+        `  of them, the page thread running over 50 ms`,
+        `${busy.length}, most ${fixed(most, 0)} ms of CPU`,
+        "none",
+        busy.length === 0,
+      ),
     );
+    out.push(`  (within those ${long.length}, the page thread waited ${fixed(waited, 0)} ms in all for a core)`);
   }
   const waiting = run.scroll.first.waiting + run.scroll.rest.waiting;
   out.push(`  (${waiting} frames waited at the end of the list for its next page; not timed)`);

@@ -3,9 +3,13 @@
 //   call(name, ...args) a function of probe.js in the page
 //   memory()           {bytes, what[, nodes]}: the page's memory as this browser can tell it
 //   work()             optional: seconds of main-thread work so far, by kind ({script, layout, ...})
+//   pageThreads()      optional: the process ids whose main threads run the page, to judge long
+//                      frames and tasks by the CPU time they ran (see main-thread.mjs)
 // Any step that fails throws: the benchmark then fails, as for a broken step.
 
 import { readFileSync } from "node:fs";
+import { LONG_MS } from "./figures.mjs";
+import { sampleWhile } from "./main-thread.mjs";
 
 export const PAGE_SIZE = 24;
 /** Pixels scrolled per frame: a brisk, steady scroll. */
@@ -58,10 +62,11 @@ export async function measureLists(backend, library, sizes) {
   const before = await backend.memory();
   const empty = await backend.call("scrollEmpty", sizes.emptyFrames, STEP);
   const work = new WorkMeter(backend);
-  const first = await work.during(() => backend.call("scrollList", memoryPages * PAGE_SIZE - 1, STEP));
+  const scroll = (row) => work.during(() => withThreadTimes(backend, () => backend.call("scrollList", row, STEP)));
+  const first = await scroll(memoryPages * PAGE_SIZE - 1);
   await settle();
   const after = await backend.memory();
-  const rest = await work.during(() => backend.call("scrollList", rows, STEP));
+  const rest = await scroll(rows);
   const visibleRows = await backend.call("visibleRows");
   const elements = await backend.call("elementCount");
   return {
@@ -72,6 +77,20 @@ export async function measureLists(backend, library, sizes) {
     scroll: { rows, empty, first, rest, visibleRows, elements, work: work.total },
     memory: { pages: memoryPages, before, after },
   };
+}
+
+/**
+ * A scroll with, for each frame and long task over LONG_MS of wall time, the CPU time the page's
+ * threads ran within it and how long they waited for a core (`long`: null when the backend cannot
+ * tell).
+ */
+async function withThreadTimes(backend, scroll) {
+  if (!backend.pageThreads) return { ...(await scroll()), long: null };
+  const { result, meter } = await sampleWhile(await backend.pageThreads(), scroll);
+  const judge = (start, ms) => ({ ms, ...meter.between(start, start + ms) });
+  const frames = result.deltas.flatMap((ms, i) => (ms > LONG_MS ? [judge(result.starts[i], ms)] : []));
+  const tasks = result.longTasks?.flatMap(({ start, ms }) => (ms > LONG_MS ? [judge(start, ms)] : [])) ?? null;
+  return { ...result, long: { frames, tasks } };
 }
 
 /** Lets the page finish what the last step started (answers, images, idle work). */

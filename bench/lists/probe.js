@@ -43,15 +43,18 @@
   /**
    * Scrolls `scroller` by `step` px a frame until `done()` says so and times every frame that
    * followed a scroll. Frames where the list could not move (waiting for its next page at the
-   * end) are counted apart, not timed.
+   * end) are counted apart, not timed. Times that leave the page (frame starts, long tasks) are in
+   * ms since the epoch, so the driver can tell what the page's thread ran within them.
    */
   async function scrollFrames(scroller, step, done, stallLimitMs = 30000) {
     const deltas = [];
+    const starts = [];
     const longTasks = [];
+    const epoch = (time) => performance.timeOrigin + time;
     let observer = null;
     if (longTasksSupported()) {
       observer = new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) longTasks.push(entry.duration);
+        for (const entry of list.getEntries()) longTasks.push({ start: epoch(entry.startTime), ms: entry.duration });
       });
       observer.observe({ type: "longtask" });
     }
@@ -63,7 +66,10 @@
     try {
       for (;;) {
         const now = await frame();
-        if (moved) deltas.push(now - last);
+        if (moved) {
+          deltas.push(now - last);
+          starts.push(epoch(last));
+        }
         last = now;
         maxRows = Math.max(maxRows, scroller.querySelectorAll("article").length);
         if (done()) break;
@@ -79,11 +85,11 @@
       }
     } finally {
       if (observer) {
-        for (const entry of observer.takeRecords()) longTasks.push(entry.duration);
+        for (const entry of observer.takeRecords()) longTasks.push({ start: epoch(entry.startTime), ms: entry.duration });
         observer.disconnect();
       }
     }
-    return { deltas, waiting, maxRows, longTasks: observer ? longTasks : null };
+    return { deltas, starts, waiting, maxRows, longTasks: observer ? longTasks : null };
   }
 
   window.__listBench = {

@@ -5,9 +5,10 @@
 //   node bench/lists/webkit.mjs <library.json> <pid of tarvine-e2e>
 
 import { execFile } from "node:child_process";
-import { readFileSync, readdirSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { promisify } from "node:util";
 import { report } from "./figures.mjs";
+import { processFamily } from "./main-thread.mjs";
 import { measureLists, probeSource, sizesFromEnv } from "./measure.mjs";
 
 const run = promisify(execFile);
@@ -47,26 +48,9 @@ const call = (name, ...args) =>
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** The program's processes: it and everything it started. */
-function family(pid) {
-  const parents = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      // The parent is the second field after the command name, which may hold spaces.
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      parents.set(entry, stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-    } catch {
-      // ended meanwhile
-    }
-  }
-  const all = [String(pid)];
-  for (let i = 0; i < all.length; i++) for (const [child, parent] of parents) if (parent === all[i]) all.push(child);
-  return all;
-}
-
-function webProcessPss() {
-  const web = family(programPid).filter((pid) => {
+/** The program's WebKit web processes: they run the page. */
+function webProcesses() {
+  const web = processFamily(programPid).filter((pid) => {
     try {
       return readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces");
     } catch {
@@ -74,8 +58,12 @@ function webProcessPss() {
     }
   });
   if (web.length === 0) throw new Error("the program has no WebKit web process");
+  return web;
+}
+
+function webProcessPss() {
   let kib = 0;
-  for (const pid of web) kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))?.[1] ?? 0);
+  for (const pid of webProcesses()) kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))?.[1] ?? 0);
   return kib * 1024;
 }
 
@@ -101,6 +89,7 @@ const backend = {
   async memory() {
     return { bytes: webProcessPss(), what: "the proportional set size of WebKit's web process (the page cannot force a collection)" };
   },
+  pageThreads: webProcesses,
 };
 
 const figures = await measureLists(backend, library, sizes);
