@@ -1,7 +1,8 @@
 // The publication time of a list row. The wording is English and the date
 // pattern fixed, whatever the user's locale.
 
-import { format, formatDistanceStrict, isSameDay } from "date-fns";
+import { isSameDay } from "date-fns";
+import { clockTime, monthDayYear } from "@/lib/date-text";
 
 export interface TimeOptions {
   dateFormat: "relative" | "absolute";
@@ -20,9 +21,10 @@ export function publicationTime(published: string | null | undefined, now: Date,
   const minutes = Math.floor((now.getTime() - date.getTime()) / 60_000);
   if (minutes < 2) return "just now";
   if (minutes < 60) return `${minutes} minutes ago`;
-  if (!isSameDay(date, now)) return format(date, "MMM d, yyyy");
+  if (!isSameDay(date, now)) return monthDayYear(date);
   if (options.dateFormat === "relative") {
-    return formatDistanceStrict(date, now, { addSuffix: true, unit: "hour", roundingMethod: "floor" });
+    const hours = Math.floor(minutes / 60);
+    return hours === 1 ? "1 hour ago" : `${hours} hours ago`;
   }
-  return format(date, options.timeFormat === "24h" ? "HH:mm" : "h:mm a");
+  return clockTime(date, options.timeFormat);
 }

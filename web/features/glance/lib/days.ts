@@ -1,6 +1,7 @@
 // A story's items under day headers, when they span more than one day.
 
-import { differenceInCalendarDays, format, startOfDay } from "date-fns";
+import { differenceInCalendarDays, startOfDay } from "date-fns";
+import { monthDay } from "@/lib/date-text";
 import type { Item } from "@/lib/api/records";
 
 export interface DayGroup {
@@ -20,7 +21,7 @@ export function dayLabel(day: Date, now: Date): string {
   const days = differenceInCalendarDays(now, day);
   if (days === 0) return "Today";
   if (days === 1) return "Yesterday";
-  return format(day, "MMM d");
+  return monthDay(day);
 }
 
 /**
