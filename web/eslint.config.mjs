@@ -39,6 +39,11 @@ const boundaryZones = [
   ),
 ];
 
+const sonnerImport = {
+  name: "sonner",
+  message: "Raise toasts through @/lib/toast, which loads the library on first use.",
+};
+
 export default tseslint.config(
   { ignores: [".next/**", "out/**", "node_modules/**", "next-env.d.ts", "public/**", "cache/**"] },
   js.configs.recommended,
@@ -69,12 +74,31 @@ export default tseslint.config(
     // The toast library loads with the first toast; a direct import would put it in every page again.
     files: ["**/*.{ts,tsx}"],
     ignores: ["lib/toast.ts"],
+    rules: { "no-restricted-imports": ["error", { paths: [sonnerImport] }] },
+  },
+  {
+    // Code of every signed-in page reads the session from its own store; the
+    // full authentication client loads only on the screens that act with it.
+    files: [
+      "app/layout.tsx",
+      "app/providers.tsx",
+      "app/(app)/layout.tsx",
+      "components/**/*.{ts,tsx}",
+      "lib/api/**/*.{ts,tsx}",
+      "features/sidebar/**/*.{ts,tsx}",
+      "features/player/**/*.{ts,tsx}",
+    ],
+    ignores: ["**/*.test.{ts,tsx}"],
     rules: {
       "no-restricted-imports": [
         "error",
         {
-          paths: [
-            { name: "sonner", message: "Raise toasts through @/lib/toast, which loads the library on first use." },
+          paths: [sonnerImport],
+          patterns: [
+            {
+              group: ["@/lib/auth/client", "**/auth/client"],
+              message: "Read the session through @/lib/auth/session; load the full client with import() where it acts.",
+            },
           ],
         },
       ],

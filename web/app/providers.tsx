@@ -3,7 +3,7 @@
 import { useEffect, type ReactNode } from "react";
 import { SWRConfig } from "swr";
 import { swrConfig } from "@/lib/api/swr";
-import { authClient } from "@/lib/auth/client";
+import { useSession } from "@/lib/auth/session";
 import { socialErrorText } from "@/lib/auth/social-errors";
 import { installNetworkWatch } from "@/lib/network/monitor";
 import { toast } from "@/lib/toast";
@@ -58,7 +58,7 @@ function QueryNotices() {
 }
 
 function SignedInEffects({ children }: { children: ReactNode }) {
-  const { data } = authClient.useSession();
+  const { data } = useSession();
   const signedIn = Boolean(data?.user);
   useEffect(() => installNetworkWatch(), []);
   return (

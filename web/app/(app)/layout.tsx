@@ -2,7 +2,7 @@
 
 import { useEffect, type ReactNode } from "react";
 import { useRouter } from "next/navigation";
-import { authClient } from "@/lib/auth/client";
+import { useSession } from "@/lib/auth/session";
 import { signInAddressFor } from "@/lib/auth/redirect";
 import { isSigningOut } from "@/lib/auth/sign-out";
 import { markAppReady } from "@/lib/splash";
@@ -16,7 +16,7 @@ const FRAME_SLOTS = { FeedTree: SidebarTree, PinnedFeeds, Player: PlayerHost, Mi
 /** Every signed-in route: the sign-in guard, then the frame. */
 export default function AppLayout({ children }: { children: ReactNode }) {
   const router = useRouter();
-  const { data, isPending } = authClient.useSession();
+  const { data, isPending } = useSession();
   const signedIn = Boolean(data?.user);
 
   useEffect(() => {

@@ -21,7 +21,7 @@ import {
   type LucideIcon,
 } from "lucide-react";
 import { Logo } from "@/components/ui/logo";
-import { authClient } from "@/lib/auth/client";
+import { useSession } from "@/lib/auth/session";
 import { usePreferences } from "@/lib/api/preferences";
 import { useNetworkStore } from "@/lib/network/store";
 import { useManagementTabs, useReadStateTab, readStateSuffix } from "@/lib/stores/persisted";
@@ -234,7 +234,7 @@ export function OfflineBanner() {
 export function AppFrame({ children, slots = {} }: { children: ReactNode; slots?: FrameSlots }) {
   const pathname = usePathname() ?? "/";
   const width = useWindowWidth();
-  const { data: session } = authClient.useSession();
+  const { data: session } = useSession();
   const { data: preferences } = usePreferences(Boolean(session?.user));
   const [storedLayout, setStoredLayout] = useState<string | null>(null);
   const [overlayOpen, setOverlayOpen] = useState(false);

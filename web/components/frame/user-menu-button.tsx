@@ -2,7 +2,7 @@
 
 import type { ComponentPropsWithRef } from "react";
 import { ChevronsUpDown, CircleUser } from "lucide-react";
-import { authClient } from "@/lib/auth/client";
+import { useSession } from "@/lib/auth/session";
 
 export interface UserMenuProps {
   /** The narrow rail: the icon only. */
@@ -12,7 +12,7 @@ export interface UserMenuProps {
 
 /** The menu's trigger. The menu primitive passes its handlers and ref through the spread props. */
 export function UserMenuButton({ compact = false, ...props }: { compact?: boolean } & ComponentPropsWithRef<"button">) {
-  const { data } = authClient.useSession();
+  const { data } = useSession();
   const user = data?.user;
   const label = user?.name || user?.email || "User";
   return (

@@ -3,8 +3,8 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { UserMenu } from "./user-menu";
 
-vi.mock("@/lib/auth/client", () => ({
-  authClient: { useSession: () => ({ data: { user: { name: "Ada Lovelace", email: "ada@example.com" } } }) },
+vi.mock("@/lib/auth/session", () => ({
+  useSession: () => ({ data: { user: { name: "Ada Lovelace", email: "ada@example.com" } } }),
 }));
 
 // Rendering the menu is slow on a busy machine; the limit only keeps a hung test from waiting forever.

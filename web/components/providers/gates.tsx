@@ -8,7 +8,7 @@ import { useEffect, useState, type ReactNode } from "react";
 import { isInShell } from "@/lib/shell/bridge";
 import { getSessionToken } from "@/lib/shell/commands";
 import { setTokenCache } from "@/lib/auth/token";
-import { authClient } from "@/lib/auth/client";
+import { useSession } from "@/lib/auth/session";
 
 export function TokenGate({ children }: { children: ReactNode }) {
   const [ready, setReady] = useState(false);
@@ -30,7 +30,7 @@ export function TokenGate({ children }: { children: ReactNode }) {
 }
 
 export function SessionGate({ children }: { children: ReactNode }) {
-  const { isPending } = authClient.useSession();
+  const { isPending } = useSession();
   const [settled, setSettled] = useState(false);
   useEffect(() => {
     if (!isPending) setSettled(true);

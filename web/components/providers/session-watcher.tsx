@@ -5,15 +5,14 @@
 // sign-in/sign-out messages from other documents.
 
 import { useEffect, useRef } from "react";
-import { authClient } from "@/lib/auth/client";
-import { fetchSessionUser } from "@/lib/auth/session";
+import { fetchSessionUser, useSession } from "@/lib/auth/session";
 import { isAuthRoute } from "@/lib/auth/redirect";
 import { isSigningOut } from "@/lib/auth/sign-out";
 import { oauthStartedRecently } from "@/lib/auth/oauth-markers";
 import { AUTH_CHANNEL, postAuthMessage, type AuthMessage } from "@/lib/auth/auth-sync";
 
 export function SessionWatcher() {
-  const { data, isPending, refetch } = authClient.useSession();
+  const { data, isPending, refetch } = useSession();
   const signedIn = !isPending && !!data?.user;
   const previous = useRef<boolean | null>(null);
   const checking = useRef(false);

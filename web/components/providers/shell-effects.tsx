@@ -19,8 +19,8 @@ import {
 import { decideDeepLink, type DispatchState } from "@/lib/shell/deep-links";
 import { serviceAddresses } from "@/lib/config";
 import { finishSocialSignIn } from "@/lib/auth/social";
+import { refetchSession } from "@/lib/auth/session";
 import { oauthStartedAt } from "@/lib/auth/oauth-markers";
-import { authClient } from "@/lib/auth/client";
 import { useSubscriptionStore } from "@/lib/stores/subscriptions";
 import { useImportProgress } from "@/lib/stores/imports";
 import { useManagementTabs, usePushStore, useReadStateTab, readStateSuffix } from "@/lib/stores/persisted";
@@ -66,7 +66,7 @@ export function DeepLinkEffect() {
             if (outcome.error) toast.error(outcome.error);
             if (outcome.success) {
               toast.success(outcome.success);
-              await authClient.getSession({ query: { disableCookieCache: true } });
+              await refetchSession({ fresh: true });
             }
             router.push(outcome.location);
           } else {

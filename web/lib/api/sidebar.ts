@@ -2,7 +2,7 @@
 
 import useSWR, { mutate } from "swr";
 import { useEffect } from "react";
-import { authClient } from "../auth/client";
+import { useSession } from "../auth/session";
 import { LOAD_FAILED, useSubscriptionStore } from "../stores/subscriptions";
 import type { SidebarSummary } from "./records";
 
@@ -10,7 +10,7 @@ export const SIDEBAR_KEY = "/sidebar";
 
 /** The sidebar summary, loaded once signed in. */
 export function useSidebar() {
-  const { data: session } = authClient.useSession();
+  const { data: session } = useSession();
   return useSWR<SidebarSummary>(session?.user ? SIDEBAR_KEY : null);
 }
 

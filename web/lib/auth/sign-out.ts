@@ -2,7 +2,6 @@
 // documents, then a fresh sign-in page.
 
 import { mutate } from "swr";
-import { authClient } from "./client";
 import { setTokenCache } from "./token";
 import { clearThemePreference, setSessionToken, stopNotifications } from "../shell/commands";
 import { useSubscriptionStore } from "../stores/subscriptions";
@@ -65,6 +64,8 @@ export async function signOut(): Promise<string | null> {
   if (signingOut) return null;
   signingOut = true;
   try {
+    // The full client is loaded here, on the first sign-out, not with the frame.
+    const { authClient } = await import("./client");
     const result = await authClient.signOut();
     if (result.error) {
       signingOut = false;

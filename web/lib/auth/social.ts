@@ -4,7 +4,7 @@
 import { serviceAddresses } from "../config";
 import { isInShell, openExternal } from "../shell/bridge";
 import { setSessionToken } from "../shell/commands";
-import { authClient } from "./client";
+import type { authClient as AuthClient } from "./client";
 import { setTokenCache } from "./token";
 import { sanitizeRedirect } from "./redirect";
 import { socialErrorText } from "./social-errors";
@@ -22,11 +22,17 @@ function refusalText(error: { message?: string } | null | undefined): string {
 }
 
 /** Starts a social sign-in. Resolves with an error text to show, or null. */
+/** The full client, loaded when a social sign-in starts rather than with every page. */
+async function loadAuthClient(): Promise<typeof AuthClient> {
+  return (await import("./client")).authClient;
+}
+
 export async function startSocialSignIn(provider: Provider, redirectUrl: string | null): Promise<string | null> {
   const destination = sanitizeRedirect(redirectUrl, window.location.origin);
   if (!isInShell()) {
     const callbackURL = `${window.location.origin}/sso?redirect_url=${encodeURIComponent(destination)}`;
     try {
+      const authClient = await loadAuthClient();
       const result = await authClient.signIn.social({
         provider,
         callbackURL,
@@ -39,6 +45,7 @@ export async function startSocialSignIn(provider: Provider, redirectUrl: string 
   }
   markOAuthStarted(destination, Date.now());
   try {
+    const authClient = await loadAuthClient();
     const result = await authClient.signIn.social({
       provider,
       callbackURL: `${serviceAddresses.authBase}/native-redirect?destination=${encodeURIComponent(SIGN_IN_LINK)}`,

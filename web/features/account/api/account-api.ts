@@ -5,7 +5,9 @@
 // the reading API's paths.
 
 import useSWR from "swr";
-import { authClient, authFetch, passkeyAuthClient } from "@/lib/auth/client";
+import { authClient, passkeyAuthClient } from "@/lib/auth/client";
+import { authFetch } from "@/lib/auth/request";
+import { useSession } from "@/lib/auth/session";
 import { toSessionRows, type SessionRecord } from "../lib/session-rows";
 
 export const SESSIONS_KEY = "auth:/my-sessions";
@@ -61,7 +63,7 @@ export interface AccountUser {
 
 /** The signed-in user as the session knows it; refreshed after changes with `refetch`. */
 export function useAccountUser() {
-  const { data, isPending, refetch } = authClient.useSession();
+  const { data, isPending, refetch } = useSession();
   const raw = data?.user as
     | {
         id: string;

@@ -29,7 +29,7 @@ export function AccountScreen({ importExport }: { importExport?: ReactNode }) {
 
   // A change of sign-in method can replace the session: look at both again.
   const refresh = () => {
-    void refetch({ query: { disableCookieCache: true } });
+    void refetch({ fresh: true });
     void mutate(ACCOUNTS_KEY);
     void mutate(SESSIONS_KEY);
   };

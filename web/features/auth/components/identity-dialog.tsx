@@ -5,7 +5,8 @@
 // else a code mailed to the account's address.
 
 import { useEffect, useState } from "react";
-import { authClient, authFetch } from "@/lib/auth/client";
+import { authClient } from "@/lib/auth/client";
+import { authFetch } from "@/lib/auth/request";
 import { Button } from "@/components/ui/button";
 import { Dialog, FormFooter } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";

@@ -4,7 +4,7 @@
 
 import useSWR from "swr";
 import { api } from "@/lib/api/client";
-import { authFetch } from "@/lib/auth/client";
+import { authFetch } from "@/lib/auth/request";
 import type { DeliveryStatus } from "../lib/events";
 import type { LinkedIntegration } from "../lib/services";
 import type { WebhookCreateBody } from "../lib/webhook-form";

@@ -11,7 +11,7 @@ import { Tabs } from "radix-ui";
 import { Loader2, Search as SearchIcon, SearchX } from "lucide-react";
 import { Dialog } from "@/components/ui/dialog";
 import { isSplitRoute } from "@/components/frame/navigation";
-import { authClient } from "@/lib/auth/client";
+import { useSession } from "@/lib/auth/session";
 import { usePreferences } from "@/lib/api/preferences";
 import { markOpenedRead, useArticleStore, useSplitLayout } from "@/features/articles";
 import {
@@ -36,7 +36,7 @@ import { paletteAction } from "../lib/choose";
 
 function useSplitActive(): boolean {
   const pathname = usePathname() ?? "/";
-  const { data: session } = authClient.useSession();
+  const { data: session } = useSession();
   const { data: preferences } = usePreferences(Boolean(session?.user));
   const split = useSplitLayout(preferences?.app_layout);
   return split && isSplitRoute(pathname);

@@ -5,7 +5,7 @@ import { clsx } from "clsx";
 import { Screen } from "@/components/frame/page-title";
 import { Button } from "@/components/ui/button";
 import { usePreferences } from "@/lib/api/preferences";
-import { authClient } from "@/lib/auth/client";
+import { useSession } from "@/lib/auth/session";
 import { useCatalogList, useCatalogSearch, useCatalogTags, useTopicSection, type CatalogEntry } from "../api/catalog";
 import { useDebounced } from "../hooks/use-debounced";
 import { useSlashFocus } from "../hooks/use-slash-focus";
@@ -27,7 +27,7 @@ const SEARCH_DEBOUNCE_MS = 250;
 
 /** /discover: the catalogue by topic and language, search, Google News topics and subscribing by address. */
 export function DiscoverScreen() {
-  const { data: session } = authClient.useSession();
+  const { data: session } = useSession();
   const { data: preferences } = usePreferences(Boolean(session?.user));
   const [text, setText] = useState("");
   const [searchMode, setSearchMode] = useState(false);

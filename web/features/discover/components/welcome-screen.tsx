@@ -7,7 +7,7 @@ import { Button } from "@/components/ui/button";
 import { Dialog } from "@/components/ui/dialog";
 import { usePreferences } from "@/lib/api/preferences";
 import { toApiError } from "@/lib/api/errors";
-import { authClient } from "@/lib/auth/client";
+import { useSession } from "@/lib/auth/session";
 import { useCatalogList, useCatalogSearch, uploadOpml, type CatalogEntry } from "../api/catalog";
 import { useDebounced } from "../hooks/use-debounced";
 import { useSubscribeFlow } from "../hooks/use-subscribe-flow";
@@ -20,7 +20,7 @@ import { SubscribePanel } from "./subscribe-panel";
 
 /** The start screen of a library with no feeds and no podcasts: popular entries, search, an address or an OPML file. */
 export function WelcomeScreen() {
-  const { data: session } = authClient.useSession();
+  const { data: session } = useSession();
   const { data: preferences } = usePreferences(Boolean(session?.user));
   const [text, setText] = useState("");
   const [detail, setDetail] = useState<DetailTarget | null>(null);

@@ -6,7 +6,7 @@ import { Screen } from "@/components/frame/page-title";
 import { Button } from "@/components/ui/button";
 import { usePreferences } from "@/lib/api/preferences";
 import { isAuthError } from "@/lib/api/errors";
-import { authClient } from "@/lib/auth/client";
+import { useSession } from "@/lib/auth/session";
 import { withDefaults } from "@/lib/preferences";
 import { useNow } from "@/features/articles";
 import { markStoryRead, saveGlanceView, useBriefing, useStories, type GlanceView } from "../api/stories";
@@ -56,7 +56,7 @@ const SWITCH_LABEL: Record<GlanceView, string> = { stories: "Switch to briefing"
 
 /** The start screen: what happened across the user's feeds, as a card wall or a briefing. */
 export function GlanceScreen() {
-  const { data: session } = authClient.useSession();
+  const { data: session } = useSession();
   const signedIn = Boolean(session?.user);
   const preferenceRead = usePreferences(signedIn);
   const preferences = withDefaults(preferenceRead.data);

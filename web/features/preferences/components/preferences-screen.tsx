@@ -7,7 +7,7 @@ import { useSWRConfig } from "swr";
 import { Screen } from "@/components/frame/page-title";
 import { Button } from "@/components/ui/button";
 import { api } from "@/lib/api/client";
-import { authClient } from "@/lib/auth/client";
+import { useSession } from "@/lib/auth/session";
 import { useTheme } from "@/lib/theme/theme";
 import { setThemePreference } from "@/lib/shell/commands";
 import { PREFERENCES_KEY, usePreferences } from "@/lib/api/preferences";
@@ -151,7 +151,7 @@ function Toggle({ label, checked, onChange }: { label: string; checked: boolean;
 }
 
 export function PreferencesScreen() {
-  const { data: session } = authClient.useSession();
+  const { data: session } = useSession();
   const { data: record, error: loadError, isLoading } = usePreferences(Boolean(session?.user));
   const { mutate } = useSWRConfig();
   const { setTheme } = useTheme();

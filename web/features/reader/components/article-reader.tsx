@@ -15,7 +15,7 @@ import { clsx } from "clsx";
 import { usePageTitle } from "@/components/frame/page-title";
 import { ActionMenu, type ActionMenuEntry } from "@/components/ui/action-menu";
 import { lazyWhenOpen } from "@/components/ui/lazy-when-open";
-import { authClient } from "@/lib/auth/client";
+import { useSession } from "@/lib/auth/session";
 import type { Item } from "@/lib/api/records";
 import { imageRelayUrl } from "@/lib/image-relay";
 import { useNetworkStore } from "@/lib/network/store";
@@ -88,7 +88,7 @@ function currentSurface(): string | null {
 
 export function ArticleReader({ itemId, list, onSelect, onClose, player, readLater, variant }: ArticleReaderProps) {
   const router = useRouter();
-  const { data: session } = authClient.useSession();
+  const { data: session } = useSession();
   const { data: preferenceRecord } = usePreferences(Boolean(session?.user));
   const preferences = withDefaults(preferenceRecord);
   const offline = useNetworkStore((s) => s.isOnline === false);

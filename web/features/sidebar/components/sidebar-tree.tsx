@@ -6,7 +6,7 @@ import { clsx } from "clsx";
 import { ChevronRight, FolderPlus } from "lucide-react";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { FeedIcon } from "@/components/ui/feed-icon";
-import { authClient } from "@/lib/auth/client";
+import { useSession } from "@/lib/auth/session";
 import { usePreferences } from "@/lib/api/preferences";
 import { reloadSidebar } from "@/lib/api/sidebar";
 import type { Folder, Subscription } from "@/lib/api/records";
@@ -28,7 +28,7 @@ const SidebarDialogs = dynamic(() => import("./sidebar-dialogs").then((m) => m.S
 const PLACEHOLDER_ROWS = 12;
 
 function useTreeRows() {
-  const { data: session } = authClient.useSession();
+  const { data: session } = useSession();
   const { data: preferences } = usePreferences(Boolean(session?.user));
   const subscriptions = useSubscriptionStore((s) => s.subscriptions);
   const folders = useSubscriptionStore((s) => s.folders);
