@@ -1,23 +1,21 @@
 "use client";
 
 // The narrow window's bar above the bottom navigation: what is loaded, how
-// far it is, play/pause, and the way to the full player.
+// far it is, play/pause, and the way to the full player. Shown by
+// `MiniPlayer` (./frame-parts) while something is loaded.
 
-import { usePathname } from "next/navigation";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { Artwork } from "@/components/ui/artwork";
 import { usePlayerStore } from "../store/player-store";
-import { showsMiniPlayer } from "../lib/rules";
 import { PlayPauseButton } from "./controls";
 
-export function MiniPlayer() {
-  const pathname = usePathname() ?? "/";
+export function MiniPlayerBar() {
   const episode = usePlayerStore((s) => s.episode);
   const share = usePlayerStore((s) => {
     const duration = s.duration || s.episode?.duration || 0;
     return duration > 0 ? Math.min(1, s.currentTime / duration) : 0;
   });
-  if (!episode || !showsMiniPlayer(pathname)) return null;
+  if (!episode) return null;
   return (
     <section
       aria-label="Mini player"

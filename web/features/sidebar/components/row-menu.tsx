@@ -35,11 +35,14 @@ function LightTrigger({ name, open, onClick }: { name: string; open: boolean; on
 }
 
 // The menu primitives load with the first menu a user opens, not with
-// every signed-in page.
-const RowMenuContent = dynamic(() => import("./row-menu-content").then((m) => m.RowMenuContent), {
-  ssr: false,
-  loading: () => <LightTrigger name="" open />,
-});
+// every signed-in page; the changes its entries make come with them.
+const RowMenuContent = dynamic(
+  () => Promise.all([import("./row-menu-content"), import("../api/actions")]).then(([m]) => m.RowMenuContent),
+  {
+    ssr: false,
+    loading: () => <LightTrigger name="" open />,
+  },
+);
 
 /**
  * A row's actions: the button opens them from the keyboard, a secondary

@@ -13,7 +13,7 @@ import type { Folder, Subscription } from "@/lib/api/records";
 import { formatCount } from "@/lib/format-count";
 import { readStateSuffix, useReadStateTab } from "@/lib/stores/persisted";
 import { isPodcast, useSubscriptionStore } from "@/lib/stores/subscriptions";
-import * as actions from "../api/actions";
+import type { Target } from "../api/actions";
 import { useSidebarUi } from "../hooks/use-sidebar-ui";
 import { feedMenu, folderMenu, type MenuAction } from "../lib/menu";
 import { subscriptionsInFolder } from "../lib/scope";
@@ -24,6 +24,9 @@ import dynamic from "next/dynamic";
 
 // The dialogs (and their primitives) load when one is first asked for.
 const SidebarDialogs = dynamic(() => import("./sidebar-dialogs").then((m) => m.SidebarDialogs), { ssr: false });
+
+// What a row's menu changes loads with the first menu (./row-menu), not with the tree.
+const loadActions = () => import("../api/actions");
 
 const PLACEHOLDER_ROWS = 12;
 
@@ -58,12 +61,8 @@ function useRowActions() {
   const [mutingFolder, setMutingFolder] = useState(false);
   const ctx = { reloadSidebar };
 
-  const run = (target: actions.Target, action: MenuAction) => {
+  const run = (target: Target, action: MenuAction) => {
     switch (action) {
-      case "mark-read":
-        return void actions.markAllRead(target, ctx);
-      case "mark-unread":
-        return void actions.markAllUnread(target, ctx);
       case "add-folder":
         return target.kind === "folder" && openFolderDialog(target.folder.id);
       case "rename":
@@ -71,21 +70,29 @@ function useRowActions() {
         return request({ kind: action, target });
       case "remove":
         return request({ kind: "delete", target });
-      case "mute":
-        return target.kind === "feed" && void actions.toggleMute(target.feed, ctx);
       case "mute-all":
       case "unmute-all":
         if (target.kind !== "folder") return;
         setMutingFolder(true);
-        void actions
-          .setFolderFeedsActive(target.folder, action === "unmute-all", ctx)
+        void loadActions()
+          .then((actions) => actions.setFolderFeedsActive(target.folder, action === "unmute-all", ctx))
           .finally(() => setMutingFolder(false));
         return;
-      case "pin":
-        return void actions.togglePin(target, ctx);
-      case "alerts":
-        return target.kind === "feed" && void actions.toggleAlerts(target.feed, ctx);
     }
+    void loadActions().then((actions) => {
+      switch (action) {
+        case "mark-read":
+          return void actions.markAllRead(target, ctx);
+        case "mark-unread":
+          return void actions.markAllUnread(target, ctx);
+        case "mute":
+          return target.kind === "feed" && void actions.toggleMute(target.feed, ctx);
+        case "pin":
+          return void actions.togglePin(target, ctx);
+        case "alerts":
+          return target.kind === "feed" && void actions.toggleAlerts(target.feed, ctx);
+      }
+    });
   };
   return { run, mutingFolder };
 }
