@@ -7,7 +7,7 @@ export type { HeaderSlot, RenderPane } from "./components/article-list-screen";
 export { PanePlaceholder } from "./components/pane-placeholder";
 export { useArticleStore } from "./store/article-store";
 export { markOpenedRead, changeItemsLocally } from "./api/item-actions";
-export { PAGE_SIZE } from "./lib/list-route";
+export { fetchPage } from "./api/pages";
 export { useFilterStore, filterOf } from "./store/filter-store";
 export { EMPTY_FILTER, hasActiveFilter, type FilterOption, type FilterState } from "./lib/filter";
 export { useSplitLayout } from "./hooks/use-split-layout";

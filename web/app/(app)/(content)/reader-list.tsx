@@ -5,10 +5,8 @@
 
 import { useMemo } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { api } from "@/lib/api/client";
-import type { ItemPage } from "@/lib/api/records";
 import type { Query } from "@/lib/api/query";
-import { PAGE_SIZE, useArticleStore } from "@/features/articles";
+import { fetchPage, useArticleStore } from "@/features/articles";
 import type { ReaderList } from "@/features/reader";
 
 function loadedIds(): string[] {
@@ -22,7 +20,7 @@ async function loadMore(): Promise<readonly string[]> {
   state.setFlags({ isNavigating: true });
   try {
     const query = JSON.parse(state.currentQuery) as Query;
-    const page = await api.get<ItemPage>("/items", { ...query, limit: PAGE_SIZE, cursor: state.currentCursor });
+    const page = await fetchPage(query, state.currentCursor);
     useArticleStore.getState().appendPage(state.currentQuery, page);
     return loadedIds();
   } finally {

@@ -18,9 +18,6 @@ export type EmptyType = "all" | "unread" | "read" | "saved" | "saved-unread" | "
 
 const ID_KEYS = { feed: "subscription_ids", folder: "folder_ids", tag: "tag_ids" } as const;
 
-/** Every page size of the lists. */
-export const PAGE_SIZE = 24;
-
 /**
  * The route's own query, without item type and paging; null for the search
  * route, which has none and uses the filter state instead. `socialFeed` says

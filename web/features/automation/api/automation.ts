@@ -1,12 +1,13 @@
 // The automation screens' records and requests: webhooks and their deliveries
-// on the reading API, read-later links, and personal API keys on the
-// authentication service.
+// on the reading API, linking read-later services, and personal API keys on
+// the authentication service. The linked services themselves, which the
+// reader asks for too, are in ./integrations.
 
 import useSWR from "swr";
 import { api } from "@/lib/api/client";
 import { authFetch } from "@/lib/auth/request";
 import type { DeliveryStatus } from "../lib/events";
-import type { LinkedIntegration } from "../lib/services";
+import { INTEGRATIONS_KEY } from "./integrations";
 import type { WebhookCreateBody } from "../lib/webhook-form";
 
 export interface Webhook {
@@ -56,7 +57,6 @@ export interface ApiKey {
 }
 
 export const WEBHOOKS_KEY = "/webhooks";
-export const INTEGRATIONS_KEY = "/integrations";
 export const webhookKey = (id: string) => `/webhooks/${encodeURIComponent(id)}`;
 export const statsKey = (id: string) => `${webhookKey(id)}/stats`;
 
@@ -76,8 +76,6 @@ export const useDeliveries = (
   filters: { status?: string; eventType?: string },
   refreshInterval: number,
 ) => useSWR<{ data: Delivery[] }>(id ? deliveriesKey(id, filters) : null, { refreshInterval });
-export const useIntegrations = (enabled = true) =>
-  useSWR<{ data: LinkedIntegration[] }>(enabled ? INTEGRATIONS_KEY : null);
 
 export const createWebhook = (body: WebhookCreateBody) => api.post<CreatedWebhook>(WEBHOOKS_KEY, body);
 export const updateWebhook = (id: string, body: Partial<Webhook>) => api.patch<Webhook>(webhookKey(id), body);
@@ -90,10 +88,6 @@ export const linkIntegration = (service: string, config: Record<string, string>)
   api.post<unknown>(`${INTEGRATIONS_KEY}/${encodeURIComponent(service)}`, { config });
 export const unlinkIntegration = (service: string) =>
   api.delete<unknown>(`${INTEGRATIONS_KEY}/${encodeURIComponent(service)}`);
-export const sendToReadLater = (itemId: string, service: string) =>
-  api.post<{ message?: string }>(
-    `/items/${encodeURIComponent(itemId)}/read-later?service=${encodeURIComponent(service)}`,
-  );
 
 /**
  * A request to the authentication service. A failure carries the answer's

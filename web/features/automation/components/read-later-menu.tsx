@@ -6,12 +6,14 @@
 import { useState, type ReactNode } from "react";
 import { useRouter } from "next/navigation";
 import { toast } from "@/lib/toast";
-import { Dialog } from "@/components/ui/dialog";
-import { Button } from "@/components/ui/button";
 import type { ActionMenuEntry } from "@/components/ui/action-menu";
+import { lazyWhenOpen } from "@/components/ui/lazy-when-open";
 import type { Item } from "@/lib/api/records";
-import { sendToReadLater, useIntegrations } from "../api/automation";
+import { sendToReadLater, useIntegrations } from "../api/integrations";
 import { sendToChoice, sendToLabel, type ReadLaterService } from "../lib/services";
+
+// Most readers link one service or none: the chooser loads when first needed.
+const ReadLaterChooser = lazyWhenOpen(() => import("./read-later-chooser").then((m) => m.ReadLaterChooser));
 
 const INTEGRATIONS_PATH = "/automation/integrations";
 
@@ -54,25 +56,16 @@ export function useReadLaterMenu(enabled = true): ReadLaterMenuSlot {
   };
 
   const element = (
-    <Dialog open={choosing !== null} onOpenChange={(open) => !open && setChoosing(null)} title="Send to…" size="sm">
-      <ul className="space-y-2">
-        {choosing?.services.map((service) => (
-          <li key={service.id}>
-            <Button
-              variant="secondary"
-              className="w-full justify-start"
-              onClick={() => {
-                const itemId = choosing.itemId;
-                setChoosing(null);
-                void send(itemId, service);
-              }}
-            >
-              {service.name}
-            </Button>
-          </li>
-        ))}
-      </ul>
-    </Dialog>
+    <ReadLaterChooser
+      open={choosing !== null}
+      onOpenChange={(open) => !open && setChoosing(null)}
+      services={choosing?.services ?? []}
+      onChoose={(service) => {
+        if (!choosing) return;
+        setChoosing(null);
+        void send(choosing.itemId, service);
+      }}
+    />
   );
 
   return { entry, element };

@@ -8,6 +8,7 @@
 
 import { useEffect, useRef, useState, type CSSProperties, type TouchEvent } from "react";
 import { useRouter } from "next/navigation";
+import dynamic from "next/dynamic";
 import { toast } from "@/lib/toast";
 import { mutate } from "swr";
 import { ArrowUp } from "lucide-react";
@@ -50,12 +51,14 @@ import {
 import type { ReadingPreferences } from "./preferences-dialog";
 import { ReaderFooter, ReaderHeader, SaveButton } from "./reader-chrome";
 import { BodyPlaceholder, ContentBoundary, ReaderError, ReaderPlaceholder, loadFailure } from "./reader-states";
-import { SimilarArticles } from "./similar-articles";
 
 // The notes, tags and preferences dialogs load when first opened: most readings never open them.
 const NotesDialog = lazyWhenOpen(() => import("./notes-dialog").then((m) => m.NotesDialog));
 const TagsDialog = lazyWhenOpen(() => import("./tags-dialog").then((m) => m.TagsDialog));
 const PreferencesDialog = lazyWhenOpen(() => import("./preferences-dialog").then((m) => m.PreferencesDialog));
+// Similar articles are asked for only once the article has stayed a moment and
+// show nothing until they arrive: their code loads beside the text, not before it.
+const SimilarArticles = dynamic(() => import("./similar-articles").then((m) => m.SimilarArticles), { ssr: false });
 
 export interface ArticleReaderProps {
   itemId: string;
