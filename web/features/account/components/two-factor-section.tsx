@@ -1,7 +1,6 @@
 "use client";
 
 import { useEffect, useState } from "react";
-import QRCode from "qrcode";
 import { toast } from "@/lib/toast";
 import { Copy } from "lucide-react";
 import { Button } from "@/components/ui/button";
@@ -94,7 +93,11 @@ function SetUpDialog({ enrolment, onClose, onEnabled }: { enrolment: Enrolment; 
 
   useEffect(() => {
     let cancelled = false;
-    QRCode.toDataURL(enrolment.totpURI, { margin: 1, width: 192, errorCorrectionLevel: "M" })
+    // The encoder loads with the first set-up, not with the account screen.
+    import("qrcode")
+      .then(({ default: QRCode }) =>
+        QRCode.toDataURL(enrolment.totpURI, { margin: 1, width: 192, errorCorrectionLevel: "M" }),
+      )
       .then((url) => !cancelled && setQr(url))
       .catch(() => undefined);
     return () => {
