@@ -2,10 +2,16 @@
 
 import { useEffect } from "react";
 import { useRouter } from "next/navigation";
+import dynamic from "next/dynamic";
 import { Screen } from "@/components/frame/page-title";
 import { useLibraryCheck } from "@/lib/api/sidebar";
 import { GlanceScreen } from "@/features/glance";
-import { WelcomeScreen } from "@/features/discover";
+
+// Only a library without feeds or podcasts shows the welcome, once the check
+// has answered: its catalogue and subscribe flow load then, not with the glance.
+const WelcomeScreen = dynamic(() => import("@/features/discover").then((discover) => discover.WelcomeScreen), {
+  ssr: false,
+});
 
 /** The start screen. A library of podcasts only starts at the podcasts. */
 export default function StartPage() {
