@@ -9,8 +9,11 @@ import { clsx } from "clsx";
 import { BookmarkPlus } from "lucide-react";
 import { useFilterStore, filterOf, hasActiveFilter, type FilterState, type HeaderSlot } from "@/features/articles";
 import { Button } from "@/components/ui/button";
-import { createSavedSearch, NAME_MAX_LENGTH, updateActiveSavedSearch } from "../api/saved-searches";
-import { NameDialog } from "@/components/ui/name-dialog";
+import { lazyWhenOpen } from "@/components/ui/lazy-when-open";
+
+// Saving is a rare step after a search: the naming dialog and the saved
+// searches' requests load with the first press of "Save".
+const SaveSearchDialog = lazyWhenOpen(() => import("./save-search-dialog").then((m) => m.SaveSearchDialog));
 
 function SaveSearchButton() {
   const filterSet = useFilterStore((s) => hasActiveFilter(filterOf(s)));
@@ -24,8 +27,12 @@ function SaveSearchButton() {
       return;
     }
     setUpdating(true);
-    await updateActiveSavedSearch();
-    setUpdating(false);
+    try {
+      const { updateActiveSavedSearch } = await import("../api/saved-searches");
+      await updateActiveSavedSearch();
+    } finally {
+      setUpdating(false);
+    }
   };
   return (
     <>
@@ -33,18 +40,7 @@ function SaveSearchButton() {
         <BookmarkPlus className="size-4" aria-hidden />
         Save
       </Button>
-      <NameDialog
-        open={naming}
-        onOpenChange={setNaming}
-        title="Save Search"
-        description="Name this search to quickly revisit it later."
-        label="Name"
-        placeholder="Search name..."
-        submit="Save"
-        maxLength={NAME_MAX_LENGTH}
-        name="saved-search-name"
-        onSubmit={createSavedSearch}
-      />
+      <SaveSearchDialog open={naming} onOpenChange={setNaming} />
     </>
   );
 }
