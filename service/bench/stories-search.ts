@@ -222,10 +222,14 @@ async function benchOne(kind: string) {
       if (res.status !== 200) throw new Error(`GET ${path}: ${res.status} ${await res.text()}`);
       return res.json() as Promise<any>;
     };
-    const measure = async (name: string, paths: string[], goal: number) => {
+    /** `before` runs ahead of each request, untimed (a write the request must then show). */
+    const measure = async (name: string, paths: string[], goal: number, before?: (run: number) => Promise<unknown>) => {
       for (const p of paths) await call(p); // warm the caches once per query
       const samples: Samples = { wall: [], cpu: [], db: [] };
-      for (let i = 0; i < RUNS; i++) await timed(samples, () => call(paths[i % paths.length]));
+      for (let i = 0; i < RUNS; i++) {
+        await before?.(i);
+        await timed(samples, () => call(paths[i % paths.length]));
+      }
       reportSamples(name, samples, goal);
     };
 
@@ -241,6 +245,11 @@ async function benchOne(kind: string) {
     const stories = await call("/v1/stories");
     console.log(`  /v1/stories: ${stories.data.length} stories, the largest told by ${Math.max(...stories.data.map((s: any) => s.source_count))} feeds`);
     await measure("GET /v1/stories", ["/v1/stories"], GOALS.stories);
+    // The list as first asked for after the reader changed something it shows: built anew.
+    const shown = stories.data.flatMap((s: any) => s.items.map((i: any) => i.id)) as string[];
+    await measure("GET /v1/stories after marking one of its articles", ["/v1/stories"], GOALS.stories, (run) =>
+      db.updateTable("user_items").set({ is_read: run % 2 }).where("user_id", "=", user.id).where("item_id", "=", shown[run % shown.length]).execute(),
+    );
     console.log(`load average after: ${loadavg().map((l) => l.toFixed(2)).join(" ")}`);
     await meter?.close();
   } finally {
