@@ -18,14 +18,13 @@ import {
 } from "@/lib/shell/commands";
 import { decideDeepLink, type DispatchState } from "@/lib/shell/deep-links";
 import { serviceAddresses } from "@/lib/config";
-import { finishSocialSignIn } from "@/lib/auth/social";
 import { refetchSession } from "@/lib/auth/session";
 import { oauthStartedAt } from "@/lib/auth/oauth-markers";
 import { useSubscriptionStore } from "@/lib/stores/subscriptions";
 import { useImportProgress } from "@/lib/stores/imports";
 import { useManagementTabs, usePushStore, useReadStateTab, readStateSuffix } from "@/lib/stores/persisted";
 import { useNetworkStore } from "@/lib/network/store";
-import { processAlertBatch, type AlertContext } from "@/lib/alerts/handlers";
+import type { AlertContext } from "@/lib/alerts/handlers";
 import { createStreamReporter } from "@/lib/alerts/stream-state";
 import { usePreferences } from "@/lib/api/preferences";
 import { reloadSidebar } from "@/lib/api/sidebar";
@@ -60,6 +59,8 @@ export function DeepLinkEffect() {
         state.current.lastAuthLink = decision.url;
         state.current.authBusy = true;
         try {
+          // Finishing a social sign-in is rare: its code loads when a link asks for it.
+          const { finishSocialSignIn } = await import("@/lib/auth/social");
           const outcome = await finishSocialSignIn(decision.url);
           if (outcome.error || outcome.success) {
             // Stay in this document so that the message is seen.
@@ -225,6 +226,9 @@ export function AlertStreamEffect({ signedIn }: { signedIn: boolean }) {
       } catch {
         return;
       }
+      if (stopped || batch.length === 0) return;
+      // The handlers load with the first alerts, not with every page.
+      const { processAlertBatch } = await import("@/lib/alerts/handlers");
       if (stopped) return;
       if (processAlertBatch(batch, context, () => stream.report("connected"))) {
         stopped = true;
