@@ -6,6 +6,7 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from "react";
 import { usePathname, useRouter } from "next/navigation";
 import useSWR, { mutate } from "swr";
+import { useShallow } from "zustand/react/shallow";
 import { toast } from "@/lib/toast";
 import dynamic from "next/dynamic";
 import { usePageTitle } from "@/components/frame/page-title";
@@ -17,7 +18,7 @@ import { useArticleStore } from "../store/article-store";
 import { filterOf, useFilterStore } from "../store/filter-store";
 import { hasActiveFilter } from "../lib/filter";
 import { emptyType, listQuery, markAllOffered, surfaceOf, type ListRoute } from "../lib/list-route";
-import { EMPTY_STATES, INVITATIONS } from "../lib/empty-states";
+import { EMPTY_STATES, invitationFor } from "../lib/empty-states";
 import { ESTIMATED_ROW_HEIGHT, chooseLayout, gridColumns, loadAheadRows, type ListLayout } from "../lib/layout";
 import { FAILED_TEXT, FAILED_TOAST_MS, RETRYING_TEXT, loadWithOneRetry } from "../lib/paging";
 import { platformOf } from "../lib/platform";
@@ -108,7 +109,6 @@ export function ArticleListScreen({
   const split = useSplitLayout(loaded ? preferences.app_layout : undefined);
   const feedId = route.kind === "feed" ? route.id : null;
   const subscription = useSubscriptionStore((s) => (feedId ? s.subscriptions[feedId] : undefined));
-  const subscriptions = useSubscriptionStore((s) => s.subscriptions);
   const socialFeed = subscription?.source_type === "social" || platformOf(subscription?.website) !== null;
   const socialRoute = (route.kind === "inbox" && route.sourceType === "social") || socialFeed;
   const layout = chooseLayout(preferences.article_layout, socialRoute, preferences.social_feed_view);
@@ -132,7 +132,24 @@ export function ArticleListScreen({
   const key = runnable ? `/items?${buildQuery({ ...query, limit: PAGE_SIZE })}` : null;
   const first = useSWR<ItemPage>(key, { shouldRetryOnError: false });
 
-  const store = useArticleStore();
+  // Only what this screen shows: a flag the reader sets while it pages, or an item changed by
+  // another screen, must not render the whole list again.
+  const store = useArticleStore(
+    useShallow((s) => ({
+      allArticles: s.allArticles,
+      currentQuery: s.currentQuery,
+      isInitialized: s.isInitialized,
+      hasMore: s.hasMore,
+      canRetry: s.canRetry,
+      isLoadingMore: s.isLoadingMore,
+      isRefreshing: s.isRefreshing,
+      selectionMode: s.selectionMode,
+      chosenIds: s.chosenIds,
+      selectedArticleId: s.selectedArticleId,
+      setSelectionMode: s.setSelectionMode,
+      toggleChosen: s.toggleChosen,
+    })),
+  );
   useEffect(() => {
     if (first.data) useArticleStore.getState().receiveFirstPage(queryText, first.data);
   }, [first.data, queryText]);
@@ -333,16 +350,11 @@ export function ArticleListScreen({
   };
 
   const empty = EMPTY_STATES[emptyType(route)];
-  const invitation = useMemo(() => {
-    if (route.kind !== "inbox" || !route.sourceType) return null;
-    const all = Object.values(subscriptions);
-    if (all.length === 0) return null;
-    const wanted = route.sourceType;
-    const has = all.some((s) =>
-      wanted === "web" ? s.source_type === "web" || s.source_type === "feed" : s.source_type === wanted,
-    );
-    return has ? null : INVITATIONS[wanted];
-  }, [route, subscriptions]);
+  // The invitation, a constant, changes only when the first subscription of its kind comes or the
+  // last one goes: counters moving while the list is read leave the screen alone.
+  const invitation = useSubscriptionStore((s) =>
+    route.kind === "inbox" && route.sourceType ? invitationFor(route.sourceType, s.subscriptions) : null,
+  );
 
   const historyCapped = Boolean(subscription?.history_capped) && subscription?.source_type !== "podcast";
   const unread = subscription && route.kind === "feed" ? subscription.unread_count : null;

@@ -1,5 +1,6 @@
 // The texts of the lists' empty states and invitations.
 
+import type { Subscription } from "@/lib/api/records";
 import type { EmptyType } from "./list-route";
 
 export interface EmptyText {
@@ -52,3 +53,19 @@ export const INVITATIONS: Record<"web" | "social" | "newsletter", Invitation> = 
     href: "/organization/newsletters",
   },
 };
+
+/**
+ * The invitation an inbox type shows: only to a user who has subscriptions, none of them of that
+ * kind (web feeds count plain feeds too).
+ */
+export function invitationFor(
+  kind: keyof typeof INVITATIONS,
+  subscriptions: Record<string, Pick<Subscription, "source_type">>,
+): Invitation | null {
+  const all = Object.values(subscriptions);
+  if (all.length === 0) return null;
+  const has = all.some((s) =>
+    kind === "web" ? s.source_type === "web" || s.source_type === "feed" : s.source_type === kind,
+  );
+  return has ? null : INVITATIONS[kind];
+}

@@ -1,8 +1,9 @@
 "use client";
 
-import { useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
+import { memo, useCallback, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { usePathname } from "next/navigation";
 import { clsx } from "clsx";
+import { useShallow } from "zustand/react/shallow";
 import { ChevronRight, FolderPlus } from "lucide-react";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { FeedIcon } from "@/components/ui/feed-icon";
@@ -55,55 +56,77 @@ function UnreadCount({ count }: { count: number }) {
   );
 }
 
+const ctx = { reloadSidebar };
+
 function useRowActions() {
   const request = useSidebarUi((s) => s.request);
   const openFolderDialog = useSidebarUi((s) => s.openFolderDialog);
   const [mutingFolder, setMutingFolder] = useState(false);
-  const ctx = { reloadSidebar };
 
-  const run = (target: Target, action: MenuAction) => {
-    switch (action) {
-      case "add-folder":
-        return target.kind === "folder" && openFolderDialog(target.folder.id);
-      case "rename":
-      case "move":
-        return request({ kind: action, target });
-      case "remove":
-        return request({ kind: "delete", target });
-      case "mute-all":
-      case "unmute-all":
-        if (target.kind !== "folder") return;
-        setMutingFolder(true);
-        void loadActions()
-          .then((actions) => actions.setFolderFeedsActive(target.folder, action === "unmute-all", ctx))
-          .finally(() => setMutingFolder(false));
-        return;
-    }
-    void loadActions().then((actions) => {
+  // The same function for the life of the tree, so rows that did not change are not rendered again.
+  const run = useCallback(
+    (target: Target, action: MenuAction) => {
       switch (action) {
-        case "mark-read":
-          return void actions.markAllRead(target, ctx);
-        case "mark-unread":
-          return void actions.markAllUnread(target, ctx);
-        case "mute":
-          return target.kind === "feed" && void actions.toggleMute(target.feed, ctx);
-        case "pin":
-          return void actions.togglePin(target, ctx);
-        case "alerts":
-          return target.kind === "feed" && void actions.toggleAlerts(target.feed, ctx);
+        case "add-folder":
+          return target.kind === "folder" && openFolderDialog(target.folder.id);
+        case "rename":
+        case "move":
+          return request({ kind: action, target });
+        case "remove":
+          return request({ kind: "delete", target });
+        case "mute-all":
+        case "unmute-all":
+          if (target.kind !== "folder") return;
+          setMutingFolder(true);
+          void loadActions()
+            .then((actions) => actions.setFolderFeedsActive(target.folder, action === "unmute-all", ctx))
+            .finally(() => setMutingFolder(false));
+          return;
       }
-    });
-  };
+      void loadActions().then((actions) => {
+        switch (action) {
+          case "mark-read":
+            return void actions.markAllRead(target, ctx);
+          case "mark-unread":
+            return void actions.markAllUnread(target, ctx);
+          case "mute":
+            return target.kind === "feed" && void actions.toggleMute(target.feed, ctx);
+          case "pin":
+            return void actions.togglePin(target, ctx);
+          case "alerts":
+            return target.kind === "feed" && void actions.toggleAlerts(target.feed, ctx);
+        }
+      });
+    },
+    [request, openFolderDialog],
+  );
   return { run, mutingFolder };
 }
 
 const rowClass = "group flex min-h-8 items-center gap-1.5 rounded-lg pr-1.5 text-sm";
 const indent = (depth: number) => ({ paddingLeft: `${depth}rem` });
+const NO_FEEDS: Subscription[] = [];
 
-function FolderRow({
+/** Whether `pathname` shows the list at `base` (any of its read-state tabs). */
+const showsList = (pathname: string, base: string) => pathname === base || pathname.startsWith(`${base}/`);
+
+/**
+ * The feeds a folder's menu acts on, looked up only while its menu is open: a closed menu costs
+ * nothing when counters move.
+ */
+function useFolderFeeds(folderId: string | undefined, open: boolean): Subscription[] {
+  return useSubscriptionStore(
+    useShallow((s) => (open && folderId ? subscriptionsInFolder(s.folders, s.subscriptions, folderId) : NO_FEEDS)),
+  );
+}
+
+// Rows are rendered again only when what they show changes: a move between lists changes two of
+// them, a counter one, whatever the size of the tree.
+const FolderRow = memo(function FolderRow({
   index,
   row,
   folder,
+  current,
   run,
   mutingFolder,
   onNavigate,
@@ -111,6 +134,8 @@ function FolderRow({
   index: number;
   row: Extract<TreeRow, { kind: "folder" }>;
   folder: Folder | undefined;
+  /** The folder's list is the one on screen. */
+  current: boolean;
   run: ReturnType<typeof useRowActions>["run"];
   mutingFolder: boolean;
   onNavigate?: () => void;
@@ -118,14 +143,10 @@ function FolderRow({
   const { node, expanded } = row;
   const toggle = useSidebarUi((s) => s.toggle);
   const readTab = useReadStateTab((s) => s.tab);
-  const pathname = usePathname() ?? "";
-  const subscriptions = useSubscriptionStore((s) => s.subscriptions);
-  const folders = useSubscriptionStore((s) => s.folders);
   const [menuOpen, setMenuOpen] = useState(false);
+  const feeds = useFolderFeeds(folder?.id, menuOpen);
   const ref = useRef<HTMLLIElement>(null);
   const key = folderKey(node);
-  const current =
-    node.id !== null && (pathname === `/folders/${node.id}` || pathname.startsWith(`/folders/${node.id}/`));
 
   const onToggle = () => {
     toggle(key);
@@ -178,9 +199,7 @@ function FolderRow({
         {folder && (
           <RowMenu
             name={node.name}
-            entries={folderMenu(folder, node.depth, subscriptionsInFolder(folders, subscriptions, folder.id), {
-              mutingFolder,
-            })}
+            entries={folderMenu(folder, node.depth, feeds, { mutingFolder })}
             open={menuOpen}
             onOpenChange={setMenuOpen}
             onAction={(action) => run({ kind: "folder", folder }, action)}
@@ -189,27 +208,31 @@ function FolderRow({
       </div>
     </li>
   );
-}
+});
 
-function FeedRow({
+/** Where a feed's row leads, without the read-state tab. */
+const feedBase = (feed: Subscription) => (isPodcast(feed) ? `/podcasts/${feed.id}` : `/feeds/${feed.id}`);
+
+const FeedRow = memo(function FeedRow({
   index,
   feed,
   depth,
+  current,
   run,
   onNavigate,
 }: {
   index: number;
   feed: Subscription;
   depth: number;
+  /** The feed's list is the one on screen. */
+  current: boolean;
   run: ReturnType<typeof useRowActions>["run"];
   onNavigate?: () => void;
 }) {
   const readTab = useReadStateTab((s) => s.tab);
-  const pathname = usePathname() ?? "";
   const [menuOpen, setMenuOpen] = useState(false);
-  const base = isPodcast(feed) ? `/podcasts/${feed.id}` : `/feeds/${feed.id}`;
+  const base = feedBase(feed);
   const href = isPodcast(feed) ? base : `${base}${readStateSuffix(readTab)}`;
-  const current = pathname === base || pathname.startsWith(`${base}/`);
   const muted = feed.is_active === false;
 
   return (
@@ -246,7 +269,7 @@ function FeedRow({
       </div>
     </li>
   );
-}
+});
 
 function Placeholders() {
   return (
@@ -290,7 +313,10 @@ function useTreeKeys(rows: TreeRow[]) {
 /** The "Feeds" section of the full sidebar: the folder and subscription tree. */
 export function SidebarTree({ onNavigate }: { onNavigate?: () => void }) {
   const rows = useTreeRows();
-  const { isInitialized, error, subscriptionCount } = useSubscriptionStore();
+  const pathname = usePathname() ?? "";
+  const { isInitialized, error, subscriptionCount } = useSubscriptionStore(
+    useShallow((s) => ({ isInitialized: s.isInitialized, error: s.error, subscriptionCount: s.subscriptionCount })),
+  );
   const folders = useSubscriptionStore((s) => s.folders);
   const openFolderDialog = useSidebarUi((s) => s.openFolderDialog);
   const dialogWanted = useSidebarUi((s) => s.folderDialog.open || s.treeAction !== null);
@@ -316,12 +342,21 @@ export function SidebarTree({ onNavigate }: { onNavigate?: () => void }) {
               index={index}
               row={row}
               folder={row.node.id ? folders[row.node.id] : undefined}
+              current={row.node.id !== null && showsList(pathname, `/folders/${row.node.id}`)}
               run={run}
               mutingFolder={mutingFolder}
               onNavigate={onNavigate}
             />
           ) : (
-            <FeedRow key={row.key} index={index} feed={row.feed} depth={row.depth} run={run} onNavigate={onNavigate} />
+            <FeedRow
+              key={row.key}
+              index={index}
+              feed={row.feed}
+              depth={row.depth}
+              current={showsList(pathname, feedBase(row.feed))}
+              run={run}
+              onNavigate={onNavigate}
+            />
           ),
         )}
       </ul>
