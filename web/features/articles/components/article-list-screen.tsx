@@ -83,6 +83,11 @@ function useListTitle(route: ListRoute, subscription: Subscription | undefined):
   }
 }
 
+/** Runs `work` in a task of its own once the next frame has been painted. */
+function afterNextPaint(work: () => void): void {
+  requestAnimationFrame(() => window.setTimeout(work, 0));
+}
+
 function isPlainClick(event: MouseEvent): boolean {
   return event.button === 0 && !event.metaKey && !event.ctrlKey && !event.shiftKey && !event.altKey;
 }
@@ -180,8 +185,12 @@ export function ArticleListScreen({
       });
       const added = useArticleStore.getState().appendPage(queryText, page);
       if (preferences.read_on_scroll && added.length > 0) {
-        const earlier = useArticleStore.getState().allArticles.filter((item) => loadedBefore.has(item.id));
-        void markReadOnScroll(readableItems(earlier));
+        // The rows on screen are the ones this marks read: rendering them again waits for the frame
+        // that took the page, so the two never share one. Items still unread then are marked.
+        afterNextPaint(() => {
+          const earlier = useArticleStore.getState().allArticles.filter((item) => loadedBefore.has(item.id));
+          void markReadOnScroll(readableItems(earlier));
+        });
       }
     } catch {
       useArticleStore.getState().setFlags({ canRetry: true });
