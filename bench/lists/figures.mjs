@@ -28,6 +28,13 @@ function frameLine(label, deltas) {
   return `${label.padEnd(52)} p50 ${fixed(percentile(deltas, 0.5))}  p90 ${fixed(percentile(deltas, 0.9))}  p99 ${fixed(percentile(deltas, 0.99))} ms  (${deltas.length} frames)`;
 }
 
+/** The CPU time the page's threads ran within timed steps, when the backend can tell it. */
+function cpuLine(steps) {
+  if (steps.some((step) => step.cpu === null)) return "  (the page thread's CPU time in these steps is not known here)";
+  const cpu = steps.map((step) => step.cpu);
+  return `  the page thread ran ${fixed(median(cpu), 0)} ms of CPU in them (median; least ${fixed(Math.min(...cpu), 0)}, most ${fixed(Math.max(...cpu), 0)})`;
+}
+
 /**
  * The report of one browser's run (see measure.mjs for what `run` holds). `notes` are printed
  * first: what this browser measures differently.
@@ -82,6 +89,8 @@ export function report(run, notes = []) {
       ),
     );
     out.push(`  (within those ${long.length}, the page thread waited ${fixed(waited, 0)} ms in all for a core)`);
+    const heaviest = Math.max(...parts.map((part) => part.long.heaviest));
+    out.push(`  the heaviest scrolled frame: the page thread ran ${fixed(heaviest, 0)} ms of CPU in it`);
   }
   const waiting = run.scroll.first.waiting + run.scroll.rest.waiting;
   out.push(`  (${waiting} frames waited at the end of the list for its next page; not timed)`);
@@ -122,9 +131,11 @@ export function report(run, notes = []) {
 
   const open = median(run.opens.map((o) => o.ms));
   out.push(line(`open an article to its text (median of ${run.opens.length})`, `${fixed(open, 0)} ms`, "< 100 ms", open < 100));
-  for (const [direction, times] of Object.entries(run.switches)) {
-    const ms = median(times);
-    out.push(line(`${direction}, both cached (median of ${times.length})`, `${fixed(ms, 0)} ms to first rows`, "< 50 ms", ms < 50));
+  out.push(cpuLine(run.opens));
+  for (const [direction, steps] of Object.entries(run.switches)) {
+    const ms = median(steps.map((step) => step.ms));
+    out.push(line(`${direction}, both cached (median of ${steps.length})`, `${fixed(ms, 0)} ms to first rows`, "< 50 ms", ms < 50));
+    out.push(cpuLine(steps));
   }
   return out.join("\n");
 }

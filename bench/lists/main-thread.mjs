@@ -75,9 +75,14 @@ export class ThreadMeter {
   /** The counters at `time`, interpolated between the samples around it. */
   at(time) {
     const { samples } = this;
-    let i = 1;
-    while (i < samples.length - 1 && samples[i].at < time) i++;
-    const [before, after] = [samples[i - 1], samples[i]];
+    // The first sample at or after `time` (the last one when none is), found by halving.
+    let [low, high] = [1, samples.length - 1];
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (samples[middle].at < time) low = middle + 1;
+      else high = middle;
+    }
+    const [before, after] = [samples[low - 1], samples[low]];
     const share = after.at > before.at ? Math.min(1, Math.max(0, (time - before.at) / (after.at - before.at))) : 1;
     return {
       run: before.run + share * (after.run - before.run),

@@ -45,15 +45,16 @@ export async function measureLists(backend, library, sizes) {
   const environment = await backend.call("environment");
 
   const opens = [];
-  for (let i = 0; i < sizes.runs; i++) opens.push(await backend.call("openArticle", 1 + (i % 5)));
+  for (let i = 0; i < sizes.runs; i++) opens.push(await withStepCpu(backend, () => backend.call("openArticle", 1 + (i % 5))));
 
   // The first visit of each list fills its cache; the timed ones go back and forth.
   await backend.call("switchTo", library.small, newest(1));
   await backend.call("switchTo", library.big, newest(0));
   const switches = { "big feed -> small feed": [], "small feed -> big feed": [] };
+  const switchTo = (feed, title) => withStepCpu(backend, () => backend.call("switchTo", feed, title));
   for (let i = 0; i < sizes.runs; i++) {
-    switches["big feed -> small feed"].push(await backend.call("switchTo", library.small, newest(1)));
-    switches["small feed -> big feed"].push(await backend.call("switchTo", library.big, newest(0)));
+    switches["big feed -> small feed"].push(await switchTo(library.small, newest(1)));
+    switches["small feed -> big feed"].push(await switchTo(library.big, newest(0)));
   }
 
   // Scrolling starts from a fresh document, so its memory is the list's alone.
@@ -81,8 +82,8 @@ export async function measureLists(backend, library, sizes) {
 
 /**
  * A scroll with, for each frame and long task over LONG_MS of wall time, the CPU time the page's
- * threads ran within it and how long they waited for a core (`long`: null when the backend cannot
- * tell).
+ * threads ran within it and how long they waited for a core, and the most CPU time any frame took
+ * (`long`: null when the backend cannot tell).
  */
 async function withThreadTimes(backend, scroll) {
   if (!backend.pageThreads) return { ...(await scroll()), long: null };
@@ -90,7 +91,18 @@ async function withThreadTimes(backend, scroll) {
   const judge = (start, ms) => ({ ms, ...meter.between(start, start + ms) });
   const frames = result.deltas.flatMap((ms, i) => (ms > LONG_MS ? [judge(result.starts[i], ms)] : []));
   const tasks = result.longTasks?.flatMap(({ start, ms }) => (ms > LONG_MS ? [judge(start, ms)] : [])) ?? null;
-  return { ...result, long: { frames, tasks } };
+  const heaviest = Math.max(0, ...result.deltas.map((ms, i) => meter.between(result.starts[i], result.starts[i] + ms).run));
+  return { ...result, long: { frames, tasks, heaviest } };
+}
+
+/**
+ * A timed step (answering `{ms, start}`) with the CPU time the page's threads ran from its start to
+ * its end (`cpu`: null when the backend cannot tell): steadier than the wall time on a busy machine.
+ */
+async function withStepCpu(backend, step) {
+  if (!backend.pageThreads) return { ...(await step()), cpu: null };
+  const { result, meter } = await sampleWhile(await backend.pageThreads(), step);
+  return { ...result, cpu: meter.between(result.start, result.start + result.ms).run };
 }
 
 /** Lets the page finish what the last step started (answers, images, idle work). */

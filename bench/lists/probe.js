@@ -111,8 +111,9 @@
     },
 
     /**
-     * Clicks the title of the `nth` row on screen; ms until the reader shows that item's text, and
-     * where it showed it: beside the list or on the article's own route (then it goes back).
+     * Clicks the title of the `nth` row on screen; ms until the reader shows that item's text, when
+     * it started (ms since the epoch), and where it showed it: beside the list or on the article's
+     * own route (then it goes back).
      */
     async openArticle(nth) {
       const list = await waitFor("the article list", () => titleLinks().length > 0 && document.querySelector(LIST));
@@ -129,10 +130,10 @@
       const ms = (await painted()) - start;
       const route = location.pathname.startsWith("/articles/");
       if (route) history.back();
-      return { ms, where: route ? "its own route" : "the split pane" };
+      return { ms, start: performance.timeOrigin + start, where: route ? "its own route" : "the split pane" };
     },
 
-    /** Follows the sidebar's link to a feed; ms until its row `title` is painted. */
+    /** Follows the sidebar's link to a feed; ms until its row `title` is painted, and when it started. */
     async switchTo(subscriptionId, title) {
       const selector = `a[href^="/feeds/${subscriptionId}"]`;
       const sidebarLink = () => [...document.querySelectorAll(selector)].find((link) => !link.closest(LIST));
@@ -144,7 +145,7 @@
       const start = performance.now();
       sidebarLink().click();
       await waitFor(`a row titled "${title}"`, () => rowTitled(title));
-      return (await painted()) - start;
+      return { ms: (await painted()) - start, start: performance.timeOrigin + start };
     },
 
     /** The list scrolled on until its rows reach index `row`. */
