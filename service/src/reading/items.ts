@@ -4,6 +4,7 @@ import type { ItemFeedRecord, ItemRecord, PlatformMetadata } from "../../../cont
 import type { DB } from "../db/database.js";
 import { isPostgres } from "../db/dialect.js";
 import { itemsMatching } from "../db/full-text.js";
+import { raiseReaderVersion } from "../db/reader-versions.js";
 import type { ItemRow, Tables, UserItemRow } from "../db/schema.js";
 import { ApiError } from "../lib/errors.js";
 import { bool, idList, queryBool } from "../lib/validate.js";
@@ -349,11 +350,12 @@ export async function matchingItemIds(db: DB, userId: string, filter: ItemFilter
 /**
  * Sets read state for every item matching the filter. A large change of a whole scope (a type, the
  * feeds of a subscription, folder or source type) on SQLite does not go through the per-row
- * counter trigger: inside one transaction the trigger is set aside, the rows change in one
- * statement, every counter of the scope is set to all read or all unread, and the trigger is put
- * back. SQLite's schema changes are part of the transaction and it has one writer, so no other
- * write ever runs without the trigger. Filters the counters cannot describe (text, tags, dates,
- * saved) keep the trigger; on PostgreSQL it runs once per statement and needs no setting aside.
+ * counter and version triggers: inside one transaction they are set aside, the rows change in one
+ * statement, every counter of the scope is set to all read or all unread, the reader's version is
+ * raised once, and the triggers are put back. SQLite's schema changes are part of the transaction
+ * and it has one writer, so no other write ever runs without them. Filters the counters cannot
+ * describe (text, tags, dates, saved) keep the triggers; on PostgreSQL they run once per statement
+ * and need no setting aside.
  */
 export async function setReadWhere(db: DB, userId: string, filter: ItemFilter, read: boolean): Promise<number> {
   // A read-state filter that already equals the target leaves nothing to change.
@@ -371,16 +373,23 @@ export async function setReadWhere(db: DB, userId: string, filter: ItemFilter, r
     const tx = trx as unknown as DB;
     const scope = await countersOf(tx, userId, changing);
     if (((await countFromCounters(tx, userId, changing)) ?? 0) < BULK_READ_ROWS) return update(tx);
-    const trigger = await sql<{ sql: string }>`select sql from sqlite_master where type = 'trigger' and name = 'user_items_upd'`.execute(tx);
-    const definition = trigger.rows[0]?.sql;
-    if (!definition) throw new Error("the read-count trigger is missing");
-    await sql`drop trigger user_items_upd`.execute(tx);
+    const triggers = await sql<{ name: string; sql: string }>`select name, sql from sqlite_master
+      where type = 'trigger' and name in (${sql.join(ROW_TRIGGERS_SET_ASIDE)})`.execute(tx);
+    if (triggers.rows.length !== ROW_TRIGGERS_SET_ASIDE.length) throw new Error("a read-change trigger is missing");
+    for (const t of triggers.rows) await sql`drop trigger ${sql.id(t.name)}`.execute(tx);
     const n = await update(tx);
-    await sql.raw(definition).execute(tx);
+    for (const t of triggers.rows) await sql.raw(t.sql).execute(tx);
     await scope.updateTable().set({ unread: read ? 0 : sql`total` }).execute();
+    await raiseReaderVersion(tx, userId);
     return n;
   });
 }
+
+/**
+ * The row triggers on user_items that a large read change stands in for: the read counts (set for
+ * the whole scope at once) and the reader's version (raised once).
+ */
+const ROW_TRIGGERS_SET_ASIDE = ["user_items_upd", "user_items_reader_versions_update"];
 
 /** From this many rows on, a read change sets the counters of its scope instead of counting per row. */
 const BULK_READ_ROWS = 1000;

@@ -1,11 +1,10 @@
 import type { DB } from "../db/database.js";
+import { readerVersion } from "../db/reader-versions.js";
 
 /**
  * Story answers kept between requests, written out as JSON. Building one reads a few hundred item
- * records; between two requests usually nothing a reader sees has changed. Every write that could
- * change what a reader's stories show raises the reader's version in the same transaction
- * (triggers on the tables involved), so a kept answer is served only while the reader's version
- * is the one it was built at and time alone has not yet changed it.
+ * records; between two requests usually nothing a reader sees has changed. A kept answer is served
+ * only while the reader's version is the one it was built at and time alone has not yet changed it.
  */
 
 /** Answers kept at most: a few readers' lists and briefings, a few hundred kilobytes each. */
@@ -15,11 +14,6 @@ export interface BuiltAnswer {
   body: string;
   /** Epoch milliseconds from which the answer is out of date even if nothing is written. */
   validUntil: number;
-}
-
-async function readerVersion(db: DB, userId: string): Promise<number> {
-  const row = await db.selectFrom("reader_versions").select("version").where("user_id", "=", userId).executeTakeFirst();
-  return Number(row?.version ?? 0);
 }
 
 /** A store of kept answers for one database; `answer` gives the kept one or builds it anew. */

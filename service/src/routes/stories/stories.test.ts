@@ -260,6 +260,15 @@ describe("a reader's stories kept between requests", () => {
     ["a feed unsubscribed", async (s) => svc.json("DELETE", `/v1/subscriptions/${await s.subOf(s.daily.feed.id)}`, { token: s.u.token })],
     ["a new article joining a shown story", (s) => post(s.lone.feed, [["Avalanche: mountain pass road closed", 0.5, "Snow buried the pass road."]])],
     ["an article deleted", (s) => svc.db.deleteFrom("items").where("id", "=", s.item.id).execute()],
+    [
+      "a library too large to count row by row marked read",
+      async (s) => {
+        // Old articles, in no story: enough of them that the change is made in one statement.
+        await post(s.lone.feed, Array.from({ length: 1000 }, (_, k) => [`Archive note ${k}`, 24 * 30 + k] as [string, number]));
+        await stories(s.u.token);
+        await svc.json("PUT", "/v1/items", { token: s.u.token, body: { is_read: true } });
+      },
+    ],
   ])("answers anew after %s", async (_, change) => {
     const shown = await shownStories();
     await stories(shown.u.token);
