@@ -78,7 +78,8 @@ export default tseslint.config(
   },
   {
     // Code of every signed-in page reads the session from its own store; the
-    // full authentication client loads only on the screens that act with it.
+    // full authentication client loads with @/lib/auth/load-client when a
+    // screen acts with it (the sign-in screens import it, as they act at once).
     files: [
       "app/layout.tsx",
       "app/providers.tsx",
@@ -87,6 +88,8 @@ export default tseslint.config(
       "lib/api/**/*.{ts,tsx}",
       "features/sidebar/**/*.{ts,tsx}",
       "features/player/**/*.{ts,tsx}",
+      "features/account/**/*.{ts,tsx}",
+      "features/auth/components/identity-dialog.tsx",
     ],
     ignores: ["**/*.test.{ts,tsx}"],
     rules: {
@@ -97,7 +100,7 @@ export default tseslint.config(
           patterns: [
             {
               group: ["@/lib/auth/client", "**/auth/client"],
-              message: "Read the session through @/lib/auth/session; load the full client with import() where it acts.",
+              message: "Read the session through @/lib/auth/session; act through @/lib/auth/load-client.",
             },
           ],
         },

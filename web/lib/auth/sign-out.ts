@@ -2,6 +2,7 @@
 // documents, then a fresh sign-in page.
 
 import { mutate } from "swr";
+import { loadAuthClient } from "./load-client";
 import { setTokenCache } from "./token";
 import { clearThemePreference, setSessionToken, stopNotifications } from "../shell/commands";
 import { useSubscriptionStore } from "../stores/subscriptions";
@@ -64,8 +65,7 @@ export async function signOut(): Promise<string | null> {
   if (signingOut) return null;
   signingOut = true;
   try {
-    // The full client is loaded here, on the first sign-out, not with the frame.
-    const { authClient } = await import("./client");
+    const authClient = await loadAuthClient();
     const result = await authClient.signOut();
     if (result.error) {
       signingOut = false;

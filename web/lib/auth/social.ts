@@ -4,7 +4,7 @@
 import { serviceAddresses } from "../config";
 import { isInShell, openExternal } from "../shell/bridge";
 import { setSessionToken } from "../shell/commands";
-import type { authClient as AuthClient } from "./client";
+import { loadAuthClient } from "./load-client";
 import { setTokenCache } from "./token";
 import { sanitizeRedirect } from "./redirect";
 import { socialErrorText } from "./social-errors";
@@ -22,11 +22,6 @@ function refusalText(error: { message?: string } | null | undefined): string {
 }
 
 /** Starts a social sign-in. Resolves with an error text to show, or null. */
-/** The full client, loaded when a social sign-in starts rather than with every page. */
-async function loadAuthClient(): Promise<typeof AuthClient> {
-  return (await import("./client")).authClient;
-}
-
 export async function startSocialSignIn(provider: Provider, redirectUrl: string | null): Promise<string | null> {
   const destination = sanitizeRedirect(redirectUrl, window.location.origin);
   if (!isInShell()) {

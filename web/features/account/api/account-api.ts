@@ -5,7 +5,7 @@
 // the reading API's paths.
 
 import useSWR from "swr";
-import { authClient, passkeyAuthClient } from "@/lib/auth/client";
+import { loadPasskeyClient } from "@/lib/auth/load-client";
 import { authFetch } from "@/lib/auth/request";
 import { useSession } from "@/lib/auth/session";
 import { toSessionRows, type SessionRecord } from "../lib/session-rows";
@@ -98,7 +98,7 @@ export interface LinkedAccount {
 }
 
 export function useLinkedAccounts(signedIn: boolean) {
-  return useSWR(signedIn ? ACCOUNTS_KEY : null, () => unwrap<LinkedAccount[]>(authClient.listAccounts()));
+  return useSWR(signedIn ? ACCOUNTS_KEY : null, () => authCall<LinkedAccount[]>("/list-accounts"));
 }
 
 export interface Passkey {
@@ -111,4 +111,4 @@ export function usePasskeys(signedIn: boolean) {
   return useSWR(signedIn ? PASSKEYS_KEY : null, () => authCall<Passkey[]>("/passkey/list-user-passkeys"));
 }
 
-export { passkeyAuthClient };
+export { loadPasskeyClient as passkeyAuthClient };

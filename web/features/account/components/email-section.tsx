@@ -5,7 +5,7 @@ import { toast } from "@/lib/toast";
 import { Button } from "@/components/ui/button";
 import { DialogFooter, FormFooter } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";
-import { authClient } from "@/lib/auth/client";
+import { loadAuthClient } from "@/lib/auth/load-client";
 import { CodeInput, resendLabel, useCountdown } from "@/features/auth";
 import { unwrap, type AccountUser } from "../api/account-api";
 import { newEmailProblem } from "../lib/email-change";
@@ -67,7 +67,7 @@ function EmailDialog({
 
   const requestCode = () =>
     run(async () => {
-      await unwrap(authClient.emailOtp.requestEmailChange({ newEmail: address.trim() }));
+      await unwrap((await loadAuthClient()).emailOtp.requestEmailChange({ newEmail: address.trim() }));
       restart();
     }, "Failed to request email change");
 
@@ -86,7 +86,7 @@ function EmailDialog({
     event.preventDefault();
     if (code.length !== 6) return;
     await run(async () => {
-      await unwrap(authClient.emailOtp.changeEmail({ newEmail: address.trim(), otp: code }));
+      await unwrap((await loadAuthClient()).emailOtp.changeEmail({ newEmail: address.trim(), otp: code }));
       toast.success("Email changed successfully");
       onChanged();
       onClose();

@@ -4,7 +4,7 @@ import { useState } from "react";
 import { toast } from "@/lib/toast";
 import { useSWRConfig } from "swr";
 import { Button } from "@/components/ui/button";
-import { authClient } from "@/lib/auth/client";
+import { loadAuthClient } from "@/lib/auth/load-client";
 import type { Provider } from "@/lib/auth/social";
 import { ACCOUNTS_KEY, unwrap, type LinkedAccount } from "../api/account-api";
 import type { RunVerified } from "../hooks/use-verified-action";
@@ -40,7 +40,7 @@ export function LinkedAccountsSection({
   async function unlink(account: LinkedAccount) {
     setBusy(account.providerId);
     try {
-      await unwrap(authClient.unlinkAccount({ accountId: account.accountId }));
+      await unwrap((await loadAuthClient()).unlinkAccount({ accountId: account.accountId }));
       toast.success("Account unlinked successfully");
     } catch {
       toast.error("Failed to disconnect account");

@@ -5,7 +5,7 @@ import { toast } from "@/lib/toast";
 import { Button } from "@/components/ui/button";
 import { FormFooter } from "@/components/ui/dialog";
 import { TextField } from "@/components/ui/text-field";
-import { authClient } from "@/lib/auth/client";
+import { loadAuthClient } from "@/lib/auth/load-client";
 import { authCall, unwrap } from "../api/account-api";
 import { useBusyTask } from "../hooks/use-busy-task";
 import type { RunVerified } from "../hooks/use-verified-action";
@@ -60,7 +60,7 @@ function PasswordDialog({
     await run(
       async () => {
         if (hasPassword) {
-          await unwrap(authClient.changePassword({ currentPassword: current, newPassword: next }));
+          await unwrap((await loadAuthClient()).changePassword({ currentPassword: current, newPassword: next }));
         } else {
           await authCall("/set-password", { newPassword: next });
         }

@@ -6,7 +6,7 @@ import { Copy } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { ConfirmDialog } from "@/components/ui/confirm-dialog";
 import { DialogClose, DialogFooter, FormFooter } from "@/components/ui/dialog";
-import { authClient } from "@/lib/auth/client";
+import { loadAuthClient } from "@/lib/auth/load-client";
 import { CodeInput } from "@/features/auth";
 import { authCall, unwrap } from "../api/account-api";
 import { useBusyTask } from "../hooks/use-busy-task";
@@ -110,7 +110,7 @@ function SetUpDialog({ enrolment, onClose, onEnabled }: { enrolment: Enrolment; 
     if (busy || code.length !== 6) return;
     setBusy(true);
     try {
-      await unwrap(authClient.twoFactor.verifyTotp({ code }));
+      await unwrap((await loadAuthClient()).twoFactor.verifyTotp({ code }));
       toast.success("Two-factor authentication enabled");
       setDone(true);
       onEnabled();

@@ -4,7 +4,7 @@
 // browser the provider returns to this screen.
 
 import { serviceAddresses } from "@/lib/config";
-import { authClient } from "@/lib/auth/client";
+import { loadAuthClient } from "@/lib/auth/load-client";
 import { clearOAuthMarkers, markOAuthStarted } from "@/lib/auth/oauth-markers";
 import { CONNECT_LINK, type Provider } from "@/lib/auth/social";
 import { isInShell, openExternal } from "@/lib/shell/bridge";
@@ -17,7 +17,8 @@ export async function startAccountLink(provider: Provider): Promise<string | nul
   if (!isInShell()) {
     try {
       const back = `${window.location.origin}${ACCOUNT_PATH}`;
-      const result = await authClient.linkSocial({ provider, callbackURL: back, errorCallbackURL: back });
+      const { linkSocial } = await loadAuthClient();
+      const result = await linkSocial({ provider, callbackURL: back, errorCallbackURL: back });
       return result.error ? LINK_FAILED : null;
     } catch {
       return LINK_FAILED;
@@ -25,7 +26,8 @@ export async function startAccountLink(provider: Provider): Promise<string | nul
   }
   markOAuthStarted(ACCOUNT_PATH, Date.now(), true);
   try {
-    const result = await authClient.linkSocial({
+    const { linkSocial } = await loadAuthClient();
+    const result = await linkSocial({
       provider,
       callbackURL: `${serviceAddresses.authBase}/native-redirect?destination=${encodeURIComponent(CONNECT_LINK)}`,
       errorCallbackURL: CONNECT_LINK,

@@ -5,7 +5,7 @@
 // else a code mailed to the account's address.
 
 import { useEffect, useState } from "react";
-import { authClient } from "@/lib/auth/client";
+import { loadAuthClient } from "@/lib/auth/load-client";
 import { authFetch } from "@/lib/auth/request";
 import { Button } from "@/components/ui/button";
 import { Dialog, FormFooter } from "@/components/ui/dialog";
@@ -41,6 +41,7 @@ interface Check {
  * switched on or off since the page last asked for the session.
  */
 async function chooseCheck(requirePassword: boolean): Promise<Check> {
+  const authClient = await loadAuthClient();
   const [session, accounts] = await Promise.all([
     authClient.getSession({ query: { disableCookieCache: true } }),
     authClient.listAccounts(),
@@ -82,8 +83,8 @@ export function IdentityDialog({
         setCheck(chosen);
         const address = chosen.email;
         if (chosen.method === "email" && address) {
-          const { error: sendError } = await settle(() =>
-            authClient.emailOtp.sendVerificationOtp({ email: address, type: "sign-in" }),
+          const { error: sendError } = await settle(async () =>
+            (await loadAuthClient()).emailOtp.sendVerificationOtp({ email: address, type: "sign-in" }),
           );
           if (sendError && !cancelled) setError(authErrorMessage(sendError, "Failed to send code"));
         }
@@ -106,15 +107,17 @@ export function IdentityDialog({
         return body.error || "Invalid password";
       }
       case "totp": {
+        const { twoFactor } = await loadAuthClient();
         const result = backup
-          ? await authClient.twoFactor.verifyBackupCode({ code: value })
-          : await authClient.twoFactor.verifyTotp({ code: value });
+          ? await twoFactor.verifyBackupCode({ code: value })
+          : await twoFactor.verifyTotp({ code: value });
         return result.error ? authErrorMessage(result.error, "Invalid code") : null;
       }
       case "email": {
         // Without the account's address there is no code to check against.
         if (!email) return "Failed to send code";
-        const result = await authClient.emailOtp.checkVerificationOtp({ email, type: "sign-in", otp: value });
+        const { emailOtp } = await loadAuthClient();
+        const result = await emailOtp.checkVerificationOtp({ email, type: "sign-in", otp: value });
         return result.error ? authErrorMessage(result.error, "Invalid code") : null;
       }
       default:
