@@ -58,13 +58,16 @@ try {
     },
     /** The browser's renderer processes (started under this one): one of them runs the page. */
     pageThreads() {
-      return processFamily(process.pid).filter((pid) => {
+      const renderers = processFamily(process.pid).filter((pid) => {
         try {
-          return readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").includes("--type=renderer");
+          // Chromium rewrites its command line as one string, its arguments joined by spaces.
+          return /(^|[\s\0])--type=renderer([\s\0]|$)/.test(readFileSync(`/proc/${pid}/cmdline`, "utf8"));
         } catch {
           return false;
         }
       });
+      if (renderers.length === 0) throw new Error("the browser has no renderer process");
+      return renderers;
     },
     async work() {
       const { metrics } = await cdp.send("Performance.getMetrics");

@@ -89,8 +89,11 @@ export function report(run, notes = []) {
       ),
     );
     out.push(`  (within those ${long.length}, the page thread waited ${fixed(waited, 0)} ms in all for a core)`);
-    const heaviest = Math.max(...parts.map((part) => part.long.heaviest));
-    out.push(`  the heaviest scrolled frame: the page thread ran ${fixed(heaviest, 0)} ms of CPU in it`);
+    parts.forEach(({ long: { heaviest } }, i) =>
+      out.push(
+        `  the heaviest frame of the ${i === 0 ? "first" : "second"} scroll: the page thread ran ${fixed(heaviest.run, 0)} ms of CPU in it (frame ${heaviest.frame})`,
+      ),
+    );
   }
   const waiting = run.scroll.first.waiting + run.scroll.rest.waiting;
   out.push(`  (${waiting} frames waited at the end of the list for its next page; not timed)`);

@@ -91,7 +91,8 @@ async function withThreadTimes(backend, scroll) {
   const judge = (start, ms) => ({ ms, ...meter.between(start, start + ms) });
   const frames = result.deltas.flatMap((ms, i) => (ms > LONG_MS ? [judge(result.starts[i], ms)] : []));
   const tasks = result.longTasks?.flatMap(({ start, ms }) => (ms > LONG_MS ? [judge(start, ms)] : [])) ?? null;
-  const heaviest = Math.max(0, ...result.deltas.map((ms, i) => meter.between(result.starts[i], result.starts[i] + ms).run));
+  const cpu = result.deltas.map((ms, i) => meter.between(result.starts[i], result.starts[i] + ms).run);
+  const heaviest = { run: Math.max(0, ...cpu), frame: cpu.indexOf(Math.max(...cpu)) };
   return { ...result, long: { frames, tasks, heaviest } };
 }
 
