@@ -1,8 +1,8 @@
-// Dates and clock times as the lists, the reader and the glance show them:
-// English month names and fixed patterns whatever the desktop's locale, in
-// local time. Written out here rather than through a general formatter,
-// whose pattern engine and locale tables every list and article would
-// otherwise load for these four shapes.
+// Dates and clock times as the lists, the reader, the glance and the account
+// show them: English month names and fixed patterns whatever the desktop's
+// locale, in local time. Written out here rather than through a general
+// formatter, whose pattern engine and locale tables every list and article
+// would otherwise load for these four shapes.
 
 const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
 

@@ -1,16 +1,16 @@
 "use client";
 
 import { toast } from "@/lib/toast";
-import { formatDistanceToNow } from "date-fns";
 import { Button } from "@/components/ui/button";
 import { authCall, useSessionRows } from "../api/account-api";
 import type { RunVerified } from "../hooks/use-verified-action";
 import type { SessionRow } from "../lib/session-rows";
+import { timeAgo } from "../lib/dates";
 import { RowPlaceholder, SettingRow, SettingsCard } from "./settings-card";
 
 function lastActive(row: SessionRow): string {
   const time = new Date(row.last_active_at);
-  return Number.isNaN(time.getTime()) ? "" : `Active ${formatDistanceToNow(time, { addSuffix: true })}`;
+  return Number.isNaN(time.getTime()) ? "" : `Active ${timeAgo(time, new Date())}`;
 }
 
 export function SessionsSection({ runVerified }: { runVerified: RunVerified }) {

@@ -1,7 +1,11 @@
 "use client";
 
 import { useCallback, useState } from "react";
-import { IdentityDialog, type IdentityAnswer } from "@/features/auth";
+import type { IdentityAnswer } from "@/features/auth";
+import { lazyWhenOpen } from "@/components/ui/lazy-when-open";
+
+// The check loads with the first sensitive action, not with the account screen.
+const IdentityDialog = lazyWhenOpen(() => import("@/features/auth").then((auth) => auth.IdentityDialog));
 
 export type RunVerified = (action: (answer: IdentityAnswer) => void, options?: { requirePassword?: boolean }) => void;
 
