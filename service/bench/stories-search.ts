@@ -9,7 +9,7 @@
  *   npm run bench:stories-search -- 100 20000    # feeds, items (a smaller run)
  *   BENCH_DATABASES=sqlite npm run bench:stories-search
  */
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { sql } from "kysely";
@@ -30,10 +30,15 @@ const NEW_BATCHES = 5;
 const DATABASES = (process.env.BENCH_DATABASES ?? "sqlite postgres").split(/\s+/).filter(Boolean);
 
 const GOALS = { search: 50, stories: 20, grouping: 1000 };
-// Each figure is printed with the wall time and the CPU time of the service's own thread, which
-// includes SQLite's work (it runs on that thread) but not PostgreSQL's; on PostgreSQL the requests
-// also print the database's CPU time, and both together. On a busy machine the wall time is mostly
-// waiting for a core or the disk; the CPU time is the work itself.
+// Each figure is printed with the wall time, the CPU time of the service's main thread, which
+// includes SQLite's work (it runs on that thread) but not PostgreSQL's, and that of the whole
+// service process, which adds its other threads (SQLite's checkpoint thread copying the log back,
+// the garbage collector's helpers) at whatever moment they run. On PostgreSQL the requests also
+// print the database's CPU time, and it together with the process's. On a busy machine the wall
+// time is mostly waiting for a core or the disk; the CPU time is the work itself.
+
+/** CPU milliseconds the process's main thread has run (Linux scheduler statistics). */
+const mainThreadCpuMs = () => Number(readFileSync(`/proc/self/task/${process.pid}/schedstat`, "utf8").split(" ")[0]) / 1e6;
 
 /** A small deterministic generator, so every run measures the same library. */
 function random(seed: number) {
@@ -183,20 +188,24 @@ async function benchOne(kind: string) {
     console.log(`grouped the week's ${grouped} articles into stories in ${((performance.now() - t0) / 1000).toFixed(1)} s`);
 
     const meter = server ? await postgresCpuMeter(server.adminUrl, "tarvine_bench") : null;
-    type Samples = { wall: number[]; cpu: number[]; db: number[] };
+    type Samples = { wall: number[]; main: number[]; cpu: number[]; db: number[] };
+    const samplesOf = (): Samples => ({ wall: [], main: [], cpu: [], db: [] });
     const timed = async (into: Samples, work: () => Promise<unknown>) => {
       const database = await meter?.start();
       const t = performance.now();
       const c = process.cpuUsage();
+      const m = mainThreadCpuMs();
       await work();
       into.wall.push(performance.now() - t);
+      into.main.push(mainThreadCpuMs() - m);
       const used = process.cpuUsage(c);
       into.cpu.push((used.user + used.system) / 1000);
       if (database) into.db.push(await database());
     };
     const reportSamples = (name: string, s: Samples, goal: number) => {
       report(name, s.wall, goal);
-      report("  the same, CPU time of the service", s.cpu, goal);
+      report("  the same, CPU time of the service's main thread", s.main, goal);
+      report("  the same, CPU time of the service process", s.cpu, goal);
       if (meter) {
         report("  the same, CPU time of the database", s.db, goal);
         report("  the same, CPU time of both together", s.cpu.map((c, i) => c + s.db[i]), goal);
@@ -204,7 +213,7 @@ async function benchOne(kind: string) {
     };
 
     // New articles arrive newest of all, each batch as one refresh of many feeds would store them.
-    const grouping: Samples = { wall: [], cpu: [], db: [] };
+    const grouping = samplesOf();
     for (let b = 0; b < NEW_BATCHES; b++) {
       const rows: Row[] = [];
       for (let j = 0; j < 1000; j++) {
@@ -225,7 +234,7 @@ async function benchOne(kind: string) {
     /** `before` runs ahead of each request, untimed (a write the request must then show). */
     const measure = async (name: string, paths: string[], goal: number, before?: (run: number) => Promise<unknown>) => {
       for (const p of paths) await call(p); // warm the caches once per query
-      const samples: Samples = { wall: [], cpu: [], db: [] };
+      const samples = samplesOf();
       for (let i = 0; i < RUNS; i++) {
         await before?.(i);
         await timed(samples, () => call(paths[i % paths.length]));

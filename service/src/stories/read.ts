@@ -1,6 +1,6 @@
 import { sql } from "kysely";
 import type { DB } from "../db/database.js";
-import { isPostgres, selectWide } from "../db/dialect.js";
+import { selectWide } from "../db/dialect.js";
 import { type JoinedItem, toItemRecords, USER_COLUMNS } from "../reading/items.js";
 import { articleCounts, cosine } from "./cluster.js";
 import { STORY_WINDOW_HOURS } from "./store.js";
@@ -81,32 +81,6 @@ function mostTypical(items: JoinedItem[]): string {
   return items[best].title;
 }
 
-/**
- * The stories' links to the reader's articles published since `since` (as `si` and `ui`).
- * PostgreSQL's planner takes a story for some ninety articles and reads the reader's whole week of
- * articles into a hash rather than look up the few hundred the stories hold; looking each one up
- * through a lateral query (kept whole by `offset 0`, which the planner does not fold into the join)
- * takes the database about half the work. SQLite looks them up by itself.
- */
-function readerArticlesOf(db: DB, userId: string, keys: string[], since: string) {
-  const links = db.selectFrom("story_items as si").where("si.story_key", "in", keys);
-  if (!isPostgres(db)) {
-    return links.innerJoin("user_items as ui", (j) => j.onRef("ui.item_id", "=", "si.item_id").on("ui.user_id", "=", userId)).where("ui.published_at", ">=", since);
-  }
-  return links.innerJoinLateral(
-    (eb) =>
-      eb
-        .selectFrom("user_items as u")
-        .selectAll("u")
-        .where("u.user_id", "=", userId)
-        .whereRef("u.item_id", "=", "si.item_id")
-        .where("u.published_at", ">=", since)
-        .offset(0)
-        .as("ui"),
-    (j) => j.onTrue(),
-  );
-}
-
 export interface StoryQuery {
   limit: number;
   /** Only stories whose first article (of the reader's) is this recent. */
@@ -147,8 +121,12 @@ export async function readerStoriesUntil(db: DB, userId: string, { limit, starte
 
   const rows = await selectWide<JoinedItem & { story_key: string }>(
     db,
-    readerArticlesOf(db, userId, top.map((t) => t.story_key), hoursAgo(STORY_WINDOW_HOURS, now))
+    db
+      .selectFrom("story_items as si")
+      .innerJoin("user_items as ui", (j) => j.onRef("ui.item_id", "=", "si.item_id").on("ui.user_id", "=", userId))
       .innerJoin("items as i", "i.id", "si.item_id")
+      .where("si.story_key", "in", top.map((t) => t.story_key))
+      .where("ui.published_at", ">=", hoursAgo(STORY_WINDOW_HOURS, now))
       .orderBy("ui.published_at", "desc")
       .orderBy("ui.item_id", "desc"),
     [...LISTED_COLUMNS, ...USER_COLUMNS, "si.story_key"],
