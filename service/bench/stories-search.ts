@@ -9,7 +9,7 @@
  *   npm run bench:stories-search -- 100 20000    # feeds, items (a smaller run)
  *   BENCH_DATABASES=sqlite npm run bench:stories-search
  */
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { sql } from "kysely";
@@ -30,15 +30,12 @@ const NEW_BATCHES = 5;
 const DATABASES = (process.env.BENCH_DATABASES ?? "sqlite postgres").split(/\s+/).filter(Boolean);
 
 const GOALS = { search: 50, stories: 20, grouping: 1000 };
-// Each figure is printed with the wall time, the CPU time of the service's main thread, which
-// includes SQLite's work (it runs on that thread) but not PostgreSQL's, and that of the whole
-// service process, which adds its other threads (SQLite's checkpoint thread copying the log back,
-// the garbage collector's helpers) at whatever moment they run. On PostgreSQL the requests also
-// print the database's CPU time, and it together with the process's. On a busy machine the wall
+// Each figure is printed with the wall time and the CPU time of the service process, which
+// includes SQLite's work (it runs on the main thread) but not PostgreSQL's, and the process's other
+// threads (SQLite's checkpoint thread copying the log back, the garbage collector's helpers) at
+// whatever moment they run: a rare large sample on SQLite is usually the checkpoint. On PostgreSQL
+// the requests also print the database's CPU time, and both together. On a busy machine the wall
 // time is mostly waiting for a core or the disk; the CPU time is the work itself.
-
-/** CPU milliseconds the process's main thread has run (Linux scheduler statistics). */
-const mainThreadCpuMs = () => Number(readFileSync(`/proc/self/task/${process.pid}/schedstat`, "utf8").split(" ")[0]) / 1e6;
 
 /** A small deterministic generator, so every run measures the same library. */
 function random(seed: number) {
@@ -188,23 +185,20 @@ async function benchOne(kind: string) {
     console.log(`grouped the week's ${grouped} articles into stories in ${((performance.now() - t0) / 1000).toFixed(1)} s`);
 
     const meter = server ? await postgresCpuMeter(server.adminUrl, "tarvine_bench") : null;
-    type Samples = { wall: number[]; main: number[]; cpu: number[]; db: number[] };
-    const samplesOf = (): Samples => ({ wall: [], main: [], cpu: [], db: [] });
+    type Samples = { wall: number[]; cpu: number[]; db: number[] };
+    const samplesOf = (): Samples => ({ wall: [], cpu: [], db: [] });
     const timed = async (into: Samples, work: () => Promise<unknown>) => {
       const database = await meter?.start();
       const t = performance.now();
       const c = process.cpuUsage();
-      const m = mainThreadCpuMs();
       await work();
       into.wall.push(performance.now() - t);
-      into.main.push(mainThreadCpuMs() - m);
       const used = process.cpuUsage(c);
       into.cpu.push((used.user + used.system) / 1000);
       if (database) into.db.push(await database());
     };
     const reportSamples = (name: string, s: Samples, goal: number) => {
       report(name, s.wall, goal);
-      report("  the same, CPU time of the service's main thread", s.main, goal);
       report("  the same, CPU time of the service process", s.cpu, goal);
       if (meter) {
         report("  the same, CPU time of the database", s.db, goal);
