@@ -33,7 +33,7 @@ const GOALS = { search: 50, stories: 20, grouping: 1000 };
 // Each figure is printed with the wall time and the CPU time of the service process, which
 // includes SQLite's work (it runs on the main thread) but not PostgreSQL's, and the process's other
 // threads (SQLite's checkpoint thread copying the log back, the garbage collector's helpers) at
-// whatever moment they run: a rare large sample on SQLite is usually the checkpoint. On PostgreSQL
+// whatever moment they run, so a rare large sample may be their work. On PostgreSQL
 // the requests also print the database's CPU time, and both together. On a busy machine the wall
 // time is mostly waiting for a core or the disk; the CPU time is the work itself.
 
