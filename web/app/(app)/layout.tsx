@@ -4,7 +4,7 @@ import { useEffect, type ReactNode } from "react";
 import { useRouter } from "next/navigation";
 import { useSession } from "@/lib/auth/session";
 import { signInAddressFor } from "@/lib/auth/redirect";
-import { isSigningOut } from "@/lib/auth/sign-out";
+import { isSigningOut } from "@/lib/auth/signing-out";
 import { markAppReady } from "@/lib/splash";
 import { AppFrame } from "@/components/frame/app-frame";
 import { PinnedFeeds, SidebarTree } from "@/features/sidebar";

@@ -7,7 +7,7 @@
 import { useEffect, useRef } from "react";
 import { fetchSessionUser, useSession } from "@/lib/auth/session";
 import { isAuthRoute } from "@/lib/auth/redirect";
-import { isSigningOut } from "@/lib/auth/sign-out";
+import { isSigningOut } from "@/lib/auth/signing-out";
 import { oauthStartedRecently } from "@/lib/auth/oauth-markers";
 import { AUTH_CHANNEL, postAuthMessage, type AuthMessage } from "@/lib/auth/auth-sync";
 

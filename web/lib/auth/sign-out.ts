@@ -3,6 +3,7 @@
 
 import { mutate } from "swr";
 import { loadAuthClient } from "./load-client";
+import { isSigningOut, setSigningOut } from "./signing-out";
 import { setTokenCache } from "./token";
 import { clearThemePreference, setSessionToken, stopNotifications } from "../shell/commands";
 import { useSubscriptionStore } from "../stores/subscriptions";
@@ -11,12 +12,6 @@ import { postAuthMessage } from "./auth-sync";
 
 /** localStorage entries that outlive a sign-out. */
 export const KEPT_LOCAL_KEYS = ["tarvine:push", "app_layout"];
-
-let signingOut = false;
-
-export function isSigningOut(): boolean {
-  return signingOut;
-}
 
 /** Clears both storages except the kept local entries. */
 export function wipeStorage(local: Storage, session: Storage): void {
@@ -62,13 +57,13 @@ export async function signOutWipe(): Promise<void> {
  * happens then), otherwise replaces the document.
  */
 export async function signOut(): Promise<string | null> {
-  if (signingOut) return null;
-  signingOut = true;
+  if (isSigningOut()) return null;
+  setSigningOut(true);
   try {
     const authClient = await loadAuthClient();
     const result = await authClient.signOut();
     if (result.error) {
-      signingOut = false;
+      setSigningOut(false);
       return result.error.message ?? "Failed to sign out";
     }
     // The session has ended: the alert stream stops now, before the document goes.
@@ -80,7 +75,7 @@ export async function signOut(): Promise<string | null> {
     window.location.replace("/sign-in?sign_out=success");
     return null;
   } catch (error) {
-    signingOut = false;
+    setSigningOut(false);
     return error instanceof Error ? error.message : String(error);
   }
 }
