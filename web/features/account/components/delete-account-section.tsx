@@ -6,6 +6,7 @@ import { Button } from "@/components/ui/button";
 import { ConfirmDialog } from "@/components/ui/confirm-dialog";
 import { postAuthMessage } from "@/lib/auth/auth-sync";
 import { signOutWipe } from "@/lib/auth/sign-out";
+import { setSigningOut } from "@/lib/auth/signing-out";
 import { stopNotifications } from "@/lib/shell/commands";
 import { authCall } from "../api/account-api";
 import type { RunVerified } from "../hooks/use-verified-action";
@@ -15,14 +16,19 @@ export function DeleteAccountSection({ runVerified }: { runVerified: RunVerified
   const [confirming, setConfirming] = useState(false);
 
   async function close(password: string | undefined) {
+    // From the moment the service deletes the account, every other request of this page is
+    // refused; marked as signing out, the session watcher leaves the way to the sign-in page
+    // (and its message) to this function instead of racing it there.
+    setSigningOut(true);
     try {
       // Sent past the authentication client on purpose: the client would announce the lost
-      // session, and the session watcher would race this page to the sign-in screen.
+      // session itself.
       await authCall("/delete-user", {
         ...(password ? { password } : {}),
         callbackURL: `${window.location.origin}/sign-in`,
       });
     } catch {
+      setSigningOut(false);
       toast.error("Failed to delete account");
       return;
     }
