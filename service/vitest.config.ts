@@ -24,6 +24,7 @@ export default defineConfig({
             "src/reading/summarise.test.ts",
             "src/lib/logger.test.ts",
             "src/test/totp.test.ts",
+            "src/db/retry.test.ts",
           ],
           globalSetup: ["src/test/postgres-server.ts"],
         },

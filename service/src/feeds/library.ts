@@ -6,6 +6,7 @@ import { extractiveSummary } from "../reading/summarise.js";
 import { groupIntoStories } from "../stories/store.js";
 import type { ParsedFeed, ParsedItem } from "./parse.js";
 import { errorText, logger } from "../lib/logger.js";
+import { retryConflicts } from "../db/retry.js";
 
 /** Creates the feed record for an address, or refreshes its descriptive fields. */
 export async function upsertFeed(db: DB, url: string, parsed: ParsedFeed, sourceType = parsed.source_type): Promise<FeedRow> {
@@ -52,7 +53,9 @@ export async function upsertFeed(db: DB, url: string, parsed: ParsedFeed, source
 /** Stores the items not seen before (by guid) and gives them to every subscriber. */
 export async function storeItems(db: DB, feed: FeedRow, parsed: ParsedItem[]): Promise<ItemRow[]> {
   if (parsed.length === 0) return [];
-  const fresh = await db.transaction().execute((tx) => insertNewItems(tx as unknown as DB, feed, parsed));
+  // Giving items to every subscriber raises those readers' versions, which a grouping may be
+  // raising in another order at the same time (see retryConflicts).
+  const fresh = await retryConflicts(() => db.transaction().execute((tx) => insertNewItems(tx as unknown as DB, feed, parsed)));
   // The items are stored whatever becomes of this; an article left out of the stories is
   // grouped when the service next starts.
   await groupNewItems(db, fresh);

@@ -1,4 +1,5 @@
 import type { DB } from "../db/database.js";
+import { retryConflicts } from "../db/retry.js";
 import { type Article, clusterArticles, type Counts, EVENT_WINDOW_MS, type Story } from "./cluster.js";
 
 /** Stories are shown for a week of articles; older articles are never grouped. */
@@ -66,6 +67,13 @@ async function groupBatch(db: DB, articles: Article[], now: number) {
   const times = fresh.map((a) => a.published_at).sort();
   const outcome = clusterArticles(await storiesNear(db, times[0], times[times.length - 1]), fresh);
   const createdAt = new Date(now).toISOString();
+  // Linking articles raises the version of every reader of them; on PostgreSQL a feed's refresh
+  // raising some of the same readers in another order can deadlock with this, and the articles of
+  // an aborted batch would stay out of the stories until the next start.
+  await retryConflicts(() => writeBatch(db, outcome, createdAt, now));
+}
+
+async function writeBatch(db: DB, outcome: ReturnType<typeof clusterArticles>, createdAt: string, now: number) {
   await db.transaction().execute(async (tx) => {
     for (let i = 0; i < outcome.changed.length; i += 200) {
       const rows = outcome.changed.slice(i, i + 200).map((s) => ({

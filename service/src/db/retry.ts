@@ -1,0 +1,29 @@
+/**
+ * PostgreSQL ends one of two transactions that wait for each other's row locks (or that cannot
+ * be serialised) and asks the client to try again; these are the codes it answers then. The
+ * other transaction goes on, so running the loser again usually succeeds.
+ */
+const RETRYABLE = new Set(["40P01", "40001"]);
+
+/** Attempts at most, the first included. */
+const ATTEMPTS = 3;
+
+const retryable = (error: unknown) =>
+  typeof error === "object" && error !== null && RETRYABLE.has(String((error as { code?: unknown }).code));
+
+/**
+ * Runs a whole transaction again when the database aborted it only because of another one
+ * (a deadlock or a serialisation failure); any other error, or the last attempt's, is thrown.
+ * `run` must start its own transaction each time, so nothing of an aborted attempt remains.
+ */
+export async function retryConflicts<T>(run: () => Promise<T>, attempts = ATTEMPTS): Promise<T> {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await run();
+    } catch (error) {
+      if (attempt >= attempts || !retryable(error)) throw error;
+      // A short, growing pause lets the transaction that won finish first.
+      await new Promise((resolve) => setTimeout(resolve, 10 * attempt + Math.random() * 10));
+    }
+  }
+}
