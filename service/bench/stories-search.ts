@@ -183,6 +183,10 @@ async function benchOne(kind: string) {
     t0 = performance.now();
     const grouped = await groupUngrouped(db);
     console.log(`grouped the week's ${grouped} articles into stories in ${((performance.now() - t0) / 1000).toFixed(1)} s`);
+    // The story tables were filled after the statistics were taken: without them PostgreSQL's
+    // planner takes a reader for a few stories and sorts all of them for every list. The server's
+    // autovacuum analyses a table as soon as it has seen that many new rows; so does this.
+    await sql`analyze`.execute(db);
 
     const meter = server ? await postgresCpuMeter(server.adminUrl, "tarvine_bench") : null;
     type Samples = { wall: number[]; cpu: number[]; db: number[] };
