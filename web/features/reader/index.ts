@@ -1,7 +1,8 @@
-// The reader's public face: the full-height route, the reader for the split
-// pane, and what it needs from the list and the player.
+// The reader's public face: the full-height route's address and item request,
+// the reader itself (the route and the split pane load it on demand), and
+// what it needs from the list and the player.
 
-export { ArticleRoute } from "./components/article-route";
+export { useArticleRoute } from "./hooks/use-article-route";
 export { ArticleReader, type ArticleReaderProps } from "./components/article-reader";
 export type { ReaderList } from "./lib/reader-list";
 export type { NarrationEntry, NarrationPlayer } from "./lib/narration";

@@ -1,20 +1,18 @@
 "use client";
 
-import { ArticleRoute } from "@/features/reader";
-import { useNarrationPlayer } from "@/features/player";
-import { useReadLaterMenu } from "@/features/automation";
-import { useReaderList } from "../../reader-list";
+import dynamic from "next/dynamic";
+import { ArticlePlaceholder } from "@/components/screens/article-placeholder";
+import { useArticleRoute } from "@/features/reader";
 
-/**
- * The full-height reader, moving within the list it was opened from;
- * narrations go to the page-wide player, articles to the read-later services.
- */
+// The reader, the sanitiser and everything the article's actions need can only
+// show once the item is there: their code loads beside the item's request,
+// under the same placeholder the reader shows while the item loads.
+const ArticleView = dynamic(() => import("./article-view").then((view) => view.ArticleView), {
+  ssr: false,
+  loading: () => <ArticlePlaceholder />,
+});
+
 export function ArticleScreen() {
-  const readLater = useReadLaterMenu();
-  return (
-    <>
-      <ArticleRoute list={useReaderList()} player={useNarrationPlayer()} readLater={readLater} />
-      {readLater.element}
-    </>
-  );
+  const id = useArticleRoute();
+  return id ? <ArticleView itemId={id} /> : null;
 }
