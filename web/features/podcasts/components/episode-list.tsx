@@ -9,23 +9,8 @@ import type { Query } from "@/lib/api/query";
 import { Button } from "@/components/ui/button";
 import { useEpisodePages } from "../api/episodes";
 import { FAILED_TEXT, RETRYING_TEXT } from "../lib/episodes";
-import { EpisodeRow } from "./episode-row";
-
-export function EpisodePlaceholders({ rows = 4 }: { rows?: number }) {
-  return (
-    <ul aria-busy="true" aria-label="Loading episodes" className="flex flex-col">
-      {Array.from({ length: rows }, (_, i) => (
-        <li key={i} className="flex gap-3 border-b border-line py-3">
-          <div className="size-14 animate-pulse rounded-lg bg-surface" />
-          <div className="flex flex-1 flex-col gap-2">
-            <div className="h-4 w-2/3 animate-pulse rounded bg-surface" />
-            <div className="h-3 w-1/3 animate-pulse rounded bg-surface" />
-          </div>
-        </li>
-      ))}
-    </ul>
-  );
-}
+import { EpisodePlaceholders } from "./episode-placeholders";
+import { Episodes } from "./episodes";
 
 export function EpisodeList({
   query,
@@ -52,15 +37,11 @@ export function EpisodeList({
     return () => observer.disconnect();
   }, [list.hasMore, loadMore, list.items.length]);
 
-  if (list.isLoading) return <EpisodePlaceholders />;
+  if (list.isLoading) return <Episodes items={undefined} loadingRows={4} label={label} />;
   if (list.items.length === 0) return <p className="py-8 text-center text-sm text-muted">{empty}</p>;
   return (
     <div className="flex flex-col">
-      <ul aria-label={label} className="flex flex-col">
-        {list.items.map((item) => (
-          <EpisodeRow key={item.id} item={item} showShow={showShow} />
-        ))}
-      </ul>
+      <Episodes items={list.items} loadingRows={4} label={label} showShow={showShow} />
       <div ref={sentinel} className="h-px" />
       {list.paging === "retrying" && (
         <p role="status" className="py-3 text-center text-sm text-muted">

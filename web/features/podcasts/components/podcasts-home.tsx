@@ -14,8 +14,8 @@ import { isPodcast, useSubscriptionStore } from "@/lib/stores/subscriptions";
 import { UpNextList } from "@/features/player";
 import { useItemList } from "../api/episodes";
 import { SAVED_EMPTY_TEXT } from "../lib/episodes";
-import { EpisodeRow } from "./episode-row";
-import { EpisodePlaceholders } from "./episode-list";
+import { EpisodePlaceholders } from "./episode-placeholders";
+import { Episodes } from "./episodes";
 import { NarrationRow } from "./narration-row";
 
 const CONTINUE_EPISODES = { item_type: "episode", in_progress: true, order_by: "recently_played", limit: 5 };
@@ -51,21 +51,18 @@ function Section({ title, action, children }: { title: string; action?: ReactNod
 function ContinueListening() {
   const episodes = useItemList(CONTINUE_EPISODES);
   const articles = useItemList(CONTINUE_ARTICLES);
-  if (episodes.isLoading || articles.isLoading) return <EpisodePlaceholders rows={2} />;
+  const loading = episodes.isLoading || articles.isLoading;
   const episodeItems = episodes.data?.data ?? [];
   const articleItems = articles.data?.data ?? [];
-  if (episodeItems.length === 0 && articleItems.length === 0) {
+  if (!loading && episodeItems.length === 0 && articleItems.length === 0) {
     return <p className="text-sm text-muted">Episodes you have started will wait for you here.</p>;
   }
   return (
-    <ul aria-label="Continue listening" className="flex flex-col">
-      {episodeItems.map((item) => (
-        <EpisodeRow key={item.id} item={item} />
-      ))}
+    <Episodes items={loading ? undefined : episodeItems} loadingRows={2} label="Continue listening">
       {articleItems.map((item) => (
         <NarrationRow key={item.id} item={item} />
       ))}
-    </ul>
+    </Episodes>
   );
 }
 
@@ -79,16 +76,9 @@ function ShortList({
   empty: string;
 }) {
   const { data, isLoading } = useItemList(query);
-  if (isLoading) return <EpisodePlaceholders rows={3} />;
   const items = data?.data ?? [];
-  if (items.length === 0) return <p className="text-sm text-muted">{empty}</p>;
-  return (
-    <ul aria-label={label} className="flex flex-col">
-      {items.map((item) => (
-        <EpisodeRow key={item.id} item={item} />
-      ))}
-    </ul>
-  );
+  if (!isLoading && items.length === 0) return <p className="text-sm text-muted">{empty}</p>;
+  return <Episodes items={isLoading ? undefined : items} loadingRows={3} label={label} />;
 }
 
 function ShowCard({ show }: { show: Subscription }) {
