@@ -999,6 +999,39 @@ const migrations: Record<string, Migration> = {
       await db.schema.dropTable("reader_versions").ifExists().execute();
     },
   },
+  // Rebuilding a reader's stories after any change read every shown article's columns again,
+  // though a reader's change (a read marking) leaves the articles themselves as they were. Each
+  // story article now has a revision, raised in the same transaction as every change of its shown
+  // columns, so that columns kept with the revision they were read at are known current while the
+  // revision stays the same.
+  "0030_story_item_revisions": {
+    async up(db: Kysely<any>) {
+      await db.schema.alterTable("story_items").addColumn("item_revision", "integer", (c) => c.notNull().defaultTo(0)).execute();
+      if (isPostgres(db)) {
+        const changed = SHOWN_ITEM_COLUMNS.map((c) => `o.${c} is distinct from n.${c}`).join(" or ");
+        await sql`create function story_items_item_revision() returns trigger language plpgsql as $$ begin
+          update story_items si set item_revision = si.item_revision + 1
+            from new_rows n join old_rows o on o.id = n.id
+            where si.item_id = n.id and (${sql.raw(changed)});
+          return null;
+        end $$`.execute(db);
+        await sql`create trigger items_story_item_revision after update on items
+          referencing old table as old_rows new table as new_rows for each statement execute function story_items_item_revision()`.execute(db);
+        return;
+      }
+      const changed = SHOWN_ITEM_COLUMNS.map((c) => `old.${c} is not new.${c}`).join(" or ");
+      await sql`create trigger items_story_item_revision after update on items when ${sql.raw(changed)} begin
+        update story_items set item_revision = item_revision + 1 where item_id = new.id;
+      end`.execute(db);
+    },
+    async down(db: Kysely<any>) {
+      if (isPostgres(db)) {
+        await sql`drop trigger if exists items_story_item_revision on items`.execute(db);
+        await sql`drop function if exists story_items_item_revision()`.execute(db);
+      } else await sql`drop trigger if exists items_story_item_revision`.execute(db);
+      await db.schema.alterTable("story_items").dropColumn("item_revision").execute();
+    },
+  },
 };
 
 /** The columns of an item and of a feed that a reader's item records show. */

@@ -1,3 +1,5 @@
+import type { ColumnType } from "kysely";
+
 /**
  * Row types of the reading tables. Flags are integers (0/1) and times are ISO-8601 text so that the
  * same schema works on SQLite and PostgreSQL without dialect-specific types.
@@ -249,6 +251,8 @@ export interface StoryRow {
 export interface StoryItemRow {
   item_id: string;
   story_key: string;
+  /** Raised with every change of the columns of the item that its records show (see migration 0030). */
+  item_revision: ColumnType<number, number | undefined, number>;
 }
 
 /** A story as one reader's own articles show it; kept by triggers (see migration 0023). */

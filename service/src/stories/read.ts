@@ -1,8 +1,9 @@
-import { sql } from "kysely";
 import type { DB } from "../db/database.js";
+import type { UserItemRow } from "../db/schema.js";
 import { selectWide } from "../db/dialect.js";
 import { type JoinedItem, toItemRecords, USER_COLUMNS } from "../reading/items.js";
 import { articleCounts, cosine } from "./cluster.js";
+import { type StoryItemColumns, storyItemColumns } from "./item-columns.js";
 import { STORY_WINDOW_HOURS } from "./store.js";
 
 /**
@@ -21,16 +22,6 @@ function storyArticles(db: DB, userId: string, now: number) {
     .where("ui.user_id", "=", userId)
     .where("ui.published_at", ">=", hoursAgo(STORY_WINDOW_HOURS, now));
 }
-
-/**
- * What a story's item records are made of: what a record shows, but the bodies, which a story
- * never shows. Every column read costs each of the few hundred rows a list loads.
- */
-const LISTED_COLUMNS = [
-  "i.id", "i.feed_id", "i.item_type", "i.title", "i.canonical_url", "i.author", "i.published_at", "i.summary",
-  "i.media_url", "i.audio_url", "i.media_mime", "i.artwork_url", "i.duration_seconds", "i.language", "i.episode_number",
-  "i.explicit", "i.platform_metadata", "i.ai_summary",
-] as const;
 
 /** A story is named after one of its newest articles; comparing every pair of a long story is not worth it. */
 const LABEL_CANDIDATES = 8;
@@ -93,8 +84,8 @@ export interface StoryQuery {
  * Within a story the newest article leads. The order comes from the reader's stored view of each
  * story; only the stories shown are loaded, with the reader's articles of the story window.
  */
-export async function readerStories(db: DB, userId: string, query: StoryQuery) {
-  return (await readerStoriesUntil(db, userId, query)).stories;
+export async function readerStories(db: DB, userId: string, query: StoryQuery, items = storyItemColumns(db)) {
+  return (await readerStoriesUntil(db, userId, query, items)).stories;
 }
 
 /**
@@ -102,8 +93,16 @@ export async function readerStories(db: DB, userId: string, query: StoryQuery) {
  * the moment the first of their articles leaves the story window, or for stories that must have
  * started recently, the first of them gets too old. Stories further down only move up when one of
  * these goes, so nothing else changes with time.
+ *
+ * The reader's side of each article (its state, the story it is in) is read every time; the
+ * article's own columns come from `items`, read again only for articles changed since they were.
  */
-export async function readerStoriesUntil(db: DB, userId: string, { limit, startedWithinHours, now = Date.now() }: StoryQuery) {
+export async function readerStoriesUntil(
+  db: DB,
+  userId: string,
+  { limit, startedWithinHours, now = Date.now() }: StoryQuery,
+  items: StoryItemColumns = storyItemColumns(db),
+) {
   let ranked = db
     .selectFrom("reader_stories")
     .select(["story_key", "latest_published_at", "first_published_at"])
@@ -119,18 +118,24 @@ export async function readerStoriesUntil(db: DB, userId: string, { limit, starte
     .execute();
   if (top.length === 0) return { stories: [], validUntil: Number.POSITIVE_INFINITY };
 
-  const rows = await selectWide<JoinedItem & { story_key: string }>(
+  const shown = await selectWide<UserItemRow & { item_revision: number; story_key: string }>(
     db,
     db
       .selectFrom("story_items as si")
       .innerJoin("user_items as ui", (j) => j.onRef("ui.item_id", "=", "si.item_id").on("ui.user_id", "=", userId))
-      .innerJoin("items as i", "i.id", "si.item_id")
       .where("si.story_key", "in", top.map((t) => t.story_key))
       .where("ui.published_at", ">=", hoursAgo(STORY_WINDOW_HOURS, now))
       .orderBy("ui.published_at", "desc")
       .orderBy("ui.item_id", "desc"),
-    [...LISTED_COLUMNS, ...USER_COLUMNS, "si.story_key"],
+    ["si.story_key", "si.item_revision", "ui.item_id", ...USER_COLUMNS],
   );
+  const columns = await items.read(db, shown.map((r) => ({ item_id: r.item_id, item_revision: Number(r.item_revision) })));
+  // An article deleted since the reader's side was read is left out, as it would be a moment later.
+  // Object.assign rather than a spread: spreading the few hundred rows measured 15 times slower.
+  const rows = shown.flatMap((r) => {
+    const item = columns.get(r.item_id);
+    return item ? [Object.assign({}, r, item) as unknown as JoinedItem & { story_key: string }] : [];
+  });
   // Each story's rows and records, in the rows' order (the records come in the same order).
   const records = await toItemRecords(db, userId, rows);
   const itemsOf = new Map<string, { rows: JoinedItem[]; records: typeof records }>();

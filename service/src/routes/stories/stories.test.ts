@@ -7,6 +7,7 @@ import { openDatabase } from "../../db/database.js";
 import { migrateReadingTables } from "../../db/migrations.js";
 import { storeItems, subscribe, unsubscribe, upsertFeed } from "../../feeds/library.js";
 import { clusterArticles } from "../../stories/cluster.js";
+import { StoryItemColumns } from "../../stories/item-columns.js";
 import { readerStories } from "../../stories/read.js";
 import { groupUngrouped } from "../../stories/store.js";
 import { titleTokens } from "../../stories/terms.js";
@@ -257,6 +258,10 @@ describe("a reader's stories kept between requests", () => {
     ["a feed renamed by the reader", async (s) => svc.json("PATCH", `/v1/subscriptions/${await s.subOf(s.daily.feed.id)}`, { token: s.u.token, body: { title: "My daily" } })],
     ["a feed renaming itself", (s) => svc.db.updateTable("feeds").set({ title: "The Daily" }).where("id", "=", s.daily.feed.id).execute()],
     ["an article's text corrected", (s) => svc.db.updateTable("items").set({ summary: "The pass road reopens tomorrow." }).where("id", "=", s.item.id).execute()],
+    [
+      "an article retitled and given a picture by a refresh",
+      (s) => svc.db.updateTable("items").set({ title: "Pass road shut by avalanche", artwork_url: "https://kept-daily.example.test/pass.jpg", content: "<p>New body</p>" }).where("id", "=", s.item.id).execute(),
+    ],
     ["a feed unsubscribed", async (s) => svc.json("DELETE", `/v1/subscriptions/${await s.subOf(s.daily.feed.id)}`, { token: s.u.token })],
     ["a new article joining a shown story", (s) => post(s.lone.feed, [["Avalanche: mountain pass road closed", 0.5, "Snow buried the pass road."]])],
     ["an article deleted", (s) => svc.db.deleteFrom("items").where("id", "=", s.item.id).execute()],
@@ -275,8 +280,8 @@ describe("a reader's stories kept between requests", () => {
     const before = await stories(shown.u.token);
     await change(shown);
     const after = await stories(shown.u.token);
-    // As built from the database now, and visibly not what was kept.
-    expect(after).toEqual(JSON.parse(JSON.stringify(await readerStories(svc.db, shown.u.userId, { limit: 24 }))));
+    // As built from the database now with nothing kept, and visibly not what was kept.
+    expect(after).toEqual(JSON.parse(JSON.stringify(await readerStories(svc.db, shown.u.userId, { limit: 24 }, new StoryItemColumns()))));
     expect(after).not.toEqual(before);
   });
 
