@@ -3,7 +3,7 @@
 // The list screen every list route shows: its base query decides what is
 // loaded; the layout, paging, reading and selection work the same for all.
 
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from "react";
 import { usePathname, useRouter } from "next/navigation";
 import useSWR, { mutate } from "swr";
 import { useShallow } from "zustand/react/shallow";
@@ -19,8 +19,8 @@ import { filterOf, useFilterStore } from "../store/filter-store";
 import { hasActiveFilter } from "../lib/filter";
 import { emptyType, listQuery, markAllOffered, surfaceOf, type ListRoute } from "../lib/list-route";
 import { EMPTY_STATES, invitationFor } from "../lib/empty-states";
-import { ESTIMATED_ROW_HEIGHT, chooseLayout, gridColumns, loadAheadRows, type ListLayout } from "../lib/layout";
-import { FAILED_TEXT, FAILED_TOAST_MS, RETRYING_TEXT, loadWithOneRetry } from "../lib/paging";
+import { ESTIMATED_ROW_HEIGHT, chooseLayout, gridColumns, loadAheadRows } from "../lib/layout";
+import { FAILED_TEXT, FAILED_TOAST_MS, loadWithOneRetry } from "../lib/paging";
 import { platformOf } from "../lib/platform";
 import { readableItems } from "../lib/read-state";
 import { shouldLoadMore, withoutDuplicates } from "../store/article-list";
@@ -35,8 +35,8 @@ import { usePullToRefresh } from "../hooks/use-pull-to-refresh";
 import { ListHeader, PullIndicator } from "./list-header";
 import { ArticleActions } from "./article-actions";
 import { EmptyState, ListPlaceholders } from "./list-states";
-import { GridCard, ListRow, MagazineRow, SocialPost } from "./rows";
-import { VirtualRows, type RowVirtualizer } from "./virtual-rows";
+import { useRowsCode } from "../hooks/use-rows-code";
+import type { RowVirtualizer } from "./virtual-rows";
 import { listGeometry } from "../lib/list-geometry";
 import type { Display, RowProps } from "./item-parts";
 
@@ -51,15 +51,6 @@ export interface HeaderSlot {
   actions?: ReactNode;
   tabs?: ReactNode;
 }
-
-// The virtualiser renders the screen again at every scroll step: rows whose props did not change
-// are left alone, so a step costs only the rows that come into view.
-const ROWS: Record<ListLayout, (props: RowProps) => ReactNode> = {
-  list: memo(ListRow),
-  magazine: memo(MagazineRow),
-  grid: memo(GridCard),
-  social: memo(SocialPost),
-};
 
 function useListTitle(route: ListRoute, subscription: Subscription | undefined): string {
   const savedSearchName = useFilterStore((s) => s.activeSavedSearchName);
@@ -109,6 +100,8 @@ export function ArticleListScreen({
   const router = useRouter();
   const hasBase = route.kind !== "search";
   useListState(pathname, hasBase);
+  // Asked for here, before the page below: the rows' code and the first page load side by side.
+  const rowsCode = useRowsCode();
 
   const { preferences, ready, loaded } = useListPreferences();
   const split = useSplitLayout(loaded ? preferences.app_layout : undefined);
@@ -169,6 +162,8 @@ export function ArticleListScreen({
     () => (storeShowsThisQuery ? store.allArticles : cachedFirstPage ? withoutDuplicates(cachedFirstPage.data) : []),
     [storeShowsThisQuery, store.allArticles, cachedFirstPage],
   );
+  // The rows are on screen (and the list's scroller with them) once both the items and their code are here.
+  const rowsShown = items.length > 0 && rowsCode !== null;
 
   // Paging.
   const [retrying, setRetrying] = useState(false);
@@ -240,11 +235,10 @@ export function ArticleListScreen({
     });
     observer.observe(element);
     return () => observer.disconnect();
-  }, [items.length > 0]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [rowsShown]);
   const pull = usePullToRefresh(scrollRef, () => void refresh());
   const columns = layout === "grid" ? gridColumns(listWidth || 800) : 1;
   const dataRows = Math.ceil(items.length / columns);
-  const footer = showsThisQuery && items.length > 0;
 
   const geometryKey = `${layout}:${columns}:${queryText}`;
   // The virtualiser lays out every loaded row again whenever the key function changes, so it
@@ -276,7 +270,7 @@ export function ArticleListScreen({
 
   // Back from an article opened here: scroll to it once the items are present.
   useEffect(() => {
-    if (items.length === 0) return;
+    if (!rowsShown) return;
     const target = pendingScrollTarget(pathname);
     if (!target) return;
     const timer = window.setTimeout(() => {
@@ -286,7 +280,7 @@ export function ArticleListScreen({
       clearScrollMarkers();
     }, 100);
     return () => window.clearTimeout(timer);
-  }, [items.length > 0, pathname, columns]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [rowsShown, pathname, columns]);
 
   // J and K move the split pane's article along the list: keep its row in view.
   const selectedId = split ? store.selectedArticleId : null;
@@ -294,7 +288,7 @@ export function ArticleListScreen({
     if (!selectedId) return;
     const index = useArticleStore.getState().allArticles.findIndex((item) => item.id === selectedId);
     if (index >= 0) virtualizerRef.current?.scrollToIndex(Math.floor(index / columns), { align: "auto" });
-  }, [selectedId, columns]);
+  }, [selectedId, columns, rowsShown]);
 
   // Escape leaves selection mode, else (split layout) closes the pane, unless a dialog is open.
   useEffect(() => {
@@ -367,7 +361,6 @@ export function ArticleListScreen({
 
   const historyCapped = Boolean(subscription?.history_capped) && subscription?.source_type !== "podcast";
   const unread = subscription && route.kind === "feed" ? subscription.unread_count : null;
-  const Row = ROWS[layout];
 
   // The reader beside the list is the same element while the list scrolls, so it is not rendered again.
   const selectedArticleId = store.selectedArticleId;
@@ -381,40 +374,30 @@ export function ArticleListScreen({
   if (!ready) body = <div className="flex-1" />;
   else if (!showsThisQuery && !first.error) body = <ListPlaceholders layout={layout} columns={columns} />;
   else if (items.length === 0) body = <EmptyState state={empty} invitation={invitation} />;
+  // The items are here before their rows' code: the placeholder stays as it is until the code comes.
+  else if (!rowsCode) body = <ListPlaceholders layout={layout} columns={columns} />;
   else
     body = (
       <section ref={scrollRef} aria-label="Articles" className="min-h-0 flex-1 overflow-y-auto" data-layout={layout}>
-        <VirtualRows
+        <rowsCode.ArticleRows
           scrollRef={scrollRef}
-          count={dataRows + (footer ? 1 : 0)}
+          layout={layout}
+          columns={columns}
+          items={items}
+          footer={{
+            retrying,
+            loading: store.isLoadingMore,
+            canRetry: store.canRetry,
+            hasMore: store.hasMore,
+            historyCapped,
+            onRetry: retry,
+          }}
           estimateSize={estimateSize}
           rowKey={rowKey}
           geometryKey={geometryKey}
           onLastVisible={onLastVisible}
           virtualizerRef={virtualizerRef}
-          renderRow={(index) =>
-            index >= dataRows ? (
-              <ListFooter
-                retrying={retrying}
-                loading={store.isLoadingMore}
-                canRetry={store.canRetry}
-                hasMore={store.hasMore}
-                historyCapped={historyCapped}
-                onRetry={retry}
-              />
-            ) : layout === "grid" ? (
-              <div
-                className="grid gap-4 px-4 pt-4"
-                style={{ gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}
-              >
-                {items.slice(index * columns, index * columns + columns).map((item) => (
-                  <Row key={item.id} {...rowProps(item)} />
-                ))}
-              </div>
-            ) : (
-              <Row {...rowProps(items[index])} />
-            )
-          }
+          rowProps={rowProps}
         />
       </section>
     );
@@ -481,42 +464,6 @@ export function ArticleListScreen({
     <div className="flex h-full min-h-0">
       <div className="flex h-full w-[26rem] shrink-0 flex-col border-r border-line xl:w-[30rem]">{list}</div>
       <div className="h-full min-w-0 flex-1 overflow-y-auto">{pane}</div>
-    </div>
-  );
-}
-
-function ListFooter({
-  retrying,
-  loading,
-  canRetry,
-  hasMore,
-  historyCapped,
-  onRetry,
-}: {
-  retrying: boolean;
-  loading: boolean;
-  canRetry: boolean;
-  hasMore: boolean;
-  historyCapped: boolean;
-  onRetry(): void;
-}) {
-  let content: ReactNode = null;
-  if (retrying) content = RETRYING_TEXT;
-  else if (canRetry)
-    content = (
-      <button
-        type="button"
-        onClick={onRetry}
-        className="rounded-lg border border-line px-3 py-1.5 text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-accent"
-      >
-        Retry
-      </button>
-    );
-  else if (loading) content = "Loading more articles...";
-  else if (!hasMore && historyCapped) content = "You’ve reached the oldest articles in this feed";
-  return (
-    <div role="status" className="flex h-16 items-center justify-center px-4 text-sm text-muted">
-      {content}
     </div>
   );
 }
