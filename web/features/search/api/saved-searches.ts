@@ -10,8 +10,6 @@ import { useArticleStore, useFilterStore, filterOf } from "@/features/articles";
 import { filterFromQueryData, toQueryData, type SavedSearch } from "../lib/query-data";
 import { changeSavedSearch, insertSavedSearch, refetchSavedSearches, removeSavedSearches } from "./saved-search-cache";
 
-export const NAME_MAX_LENGTH = 64;
-
 export const SEARCH_ROUTE = "/inbox/search";
 
 /**

@@ -3,7 +3,8 @@
 // Naming a new saved search from the article search's filter.
 
 import { NameDialog } from "@/components/ui/name-dialog";
-import { createSavedSearch, NAME_MAX_LENGTH } from "../api/saved-searches";
+import { createSavedSearch } from "../api/saved-searches";
+import { NAME_MAX_LENGTH } from "../lib/query-data";
 
 export function SaveSearchDialog({ open, onOpenChange }: { open: boolean; onOpenChange(open: boolean): void }) {
   return (

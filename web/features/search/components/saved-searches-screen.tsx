@@ -11,21 +11,19 @@ import { format } from "date-fns";
 import { Search as SearchIcon, Trash2 } from "lucide-react";
 import { ActionMenu } from "@/components/ui/action-menu";
 import { Button } from "@/components/ui/button";
-import { ConfirmDialog } from "@/components/ui/confirm-dialog";
+import { lazyWhenOpen } from "@/components/ui/lazy-when-open";
 import { withQuery } from "@/lib/api/query";
-import type { SavedSearch } from "../lib/query-data";
+import { NAME_MAX_LENGTH, type SavedSearch } from "../lib/query-data";
 import { useAppliedText } from "../hooks/use-applied-text";
-import {
-  applySavedSearch,
-  deleteSavedSearch,
-  deleteSavedSearches,
-  NAME_MAX_LENGTH,
-  renameSavedSearch,
-  SEARCH_ROUTE,
-} from "../api/saved-searches";
-import { NameDialog } from "@/components/ui/name-dialog";
+import { openSavedSearch } from "../api/open-saved-search";
 import { Pager } from "@/components/ui/pager";
 import { SearchState } from "./result-list";
+
+// The dialogs load the first time one opens, and the changes they make (which reach the article
+// filter's store) when one is made.
+const NameDialog = lazyWhenOpen(() => import("@/components/ui/name-dialog").then((m) => m.NameDialog));
+const ConfirmDialog = lazyWhenOpen(() => import("@/components/ui/confirm-dialog").then((m) => m.ConfirmDialog));
+const changes = () => import("../api/saved-searches");
 
 export const TABLE_PAGE_SIZE = 20;
 
@@ -67,10 +65,6 @@ export function SavedSearchesScreen() {
   // A page emptied by deletions gives way to the one before it.
   if (answer.data && rows.length === 0 && page > 1) setPage(page - 1);
 
-  const open = (search: SavedSearch) => {
-    applySavedSearch(search);
-    router.push(SEARCH_ROUTE);
-  };
   const toggle = (id: string) =>
     setChosen((current) => {
       const next = new Set(current);
@@ -142,7 +136,7 @@ export function SavedSearchesScreen() {
                 <td className="max-w-0 px-3 py-2">
                   <button
                     type="button"
-                    onClick={() => open(search)}
+                    onClick={() => void openSavedSearch(search, router)}
                     className="block max-w-full truncate rounded text-left font-medium text-ink hover:text-accent hover:underline focus-visible:outline-2 focus-visible:outline-accent"
                   >
                     {search.name}
@@ -213,8 +207,8 @@ export function SavedSearchesScreen() {
         submit="Save"
         maxLength={NAME_MAX_LENGTH}
         name="saved-search-name"
-        onSubmit={(name) =>
-          pending?.kind === "rename" ? renameSavedSearch(pending.search, name) : Promise.resolve(true)
+        onSubmit={async (name) =>
+          pending?.kind === "rename" ? (await changes()).renameSavedSearch(pending.search, name) : true
         }
       />
       <ConfirmDialog
@@ -228,7 +222,8 @@ export function SavedSearchesScreen() {
           if (pending?.kind !== "delete") return;
           const id = pending.search.id;
           setChosen((current) => new Set([...current].filter((x) => x !== id)));
-          void deleteSavedSearch(pending.search);
+          const search = pending.search;
+          void changes().then((c) => c.deleteSavedSearch(search));
         }}
       />
       <ConfirmDialog
@@ -241,7 +236,7 @@ export function SavedSearchesScreen() {
         onConfirm={() => {
           const ids = [...chosen];
           setChosen(new Set());
-          void deleteSavedSearches(ids);
+          void changes().then((c) => c.deleteSavedSearches(ids));
         }}
       />
     </div>

@@ -12,7 +12,7 @@ import { usePageTitle } from "@/components/frame/page-title";
 import { SEARCH_TABS, tabById, type SearchTabId } from "../lib/tabs";
 import { useAppliedText } from "../hooks/use-applied-text";
 import { useSearchResults } from "../hooks/use-search-results";
-import { applySavedSearch, SEARCH_ROUTE } from "../api/saved-searches";
+import { openSavedSearch } from "../api/open-saved-search";
 import { ResultList } from "./result-list";
 
 export function SearchTabList({ label = "Result kinds" }: { label?: string }) {
@@ -84,10 +84,7 @@ export function SearchScreen() {
                 search={search}
                 query={applied}
                 grouped={tabId === "all"}
-                onApply={(saved) => {
-                  applySavedSearch(saved);
-                  router.push(SEARCH_ROUTE);
-                }}
+                onApply={(saved) => void openSavedSearch(saved, router)}
               />
             )}
           </Tabs.Content>

@@ -20,6 +20,9 @@ export interface QueryData {
   to_date?: string;
 }
 
+/** The longest name a saved search may have. */
+export const NAME_MAX_LENGTH = 64;
+
 export interface SavedSearch {
   id: string;
   name: string;
