@@ -6,7 +6,7 @@ export { SearchScreen, SearchTabList } from "./components/search-screen";
 export { SavedSearchesScreen } from "./components/saved-searches-screen";
 export { SearchListHeader } from "./components/search-list-header";
 export { ResultContent } from "./components/result-content";
-export { SearchState, EMPTY_TEXT, NO_RESULTS, failureText } from "./components/result-list";
+export { SearchState, EMPTY_TEXT, NO_RESULTS, failureText } from "./components/search-state";
 export { useSearchResults, type SearchResults } from "./hooks/use-search-results";
 export { useAppliedText } from "./hooks/use-applied-text";
 export { SEARCH_TABS, tabById, type SearchTabId } from "./lib/tabs";

@@ -4,32 +4,14 @@
 // results, sections for "All", a link (or, for a saved search, a button)
 // per result, and "Show more".
 
-import type { ReactNode } from "react";
-import { Loader2, SearchX, Search as SearchIcon } from "lucide-react";
+import { Loader2, SearchX } from "lucide-react";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { resultHref, resultKey, sectionsOf, type SearchResult } from "../lib/results";
 import type { SavedSearch } from "../lib/query-data";
 import type { SearchResults } from "../hooks/use-search-results";
 import { ResultContent } from "./result-content";
-
-export const EMPTY_TEXT = { title: "What are you looking for?", body: "Find articles, feeds, and more" };
-export const NO_RESULTS = { title: "No results found", body: "Try different keywords or clear your filters" };
-
-/** The failure's own message, else a general one. */
-export function failureText(error: unknown): string {
-  return error instanceof Error && error.message ? error.message : "Search failed";
-}
-
-export function SearchState({ icon, title, body }: { icon: ReactNode; title: string; body?: string }) {
-  return (
-    <div className="flex flex-col items-center gap-2 px-6 py-16 text-center" role="status">
-      <span className="text-muted">{icon}</span>
-      <p className="text-base font-medium text-ink">{title}</p>
-      {body && <p className="text-sm text-muted">{body}</p>}
-    </div>
-  );
-}
+import { BeforeSearch, NO_RESULTS, SearchState, failureText } from "./search-state";
 
 const ROW =
   "flex w-full items-center gap-3 rounded-lg px-3 py-2 text-left hover:bg-surface focus-visible:bg-surface focus-visible:outline-2 focus-visible:outline-accent";
@@ -90,7 +72,7 @@ export function ResultList({
   grouped: boolean;
   onApply(search: SavedSearch): void;
 }) {
-  if (!search.active) return <SearchState icon={<SearchIcon className="size-8" aria-hidden />} {...EMPTY_TEXT} />;
+  if (!search.active) return <BeforeSearch />;
   if (search.error && search.results.length === 0) {
     return <SearchState icon={<SearchX className="size-8" aria-hidden />} title={failureText(search.error)} />;
   }

@@ -17,7 +17,7 @@ import { NAME_MAX_LENGTH, type SavedSearch } from "../lib/query-data";
 import { useAppliedText } from "../hooks/use-applied-text";
 import { openSavedSearch } from "../api/open-saved-search";
 import { Pager } from "@/components/ui/pager";
-import { SearchState } from "./result-list";
+import { SearchState } from "./search-state";
 
 // The dialogs load the first time one opens, and the changes they make (which reach the article
 // filter's store) when one is made.

@@ -5,6 +5,7 @@
 // from a result shows the same search.
 
 import { useEffect, useState } from "react";
+import dynamic from "next/dynamic";
 import { useRouter } from "next/navigation";
 import { Tabs } from "radix-ui";
 import { Search as SearchIcon } from "lucide-react";
@@ -13,7 +14,15 @@ import { SEARCH_TABS, tabById, type SearchTabId } from "../lib/tabs";
 import { useAppliedText } from "../hooks/use-applied-text";
 import { useSearchResults } from "../hooks/use-search-results";
 import { openSavedSearch } from "../api/open-saved-search";
-import { ResultList } from "./result-list";
+import { BeforeSearch } from "./search-state";
+
+// The results and what they are drawn with load from the screen's first render on, long before the
+// first answer can come (the text has to be typed first); meanwhile the screen shows what it shows
+// before any text.
+const ResultList = dynamic(() => import("./result-list").then((m) => m.ResultList), {
+  ssr: false,
+  loading: BeforeSearch,
+});
 
 export function SearchTabList({ label = "Result kinds" }: { label?: string }) {
   return (
