@@ -1,9 +1,9 @@
 import type { DB } from "../db/database.js";
 import type { UserItemRow } from "../db/schema.js";
 import { selectWide } from "../db/dialect.js";
-import { type JoinedItem, toItemRecords, USER_COLUMNS } from "../reading/items.js";
+import { itemRecord, type JoinedItem, recordContext, USER_COLUMNS } from "../reading/items.js";
 import { articleCounts, cosine } from "./cluster.js";
-import { type StoryItemColumns, storyItemColumns } from "./item-columns.js";
+import { type KeptArticle, type KeptArticles, keptArticles, type ShownItem } from "./kept-articles.js";
 import { STORY_WINDOW_HOURS } from "./store.js";
 
 /**
@@ -38,7 +38,9 @@ const LABELS_KEPT = 2000;
  * The story an article is named after: the one most like the story's other articles (the
  * newest on a tie, as it leads).
  */
-function labelOf(all: JoinedItem[]): string {
+type Labelled = Pick<ShownItem, "id" | "title" | "summary">;
+
+function labelOf(all: Labelled[]): string {
   const items = all.slice(0, LABEL_CANDIDATES);
   if (items.length <= 2) return items[0].title;
   const key = items.map((i) => `${i.id}\u0000${i.title}\u0000${i.summary ?? ""}`).join("\u0001");
@@ -50,7 +52,7 @@ function labelOf(all: JoinedItem[]): string {
   return label;
 }
 
-function mostTypical(items: JoinedItem[]): string {
+function mostTypical(items: Labelled[]): string {
   const vectors = items.map((i) => {
     const weights = articleCounts(i);
     let sq = 0;
@@ -79,14 +81,37 @@ export interface StoryQuery {
   now?: number;
 }
 
+/** A story as a reader's list shows it; its item records come written out as JSON. */
+export interface ShownStory {
+  cluster_key: string;
+  label: string;
+  items: string[];
+  item_count: number;
+  source_count: number;
+  latest_published_at: string;
+  is_read: boolean;
+}
+
+/** Stories as a JSON array, their records as already written. */
+export function storiesJson(stories: ShownStory[]): string {
+  const written = stories.map(({ items, cluster_key, label, ...rest }) => {
+    const head = JSON.stringify({ cluster_key, label });
+    return `${head.slice(0, -1)},"items":[${items.join(",")}],${JSON.stringify(rest).slice(1)}`;
+  });
+  return `[${written.join(",")}]`;
+}
+
 /**
  * The reader's stories, newest first; within the same hour, stories told by more sources lead.
  * Within a story the newest article leads. The order comes from the reader's stored view of each
  * story; only the stories shown are loaded, with the reader's articles of the story window.
  */
-export async function readerStories(db: DB, userId: string, query: StoryQuery, items = storyItemColumns(db)) {
-  return (await readerStoriesUntil(db, userId, query, items)).stories;
+export async function readerStories(db: DB, userId: string, query: StoryQuery, kept = keptArticles(db)) {
+  return JSON.parse(storiesJson((await readerStoriesUntil(db, userId, query, kept)).stories)) as any[];
 }
+
+/** The reader's side of an article of a shown story. */
+type ReaderSide = UserItemRow & { item_revision: number; story_key: string };
 
 /**
  * The reader's stories, and until when (in epoch milliseconds) time alone leaves them as they are:
@@ -94,15 +119,16 @@ export async function readerStories(db: DB, userId: string, query: StoryQuery, i
  * started recently, the first of them gets too old. Stories further down only move up when one of
  * these goes, so nothing else changes with time.
  *
- * The reader's side of each article (its state, the story it is in) is read every time; the
- * article's own columns come from `items`, read again only for articles changed since they were.
+ * The reader's side of each article (its state, the story it is in), its feed and tags are read
+ * every time; the article's own columns, and its record written out, are taken from `kept` while
+ * what they were made of is unchanged.
  */
 export async function readerStoriesUntil(
   db: DB,
   userId: string,
   { limit, startedWithinHours, now = Date.now() }: StoryQuery,
-  items: StoryItemColumns = storyItemColumns(db),
-) {
+  kept: KeptArticles = keptArticles(db),
+): Promise<{ stories: ShownStory[]; validUntil: number }> {
   let ranked = db
     .selectFrom("reader_stories")
     .select(["story_key", "latest_published_at", "first_published_at"])
@@ -118,7 +144,7 @@ export async function readerStoriesUntil(
     .execute();
   if (top.length === 0) return { stories: [], validUntil: Number.POSITIVE_INFINITY };
 
-  const shown = await selectWide<UserItemRow & { item_revision: number; story_key: string }>(
+  const sides = await selectWide<ReaderSide>(
     db,
     db
       .selectFrom("story_items as si")
@@ -129,46 +155,72 @@ export async function readerStoriesUntil(
       .orderBy("ui.item_id", "desc"),
     ["si.story_key", "si.item_revision", "ui.item_id", ...USER_COLUMNS],
   );
-  const columns = await items.read(db, shown.map((r) => ({ item_id: r.item_id, item_revision: Number(r.item_revision) })));
+  const articles = await kept.read(db, sides.map((r) => ({ item_id: r.item_id, item_revision: Number(r.item_revision) })));
   // An article deleted since the reader's side was read is left out, as it would be a moment later.
-  // Object.assign rather than a spread: spreading the few hundred rows measured 15 times slower.
-  const rows = shown.flatMap((r) => {
-    const item = columns.get(r.item_id);
-    return item ? [Object.assign({}, r, item) as unknown as JoinedItem & { story_key: string }] : [];
+  const shown = sides.flatMap((side) => {
+    const article = articles.get(side.item_id);
+    return article ? [{ side, article }] : [];
   });
-  // Each story's rows and records, in the rows' order (the records come in the same order).
-  const records = await toItemRecords(db, userId, rows);
-  const itemsOf = new Map<string, { rows: JoinedItem[]; records: typeof records }>();
-  rows.forEach((row, k) => {
-    const story = itemsOf.get(row.story_key);
+  const context = await recordContext(
+    db,
+    userId,
+    shown.map(({ side, article }) => ({ id: article.item.id, feed_id: article.item.feed_id, prefers_full_content: side.prefers_full_content })),
+  );
+  const records = writeRecords(kept, userId, shown, context);
+
+  // Each story's articles and records, in the rows' order.
+  const itemsOf = new Map<string, { items: ShownItem[]; sides: ReaderSide[]; records: string[] }>();
+  shown.forEach(({ side, article }, k) => {
+    const story = itemsOf.get(side.story_key);
     if (story) {
-      story.rows.push(row);
+      story.items.push(article.item);
+      story.sides.push(side);
       story.records.push(records[k]);
-    } else itemsOf.set(row.story_key, { rows: [row], records: [records[k]] });
+    } else itemsOf.set(side.story_key, { items: [article.item], sides: [side], records: [records[k]] });
   });
   let validUntil = Number.POSITIVE_INFINITY;
-  for (const row of rows) validUntil = Math.min(validUntil, Date.parse(row.published_at) + STORY_WINDOW_HOURS * 3600_000);
+  for (const { article } of shown) validUntil = Math.min(validUntil, Date.parse(article.item.published_at) + STORY_WINDOW_HOURS * 3600_000);
   if (startedWithinHours !== undefined) {
     for (const t of top) validUntil = Math.min(validUntil, Date.parse(t.first_published_at) + startedWithinHours * 3600_000);
   }
   // A story whose last article of the reader's went while the row was being kept is left out.
-  const stories = top.flatMap((t) => {
+  const stories = top.flatMap((t): ShownStory[] => {
     const story = itemsOf.get(t.story_key);
     if (!story) return [];
-    const items = story.rows;
     return [
       {
         cluster_key: t.story_key,
-        label: labelOf(items),
+        label: labelOf(story.items),
         items: story.records,
-        item_count: items.length,
-        source_count: new Set(items.map((i) => i.feed_id)).size,
+        item_count: story.items.length,
+        source_count: new Set(story.items.map((i) => i.feed_id)).size,
         latest_published_at: t.latest_published_at,
-        is_read: items.every((i) => i.is_read === 1),
+        is_read: story.sides.every((s) => s.is_read === 1),
       },
     ];
   });
   return { stories, validUntil };
+}
+
+const READER_COLUMNS = USER_COLUMNS.map((c) => c.slice(c.indexOf(".") + 1) as keyof UserItemRow);
+
+/**
+ * Each article's record as JSON: kept ones while the article's columns, the reader's side, its
+ * feed and its tags are what they were made of; the others written now (and kept).
+ */
+function writeRecords(kept: KeptArticles, userId: string, shown: { side: ReaderSide; article: KeptArticle }[], context: Parameters<typeof itemRecord>[1]) {
+  const feedKeys = new Map<string, string>();
+  const feedKey = (feedId: string) => {
+    let key = feedKeys.get(feedId);
+    if (key === undefined) feedKeys.set(feedId, (key = JSON.stringify(context.feedOf.get(feedId) ?? null)));
+    return key;
+  };
+  return shown.map(({ side, article }) => {
+    const { item } = article;
+    const madeOf = `${JSON.stringify(READER_COLUMNS.map((c) => side[c]))}\u0000${feedKey(item.feed_id)}\u0000${JSON.stringify(context.tagsOf.get(item.id) ?? [])}`;
+    // Object.assign rather than a spread: spreading the few hundred rows measured 15 times slower.
+    return kept.record(article, userId, madeOf, () => JSON.stringify(itemRecord(Object.assign({}, side, item) as unknown as JoinedItem, context)));
+  });
 }
 
 /**

@@ -2,7 +2,7 @@ import type { Services } from "../../lib/context.js";
 import { notFound } from "../../lib/errors.js";
 import { setItemsState } from "../../reading/item-state.js";
 import { keptAnswers } from "../../stories/kept-answers.js";
-import { readerStoriesUntil, storyItemIds } from "../../stories/read.js";
+import { readerStoriesUntil, storiesJson, storyItemIds } from "../../stories/read.js";
 
 /** The briefing covers the stories that started in the last day. */
 const BRIEFING_WINDOW_HOURS = 24;
@@ -16,13 +16,13 @@ export function storyHandlers({ db }: Services) {
     list: (userId: string, limit: number) =>
       answer(userId, `list ${limit}`, async () => {
         const { stories, validUntil } = await readerStoriesUntil(db, userId, { limit });
-        return { body: JSON.stringify({ data: stories }), validUntil };
+        return { body: `{"data":${storiesJson(stories)}}`, validUntil };
       }),
 
     briefing: (userId: string, limit: number) =>
       answer(userId, `briefing ${limit}`, async () => {
         const { stories, validUntil } = await readerStoriesUntil(db, userId, { limit, startedWithinHours: BRIEFING_WINDOW_HOURS });
-        return { body: JSON.stringify({ stories, window_hours: BRIEFING_WINDOW_HOURS }), validUntil };
+        return { body: `{"stories":${storiesJson(stories)},"window_hours":${BRIEFING_WINDOW_HOURS}}`, validUntil };
       }),
 
     /** Marks every article of the story that is the reader's as read. */

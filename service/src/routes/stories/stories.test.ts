@@ -7,7 +7,7 @@ import { openDatabase } from "../../db/database.js";
 import { migrateReadingTables } from "../../db/migrations.js";
 import { storeItems, subscribe, unsubscribe, upsertFeed } from "../../feeds/library.js";
 import { clusterArticles } from "../../stories/cluster.js";
-import { StoryItemColumns } from "../../stories/item-columns.js";
+import { KeptArticles } from "../../stories/kept-articles.js";
 import { readerStories } from "../../stories/read.js";
 import { groupUngrouped } from "../../stories/store.js";
 import { titleTokens } from "../../stories/terms.js";
@@ -281,7 +281,7 @@ describe("a reader's stories kept between requests", () => {
     await change(shown);
     const after = await stories(shown.u.token);
     // As built from the database now with nothing kept, and visibly not what was kept.
-    expect(after).toEqual(JSON.parse(JSON.stringify(await readerStories(svc.db, shown.u.userId, { limit: 24 }, new StoryItemColumns()))));
+    expect(after).toEqual(await readerStories(svc.db, shown.u.userId, { limit: 24 }, new KeptArticles()));
     expect(after).not.toEqual(before);
   });
 

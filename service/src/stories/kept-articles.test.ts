@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startTestService, type TestService } from "../test/harness.js";
-import { StoryItemColumns } from "./item-columns.js";
+import { KeptArticles, type KeptArticle } from "./kept-articles.js";
 
 let svc: TestService;
 beforeAll(async () => {
@@ -27,12 +27,12 @@ async function storyArticles(titles: string[]) {
 const revisionOf = async (id: string) =>
   Number((await svc.db.selectFrom("story_items").select("item_revision").where("item_id", "=", id).executeTakeFirstOrThrow()).item_revision);
 const wanted = async (ids: string[]) => Promise.all(ids.map(async (item_id) => ({ item_id, item_revision: await revisionOf(item_id) })));
-const titles = (found: Map<string, { title: string }>, ids: string[]) => ids.map((id) => found.get(id)?.title);
+const titles = (found: Map<string, KeptArticle>, ids: string[]) => ids.map((id) => found.get(id)?.item.title);
 
 describe("kept columns of story articles", () => {
   it("serves an article's columns while its revision is the one they were read at, and reads them again once it is not", async () => {
     const [id] = await storyArticles(["Ferry strike called off"]);
-    const columns = new StoryItemColumns();
+    const columns = new KeptArticles();
     const first = await wanted([id]);
     expect(titles(await columns.read(svc.db, first), [id])).toEqual(["Ferry strike called off"]);
 
@@ -47,11 +47,31 @@ describe("kept columns of story articles", () => {
     expect(titles(await columns.read(svc.db, second), [id])).toEqual(["Ferry strike goes ahead"]);
   });
 
+  it("keeps a reader's record with the columns it was written from, while what else it was made of is the same", async () => {
+    const [id] = await storyArticles(["Bridge toll scrapped"]);
+    const kept = new KeptArticles();
+    const before = (await kept.read(svc.db, await wanted([id]))).get(id) as KeptArticle;
+    const write = (json: string) => () => json;
+    expect(kept.record(before, "reader-a", "unread", write("first"))).toBe("first");
+    expect(kept.record(before, "reader-a", "unread", write("again"))).toBe("first");
+    expect(kept.record(before, "reader-b", "unread", write("b's own"))).toBe("b's own");
+    expect(kept.record(before, "reader-a", "read", write("read"))).toBe("read");
+
+    // A list reading the article at a later revision replaces the kept columns; a list still
+    // writing from the earlier ones (they were read before) does not leave its record with them.
+    await svc.db.updateTable("items").set({ title: "Bridge toll stays" }).where("id", "=", id).execute();
+    const after = (await kept.read(svc.db, await wanted([id]))).get(id) as KeptArticle;
+    expect(after.item.title).toBe("Bridge toll stays");
+    expect(kept.record(before, "reader-a", "unread", write("from the old columns"))).toBe("from the old columns");
+    expect(kept.record(after, "reader-a", "unread", write("from the new columns"))).toBe("from the new columns");
+    expect(kept.record(after, "reader-a", "unread", write("again"))).toBe("from the new columns");
+  });
+
   it("leaves out an article deleted since it was named", async () => {
     const ids = await storyArticles(["Dam inspection finds cracks", "Orchard harvest starts early"]);
     const asked = await wanted(ids);
     await svc.db.deleteFrom("items").where("id", "=", ids[0]).execute();
-    expect(titles(await new StoryItemColumns().read(svc.db, asked), ids)).toEqual([undefined, "Orchard harvest starts early"]);
+    expect(titles(await new KeptArticles().read(svc.db, asked), ids)).toEqual([undefined, "Orchard harvest starts early"]);
   });
 
   it.each([
@@ -60,7 +80,7 @@ describe("kept columns of story articles", () => {
     ["characters, an article longer than all of them not kept at all", { maxItems: 100, maxChars: 20 }, { items: 0 }],
   ])("keeps at most its bound of %s, forgetting the least recently used first", async (_, bound, kept) => {
     const ids = await storyArticles(["Tram line extension opens", "Glacier retreat measured again", "Lighthouse keeper retires"]);
-    const columns = new StoryItemColumns(bound.maxItems, bound.maxChars);
+    const columns = new KeptArticles(bound.maxItems, bound.maxChars);
     const asked = await wanted(ids);
     // Every article is answered, whatever is kept.
     expect(titles(await columns.read(svc.db, asked), ids)).toEqual(["Tram line extension opens", "Glacier retreat measured again", "Lighthouse keeper retires"]);
