@@ -44,10 +44,10 @@ try {
     page.evaluate(`${probeSource}; window.__listBench[${JSON.stringify(name)}](...${JSON.stringify(args)})`);
   const backend = {
     call,
-    async load(path, title) {
+    async load(path, until, ...args) {
       await page.goto(`${web.origin}${path}`, { waitUntil: "commit" });
-      const at = await call("firstRows", title);
-      if (at === null) throw new Error(`the rows of ${path} were there before the probe could watch for them`);
+      const at = await call(until, ...args);
+      if (at === null) throw new Error(`what ${path} shows was there before the probe could watch for it`);
       return at;
     },
     async memory() {

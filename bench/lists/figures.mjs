@@ -135,6 +135,9 @@ export function report(run, notes = []) {
   const open = median(run.opens.map((o) => o.ms));
   out.push(line(`open an article to its text (median of ${run.opens.length})`, `${fixed(open, 0)} ms`, "< 100 ms", open < 100));
   out.push(cpuLine(run.opens));
+  const cold = median(run.coldOpens.map((o) => o.ms));
+  out.push(line(`an article's own address, cold (median of ${run.coldOpens.length})`, `${fixed(cold, 0)} ms to its text`, "none set, reported", null));
+  out.push(cpuLine(run.coldOpens));
   for (const [direction, steps] of Object.entries(run.switches)) {
     const ms = median(steps.map((step) => step.ms));
     out.push(line(`${direction}, both cached (median of ${steps.length})`, `${fixed(ms, 0)} ms to first rows`, "< 50 ms", ms < 50));

@@ -1,5 +1,7 @@
 // The article-list benchmark's steps, the same for every browser. A backend drives one browser:
-//   load(path, title)  a fresh document at `path`; answers ms from navigation to row `title` painted
+//   load(path, until, ...args)  a fresh document at `path`; answers what the probe's function
+//                      `until` does once the content it waits for is painted: ms from navigation
+//                      (firstRows), or those ms with the navigation's start (articleText)
 //   call(name, ...args) a function of probe.js in the page
 //   memory()           {bytes, what[, nodes]}: the page's memory as this browser can tell it
 //   work()             optional: seconds of main-thread work so far, by kind ({script, layout, ...})
@@ -12,6 +14,8 @@ import { LONG_MS } from "./figures.mjs";
 import { sampleWhile } from "./main-thread.mjs";
 
 export const PAGE_SIZE = 24;
+/** Fresh documents opened on an article's address: more than the other steps, being noisier. */
+const COLD_OPENS = 10;
 /** Pixels scrolled per frame: a brisk, steady scroll. */
 const STEP = 120;
 
@@ -41,11 +45,19 @@ export async function measureLists(backend, library, sizes) {
   const memoryPages = Math.max(1, Math.min(50, Math.floor(rows / PAGE_SIZE)));
 
   const loads = [];
-  for (let i = 0; i < sizes.runs; i++) loads.push(await backend.load(big, newest(0)));
+  for (let i = 0; i < sizes.runs; i++) loads.push(await backend.load(big, "firstRows", newest(0)));
   const environment = await backend.call("environment");
 
   const opens = [];
   for (let i = 0; i < sizes.runs; i++) opens.push(await withStepCpu(backend, () => backend.call("openArticle", 1 + (i % 5))));
+
+  // An article's own address opened in a fresh document, as a link from elsewhere opens it.
+  const coldOpens = [];
+  for (let i = 0; i < Math.max(COLD_OPENS, sizes.runs); i++) {
+    const { path, text } = await backend.call("articleOf", 1 + (i % 5));
+    coldOpens.push(await withStepCpu(backend, () => backend.load(path, "articleText", text)));
+    await backend.load(big, "firstRows", newest(0));
+  }
 
   // The first visit of each list fills its cache; the timed ones go back and forth.
   await backend.call("switchTo", library.small, newest(1));
@@ -58,7 +70,7 @@ export async function measureLists(backend, library, sizes) {
   }
 
   // Scrolling starts from a fresh document, so its memory is the list's alone.
-  await backend.load(big, newest(0));
+  await backend.load(big, "firstRows", newest(0));
   await settle();
   const before = await backend.memory();
   const empty = await backend.call("scrollEmpty", sizes.emptyFrames, STEP);
@@ -74,6 +86,7 @@ export async function measureLists(backend, library, sizes) {
     environment,
     loads,
     opens,
+    coldOpens,
     switches,
     scroll: { rows, empty, first, rest, visibleRows, elements, work: work.total },
     memory: { pages: memoryPages, before, after },

@@ -37,6 +37,19 @@
 
   const titleLinks = () => [...document.querySelectorAll(`${LIST} article a[href^="/articles/"]`)];
   const rowTitled = (title) => titleLinks().find((link) => link.textContent.trim() === title);
+  /** The title link of the `nth` row on screen, the list scrolled to its top. */
+  async function rowLink(nth) {
+    const list = await waitFor("the article list", () => titleLinks().length > 0 && document.querySelector(LIST));
+    list.scrollTop = 0;
+    await frame();
+    const link = titleLinks()[nth];
+    if (!link) throw new Error(`no row ${nth} on screen`);
+    return link;
+  }
+  // The library's article bodies hold their title in lower case, a comma after it.
+  const textOf = (link) => `${link.textContent.trim().toLowerCase()},`;
+  const readerShows = (text) =>
+    [...document.querySelectorAll("[data-reader] [data-remote-content]")].some((body) => body.textContent.includes(text));
   const longTasksSupported = () =>
     typeof PerformanceObserver !== "undefined" && (PerformanceObserver.supportedEntryTypes || []).includes("longtask");
 
@@ -116,21 +129,31 @@
      * own route (then it goes back).
      */
     async openArticle(nth) {
-      const list = await waitFor("the article list", () => titleLinks().length > 0 && document.querySelector(LIST));
-      list.scrollTop = 0;
-      await frame();
-      const link = titleLinks()[nth];
-      if (!link) throw new Error(`no row ${nth} on screen`);
-      const text = `${link.textContent.trim().toLowerCase()},`;
+      const link = await rowLink(nth);
+      const text = textOf(link);
       const start = performance.now();
       link.click();
-      await waitFor(`the text of "${text}" in the reader`, () =>
-        [...document.querySelectorAll("[data-reader] [data-remote-content]")].some((body) => body.textContent.includes(text)),
-      );
+      await waitFor(`the text of "${text}" in the reader`, () => readerShows(text));
       const ms = (await painted()) - start;
       const route = location.pathname.startsWith("/articles/");
       if (route) history.back();
       return { ms, start: performance.timeOrigin + start, where: route ? "its own route" : "the split pane" };
+    },
+
+    /** The address of the `nth` row's article on screen and words of its text. */
+    async articleOf(nth) {
+      const link = await rowLink(nth);
+      return { path: link.pathname, text: textOf(link) };
+    },
+
+    /**
+     * Navigation start to the reader's text holding `text` painted, and when the navigation started
+     * (ms since the epoch); null when the text was already there.
+     */
+    async articleText(text) {
+      if (readerShows(text)) return null;
+      await waitFor(`the text of "${text}" in the reader`, () => readerShows(text));
+      return { ms: await painted(), start: performance.timeOrigin };
     },
 
     /** Follows the sidebar's link to a feed; ms until its row `title` is painted, and when it started. */

@@ -2,8 +2,9 @@
 # Article lists over a big feed, in headless Chromium and in the desktop program's own WebKit:
 # navigation to the first rows painted, a scripted scroll through many rows (frame times against
 # an empty scroller's, long tasks, row elements alive), memory after 50 pages against after one,
-# opening an article from the list, and moving between two cached lists. Prints every figure next
-# to its goal; a missed goal fails nothing, a broken step fails the run.
+# opening an article from the list and from its own address in a fresh document, and moving between
+# two cached lists. Prints every figure next to its goal; a missed goal fails nothing, a broken step
+# fails the run.
 #
 #   bench/lists/run.sh <release build dir>
 #

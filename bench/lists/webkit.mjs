@@ -69,7 +69,7 @@ function webProcessPss() {
 
 const backend = {
   call,
-  async load(path, title) {
+  async load(path, until, ...args) {
     await page("window.__listBenchOld = true; return null;");
     await hook("Load", JSON.stringify(`${ORIGIN}${path}`));
     // The probe goes in as soon as the new document answers, long before its rows can arrive
@@ -82,8 +82,8 @@ const backend = {
       if (i > 2000) throw new Error(`${path} did not load`);
       await sleep(5);
     }
-    const at = await call("firstRows", title);
-    if (at === null) throw new Error(`the rows of ${path} were there before the probe could watch for them`);
+    const at = await call(until, ...args);
+    if (at === null) throw new Error(`what ${path} shows was there before the probe could watch for it`);
     return at;
   },
   async memory() {
