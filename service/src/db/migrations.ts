@@ -1032,6 +1032,18 @@ const migrations: Record<string, Migration> = {
       await db.schema.alterTable("story_items").dropColumn("item_revision").execute();
     },
   },
+  // A reader's story list reads, for the stories shown, each article's id and revision: from the
+  // index alone once it holds them, instead of a lookup of the link's row per article.
+  "0031_story_items_covering": {
+    async up(db: Kysely<any>) {
+      await db.schema.createIndex("story_items_by_story").on("story_items").columns(["story_key", "item_id", "item_revision"]).execute();
+      await db.schema.dropIndex("story_items_story").execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.createIndex("story_items_story").on("story_items").column("story_key").execute();
+      await db.schema.dropIndex("story_items_by_story").execute();
+    },
+  },
 };
 
 /** The columns of an item and of a feed that a reader's item records show. */

@@ -1,6 +1,5 @@
 import type { DB } from "../db/database.js";
 import type { UserItemRow } from "../db/schema.js";
-import { selectWide } from "../db/dialect.js";
 import { itemRecord, type JoinedItem, recordContext, USER_COLUMNS } from "../reading/items.js";
 import { articleCounts, cosine } from "./cluster.js";
 import { type KeptArticle, type KeptArticles, keptArticles, type ShownItem } from "./kept-articles.js";
@@ -111,7 +110,9 @@ export async function readerStories(db: DB, userId: string, query: StoryQuery, k
 }
 
 /** The reader's side of an article of a shown story. */
-type ReaderSide = UserItemRow & { item_revision: number; story_key: string };
+type Unqualified<T> = T extends `ui.${infer C extends keyof UserItemRow}` ? C : never;
+type ReaderColumn = Unqualified<(typeof USER_COLUMNS)[number]>;
+type ReaderSide = Pick<UserItemRow, "item_id" | ReaderColumn> & { item_revision: number; story_key: string };
 
 /**
  * The reader's stories, and until when (in epoch milliseconds) time alone leaves them as they are:
@@ -144,17 +145,16 @@ export async function readerStoriesUntil(
     .execute();
   if (top.length === 0) return { stories: [], validUntil: Number.POSITIVE_INFINITY };
 
-  const sides = await selectWide<ReaderSide>(
-    db,
-    db
-      .selectFrom("story_items as si")
-      .innerJoin("user_items as ui", (j) => j.onRef("ui.item_id", "=", "si.item_id").on("ui.user_id", "=", userId))
-      .where("si.story_key", "in", top.map((t) => t.story_key))
-      .where("ui.published_at", ">=", hoursAgo(STORY_WINDOW_HOURS, now))
-      .orderBy("ui.published_at", "desc")
-      .orderBy("ui.item_id", "desc"),
-    ["si.story_key", "si.item_revision", "ui.item_id", ...USER_COLUMNS],
-  );
+  // Few and narrow columns: SQLite's driver builds these rows faster than it parses them as JSON.
+  const sides: ReaderSide[] = await db
+    .selectFrom("story_items as si")
+    .innerJoin("user_items as ui", (j) => j.onRef("ui.item_id", "=", "si.item_id").on("ui.user_id", "=", userId))
+    .where("si.story_key", "in", top.map((t) => t.story_key))
+    .where("ui.published_at", ">=", hoursAgo(STORY_WINDOW_HOURS, now))
+    .orderBy("ui.published_at", "desc")
+    .orderBy("ui.item_id", "desc")
+    .select(["si.story_key", "si.item_revision", "ui.item_id", ...USER_COLUMNS])
+    .execute();
   const articles = await kept.read(db, sides.map((r) => ({ item_id: r.item_id, item_revision: Number(r.item_revision) })));
   // An article deleted since the reader's side was read is left out, as it would be a moment later.
   const shown = sides.flatMap((side) => {
@@ -202,7 +202,7 @@ export async function readerStoriesUntil(
   return { stories, validUntil };
 }
 
-const READER_COLUMNS = USER_COLUMNS.map((c) => c.slice(c.indexOf(".") + 1) as keyof UserItemRow);
+const READER_COLUMNS = USER_COLUMNS.map((c) => c.slice(c.indexOf(".") + 1) as ReaderColumn);
 
 /**
  * Each article's record as JSON: kept ones while the article's columns, the reader's side, its
