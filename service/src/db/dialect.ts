@@ -36,3 +36,12 @@ export async function selectWide<Row>(db: Kysely<any>, query: SelectQueryBuilder
   const rows = await query.select(object.as("row")).execute();
   return rows.map((r) => JSON.parse(r.row as string) as Row);
 }
+
+/**
+ * `column` is one of `values`. PostgreSQL takes the values as one array parameter: a list of a few
+ * hundred parameters costs it more to parse and plan than to run. SQLite has no arrays: a list.
+ */
+export function oneOf(db: Kysely<any>, column: string, values: readonly string[]): Expression<SqlBool> {
+  if (isPostgres(db)) return sql<SqlBool>`${sql.ref(column)} = any(${[...values]})`;
+  return sql<SqlBool>`${sql.ref(column)} in (${sql.join(values.length ? [...values] : [null])})`;
+}

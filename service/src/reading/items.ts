@@ -2,7 +2,7 @@ import { type ExpressionBuilder, type SelectQueryBuilder, sql } from "kysely";
 import { z } from "zod";
 import type { ItemFeedRecord, ItemRecord, PlatformMetadata } from "../../../contract/item-record.js";
 import type { DB } from "../db/database.js";
-import { isPostgres } from "../db/dialect.js";
+import { isPostgres, oneOf } from "../db/dialect.js";
 import { itemsMatching } from "../db/full-text.js";
 import { raiseReaderVersion } from "../db/reader-versions.js";
 import type { ItemRow, Tables, UserItemRow } from "../db/schema.js";
@@ -438,14 +438,14 @@ export async function recordContext(
       .selectFrom("feeds as f")
       .leftJoin("subscriptions as s", (j) => j.onRef("s.feed_id", "=", "f.id").on("s.user_id", "=", userId))
       .select(["f.id as feed_id", "s.id as sub_id", "s.title as custom_title", "f.title", "f.source_type", "f.avatar_url", "f.website"])
-      .where("f.id", "in", feedIds)
+      .where(oneOf(db, "f.id", feedIds))
       .execute(),
     db
       .selectFrom("item_tags as it")
       .innerJoin("tags as t", "t.id", "it.tag_id")
       .select(["it.item_id", "t.id", "t.name"])
       .where("it.user_id", "=", userId)
-      .where("it.item_id", "in", itemIds)
+      .where(oneOf(db, "it.item_id", itemIds))
       .execute(),
   ]);
   const feedOf = new Map(subs.map((s) => [s.feed_id, s]));

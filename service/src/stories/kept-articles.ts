@@ -1,5 +1,5 @@
 import type { DB } from "../db/database.js";
-import { selectWide } from "../db/dialect.js";
+import { oneOf, selectWide } from "../db/dialect.js";
 import type { ItemRow } from "../db/schema.js";
 
 /**
@@ -91,7 +91,7 @@ export class KeptArticles {
         db
           .selectFrom("items as i")
           .innerJoin("story_items as si", "si.item_id", "i.id")
-          .where("i.id", "in", missing.slice(i, i + READ_BATCH)),
+          .where(oneOf(db, "i.id", missing.slice(i, i + READ_BATCH))),
         [...SHOWN_COLUMNS, "si.item_revision"],
       );
       for (const { item_revision, ...item } of rows) found.set(item.id, this.keep(item, Number(item_revision)));

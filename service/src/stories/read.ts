@@ -1,4 +1,5 @@
 import type { DB } from "../db/database.js";
+import { oneOf } from "../db/dialect.js";
 import type { UserItemRow } from "../db/schema.js";
 import { itemRecord, type JoinedItem, recordContext, USER_COLUMNS } from "../reading/items.js";
 import { articleCounts, cosine } from "./cluster.js";
@@ -149,7 +150,7 @@ export async function readerStoriesUntil(
   const sides: ReaderSide[] = await db
     .selectFrom("story_items as si")
     .innerJoin("user_items as ui", (j) => j.onRef("ui.item_id", "=", "si.item_id").on("ui.user_id", "=", userId))
-    .where("si.story_key", "in", top.map((t) => t.story_key))
+    .where(oneOf(db, "si.story_key", top.map((t) => t.story_key)))
     .where("ui.published_at", ">=", hoursAgo(STORY_WINDOW_HOURS, now))
     .orderBy("ui.published_at", "desc")
     .orderBy("ui.item_id", "desc")
