@@ -78,6 +78,43 @@ test("mark all with rollback, selection and a bulk action, every layout with axe
   const feed = `${origin}/feeds/${library.newsletterId}`;
   const menu = () => page.getByRole("button", { name: "Article actions" });
 
+  await test.step("the rows' code travels beside the first page, under the list's placeholder", async () => {
+    // The chunk with the rows is held back until the page of items has arrived, so the list has
+    // its items before the code that draws them.
+    const asked: string[] = [];
+    const isPage = (url: string) =>
+      new URL(url).pathname.endsWith("/v1/items") && new URL(url).searchParams.get("subscription_ids") === library.newsletterId;
+    page.on("request", (request) => {
+      if (isPage(request.url())) asked.push("page");
+    });
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    await page.route("**/_next/static/chunks/*.js", async (route) => {
+      // Noted when asked for; which chunk it is shows once its text is here.
+      const at = asked.push("script") - 1;
+      const response = await route.fetch();
+      const body = await response.text();
+      if (body.includes("reached the oldest articles in this feed")) {
+        asked[at] = "rows";
+        await held;
+      }
+      await route.fulfill({ response, body });
+    });
+    const pageArrived = page.waitForResponse((response) => isPage(response.url()));
+    await page.goto(feed);
+    await pageArrived;
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    // Asked for no later than the page, which arrived without waiting for it.
+    expect(asked.filter((what) => what !== "script").slice(0, 2)).toEqual(["rows", "page"]);
+    await expect(page.getByRole("status", { name: "Loading articles" })).toBeVisible();
+    await expect(articles(page)).toHaveCount(0);
+
+    release();
+    await expect(page.getByRole("link", { name: library.issueTitle(ISSUES) })).toBeVisible();
+    await expect(page.getByRole("status", { name: "Loading articles" })).toHaveCount(0);
+    await page.unroute("**/_next/static/chunks/*.js");
+  });
+
   await test.step("each layout renders and axe finds nothing serious", async () => {
     for (const layout of ["list", "magazine", "grid"]) {
       await setPreferences(stack.service.origin, library.token, { article_layout: layout });
