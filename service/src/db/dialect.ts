@@ -38,10 +38,11 @@ export async function selectWide<Row>(db: Kysely<any>, query: SelectQueryBuilder
 }
 
 /**
- * `column` is one of `values`. PostgreSQL takes the values as one array parameter: a list of a few
- * hundred parameters costs it more to parse and plan than to run. SQLite has no arrays: a list.
+ * `column` is one of `values`, given as one parameter: a list of a few hundred parameters costs
+ * either database more to parse and plan than to run. PostgreSQL takes an array; SQLite, which
+ * has none, a JSON array read back as rows.
  */
 export function oneOf(db: Kysely<any>, column: string, values: readonly string[]): Expression<SqlBool> {
   if (isPostgres(db)) return sql<SqlBool>`${sql.ref(column)} = any(${[...values]})`;
-  return sql<SqlBool>`${sql.ref(column)} in (${sql.join(values.length ? [...values] : [null])})`;
+  return sql<SqlBool>`${sql.ref(column)} in (select value from json_each(${JSON.stringify(values)}))`;
 }
