@@ -1,7 +1,7 @@
 import type { DB } from "../db/database.js";
 import { oneOf } from "../db/dialect.js";
 import type { UserItemRow } from "../db/schema.js";
-import { itemRecord, type JoinedItem, recordContext, USER_COLUMNS } from "../reading/items.js";
+import { itemRecord, type JoinedItem, type RecordContext, recordContext, USER_COLUMNS } from "../reading/items.js";
 import { articleCounts, cosine } from "./cluster.js";
 import { type KeptArticle, type KeptArticles, keptArticles, type ShownItem } from "./kept-articles.js";
 import { STORY_WINDOW_HOURS } from "./store.js";
@@ -114,6 +114,7 @@ export async function readerStories(db: DB, userId: string, query: StoryQuery, k
 type Unqualified<T> = T extends `ui.${infer C extends keyof UserItemRow}` ? C : never;
 type ReaderColumn = Unqualified<(typeof USER_COLUMNS)[number]>;
 type ReaderSide = Pick<UserItemRow, "item_id" | ReaderColumn> & { item_revision: number; story_key: string };
+const READER_COLUMNS = USER_COLUMNS.map((c) => c.slice(c.indexOf(".") + 1) as ReaderColumn);
 
 /**
  * The reader's stories, and until when (in epoch milliseconds) time alone leaves them as they are:
@@ -203,13 +204,11 @@ export async function readerStoriesUntil(
   return { stories, validUntil };
 }
 
-const READER_COLUMNS = USER_COLUMNS.map((c) => c.slice(c.indexOf(".") + 1) as ReaderColumn);
-
 /**
  * Each article's record as JSON: kept ones while the article's columns, the reader's side, its
  * feed and its tags are what they were made of; the others written now (and kept).
  */
-function writeRecords(kept: KeptArticles, userId: string, shown: { side: ReaderSide; article: KeptArticle }[], context: Parameters<typeof itemRecord>[1]) {
+function writeRecords(kept: KeptArticles, userId: string, shown: { side: ReaderSide; article: KeptArticle }[], context: RecordContext) {
   const feedKeys = new Map<string, string>();
   const feedKey = (feedId: string) => {
     let key = feedKeys.get(feedId);
