@@ -63,6 +63,10 @@ function openSqlite(path: string) {
   sqlite.pragma("temp_store = MEMORY");
   // After a large change the log file is cut back to this size instead of keeping its peak.
   sqlite.pragma(`journal_size_limit = ${64 * 1024 * 1024}`);
+  // Pages changed since the last checkpoint are read from the log, not the mapped file, and the
+  // default cache holds only about thirty of our large pages: a list read right after a write
+  // copied the same pages out of the log again and again. The cache grows only as pages are used.
+  sqlite.pragma(`cache_size = ${-32 * 1024}`);
   return sqlite;
 }
 
