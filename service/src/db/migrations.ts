@@ -1,6 +1,7 @@
 import { type Kysely, type Migration, type MigrationProvider, Migrator, sql } from "kysely";
 import { bodySearchText, ITEM_SEARCH_DOCUMENT } from "./full-text.js";
 import { isPostgres } from "./dialect.js";
+import { SHOWN_ITEM_COLUMNS } from "./schema.js";
 
 /**
  * 0013's PostgreSQL search document, kept as it was: its body was the raw HTML with tags cut out
@@ -1046,11 +1047,7 @@ const migrations: Record<string, Migration> = {
   },
 };
 
-/** The columns of an item and of a feed that a reader's item records show. */
-const SHOWN_ITEM_COLUMNS = [
-  "item_type", "title", "canonical_url", "author", "published_at", "summary", "media_url", "audio_url", "media_mime",
-  "artwork_url", "duration_seconds", "language", "episode_number", "explicit", "platform_metadata", "ai_summary",
-] as const;
+/** The columns of a feed that a reader's item records show. */
 const SHOWN_FEED_COLUMNS = ["title", "source_type", "avatar_url", "website"] as const;
 
 /**

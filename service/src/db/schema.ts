@@ -52,6 +52,15 @@ export interface ItemRow {
   created_at: string;
 }
 
+/**
+ * The columns of an item that a reader's item records show (besides its id and feed). Triggers
+ * raise versions and revisions when one of them changes, and the stories keep them between lists.
+ */
+export const SHOWN_ITEM_COLUMNS = [
+  "item_type", "title", "canonical_url", "author", "published_at", "summary", "media_url", "audio_url", "media_mime",
+  "artwork_url", "duration_seconds", "language", "episode_number", "explicit", "platform_metadata", "ai_summary",
+] as const satisfies readonly (keyof ItemRow)[];
+
 export interface SubscriptionRow {
   id: string;
   user_id: string;

@@ -1,6 +1,6 @@
 import type { DB } from "../db/database.js";
 import { oneOf, selectWide } from "../db/dialect.js";
-import type { ItemRow } from "../db/schema.js";
+import { type ItemRow, SHOWN_ITEM_COLUMNS } from "../db/schema.js";
 
 /**
  * Story articles kept between story lists: the columns their records show, with the revision they
@@ -13,26 +13,15 @@ import type { ItemRow } from "../db/schema.js";
  */
 
 /** What a story's item records are made of: what a record shows, but the bodies, which a story never shows. */
-const SHOWN_COLUMNS = [
-  "i.id", "i.feed_id", "i.item_type", "i.title", "i.canonical_url", "i.author", "i.published_at", "i.summary",
-  "i.media_url", "i.audio_url", "i.media_mime", "i.artwork_url", "i.duration_seconds", "i.language", "i.episode_number",
-  "i.explicit", "i.platform_metadata", "i.ai_summary",
-] as const;
+const SHOWN_COLUMNS = ["i.id", "i.feed_id", ...SHOWN_ITEM_COLUMNS.map((c) => `i.${c}`)];
 
-export type ShownItem = Pick<
-  ItemRow,
-  | "id" | "feed_id" | "item_type" | "title" | "canonical_url" | "author" | "published_at" | "summary" | "media_url" | "audio_url"
-  | "media_mime" | "artwork_url" | "duration_seconds" | "language" | "episode_number" | "explicit" | "platform_metadata" | "ai_summary"
->;
+export type ShownItem = Pick<ItemRow, "id" | "feed_id" | (typeof SHOWN_ITEM_COLUMNS)[number]>;
 
 /** A story article as the reader's list names it: which one, at which revision. */
 export interface WantedItem {
   item_id: string;
   item_revision: number;
 }
-
-/** Articles read per statement, so that none carries too many parameters. */
-const READ_BATCH = 500;
 
 /** Characters of an article's kept columns, the measure of what keeping it costs. */
 function charsOf(item: ShownItem): number {
@@ -85,17 +74,13 @@ export class KeptArticles {
         found.set(w.item_id, entry);
       } else missing.push(w.item_id);
     }
-    for (let i = 0; i < missing.length; i += READ_BATCH) {
-      const rows = await selectWide<ShownItem & { item_revision: number }>(
-        db,
-        db
-          .selectFrom("items as i")
-          .innerJoin("story_items as si", "si.item_id", "i.id")
-          .where(oneOf(db, "i.id", missing.slice(i, i + READ_BATCH))),
-        [...SHOWN_COLUMNS, "si.item_revision"],
-      );
-      for (const { item_revision, ...item } of rows) found.set(item.id, this.keep(item, Number(item_revision)));
-    }
+    if (missing.length === 0) return found;
+    const rows = await selectWide<ShownItem & { item_revision: number }>(
+      db,
+      db.selectFrom("items as i").innerJoin("story_items as si", "si.item_id", "i.id").where(oneOf(db, "i.id", missing)),
+      [...SHOWN_COLUMNS, "si.item_revision"],
+    );
+    for (const { item_revision, ...item } of rows) found.set(item.id, this.keep(item, Number(item_revision)));
     return found;
   }
 
