@@ -11,5 +11,5 @@ export { useSearchResults, type SearchResults } from "./hooks/use-search-results
 export { useAppliedText } from "./hooks/use-applied-text";
 export { SEARCH_TABS, tabById, type SearchTabId } from "./lib/tabs";
 export { resultHref, resultKey, sectionsOf, type SearchResult } from "./lib/results";
-export { applySavedSearch, SEARCH_ROUTE } from "./api/saved-searches";
+export { openSavedSearch } from "./api/open-saved-search";
 export type { SavedSearch } from "./lib/query-data";

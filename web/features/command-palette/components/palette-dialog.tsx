@@ -18,11 +18,10 @@ import {
   EMPTY_TEXT,
   NO_RESULTS,
   ResultContent,
-  SEARCH_ROUTE,
   SEARCH_TABS,
   SearchState,
   SearchTabList,
-  applySavedSearch,
+  openSavedSearch,
   failureText,
   resultKey,
   sectionsOf,
@@ -79,10 +78,7 @@ function Palette({ close }: { close(): void }) {
     else if (action.kind === "select-article") {
       useArticleStore.getState().selectArticle(action.result.data.id);
       markOpenedRead(action.result.data);
-    } else {
-      applySavedSearch(action.search);
-      router.push(SEARCH_ROUTE);
-    }
+    } else void openSavedSearch(action.search, router);
   };
 
   const item = (result: SearchResult) => (
