@@ -5,7 +5,7 @@
 
 import { takeShots } from "./shots.mjs";
 
-await takeShots({ dir: "podcast-screens", stack: { demo: true } }, async ({ page, origin, width, shoot, signInDemo }) => {
+await takeShots({ dir: "podcast-screens", stack: { demo: true }, axe: true }, async ({ page, origin, width, shoot, signInDemo }) => {
   await signInDemo();
   await page.goto(`${origin}/inbox`);
   await waitForShows(page);

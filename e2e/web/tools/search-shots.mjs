@@ -9,7 +9,7 @@ import { takeShots } from "./shots.mjs";
 const WORD = process.argv[2] ?? "reader";
 
 await takeShots(
-  { dir: "search", argIndex: 3, stack: { demo: true }, settle: 500 },
+  { dir: "search", argIndex: 3, stack: { demo: true }, settle: 500, axe: true },
   async ({ page, shoot, signInDemo, api }) => {
     await signInDemo();
     for (const name of ["Morning reading", "Saved podcasts", "Unread from the lab"]) {

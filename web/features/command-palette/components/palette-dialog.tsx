@@ -87,17 +87,20 @@ function Palette({ close }: { close(): void }) {
     </Command.Item>
   );
 
-  let body;
-  if (!search.active) body = <SearchState icon={<SearchIcon className="size-7" aria-hidden />} {...EMPTY_TEXT} />;
+  // A state (before, during and after an empty search) is not an option of the result list: it
+  // stands beside the list, which then has no child at all.
+  let state = null;
+  if (!search.active) state = <SearchState icon={<SearchIcon className="size-7" aria-hidden />} {...EMPTY_TEXT} />;
   else if (search.error && search.results.length === 0)
-    body = <SearchState icon={<SearchX className="size-7" aria-hidden />} title={failureText(search.error)} />;
+    state = <SearchState icon={<SearchX className="size-7" aria-hidden />} title={failureText(search.error)} />;
   else if (search.results.length === 0)
-    body = search.loading ? (
+    state = search.loading ? (
       <SearchState icon={<Loader2 className="size-7 animate-spin" aria-hidden />} title="Searching..." />
     ) : (
       <SearchState icon={<SearchX className="size-7" aria-hidden />} {...NO_RESULTS} />
     );
-  else if (tabId === "all")
+  let body = null;
+  if (!state && tabId === "all")
     body = sectionsOf(search.results).map((section) => (
       <Command.Group
         key={section.title}
@@ -107,7 +110,7 @@ function Palette({ close }: { close(): void }) {
         {section.results.map(item)}
       </Command.Group>
     ));
-  else body = search.results.map(item);
+  else if (!state) body = search.results.map(item);
 
   return (
     // The service ranks the results: the palette shows them as they come.
@@ -137,7 +140,7 @@ function Palette({ close }: { close(): void }) {
             {entry.id === tabId && (
               <Command.List className="max-h-[min(24rem,55dvh)] overflow-y-auto pt-2" aria-busy={search.loading}>
                 {body}
-                {search.hasMore && (
+                {!state && search.hasMore && (
                   <Command.Item
                     value="show-more"
                     onSelect={search.showMore}
@@ -148,6 +151,7 @@ function Palette({ close }: { close(): void }) {
                 )}
               </Command.List>
             )}
+            {entry.id === tabId && state}
           </Tabs.Content>
         ))}
       </Tabs.Root>
