@@ -1,7 +1,9 @@
+import { isPublicFeed } from "../catalog/public-feeds.js";
 import { discover, type DiscoveryResult } from "../feeds/discovery.js";
 import { findFeed, subscribe } from "../feeds/library.js";
 import { assertFolder } from "../folders/tree.js";
 import type { Services } from "../lib/context.js";
+import { followsFeed } from "./store.js";
 
 /** Webhooks hear of every new subscription, whichever screen made it. */
 function announceAdded(services: Services, userId: string, r: DiscoveryResult) {
@@ -20,12 +22,19 @@ export async function subscribeByAddress(services: Services, userId: string, url
   return r;
 }
 
-/** Subscribes to a feed the service already stores; undefined when there is no such feed. */
+/**
+ * Subscribes to a feed the service already stores, by its id: one the user follows already, or a
+ * public one (see catalog/public-feeds.ts). Undefined when there is no such feed for this user: a
+ * stored feed's id says nothing of whose it is, and another's newsletter or private feed must not
+ * be theirs for the asking.
+ */
 export async function subscribeToStoredFeed(services: Services, userId: string, feedId: string, folderId: string | null) {
-  await assertFolder(services.db, userId, folderId);
-  const feed = await findFeed(services.db, feedId);
+  const { db, settings } = services;
+  await assertFolder(db, userId, folderId);
+  const feed = await findFeed(db, feedId);
   if (!feed) return undefined;
-  const { subscription, created } = await subscribe(services.db, userId, feed, folderId);
+  if (!(await followsFeed(db, userId, feed.id)) && !(await isPublicFeed(db, settings.publicOrigin, feed.id))) return undefined;
+  const { subscription, created } = await subscribe(db, userId, feed, folderId);
   if (created) services.webhooks.subscriptionAdded(userId, { subscription_id: subscription.id, url: feed.url, title: feed.title });
   return { feed, created };
 }

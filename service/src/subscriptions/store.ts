@@ -32,3 +32,8 @@ export async function setActiveInFolders(db: DB, userId: string, folderIds: stri
     .executeTakeFirst();
   return Number(res.numUpdatedRows);
 }
+
+/** Whether the user follows the stored feed. */
+export async function followsFeed(db: DB, userId: string, feedId: string): Promise<boolean> {
+  return !!(await db.selectFrom("subscriptions").select("id").where("user_id", "=", userId).where("feed_id", "=", feedId).executeTakeFirst());
+}

@@ -124,14 +124,14 @@ export async function signedInUser(svc: TestService, email = `reader${++counter}
 export async function seedFeed(
   svc: TestService,
   userId: string,
-  opts: { title: string; count: number; sourceType?: string; itemType?: "article" | "episode"; folderId?: string | null; start?: Date },
+  opts: { title: string; count: number; sourceType?: string; itemType?: "article" | "episode"; folderId?: string | null; start?: Date; url?: string },
 ) {
   const { upsertFeed, storeItems, subscribe } = await import("../feeds/library.js");
   const start = (opts.start ?? new Date("2026-01-01T12:00:00Z")).getTime();
   const slug = opts.title.toLowerCase().replace(/[^a-z0-9]+/g, "-");
   const feed = await upsertFeed(
     svc.db,
-    `https://feeds.example.test/${slug}.xml`,
+    opts.url ?? `https://feeds.example.test/${slug}.xml`,
     {
       format: "rss",
       title: opts.title,

@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { CATALOG_OUTLETS, CATALOG_SHOWS } from "../../catalog/content.js";
-import { quickUser, startTestService, type TestService } from "../../test/harness.js";
+import { deliverNewsletter } from "../../feeds/newsletters.js";
+import { quickUser, seedFeed, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
 let reader = "";
@@ -111,6 +112,54 @@ describe("catalogue feeds", () => {
       expect(added[0][2]).toMatchObject({ url, title: "Slow Rails", subscription_id: expect.any(String) });
     } finally {
       emit.mockRestore();
+    }
+  });
+});
+
+describe("subscribing to a stored feed by its id", () => {
+  type Reader = Awaited<ReturnType<typeof quickUser>>;
+  let n = 0;
+  /** A feed at `url` that `followers` fresh accounts follow; answers its id. */
+  const followed = async (followers: number, url?: string, sourceType?: string) => {
+    const title = `Stored ${++n}`;
+    let feedId = "";
+    for (let i = 0; i < followers; i++) feedId = (await seedFeed(svc, (await quickUser(svc)).userId, { title, count: 1, url, sourceType })).feed.id;
+    return feedId;
+  };
+  const newsletterOf = async (owner: Reader) => {
+    const sub = (await svc.json("POST", "/v1/subscriptions/newsletters", { token: owner.token, body: { title: "Bank alerts" } })).body;
+    await deliverNewsletter(svc.db, svc.refresher, { to: sub.newsletter_address, subject: "Your one-time code is 918273", html: "<p>918273</p>" });
+    return (await svc.db.selectFrom("subscriptions").select("feed_id").where("id", "=", sub.id).executeTakeFirstOrThrow()).feed_id;
+  };
+
+  it.each<[string, () => Promise<string>, number]>([
+    ["another user's newsletter", async () => newsletterOf(await quickUser(svc)), 404],
+    ["a newsletter however many follow it", async () => followed(3, undefined, "newsletter"), 404],
+    ["a feed only one other account follows", () => followed(1), 404],
+    ["a feed whose address carries credentials", () => followed(2, "https://reader:hunter2@feeds.example.test/members.xml"), 404],
+    ["a feed whose address carries a token", () => followed(2, "https://feeds.example.test/premium.xml?auth_token=abc123"), 404],
+    ["a feed several accounts follow", () => followed(2, "https://feeds.example.test/popular.xml?format=rss"), 200],
+    ["a catalogue outlet one other account follows", async () => followed(1, (await get("/v1/catalog/outlets/pantry-notes")).body.feed_url), 200],
+    ["no feed at all", async () => "no-such-feed", 404],
+  ])("%s", async (_label, make, status) => {
+    const feedId = await make();
+    const me = await quickUser(svc);
+    const res = await svc.json("POST", "/v1/catalog/subscribe", { token: me.token, body: { outlet_feed_id: feedId } });
+    expect(res.status).toBe(status);
+    const mine = await svc.db.selectFrom("subscriptions").select("feed_id").where("user_id", "=", me.userId).execute();
+    expect(mine.map((s) => s.feed_id)).toEqual(status === 200 ? [feedId] : []);
+    if (status === 404) {
+      expect(res.body).toMatchObject({ error: "NOT_FOUND", message: "Feed not found" });
+      const items = await svc.db.selectFrom("user_items").select("item_id").where("user_id", "=", me.userId).execute();
+      expect(items).toEqual([]);
+    }
+  });
+
+  it("answers a feed the user follows, even their own newsletter, as already subscribed", async () => {
+    const owner = await quickUser(svc);
+    for (const feedId of [await newsletterOf(owner), await seedFeed(svc, owner.userId, { title: "Only mine", count: 1 }).then((s) => s.feed.id)]) {
+      const res = await svc.json("POST", "/v1/catalog/subscribe", { token: owner.token, body: { outlet_feed_id: feedId } });
+      expect(res.body).toMatchObject({ status: "subscribed", message: expect.stringMatching(/^Already subscribed to /) });
     }
   });
 });
