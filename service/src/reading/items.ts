@@ -196,23 +196,22 @@ export const USER_COLUMNS = [
 
 /**
  * A text search that also reaches beyond the user's library: every stored item whose text matches,
- * the user's own with their state and the rest marked global. Newsletters are private and never
- * found from outside. Library filters other than type, read state and dates do not apply to global
- * items, which are always unread and unsaved.
+ * the user's own with their state and, from the `publicFeeds` only, the rest marked global. Library
+ * filters other than type, read state and dates do not apply to global items, which are always
+ * unread and unsaved.
  */
-export async function listItemsWithGlobal(db: DB, userId: string, query: ListQuery) {
+export async function listItemsWithGlobal(db: DB, userId: string, query: ListQuery, publicFeeds: readonly string[]) {
   const f = filterFrom(query);
   const libraryIds = (await matchingItemIds(db, userId, f)).slice(0, 5000);
   let q = db
     .selectFrom("items as i")
-    .innerJoin("feeds as f", "f.id", "i.feed_id")
     .leftJoin("user_items as ui", (j) => j.onRef("ui.item_id", "=", "i.id").on("ui.user_id", "=", userId))
     .where((eb) =>
       eb.or([
         eb("i.id", "in", libraryIds.length ? libraryIds : [""]),
         eb.and([
           eb("ui.item_id", "is", null),
-          eb("f.source_type", "!=", "newsletter"),
+          oneOf(db, "i.feed_id", publicFeeds),
           sql<boolean>`i.id in (${itemsMatching(db, f.q ?? "", { includeBody: f.includeBody ?? false })})`,
           ...(f.itemType ? [eb("i.item_type", "=", f.itemType)] : []),
           ...(f.fromDate ? [eb("i.published_at", ">=", f.fromDate)] : []),
@@ -248,15 +247,13 @@ export async function listItemsWithGlobal(db: DB, userId: string, query: ListQue
   };
 }
 
-/** An item outside the user's library, as a global search shows it; never a newsletter issue. */
-export async function getGlobalItem(db: DB, itemId: string): Promise<JoinedItem | null> {
-  const row = await db
-    .selectFrom("items as i")
-    .innerJoin("feeds as f", "f.id", "i.feed_id")
-    .selectAll("i")
-    .where("i.id", "=", itemId)
-    .where("f.source_type", "!=", "newsletter")
-    .executeTakeFirst();
+/**
+ * An item outside the user's library, as a global search shows it, when `isPublic` says its feed is
+ * one such a search may show.
+ */
+export async function getGlobalItem(db: DB, itemId: string, isPublic: (feedId: string) => Promise<boolean>): Promise<JoinedItem | null> {
+  const row = await db.selectFrom("items as i").selectAll("i").where("i.id", "=", itemId).executeTakeFirst();
+  if (!row || !(await isPublic(row.feed_id))) return null;
   return row ? ({ ...row, is_read: 0, is_saved: 0, saved_at: null, notes: null, prefers_full_content: 0, playback_position: null, last_played_at: null } as unknown as JoinedItem) : null;
 }
 

@@ -1,4 +1,5 @@
 import type { ItemDetailRecord } from "../../../../contract/item-record.js";
+import { isPublicFeed, publicFeedIds } from "../../catalog/public-feeds.js";
 import { languageTag } from "../../feeds/text.js";
 import type { Services } from "../../lib/context.js";
 import { ApiError, notFound } from "../../lib/errors.js";
@@ -36,7 +37,7 @@ const MAX_NOTE_CHARS = 800;
 const NOTES_TOO_LONG = "Notes must be 800 characters or less";
 
 /** What each item endpoint does, given its checked input: answers the body the route sends. */
-export function itemHandlers({ db, webhooks, fetcher, translator, narrator, readLater }: Services) {
+export function itemHandlers({ db, settings, webhooks, fetcher, translator, narrator, readLater }: Services) {
   async function joined(userId: string, id: string) {
     const row = await getJoinedItem(db, userId, id);
     if (!row) throw notFound("Item");
@@ -65,7 +66,7 @@ export function itemHandlers({ db, webhooks, fetcher, translator, narrator, read
   return {
     async list(userId: string, query: ListQuery) {
       if (query.include_global && query.q?.trim()) {
-        const g = await listItemsWithGlobal(db, userId, query);
+        const g = await listItemsWithGlobal(db, userId, query, await publicFeedIds(db, settings.publicOrigin));
         const data = await toItemRecords(db, userId, g.rows, { content: query.include_content, global: g.global });
         return { data, pagination: g.pagination };
       }
@@ -92,7 +93,7 @@ export function itemHandlers({ db, webhooks, fetcher, translator, narrator, read
       let row = await getJoinedItem(db, userId, id);
       if (!row) {
         // Found by a search beyond the library: shown, but there is no state of ours to change.
-        const global = await getGlobalItem(db, id);
+        const global = await getGlobalItem(db, id, (feedId) => isPublicFeed(db, settings.publicOrigin, feedId));
         if (!global) throw notFound("Item");
         const [rec] = await toItemRecords(db, userId, [global], { content: true, global: new Set([id]) });
         return rec;

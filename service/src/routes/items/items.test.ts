@@ -118,7 +118,9 @@ describe("item lists", () => {
   it("never shows another user's items in lists, nor their state on a shared item", async () => {
     const owner = await quickUser(svc);
     const other = await quickUser(svc);
-    const { items } = await seedFeed(svc, owner.userId, { title: "Private", count: 2 });
+    const { items } = await seedFeed(svc, owner.userId, { title: "Shared", count: 2 });
+    // A third reader's follow makes the feed one a global search shows.
+    await seedFeed(svc, (await quickUser(svc)).userId, { title: "Shared", count: 0 });
     await svc.json("PATCH", `/v1/items/${items[0].id}`, { token: owner.token, body: { is_saved: true, notes: "mine" } });
     expect((await svc.json("GET", "/v1/items", { token: other.token })).body.data).toEqual([]);
     // Opened by id (as a global search result would be), the item carries none of the owner's state.
@@ -269,12 +271,23 @@ describe("tag suggestions", () => {
 });
 
 describe("search beyond the library", () => {
-  it("adds other feeds' matching items as global, pages them, and never exposes newsletters", async () => {
+  it("adds public feeds' matching items as global, pages them, and never shows a private feed's", async () => {
     const me = await quickUser(svc);
     const other = await quickUser(svc);
+    const third = await quickUser(svc);
+    const later = new Date("2026-01-03T12:00:00Z");
     const mine = await seedFeed(svc, me.userId, { title: "Glacier Mine", count: 1 });
+    // Public: followed by several accounts, or listed in the catalogue.
     const theirs = await seedFeed(svc, other.userId, { title: "Glacier Theirs", count: 2, start: new Date("2026-01-02T12:00:00Z") });
-    const letter = await seedFeed(svc, other.userId, { title: "Glacier Letter", count: 1, sourceType: "newsletter", start: new Date("2026-01-03T12:00:00Z") });
+    await seedFeed(svc, third.userId, { title: "Glacier Theirs", count: 0 });
+    const outlet = `${svc.settings.publicOrigin}/demo/catalog/feeds/pantry-notes.xml`;
+    const listed = await seedFeed(svc, other.userId, { title: "Glacier Outlet", count: 1, url: outlet, start: new Date("2026-01-02T06:00:00Z") });
+    // Private, though newer than all of them: one follower, a newsletter, a token in the address.
+    const lonely = await seedFeed(svc, other.userId, { title: "Glacier Lonely", count: 1, start: later });
+    const letter = await seedFeed(svc, other.userId, { title: "Glacier Letter", count: 1, sourceType: "newsletter", start: later });
+    const token = "https://feeds.example.test/glacier.xml?private_token=abc";
+    const tokened = await seedFeed(svc, other.userId, { title: "Glacier Token", count: 1, url: token, start: later });
+    await seedFeed(svc, third.userId, { title: "Glacier Token", count: 0, url: token });
 
     const ids: string[] = [];
     const globals: boolean[] = [];
@@ -283,11 +296,11 @@ describe("search beyond the library", () => {
       const res: { body: any } = await svc.json("GET", `/v1/items?q=glacier&include_global=true&limit=1${cursor ? `&cursor=${cursor}` : ""}`, { token: me.token });
       ids.push(...res.body.data.map((i: any) => i.id));
       globals.push(...res.body.data.map((i: any) => i.is_global));
-      expect(res.body.pagination.total).toBe(3);
+      expect(res.body.pagination.total).toBe(4);
       cursor = res.body.pagination.next_cursor;
     } while (cursor);
-    expect(ids).toEqual([theirs.items[0].id, theirs.items[1].id, mine.items[0].id]);
-    expect(globals).toEqual([true, true, false]);
+    expect(ids).toEqual([theirs.items[0].id, theirs.items[1].id, listed.items[0].id, mine.items[0].id]);
+    expect(globals).toEqual([true, true, true, false]);
 
     const without = await svc.json("GET", "/v1/items?q=glacier", { token: me.token });
     expect(without.body.data.map((i: any) => i.id)).toEqual([mine.items[0].id]);
@@ -295,7 +308,12 @@ describe("search beyond the library", () => {
     expect(readOnly.body.data).toEqual([]);
 
     const open = await svc.json("GET", `/v1/items/${theirs.items[0].id}`, { token: me.token });
-    expect(open.body).toMatchObject({ id: theirs.items[0].id, is_global: true, is_read: false });
-    expect((await svc.json("GET", `/v1/items/${letter.items[0].id}`, { token: me.token })).status).toBe(404);
+    expect(open.body).toMatchObject({ id: theirs.items[0].id, is_global: true, is_read: false, feeds: [{ feed_id: theirs.feed.id }] });
+    for (const hidden of [lonely, letter, tokened]) {
+      expect((await svc.json("GET", `/v1/items/${hidden.items[0].id}`, { token: me.token })).status, hidden.feed.title).toBe(404);
+    }
+    // What a global item offers to follow is a feed the reader may follow by its id.
+    const follow = await svc.json("POST", "/v1/catalog/subscribe", { token: me.token, body: { outlet_feed_id: open.body.feeds[0].id } });
+    expect(follow.body).toMatchObject({ status: "subscribed", message: "Subscribed to Glacier Theirs" });
   });
 });
