@@ -50,6 +50,7 @@ async function ownersLibrary(owner: User) {
     .insertInto("webhook_deliveries")
     .values({ id: delivery, webhook_id: hook, event_id: newId(), event_type: "article.starred", payload: "{}", status: "failed", attempts: 1, retry_step: 0, next_attempt_at: null, response_status: 500, error: "down", created_at: nowIso(), updated_at: nowIso() })
     .execute();
+  await svc.db.insertInto("integrations").values({ user_id: owner.userId, service: "instapaper", config: "sealed", needs_reconnect: 0, created_at: nowIso() }).execute();
   const job = newId();
   await svc.db
     .insertInto("opml_jobs")
@@ -73,6 +74,8 @@ async function snapshot(userId: string) {
     db.selectFrom("webhooks").selectAll().where("user_id", "=", userId).execute(),
     db.selectFrom("webhook_deliveries").innerJoin("webhooks", "webhooks.id", "webhook_deliveries.webhook_id").selectAll("webhook_deliveries").where("webhooks.user_id", "=", userId).execute(),
     db.selectFrom("opml_jobs").selectAll().where("user_id", "=", userId).execute(),
+    db.selectFrom("integrations").selectAll().where("user_id", "=", userId).execute(),
+    db.selectFrom("preferences").selectAll().where("user_id", "=", userId).execute(),
   ]);
   return JSON.stringify(rows);
 }
@@ -81,6 +84,10 @@ describe("another user's things", () => {
   it("are not found by id on any route, and nothing of theirs changes", async () => {
     const owner = await quickUser(svc);
     const other = await quickUser(svc);
+    // The alert stream: what happens in the owner's library is told to the owner alone.
+    const heard = { owner: [] as string[], other: [] as string[] };
+    const stopOwner = svc.hub.subscribe(owner.userId, (e) => heard.owner.push(e.name));
+    const stopOther = svc.hub.subscribe(other.userId, (e) => heard.other.push(`${e.name} ${JSON.stringify(e.payload)}`));
     const a = await ownersLibrary(owner);
     const own = await seedFeed(svc, other.userId, { title: "Other Own", count: 1 });
     const ownFolder = (await svc.json("POST", "/v1/folders", { token: other.token, body: { name: "Other folder" } })).body;
@@ -138,6 +145,7 @@ describe("another user's things", () => {
       ["GET", `/v1/webhooks/${a.hook}/deliveries`],
       ["POST", `/v1/webhooks/${a.hook}/test`, {}],
       ["POST", `/v1/webhooks/${a.hook}/deliveries/${a.delivery}/resend`],
+      ["DELETE", "/v1/integrations/instapaper"],
       ["GET", `/v1/opml/status/${a.job}`],
       ["POST", `/v1/opml/${a.job}/rollback`],
     ];
@@ -202,6 +210,10 @@ describe("another user's things", () => {
       ["GET", "/v1/playback-queue", undefined, (b) => b.data.length, 0],
       ["GET", "/v1/webhooks", undefined, (b) => b.data.length, 0],
       ["GET", "/v1/opml", undefined, (b) => b.data.length, 0],
+      ["GET", "/v1/integrations", undefined, (b) => b.data.map((l: any) => l.service), ["readwise"]],
+      ["GET", "/v1/stories/briefing", undefined, (b) => b.stories.length, 0],
+      ["GET", "/v1/subscriptions/check", undefined, (b) => b, { feed: true, podcast: false }],
+      ["GET", "/v1/user/preferences", undefined],
     ];
     for (const [method, path, body, pick, expected] of none) {
       const res = await svc.json(method, path, { token: other.token, body });
@@ -212,6 +224,10 @@ describe("another user's things", () => {
     }
 
     if (process.env.OWNERSHIP_ANSWERS) console.log(answers.join("\n"));
+    stopOwner();
+    stopOther();
+    expect(heard.owner).toEqual(expect.arrayContaining(["new_articles", "queue_updated"]));
+    expect(heard.other).toEqual([]);
     expect(await snapshot(owner.userId)).toBe(before);
     // And the other user came away with none of the owner's items or feeds.
     const got = await svc.db.selectFrom("user_items").select("item_id").where("user_id", "=", other.userId).execute();
