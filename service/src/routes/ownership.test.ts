@@ -149,10 +149,8 @@ describe("another user's things", () => {
       ["GET", `/v1/opml/status/${a.job}`],
       ["POST", `/v1/opml/${a.job}/rollback`],
     ];
-    const answers: string[] = [];
     for (const [method, path, body] of notFound) {
       const res = await svc.json(method, path, { token: other.token, body });
-      answers.push(`${method} ${path.replace(/[0-9a-f-]{36}/g, ":id")} -> ${res.status}`);
       expect.soft(res.status, `${method} ${path}`).toBe(404);
       expect.soft(JSON.stringify(res.body ?? "")).not.toContain("424242");
     }
@@ -171,7 +169,6 @@ describe("another user's things", () => {
     ];
     for (const [method, path, body] of refused) {
       const res = await svc.json(method, path, { token: other.token, body });
-      answers.push(`${method} ${path.replace(/[0-9a-f-]{36}/g, ":id")} ${JSON.stringify(body).replace(/[0-9a-f-]{36}/g, ":id")} -> ${res.status}`);
       expect.soft(res.status, `${method} ${path} ${JSON.stringify(body)}`).toBeOneOf([400, 404]);
     }
 
@@ -217,13 +214,11 @@ describe("another user's things", () => {
     ];
     for (const [method, path, body, pick, expected] of none) {
       const res = await svc.json(method, path, { token: other.token, body });
-      answers.push(`${method} ${path.replace(/[0-9a-f-]{36}/g, ":id")} -> ${res.status} ${JSON.stringify(res.status < 300 && pick ? pick(res.body) : res.body?.error)}`);
       if (res.status >= 300) expect.soft(res.status, `${method} ${path}`).toBeOneOf([400, 404]);
       else if (pick) expect.soft(pick(res.body), `${method} ${path}`).toEqual(expected);
       expect.soft(JSON.stringify(res.body ?? ""), `${method} ${path}`).not.toMatch(/424242|Owner /);
     }
 
-    if (process.env.OWNERSHIP_ANSWERS) console.log(answers.join("\n"));
     stopOwner();
     stopOther();
     expect(heard.owner).toEqual(expect.arrayContaining(["new_articles", "queue_updated"]));
