@@ -91,6 +91,11 @@ describe("another user's things", () => {
     const a = await ownersLibrary(owner);
     const own = await seedFeed(svc, other.userId, { title: "Other Own", count: 1 });
     const ownFolder = (await svc.json("POST", "/v1/folders", { token: other.token, body: { name: "Other folder" } })).body;
+    const ownHook = newId();
+    await svc.db
+      .insertInto("webhooks")
+      .values({ id: ownHook, user_id: other.userId, name: null, url: "https://hooks.example.test/other", events: '["article.starred"]', secret: "whsec_other", is_active: 1, disabled_reason: null, consecutive_failures: 0, created_at: nowIso(), updated_at: nowIso() })
+      .execute();
     // A read-later link of their own, so that sending an item gets as far as looking the item up.
     await svc.db.insertInto("integrations").values({ user_id: other.userId, service: "readwise", config: "sealed", needs_reconnect: 0, created_at: nowIso() }).execute();
     const before = await snapshot(owner.userId);
@@ -145,6 +150,7 @@ describe("another user's things", () => {
       ["GET", `/v1/webhooks/${a.hook}/deliveries`],
       ["POST", `/v1/webhooks/${a.hook}/test`, {}],
       ["POST", `/v1/webhooks/${a.hook}/deliveries/${a.delivery}/resend`],
+      ["POST", `/v1/webhooks/${ownHook}/deliveries/${a.delivery}/resend`],
       ["DELETE", "/v1/integrations/instapaper"],
       ["GET", `/v1/opml/status/${a.job}`],
       ["POST", `/v1/opml/${a.job}/rollback`],
@@ -205,7 +211,7 @@ describe("another user's things", () => {
       ["GET", "/v1/sidebar", undefined, (b) => b.subscriptions.length, 1],
       ["GET", "/v1/stories", undefined, (b) => b.data.flatMap((st: any) => JSON.stringify(st)).join().includes("Owner"), false],
       ["GET", "/v1/playback-queue", undefined, (b) => b.data.length, 0],
-      ["GET", "/v1/webhooks", undefined, (b) => b.data.length, 0],
+      ["GET", "/v1/webhooks", undefined, (b) => b.data.map((h: any) => h.id), [ownHook]],
       ["GET", "/v1/opml", undefined, (b) => b.data.length, 0],
       ["GET", "/v1/integrations", undefined, (b) => b.data.map((l: any) => l.service), ["readwise"]],
       ["GET", "/v1/stories/briefing", undefined, (b) => b.stories.length, 0],
