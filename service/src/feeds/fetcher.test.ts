@@ -1,7 +1,8 @@
 import { createServer, type Server } from "node:http";
 import { gzipSync } from "node:zlib";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { FeedFetcher, type FetchNetwork } from "./fetcher.js";
+import type { NetworkInterfaceInfo } from "node:os";
+import { FeedFetcher, isPrivateAddress, systemNetwork, type FetchNetwork } from "./fetcher.js";
 
 const OWN = "http://127.0.0.1:39880";
 const VETTED = "127.0.0.2";
@@ -112,5 +113,57 @@ describe("feed fetcher connections", () => {
     expect(localRequests.at(-1)).toBe("/demo/feeds/gazette.xml");
     await expect(fetcher.fetch(`${OWN}/dev/mailbox?email=someone@example.test`)).rejects.toThrow("URL not allowed: localhost");
     await expect(fetcher.fetch(`${OWN}/demonstration`)).rejects.toThrow("URL not allowed: localhost");
+  });
+});
+
+describe("fetcher address rules", () => {
+  it.each([
+    // Transition ranges that lead back to private networks or this host.
+    ["2002:7f00:1::1", "6to4 of 127.0.0.1"],
+    ["2002:808:808::1", "6to4 of a public address"],
+    ["2001:0:4136:e378::1", "Teredo"],
+    ["64:ff9b:1::a00:1", "local-use NAT64"],
+    ["64:ff9b:1::808:808", "local-use NAT64 of a public address"],
+    ["64:ff9b::7f00:1", "well-known NAT64 of loopback"],
+    ["64:ff9b::10.0.0.1", "well-known NAT64 of a private address"],
+    ["64:ff9b::a9fe:a9fe", "well-known NAT64 of the link-local metadata address"],
+    ["::ffff:127.0.0.1", "IPv4-mapped loopback"],
+    ["::ffff:a00:1", "IPv4-mapped private, hex spelling"],
+    ["::127.0.0.1", "IPv4-compatible loopback"],
+    ["::808:808", "IPv4-compatible public"],
+    ["fec0::1", "site-local"],
+    ["100::1", "discard-only"],
+    ["2001:db8::1", "documentation"],
+    ["192.0.2.1", "documentation"],
+    ["255.255.255.255", "broadcast"],
+    ["198.18.0.1", "benchmarking"],
+    ["fe80::1%eth0", "link-local with a zone"],
+    ["not-an-address", "not an address"],
+  ])("refuses %s (%s)", (address) => {
+    expect(isPrivateAddress(address)).toBe(true);
+  });
+
+  it.each([
+    ["8.8.8.8"],
+    ["2606:4700::1111"],
+    ["64:ff9b::808:808"],
+    ["::ffff:8.8.8.8"],
+  ])("lets the public address %s through", (address) => {
+    expect(isPrivateAddress(address)).toBe(false);
+  });
+
+  it("refuses this machine's own public addresses, read afresh for every check", () => {
+    const iface = (address: string, family: "IPv4" | "IPv6") =>
+      ({ address, family, netmask: "", mac: "00:00:00:00:00:00", internal: false, cidr: null }) as NetworkInterfaceInfo;
+    let interfaces: Record<string, NetworkInterfaceInfo[]> = { eth0: [iface("93.184.216.34", "IPv4"), iface("2a01:4f8:1:2::3", "IPv6")] };
+    const net = systemNetwork(() => interfaces);
+    expect(net.isBlocked("93.184.216.34")).toBe(true);
+    expect(net.isBlocked("::ffff:93.184.216.34")).toBe(true);
+    expect(net.isBlocked("2a01:4f8:1:2:0:0:0:3")).toBe(true);
+    expect(net.isBlocked("93.184.216.35")).toBe(false);
+    // An address the host gains later is refused from then on; one it gave up is not.
+    interfaces = { eth0: [iface("93.184.216.35", "IPv4")] };
+    expect(net.isBlocked("93.184.216.35")).toBe(true);
+    expect(net.isBlocked("93.184.216.34")).toBe(false);
   });
 });

@@ -2,8 +2,10 @@ import { lookup } from "node:dns/promises";
 import { request as httpRequest, type IncomingMessage } from "node:http";
 import { request as httpsRequest } from "node:https";
 import { BlockList, isIP, type LookupFunction } from "node:net";
+import { networkInterfaces } from "node:os";
 import { Readable, type Transform } from "node:stream";
 import { createBrotliDecompress, createGunzip, createInflate } from "node:zlib";
+import ipaddr from "ipaddr.js";
 
 /** Refusals of the fetcher; the message is what discovery and the feed error state show. */
 export class FetchError extends Error {
@@ -33,44 +35,59 @@ export interface FetchOptions {
 /** Hands a request for one of the service's own addresses to the app itself, without a socket. */
 export type LocalHandler = (req: Request) => Promise<Response>;
 
-const PRIVATE = new BlockList();
-for (const [net, bits] of [
-  ["0.0.0.0", 8],
-  ["10.0.0.0", 8],
-  ["100.64.0.0", 10],
-  ["127.0.0.0", 8],
-  ["169.254.0.0", 16],
-  ["172.16.0.0", 12],
-  ["192.0.0.0", 24],
-  ["192.168.0.0", 16],
-  ["198.18.0.0", 15],
-  ["224.0.0.0", 4],
-  ["240.0.0.0", 4],
-] as const) {
-  PRIVATE.addSubnet(net, bits, "ipv4");
-}
-for (const [net, bits] of [
-  // The unspecified and loopback addresses, and IPv4-compatible ones (the old embedding of an IPv4
-  // address, which some stacks still route to it).
-  ["::", 96],
-  // NAT64: reaches the embedded IPv4 address, which may well be a private one.
-  ["64:ff9b::", 96],
-  ["fc00::", 7],
-  ["fe80::", 10],
-  ["ff00::", 8],
-] as const) {
-  PRIVATE.addSubnet(net, bits, "ipv6");
+/** The NAT64 well-known prefix: it reaches the IPv4 address in its last 32 bits. */
+const NAT64_WELL_KNOWN = ipaddr.parse("64:ff9b::");
+
+/**
+ * IPv4-compatible addresses (::/96, an old embedding some stacks still route to the IPv4 address).
+ * Checked with Node's own parser: the range library reads "::a.b.c.d" as IPv4-mapped.
+ */
+const IPV4_COMPATIBLE = new BlockList();
+IPV4_COMPATIBLE.addSubnet("::", 96, "ipv6");
+
+/**
+ * Whether an address is anything but an ordinary public one: private, loopback, link-local,
+ * multicast, reserved, documentation, carrier-grade NAT, and every IPv6 transition range that can
+ * lead back to such a network (6to4, Teredo, local-use NAT64, IPv4-compatible forms). Addresses
+ * that only wrap an IPv4 address (IPv4-mapped, well-known NAT64) are judged by that address.
+ */
+export function isPrivateAddress(address: string): boolean {
+  if (isIP(withoutZone(address)) === 0) return true;
+  let parsed: ipaddr.IPv4 | ipaddr.IPv6;
+  try {
+    parsed = ipaddr.parse(withoutZone(address));
+  } catch {
+    return true;
+  }
+  if (parsed.kind() === "ipv6") {
+    if (IPV4_COMPATIBLE.check(withoutZone(address), "ipv6")) return true;
+    const v6 = parsed as ipaddr.IPv6;
+    if (v6.isIPv4MappedAddress()) return isPrivateAddress(v6.toIPv4Address().toString());
+    if (v6.match(NAT64_WELL_KNOWN, 96)) return isPrivateAddress(ipaddr.fromByteArray(v6.toByteArray().slice(12)).toString());
+  }
+  return parsed.range() !== "unicast";
 }
 
-export function isPrivateAddress(address: string): boolean {
-  const family = isIP(address);
-  if (family === 0) return true;
-  if (family === 6) {
-    const mapped = /^::ffff:(\d+\.\d+\.\d+\.\d+)$/i.exec(address);
-    if (mapped) return PRIVATE.check(mapped[1], "ipv4");
-    return PRIVATE.check(address, "ipv6");
+/** Whether `address` is one of `own` (this machine's interface addresses), in any spelling. */
+export function isOwnAddress(address: string, own: readonly string[]): boolean {
+  const key = addressKey(address);
+  return key !== null && own.some((a) => addressKey(a) === key);
+}
+
+/** One spelling per address: IPv4-mapped IPv6 as its IPv4 address, IPv6 in full, no zone. */
+function addressKey(address: string): string | null {
+  try {
+    return ipaddr.process(withoutZone(address)).toNormalizedString();
+  } catch {
+    return null;
   }
-  return PRIVATE.check(address, "ipv4");
+}
+
+const withoutZone = (address: string) => address.replace(/%.*$/, "");
+
+/** This machine's interface addresses as they are now (interfaces come and go). */
+function interfaceAddresses(read: typeof networkInterfaces): string[] {
+  return Object.values(read()).flatMap((list) => (list ?? []).map((i) => i.address));
 }
 
 const MAX_BYTES = 5 * 1024 * 1024;
@@ -83,17 +100,27 @@ export interface FetchNetwork {
   isBlocked(address: string): boolean;
 }
 
-const SYSTEM_NETWORK: FetchNetwork = {
-  resolve: async (host) => (await lookup(host, { all: true })).map((a) => a.address),
-  isBlocked: isPrivateAddress,
-};
+/**
+ * The system resolver, and the address rules: no private or special range, and none of this
+ * machine's own addresses, read afresh for every check, since a public address of this host
+ * reaches its services as surely as loopback does.
+ */
+export function systemNetwork(readInterfaces: typeof networkInterfaces = networkInterfaces): FetchNetwork {
+  return {
+    resolve: async (host) => (await lookup(host, { all: true })).map((a) => a.address),
+    isBlocked: (address) => isPrivateAddress(address) || isOwnAddress(address, interfaceAddresses(readInterfaces)),
+  };
+}
+
+const SYSTEM_NETWORK = systemNetwork();
 
 /** Paths of the service's own origin that fetching may reach: the demo library, nothing else. */
 const OWN_FETCHABLE = /^\/demo(?:\/|$)/;
 
 /**
  * Fetches feeds and pages for discovery and the refresher. It refuses addresses that resolve to a
- * private, loopback or link-local network (so a user cannot make the service probe its own host),
+ * private, loopback, link-local or other special network, or to this machine itself (so a user
+ * cannot make the service probe its own host or its neighbours),
  * except the service's own demo library, answered in process, and origins explicitly allowed by the
  * settings. The connection goes to the very addresses that were vetted, and every redirect hop is
  * vetted afresh.
