@@ -17,6 +17,7 @@ import { unfurlRoutes } from "./routes/unfurl/unfurl.routes.js";
 import { webRoutes } from "./routes/web/web.routes.js";
 import { opmlExportDownloads } from "./routes/opml/opml.routes.js";
 import { narrationFiles } from "./routes/narrations/narrations.routes.js";
+import { contentPolicy, noSniff } from "./lib/content-policy.js";
 
 /** Builds the HTTP application; tests call `app.request()` on it directly. */
 export function buildApp(services: Services) {
@@ -28,6 +29,9 @@ export function buildApp(services: Services) {
   app.notFound((c) => c.json(errorBody("NOT_FOUND", `No route for ${c.req.method} ${c.req.path}`), 404));
 
   app.use("*", requestLogging());
+  app.use("*", noSniff());
+  // Content that is not the web app nor the API's JSON: never a document of the service's origin.
+  for (const prefix of ["/images/*", "/unfurl/*", "/demo/*", "/narrations/*", "/opml-exports/*"]) app.use(prefix, contentPolicy());
   app.use(
     "*",
     cors({
@@ -70,11 +74,11 @@ export function buildApp(services: Services) {
   app.route("/demo/catalog", catalogFeedRoutes(services));
   app.route(READ_LATER_STAND_IN_PATH, readLaterStandIn().app);
   app.route("/demo", demoRoutes(services));
-  app.route("/unfurl", unfurlRoutes(services));
+  app.route("/unfurl", unfurlRoutes(services, sessions));
   app.route("/opml-exports", opmlExportDownloads(services));
   app.route("/narrations", narrationFiles(services));
   // Last: everything else is a page of the web app (browser mode).
-  app.route("/", webRoutes(services));
+  app.route("/", webRoutes(services, sessions));
 
   return app;
 }

@@ -8,13 +8,18 @@ import { MEDIA_TYPES, mediaFileName, mediaPath, prepareDemoMedia } from "../../d
 import { demoIndexHtml, feedPath, renderArticlePage, renderFeed, renderShow, showFeedPath } from "../../demo/render.js";
 import { renderToneShow, renderTones, TONE_SHOW } from "../../demo/tones.js";
 import { errorText, logger } from "../../lib/logger.js";
+import { DEMO_PAGE_POLICY } from "../../lib/content-policy.js";
 
 /** Serves the demo feeds, their pages and the shows' media on the service's origin. */
 export function demoRoutes({ settings }: Services) {
   const app = new Hono();
   const origin = settings.publicOrigin;
 
-  app.get("/", (c) => c.html(demoIndexHtml(origin)));
+  // The pages keep their styles, pictures and media; everything else answered here gets the
+  // relayed-content policy from the app.
+  const page = { "content-security-policy": DEMO_PAGE_POLICY };
+
+  app.get("/", (c) => c.html(demoIndexHtml(origin), 200, page));
 
   app.get("/feeds/:file", async (c) => {
     const file = c.req.param("file");
@@ -59,7 +64,7 @@ export function demoRoutes({ settings }: Services) {
     const feed = DEMO_FEEDS.find((f) => f.name === c.req.param("feed"));
     const article = feed?.articles.find((a) => a.slug === c.req.param("slug"));
     if (!feed || !article) throw notFound("Demo article");
-    return c.html(renderArticlePage(feed, article, origin));
+    return c.html(renderArticlePage(feed, article, origin), 200, page);
   });
 
   return app;

@@ -1,8 +1,9 @@
 import { existsSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { Hono } from "hono";
-import type { Services } from "../../lib/context.js";
+import type { AppEnv, Services } from "../../lib/context.js";
 import { errorBody } from "../../lib/errors.js";
+import { requireUser, type SessionCache } from "../../lib/session.js";
 import { decodeKey } from "../../lib/url-key.js";
 import { relayImage } from "../../previews/image-relay.js";
 import { bundleHasFile, resolveWebPath } from "../../site/paths.js";
@@ -13,17 +14,21 @@ const API_PREFIXES = ["/v1", "/api", "/notifications", "/dev", "/demo", "/unfurl
 /**
  * Browser mode: the exported web app on the service's own origin, so the product also works in a
  * plain browser (with cookies instead of the bearer token), plus the image relay a browser uses.
+ * The relay fetches for signed-in readers only (the page's pictures carry its session cookie), so
+ * it is nobody else's way onto the network.
  */
-export function webRoutes({ settings, fetcher }: Services) {
-  const app = new Hono();
+export function webRoutes({ settings, fetcher, auth }: Services, sessions?: SessionCache) {
+  const app = new Hono<AppEnv>();
   const root = resolve(settings.webOut);
+
+  app.use("/images/*", requireUser(auth, sessions));
 
   app.get("/images/:key", async (c) => {
     const url = decodeKey(c.req.param("key"));
     const image = url ? await relayImage(fetcher, url) : "missing";
     if (image === "missing") return c.json(errorBody("NOT_FOUND", "Image not found"), 404);
     if (image === "unreachable") return c.json(errorBody("BAD_GATEWAY", "Image could not be fetched"), 502);
-    return c.body(new Uint8Array(image.bytes), 200, { "content-type": image.type, "cache-control": "public, max-age=86400" });
+    return c.body(new Uint8Array(image.bytes), 200, { "content-type": image.type, "cache-control": "private, max-age=86400" });
   });
 
   app.on(["GET", "HEAD"], "*", (c) => {
