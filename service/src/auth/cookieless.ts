@@ -57,14 +57,32 @@ export function readCookie(header: string, name: string): string | null {
   return null;
 }
 
-/** Only the program's own link scheme and the service's known origins may receive a token. */
-export function isAllowedDestination(destination: string, origins: string[]): boolean {
+/** The desktop program's links a social sign-in started there returns to, with the token. */
+export const NATIVE_SIGN_IN_LINKS = ["tarvine://auth/callback", "tarvine://auth/connect"];
+
+/** The web app's page that finishes a sign-in in a browser. */
+const SIGN_IN_COMPLETION_PATH = "/sso";
+
+/**
+ * Where a finished social sign-in may send the session's token: exactly one of the program's own
+ * sign-in links, or the web app's sign-in completion page on one of the page origins the service
+ * trusts. No other path of a trusted origin: the token in its address would reach whatever that
+ * page loads, logs or refers to.
+ */
+export function isAllowedDestination(destination: string, origins: readonly string[]): boolean {
   let url: URL;
   try {
     url = new URL(destination);
   } catch {
     return false;
   }
-  if (url.protocol === "tarvine:") return true;
-  return origins.includes(url.origin);
+  if (NATIVE_SIGN_IN_LINKS.includes(url.href)) return true;
+  return (
+    (url.protocol === "http:" || url.protocol === "https:") &&
+    origins.includes(url.origin) &&
+    url.pathname === SIGN_IN_COMPLETION_PATH &&
+    !url.username &&
+    !url.password &&
+    !url.hash
+  );
 }
