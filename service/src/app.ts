@@ -68,7 +68,7 @@ export function buildApp(services: Services) {
   const sessions = new SessionCache();
   app.use("/api/auth/*", forgetSessionsAfterChanges(sessions));
   app.route("/api/auth", authRoutes(services));
-  app.route("/dev", devRoutes(services));
+  if (settings.devRoutes) app.route("/dev", devRoutes(services));
   app.route("/notifications", notificationRoutes(services));
   app.route("/v1", v1Routes(services, sessions));
   app.route("/demo/catalog", catalogFeedRoutes(services));

@@ -20,6 +20,8 @@ const BuildConfig = z.object({
   web_origin_dev: z.string().url().optional(),
   auth_base: z.string().url(),
   update_manifest: z.string().url(),
+  /** The development helpers under /dev: on in the loopback development configuration only. */
+  dev_routes: z.boolean().default(false),
 });
 export type BuildConfig = z.infer<typeof BuildConfig>;
 
@@ -61,6 +63,8 @@ export interface Settings {
   webhookRetry: RetryPolicy;
   /** Base address of the read-later services (`<base>/<service id>`): the loopback stand-in. */
   readLaterBase: string;
+  /** Serve the development helpers under /dev (the mailbox, newsletter delivery). */
+  devRoutes: boolean;
 }
 
 /** The user's data directory: $XDG_DATA_HOME when it is absolute, else ~/.local/share. */
@@ -99,6 +103,8 @@ const EnvSchema = z.object({
     .optional(),
   /** Where read-later sends go instead of the stand-in the service serves itself (a loopback test double). */
   TARVINE_SERVICE_READ_LATER_URL: z.string().url().optional(),
+  /** Turns the development helpers under /dev on (1) or off (0) whatever the configuration says. */
+  TARVINE_SERVICE_DEV_ROUTES: z.enum(["0", "1"]).optional(),
   DATABASE_URL: z
     .string()
     .regex(/^postgres(ql)?:\/\//, "DATABASE_URL must be a postgres:// or postgresql:// connection string")
@@ -146,6 +152,7 @@ export function loadSettings(overrides: Partial<Settings> = {}, env: NodeJS.Proc
           : e.TARVINE_SERVICE_WEBHOOK_RETRY_MS.split(",").filter(Boolean).map(Number),
       disableAfter: e.TARVINE_SERVICE_WEBHOOK_DISABLE_AFTER ?? DEFAULT_RETRY_POLICY.disableAfter,
     },
+    devRoutes: e.TARVINE_SERVICE_DEV_ROUTES === undefined ? cfg.dev_routes : e.TARVINE_SERVICE_DEV_ROUTES === "1",
     readLaterBase: (e.TARVINE_SERVICE_READ_LATER_URL ?? `${publicOrigin}${READ_LATER_STAND_IN_PATH}`).replace(/\/+$/, ""),
   };
   // A stand-in named in the environment runs on loopback: the fetcher may reach it.

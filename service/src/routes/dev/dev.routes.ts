@@ -2,15 +2,21 @@ import { Hono } from "hono";
 import { z } from "zod";
 import { deliverNewsletter } from "../../feeds/newsletters.js";
 import type { Services } from "../../lib/context.js";
-import { isLoopbackClient } from "../../lib/client-address.js";
+import { isLoopbackClient, isOwnLoopbackHost } from "../../lib/client-address.js";
 import { ApiError } from "../../lib/errors.js";
 import { jsonBody } from "../../lib/validate.js";
 
-/** Development helpers; never reachable from another machine. */
-export function devRoutes({ mailbox, db, refresher }: Services) {
+/**
+ * Development helpers, mounted only in the development configuration; never reachable from
+ * another machine, nor from a page of another name that was rebound to this one.
+ */
+export function devRoutes({ mailbox, db, refresher, settings }: Services) {
   const app = new Hono();
   app.use("*", async (c, next) => {
     if (!isLoopbackClient(c)) throw new ApiError(403, "FORBIDDEN", "Only available on loopback");
+    // In-process requests carry no Host header; their address names the host instead.
+    const host = c.req.header("host") ?? new URL(c.req.url).host;
+    if (!isOwnLoopbackHost(host, settings.port)) throw new ApiError(403, "FORBIDDEN", "Only available under the service's own loopback address");
     await next();
   });
   app.get("/mailbox", (c) => {
