@@ -802,6 +802,53 @@ TEST_F(ImageRelay, AnswersPreviewTransportFailuresWith502) {
     EXPECT_EQ(reply.body, "");
 }
 
+// The service makes previews for signed-in readers only: the preview relay sends the stored
+// session token, read afresh for each request, to the web origin; the image relay never does.
+TEST_F(ImageRelay, SendsTheSessionTokenWithPreviewsOnly) {
+    s_public->route("/unfurl/signed", reply(200, {{"Content-Type", "application/json"}}, "{}"));
+    s_public->route("/unfurl/signed-moved", reply(302, {{"Location", "/unfurl/signed"}}, ""));
+    s_public->route("/signed.png", reply(200, {{"Content-Type", "image/png"}}, "png"));
+    auto stored = std::make_shared<std::optional<std::string>>();
+    RelayOptions options;
+    options.web_origin = s_public->origin();
+    options.is_blocked = [](const Address& address) {
+        return address != ip("127.0.0.2") && is_blocked_address(address);
+    };
+    options.session_token = [stored] { return *stored; };
+    const unsigned short port = serve(make_relay_handlers(*s_runtime, std::move(options)));
+
+    struct Case {
+        std::optional<std::string> token;
+        std::string target;
+        std::size_t hops;
+        std::string authorization;  // on every hop; "" for none
+    };
+    const Case cases[] = {
+        {"token-1", "/unfurl/signed", 1, "Bearer token-1"},
+        {"token-2", "/unfurl/signed-moved", 2, "Bearer token-2"},
+        {"token-2", image_path(on_public("/signed.png")), 1, ""},
+        {std::nullopt, "/unfurl/signed", 1, ""},
+        {"", "/unfurl/signed", 1, ""},
+        // A token that could add a header of its own is not sent at all.
+        {"t\r\nX-Injected: 1", "/unfurl/signed", 1, ""},
+    };
+    for (const auto& c : cases) {
+        *stored = c.token;
+        const std::size_t before = s_public->requests().size();
+        RelayClient client(port);
+        // The page's own credential is never passed on.
+        const FullReply answer =
+            client.request("GET", c.target, {{"Authorization", "Bearer from-the-page"}});
+        EXPECT_EQ(answer.status, 200U) << c.target;
+        const auto requests = s_public->requests();
+        ASSERT_EQ(requests.size(), before + c.hops) << c.target;
+        for (std::size_t i = before; i < requests.size(); ++i) {
+            EXPECT_EQ(requests[i].header("authorization"), c.authorization) << c.target;
+            EXPECT_EQ(requests[i].header("x-injected"), "") << c.target;
+        }
+    }
+}
+
 // The relay as the programs install it: the system resolver and the production decision.
 TEST_F(ImageRelay, ProductionPolicyRefusesThisMachine) {
     const unsigned short port = serve(make_relay_handlers(*s_runtime));

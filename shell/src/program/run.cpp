@@ -22,6 +22,7 @@
 #include "tarvine/platform/single_instance.hpp"
 #include "tarvine/platform/windowing.hpp"
 #include "tarvine/core/asset_cache.hpp"
+#include "tarvine/bridge/token_store.hpp"
 #include "tarvine/server/local_server.hpp"
 #include "tarvine/relay/relays.hpp"
 #include "tarvine/sse/page_notifications.hpp"
@@ -195,7 +196,9 @@ Result<Unit> setup(App& app) {
     LocalServerOptions options;
     options.store = &store;
     options.sources = default_static_sources();
-    options.relays = make_relay_handlers(*app.runtime);
+    RelayOptions relay_options;
+    relay_options.session_token = &get_session_token;
+    options.relays = make_relay_handlers(*app.runtime, std::move(relay_options));
     auto bound =
         start_local_server(*app.runtime, build_config::LOCAL_SERVER_PORT, std::move(options));
     TARVINE_TRY(bound);

@@ -256,8 +256,9 @@ net::awaitable<std::variant<unsigned, Fetched>> fetch_vetted(const Context& cont
         std::shared_ptr<TransferPipe> pipe;
         std::optional<ResponseHead> head;
         for (const Address& candidate : lookup.resolved.value()) {
+            // No credential: the image relay fetches for the page, never as the user.
             TransferSpec spec{address.url, context.options.user_agent, range,
-                              PinnedAddress{candidate, address.connect_port}};
+                              PinnedAddress{candidate, address.connect_port}, std::nullopt};
             pipe = start_transfer(context.runtime->relays(), executor, std::move(spec));
             client.watch(pipe);
             head = co_await pipe->head();
@@ -367,6 +368,17 @@ std::optional<std::string> forwardable_preview_key(std::string_view sent) {
     return key;
 }
 
+// The bearer credential of a preview request: the stored session token when there is one and it
+// is a plain header value (nothing in it may bend the request's framing).
+std::optional<std::string> preview_authorization(const RelayOptions& options) {
+    std::optional<std::string> token =
+        options.session_token ? options.session_token() : std::nullopt;
+    if (!token || token->empty() || !is_plain_header_value(*token)) {
+        return std::nullopt;
+    }
+    return "Bearer " + *token;
+}
+
 // The preview from the web origin's "/unfurl/", following redirects while they stay on that
 // origin. The answer is a status to send instead when a hop fails or leaves the origin.
 net::awaitable<std::variant<unsigned, Fetched>> fetch_preview(const Context& context,
@@ -374,8 +386,14 @@ net::awaitable<std::variant<unsigned, Fetched>> fetch_preview(const Context& con
                                                               std::string url) {
     const auto executor = co_await net::this_coro::executor;
     const std::string& origin = context.options.web_origin;
+    // The store may read its file the first time: on the relay pool, not the connection's lane.
+    auto token_job = [&options = context.options] { return preview_authorization(options); };
+    const std::optional<std::string> authorization = co_await on_pool<std::optional<std::string>>(
+        context.runtime->relays(), std::move(token_job));
     for (int hop = 0;; ++hop) {
-        TransferSpec spec{url, context.options.user_agent, std::nullopt, std::nullopt};
+        // Every hop stays on the web origin, so the credential never leaves it.
+        TransferSpec spec{url, context.options.user_agent, std::nullopt, std::nullopt,
+                          authorization};
         auto pipe = start_transfer(context.runtime->relays(), executor, std::move(spec));
         client.watch(pipe);
         std::optional<ResponseHead> head = co_await pipe->head();

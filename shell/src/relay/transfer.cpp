@@ -107,11 +107,18 @@ void run_transfer(const std::shared_ptr<TransferPipe>& pipe, const TransferSpec&
     bool ready = apply_relay_preset(curl, spec.user_agent).ok() &&
                  curl_easy_setopt(curl, CURLOPT_URL, spec.url.c_str()) == CURLE_OK &&
                  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize) == CURLE_OK;
-    if (ready && spec.range) {
-        auto range = make_header_list({"Range: " + *spec.range});
-        ready = range.ok();
+    std::vector<std::string> header_lines;
+    if (spec.range) {
+        header_lines.push_back("Range: " + *spec.range);
+    }
+    if (spec.authorization) {
+        header_lines.push_back("Authorization: " + *spec.authorization);
+    }
+    if (ready && !header_lines.empty()) {
+        auto list = make_header_list(header_lines);
+        ready = list.ok();
         if (ready) {
-            headers = std::move(range).value();
+            headers = std::move(list).value();
             curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
         }
     }

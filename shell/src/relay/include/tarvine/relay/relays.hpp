@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ struct RelayOptions {
     // addresses are refused otherwise; empty for none. Only the development configuration
     // compiles one in.
     std::string reachable_service_origin{build_config::kImageRelayServiceOrigin};
+    // The signed-in user's session token, read for every preview request and sent to the web
+    // origin as a bearer credential: the service makes previews for signed-in readers only, so
+    // that it is nobody's open relay onto the network. Never sent with an image request. Unset,
+    // or answering nothing, sends no credential.
+    std::function<std::optional<std::string>()> session_token;
 };
 
 // The image relay ("/_image/{key}") and the link-preview relay ("/unfurl/{key}"). Look-ups and

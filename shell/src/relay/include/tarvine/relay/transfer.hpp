@@ -35,8 +35,9 @@ struct PinnedAddress {
 struct TransferSpec {
     std::string url;
     std::string user_agent;
-    std::optional<std::string> range;  // sent as the Range header when set
-    std::optional<PinnedAddress> pin;  // connect only here; no proxy
+    std::optional<std::string> range;          // sent as the Range header when set
+    std::optional<PinnedAddress> pin;          // connect only here; no proxy
+    std::optional<std::string> authorization;  // sent as the Authorization header when set
 };
 
 // Carries one libcurl transfer, running on a blocking thread, to the coroutine that answers the
