@@ -82,7 +82,8 @@ describe("the picture and preview relays", () => {
     ["/unfurl", (u: string) => `/unfurl/${key(u)}`],
   ])("%s fetches nothing for a caller who is not signed in", async (_name, path) => {
     const before = fixture.requests.length;
-    for (const headers of [{}, { authorization: "Bearer not-a-session" }, { cookie: "better-auth.session_token=forged" }]) {
+    const callers: Record<string, string>[] = [{}, { authorization: "Bearer not-a-session" }, { cookie: "better-auth.session_token=forged" }];
+    for (const headers of callers) {
       const res = await svc.json("GET", path(`${fixture.origin}/video`), { headers });
       expect(res.status).toBe(401);
       expect(res.body.error).toBe("UNAUTHORIZED");
