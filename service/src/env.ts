@@ -46,8 +46,12 @@ export interface Settings {
   dataDir: string;
   /** A SQLite file in the data directory unless DATABASE_URL names a PostgreSQL database. */
   database: DatabaseTarget;
-  /** Secret for signing sessions; generated once and kept in the data directory. */
+  /** Where the key files live (`auth-secret`, `integrations-key`): apart from the data directory. */
+  configDir: string;
+  /** Secret for signing sessions, from the environment; "" reads (or makes) the key file. */
   authSecret: string;
+  /** Key sealing credentials and webhook secrets (base64 of 32 bytes), from the environment; "" reads (or makes) the key file. */
+  integrationsKey: string;
   /** Authentication rate limit: requests per window (seconds). Lowered by tests that check 429. */
   rateLimit: { enabled: boolean; window: number; max: number; signInMax: number };
   /** Extra origins the feed fetcher may reach even though they are on a private network (tests). */
@@ -74,8 +78,24 @@ export function userDataDir(env: NodeJS.ProcessEnv = process.env): string {
   return join(base, "tarvine-service");
 }
 
+/** The user's configuration directory: $XDG_CONFIG_HOME when it is absolute, else ~/.config. */
+export function userConfigDir(env: NodeJS.ProcessEnv = process.env): string {
+  const xdg = env.XDG_CONFIG_HOME;
+  const base = xdg && isAbsolute(xdg) ? xdg : join(homedir(), ".config");
+  return join(base, "tarvine-service");
+}
+
 const EnvSchema = z.object({
   TARVINE_SERVICE_DATA_DIR: z.string().min(1).optional(),
+  TARVINE_SERVICE_CONFIG_DIR: z.string().min(1).optional(),
+  /** The session signing secret; every instance sharing one database must be given the same. */
+  TARVINE_SERVICE_AUTH_SECRET: z.string().trim().min(32, "TARVINE_SERVICE_AUTH_SECRET must be at least 32 characters").optional(),
+  /** The key sealing stored credentials and webhook secrets: 32 random bytes as base64. */
+  TARVINE_SERVICE_INTEGRATIONS_KEY: z
+    .string()
+    .trim()
+    .refine((v) => /^[A-Za-z0-9+/]+={0,2}$/.test(v) && Buffer.from(v, "base64").length === 32, "TARVINE_SERVICE_INTEGRATIONS_KEY must be 32 bytes as base64")
+    .optional(),
   TARVINE_SERVICE_PORT: z.coerce.number().int().min(0).max(65535).optional(),
   TARVINE_SERVICE_REFRESH_MINUTES: z.coerce.number().min(0).optional(),
   TARVINE_SERVICE_SEED_DEMO: z.enum(["0", "1"]).optional(),
@@ -132,8 +152,10 @@ export function loadSettings(overrides: Partial<Settings> = {}, env: NodeJS.Proc
     publicOrigin,
     corsOrigins: [...new Set(corsOrigins)],
     dataDir,
+    configDir: e.TARVINE_SERVICE_CONFIG_DIR ?? userConfigDir(env),
     database: e.DATABASE_URL ? { kind: "postgres", url: e.DATABASE_URL } : sqliteIn(dataDir),
-    authSecret: "",
+    authSecret: e.TARVINE_SERVICE_AUTH_SECRET ?? "",
+    integrationsKey: e.TARVINE_SERVICE_INTEGRATIONS_KEY ?? "",
     rateLimit: {
       enabled: (e.TARVINE_SERVICE_AUTH_RATE_LIMIT ?? 30) > 0,
       window: 60,

@@ -3,6 +3,10 @@ import { describeDatabase } from "./db/database.js";
 import { createService } from "./service.js";
 import { logger } from "./lib/logger.js";
 
+// Whatever the service writes (the database, its log, narrations, exports, key files) is its
+// user's alone, also where a file is made without an explicit mode.
+process.umask(0o077);
+
 const service = await createService();
 service.prepareDemoMedia();
 const { host, port } = service.settings;

@@ -1,4 +1,3 @@
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { buildApp } from "./app.js";
 import { createAuth, migrateAuthTables } from "./auth/auth.js";
@@ -12,22 +11,18 @@ import { FeedFetcher } from "./feeds/fetcher.js";
 import { Refresher } from "./feeds/refresher.js";
 import { WebhookDispatcher } from "./webhooks/dispatcher.js";
 import { failInterruptedImports, settleImports } from "./opml/imports.js";
-import { CredentialBox } from "./integrations/credentials.js";
+import { credentialBox } from "./integrations/credentials.js";
 import { ReadLater } from "./integrations/read-later.js";
 import type { Clock } from "./lib/clock.js";
-import { readOrCreateSecret } from "./lib/secret-file.js";
+import { SecretHashes, WebhookSecretBox, loadServiceKeys } from "./lib/keys.js";
+import { ownerOnly, privateDir } from "./lib/secret-file.js";
 import type { Services } from "./lib/context.js";
 import { prepareDemoMedia } from "./demo/media.js";
-import { seedDemo } from "./demo/seed.js";
+import { DEMO_TOKEN_FILE, seedDemo } from "./demo/seed.js";
 import { Apertium, type TranslationEngine } from "./reading/translate.js";
 import { Narrator } from "./reading/narrate.js";
 import { EspeakOpus, type Speaker } from "./reading/speech.js";
 import { errorText, logger } from "./lib/logger.js";
-
-/** The signing secret lives beside the database so sessions survive restarts. */
-function loadSecret(dataDir: string): string {
-  return readOrCreateSecret(join(dataDir, "auth-secret"));
-}
 
 export interface ServiceOptions {
   settings?: Partial<Settings>;
@@ -44,11 +39,16 @@ export interface ServiceOptions {
 /** Opens the database, applies migrations and wires every part of the service together. */
 export async function createService(opts: ServiceOptions = {}) {
   const settings = loadSettings(opts.settings);
-  mkdirSync(settings.dataDir, { recursive: true });
-  if (!settings.authSecret) settings.authSecret = loadSecret(settings.dataDir);
+  // Nothing in the data directory is anyone else's business: the database, narrations, exports.
+  privateDir(settings.dataDir);
+  ownerOnly(join(settings.dataDir, DEMO_TOKEN_FILE));
+  const keys = loadServiceKeys(settings);
+  settings.authSecret = keys.authSecret;
+  const hashes = new SecretHashes(keys.authSecret);
+  const webhookSecrets = new WebhookSecretBox(keys.integrationsKey);
 
   const { db, kind, close } = openDatabase(settings.database);
-  await migrateReadingTables(db);
+  await migrateReadingTables(db, undefined, { hashes, webhookSecrets });
   // No import survives its process: one left running by a stopped service is ended here.
   await failInterruptedImports(db);
   // Articles stored before stories were kept, or while grouping them failed, join their stories.
@@ -60,8 +60,8 @@ export async function createService(opts: ServiceOptions = {}) {
   const ownOrigins = [settings.publicOrigin, settings.publicOrigin.replace("127.0.0.1", "localhost")];
   const fetcher = new FeedFetcher(ownOrigins, settings.fetchAllowOrigins, null);
 
-  const webhooks = new WebhookDispatcher(db, fetcher, hub, settings.webhookRetry, opts.clock);
-  const readLater = new ReadLater(db, fetcher, CredentialBox.inDataDir(settings.dataDir), settings.readLaterBase);
+  const webhooks = new WebhookDispatcher(db, fetcher, hub, webhookSecrets, settings.webhookRetry, opts.clock);
+  const readLater = new ReadLater(db, fetcher, credentialBox(keys.integrationsKey), settings.readLaterBase);
   await readLater.sealPlainConfigs();
   const refresher = new Refresher(db, fetcher, hub, webhooks);
 

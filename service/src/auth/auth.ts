@@ -7,12 +7,18 @@ import type { Kysely } from "kysely";
 import { isIP } from "node:net";
 import type { DatabaseTarget } from "../db/database.js";
 import type { Settings } from "../env.js";
+import { SecretHashes } from "../lib/keys.js";
+import { hashedSessionTokenAdapter } from "./hashed-session-tokens.js";
 import type { Mailbox } from "./mailbox.js";
 import { memoryRateLimitStore } from "./rate-limit.js";
 
 /** Better Auth shares the service's Kysely instance; `kind` tells it which SQL and column types to use. */
 export function authOptions(settings: Settings, db: Kysely<any>, kind: DatabaseTarget["kind"], mailbox: Mailbox) {
   const origin = new URL(settings.publicOrigin);
+  // What is only ever compared is stored as a keyed hash: one-time codes, and the identifiers of
+  // pending verifications (two-factor tickets, trusted devices, the addresses codes went to).
+  const hashes = new SecretHashes(settings.authSecret);
+  const hashCode = async (code: string) => hashes.code(code);
   return {
     appName: "Tarvine",
     baseURL: settings.publicOrigin,
@@ -26,6 +32,7 @@ export function authOptions(settings: Settings, db: Kysely<any>, kind: DatabaseT
       minPasswordLength: 8,
     },
     emailVerification: { autoSignInAfterVerification: true },
+    verification: { storeIdentifier: { hash: async (identifier: string) => hashes.identifier(identifier) } },
     user: {
       changeEmail: { enabled: true },
       deleteUser: {
@@ -71,13 +78,15 @@ export function authOptions(settings: Settings, db: Kysely<any>, kind: DatabaseT
         overrideDefaultEmailVerification: true,
         rateLimit: { window: settings.rateLimit.window, max: settings.rateLimit.signInMax },
         changeEmail: { enabled: true },
+        storeOTP: { hash: hashCode },
         async sendVerificationOTP({ email, otp, type }) {
           mailbox.deliver(email, type, otp);
         },
       }),
       // Accounts that sign in with a passkey or a linked account have no password to confirm with;
       // whoever has one must still give it.
-      twoFactor({ issuer: "Tarvine", allowPasswordless: true }),
+      // The authenticator secret and backup codes are stored encrypted with the signing secret.
+      twoFactor({ issuer: "Tarvine", allowPasswordless: true, backupCodeOptions: { storeBackupCodes: "encrypted" }, otpOptions: { storeOTP: { hash: hashCode } } }),
       // Passkeys cannot be bound to an IP address; the desktop page runs on localhost, so that is
       // the relying party whichever loopback address the service itself listens on.
       passkey({ rpID: isIP(origin.hostname) ? "localhost" : origin.hostname, rpName: "Tarvine", origin: [settings.publicOrigin, ...settings.corsOrigins] }),
@@ -96,7 +105,9 @@ export async function deleteReadingData(db: Kysely<any>, userId: string) {
 }
 
 export function createAuth(settings: Settings, db: Kysely<any>, kind: DatabaseTarget["kind"], mailbox: Mailbox) {
-  return betterAuth(authOptions(settings, db, kind, mailbox));
+  const hashes = new SecretHashes(settings.authSecret);
+  // Better Auth's migrator reads the plain `{db, type}` of authOptions; sessions go through this.
+  return betterAuth({ ...authOptions(settings, db, kind, mailbox), database: hashedSessionTokenAdapter(db, kind, (token) => hashes.sessionToken(token)) });
 }
 
 export type Auth = ReturnType<typeof createAuth>;

@@ -1,11 +1,12 @@
 import Database from "better-sqlite3";
 import { Kysely, PostgresDialect, SqliteDialect } from "kysely";
-import { mkdirSync } from "node:fs";
+import { closeSync, mkdirSync, openSync } from "node:fs";
 import { dirname } from "node:path";
 import pg from "pg";
 import { type Checkpointer, startCheckpointer } from "./checkpointer.js";
 import type { Tables } from "./schema.js";
 import { logger } from "../lib/logger.js";
+import { ownerOnly } from "../lib/secret-file.js";
 
 export type DB = Kysely<Tables>;
 
@@ -42,8 +43,19 @@ export function openDatabase(target: DatabaseTarget): OpenedDatabase {
   };
 }
 
+/**
+ * Makes the database file owner-only before SQLite opens it: SQLite gives its log and shared-memory
+ * files the mode of the database file, so they follow. Files an earlier version left readable to
+ * others are tightened too.
+ */
+function prepareSqliteFiles(path: string) {
+  mkdirSync(dirname(path), { recursive: true, mode: 0o700 });
+  closeSync(openSync(path, "a", 0o600));
+  for (const file of [path, `${path}-wal`, `${path}-shm`, `${path}-journal`]) ownerOnly(file);
+}
+
 function openSqlite(path: string) {
-  if (path !== ":memory:") mkdirSync(dirname(path), { recursive: true });
+  if (path !== ":memory:") prepareSqliteFiles(path);
   const sqlite = new Database(path);
   // Large pages, fixed when a new file gets its first table (an existing file keeps its size).
   // Marking a whole library read changes nearly every page of user_items, and each changed page

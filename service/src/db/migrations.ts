@@ -2,6 +2,7 @@ import { type Kysely, type Migration, type MigrationProvider, Migrator, sql } fr
 import { bodySearchText, ITEM_SEARCH_DOCUMENT } from "./full-text.js";
 import { isPostgres } from "./dialect.js";
 import { SHOWN_ITEM_COLUMNS } from "./schema.js";
+import type { SecretHashes, WebhookSecretBox } from "../lib/keys.js";
 
 /**
  * 0013's PostgreSQL search document, kept as it was: its body was the raw HTML with tags cut out
@@ -1047,6 +1048,59 @@ const migrations: Record<string, Migration> = {
   },
 };
 
+/** The keys the service keeps stored secrets under; the migrations that convert old rows need them. */
+export interface StoredSecretKeys {
+  hashes: SecretHashes;
+  webhookSecrets: WebhookSecretBox;
+}
+
+/** The identifiers of the one-time codes Better Auth keeps, whose values are `<code>:<attempts>`. */
+const ONE_TIME_CODE = /^(sign-in|email-verification|forget-password|change-email|2fa)-otp-/;
+
+/**
+ * Rows written before secrets were kept hashed or sealed, converted in place so that signed-in
+ * sessions stay signed in, pending codes still work and webhooks keep their signing secret.
+ * Better Auth's tables do not exist yet on a new database (its own migrator makes them after
+ * these); then there is nothing to convert, and no key is needed.
+ */
+function storedSecretMigrations(keys: StoredSecretKeys | undefined): Record<string, Migration> {
+  const need = () => {
+    if (!keys) throw new Error("stored secrets can only be converted with the service's keys");
+    return keys;
+  };
+  return {
+    "0032_session_tokens_hashed": {
+      async up(db: Kysely<any>) {
+        if (!(await hasTable(db, "session"))) return;
+        const rows = await db.selectFrom("session").select(["id", "token"]).execute();
+        for (const r of rows) await db.updateTable("session").set({ token: need().hashes.sessionToken(r.token) }).where("id", "=", r.id).execute();
+      },
+    },
+    "0033_one_time_codes_hashed": {
+      async up(db: Kysely<any>) {
+        if (!(await hasTable(db, "verification"))) return;
+        const rows = await db.selectFrom("verification").select(["id", "identifier", "value"]).execute();
+        for (const r of rows) {
+          const { hashes } = need();
+          const cut = r.value.lastIndexOf(":");
+          const value = ONE_TIME_CODE.test(r.identifier) && cut > 0 ? `${hashes.code(r.value.slice(0, cut))}${r.value.slice(cut)}` : r.value;
+          await db.updateTable("verification").set({ identifier: hashes.identifier(r.identifier), value }).where("id", "=", r.id).execute();
+        }
+      },
+    },
+    "0034_webhook_secrets_sealed": {
+      async up(db: Kysely<any>) {
+        const rows = await db.selectFrom("webhooks").select(["id", "secret"]).execute();
+        for (const r of rows.filter((row) => row.secret.startsWith("whsec_"))) await db.updateTable("webhooks").set({ secret: need().webhookSecrets.seal(r.id, r.secret) }).where("id", "=", r.id).execute();
+      },
+    },
+  };
+}
+
+async function hasTable(db: Kysely<any>, name: string) {
+  return (await db.introspection.getTables()).some((t) => t.name === name);
+}
+
 /** The columns of a feed that a reader's item records show. */
 const SHOWN_FEED_COLUMNS = ["title", "source_type", "avatar_url", "website"] as const;
 
@@ -1070,14 +1124,19 @@ async function putItemSearch(db: Kysely<any>, withTime: boolean) {
 }
 
 class InlineProvider implements MigrationProvider {
+  constructor(private readonly keys: StoredSecretKeys | undefined) {}
+
   async getMigrations() {
-    return migrations;
+    return { ...migrations, ...storedSecretMigrations(this.keys) };
   }
 }
 
-/** Runs every migration, or (for tests of upgrades) those up to and including `upTo`. */
-export async function migrateReadingTables(db: Kysely<any>, upTo?: string): Promise<void> {
-  const migrator = new Migrator({ db, provider: new InlineProvider() });
+/**
+ * Runs every migration, or (for tests of upgrades) those up to and including `upTo`. `keys` are
+ * needed once a database holds secrets written before they were kept hashed or sealed.
+ */
+export async function migrateReadingTables(db: Kysely<any>, upTo?: string, keys?: StoredSecretKeys): Promise<void> {
+  const migrator = new Migrator({ db, provider: new InlineProvider(keys) });
   const { error, results } = upTo ? await migrator.migrateTo(upTo) : await migrator.migrateToLatest();
   if (error) {
     const failed = results?.find((r) => r.status === "Error");

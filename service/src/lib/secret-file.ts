@@ -1,5 +1,5 @@
 import { randomBytes } from "node:crypto";
-import { linkSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, linkSync, mkdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from "node:fs";
 
 function readKey(path: string, bytes: number): Buffer {
   const key = Buffer.from(readFileSync(path, "utf8").trim(), "base64");
@@ -25,6 +25,47 @@ function placeOnce(path: string, content: string) {
   } finally {
     rmSync(part, { force: true });
   }
+}
+
+/**
+ * Makes sure `path` is a directory only its owner can enter: created 0700, or tightened to 0700
+ * when an earlier version (or the umask) left it open to others.
+ */
+export function privateDir(path: string) {
+  mkdirSync(path, { recursive: true, mode: 0o700 });
+  if ((statSync(path).mode & 0o077) !== 0) chmodSync(path, 0o700);
+}
+
+/** Takes read and write access away from everyone but the owner of `path`, if it exists. */
+export function ownerOnly(path: string) {
+  let mode: number;
+  try {
+    mode = statSync(path).mode;
+  } catch (err) {
+    if ((err as NodeJS.ErrnoException).code === "ENOENT") return;
+    throw err;
+  }
+  if ((mode & 0o077) !== 0) chmodSync(path, mode & 0o700);
+}
+
+/**
+ * Moves a secret file kept where an earlier version put it (`from`) to `to`, once: the copy is
+ * placed owner-only and whole (as `placeOnce` does), and the old file goes only when `to` holds
+ * the same secret. When `to` already holds another one the old file stays where it is, untouched,
+ * and the answer says so, so that nothing sealed under it is lost.
+ */
+export function moveSecretOnce(from: string, to: string): "moved" | "absent" | "conflict" {
+  let content: string;
+  try {
+    content = readFileSync(from, "utf8");
+  } catch (err) {
+    if ((err as NodeJS.ErrnoException).code === "ENOENT") return "absent";
+    throw err;
+  }
+  placeOnce(to, content);
+  if (readFileSync(to, "utf8").trim() !== content.trim()) return "conflict";
+  rmSync(from, { force: true });
+  return "moved";
 }
 
 /** Reads a key kept in a file of its own (`bytes` random bytes as base64), or makes one. */

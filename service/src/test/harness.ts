@@ -63,6 +63,8 @@ export async function startTestService(overrides: Partial<Settings> = {}, opts: 
   const svc = await createService({
     settings: {
       dataDir: dir,
+      // The key files, apart from the data as in a real installation, but inside the test's own directory.
+      configDir: join(dir, "config"),
       database: database.target,
       refreshMinutes: 0,
       seedDemo: false,

@@ -4,6 +4,7 @@ import type { WebhookDeliveryRow, WebhookRow } from "../db/schema.js";
 import type { EventHub } from "../events/hub.js";
 import type { FeedFetcher } from "../feeds/fetcher.js";
 import { systemClock, type Clock } from "../lib/clock.js";
+import type { WebhookSecretBox } from "../lib/keys.js";
 import { newId } from "../lib/validate.js";
 import { logger } from "../lib/logger.js";
 
@@ -64,6 +65,8 @@ export class WebhookDispatcher {
     private readonly db: DB,
     private readonly fetcher: FeedFetcher,
     private readonly hub: EventHub,
+    /** Secrets are stored sealed; each delivery opens its webhook's to sign with it. */
+    readonly secrets: WebhookSecretBox,
     private readonly policy: RetryPolicy = DEFAULT_RETRY_POLICY,
     private readonly clock: Clock = systemClock,
   ) {}
@@ -154,6 +157,15 @@ export class WebhookDispatcher {
     }
   }
 
+  /**
+   * Drops the waiting retry timers of a webhook that is paused or about to be deleted, so they hold
+   * nothing until then; `resume` schedules a resumed webhook's again from the database.
+   */
+  async endRetries(webhookId: string) {
+    const waiting = await this.db.selectFrom("webhook_deliveries").select("id").where("webhook_id", "=", webhookId).where("status", "=", "pending").execute();
+    for (const w of waiting) this.cancel(w.id);
+  }
+
   private schedule(deliveryId: string, delayMs: number) {
     if (this.closed) return;
     this.cancel(deliveryId);
@@ -185,18 +197,23 @@ export class WebhookDispatcher {
     if (!hook || hook.is_active !== 1) return delivery;
 
     const ts = Math.floor(this.clock.now() / 1000);
+    const secret = this.secrets.open(hook.id, hook.secret);
     let status: number | null = null;
     let error: string | null = null;
-    try {
-      status = await this.fetcher.post(hook.url, delivery.payload, {
-        "content-type": "application/json",
-        "webhook-id": delivery.event_id,
-        "webhook-timestamp": String(ts),
-        "webhook-signature": sign(hook.secret, delivery.event_id, ts, delivery.payload),
-      });
-      if (status < 200 || status >= 300) error = `status ${status}`;
-    } catch (e) {
-      error = (e as Error).message;
+    // Unsigned it would be worthless to the receiver: a secret that does not open (another key) fails the attempt.
+    if (secret === null) error = "The webhook's secret cannot be read";
+    else {
+      try {
+        status = await this.fetcher.post(hook.url, delivery.payload, {
+          "content-type": "application/json",
+          "webhook-id": delivery.event_id,
+          "webhook-timestamp": String(ts),
+          "webhook-signature": sign(secret, delivery.event_id, ts, delivery.payload),
+        });
+        if (status < 200 || status >= 300) error = `status ${status}`;
+      } catch (e) {
+        error = (e as Error).message;
+      }
     }
     const ok = error === null;
     const failures = await this.countOutcome(hook.id, ok);
@@ -244,8 +261,7 @@ export class WebhookDispatcher {
       .where("is_active", "=", 1)
       .executeTakeFirst();
     if (Number(switched.numUpdatedRows) === 0) return;
-    const waiting = await this.db.selectFrom("webhook_deliveries").select("id").where("webhook_id", "=", hook.id).where("status", "=", "pending").execute();
-    for (const w of waiting) this.cancel(w.id);
+    await this.endRetries(hook.id);
     await this.db
       .updateTable("webhook_deliveries")
       .set({ status: "failed", next_attempt_at: null, updated_at: this.isoNow() })

@@ -1,6 +1,11 @@
 // Reading and writing a user's webhooks and their delivery log.
+import { sql } from "kysely";
 import type { DB } from "../db/database.js";
+import { isPostgres } from "../db/dialect.js";
 import type { WebhookRow } from "../db/schema.js";
+
+/** Webhooks one user may have: far more than anyone wires up, few enough that their retries stay cheap. */
+export const WEBHOOKS_PER_USER = 25;
 
 export const findWebhook = (db: DB, userId: string, id: string) =>
   db.selectFrom("webhooks").selectAll().where("user_id", "=", userId).where("id", "=", id).executeTakeFirst();
@@ -8,8 +13,23 @@ export const findWebhook = (db: DB, userId: string, id: string) =>
 export const listWebhooks = (db: DB, userId: string) =>
   db.selectFrom("webhooks").selectAll().where("user_id", "=", userId).orderBy("created_at", "desc").execute();
 
-export async function insertWebhook(db: DB, row: WebhookRow) {
-  await db.insertInto("webhooks").values(row).execute();
+/**
+ * Stores a new webhook unless its user already has `limit` of them; answers whether it did. One
+ * user's creations take turns (SQLite runs one transaction at a time; on PostgreSQL a lock per
+ * user), so a burst of requests cannot all see room for one more.
+ */
+export async function insertWebhookWithin(db: DB, row: WebhookRow, limit: number): Promise<boolean> {
+  return db.transaction().execute(async (tx) => {
+    if (isPostgres(tx)) await sql`select pg_advisory_xact_lock(hashtext(${`webhooks:${row.user_id}`}))`.execute(tx);
+    const { count } = await tx
+      .selectFrom("webhooks")
+      .select((eb) => eb.fn.countAll<number>().as("count"))
+      .where("user_id", "=", row.user_id)
+      .executeTakeFirstOrThrow();
+    if (Number(count) >= limit) return false;
+    await tx.insertInto("webhooks").values(row).execute();
+    return true;
+  });
 }
 
 export async function updateWebhook(db: DB, id: string, set: Partial<WebhookRow>) {

@@ -2,6 +2,7 @@ import type { Services } from "../../lib/context.js";
 import { ApiError } from "../../lib/errors.js";
 import { signedInSession } from "../../lib/session.js";
 import { isAllowedDestination, readCookie, SESSION_COOKIE } from "../../auth/cookieless.js";
+import { revokeSessionById } from "../../auth/hashed-session-tokens.js";
 import { memoryRateLimitStore } from "../../auth/rate-limit.js";
 
 /**
@@ -78,7 +79,8 @@ export function accountHandlers({ auth, settings }: Pick<Services, "auth" | "set
       const sessions = await auth.api.listSessions({ headers });
       const target = sessions.find((s) => s.id === id);
       if (!target) throw new ApiError(404, "NOT_FOUND", "Session not found");
-      await auth.api.revokeSession({ headers, body: { token: target.token } });
+      // Listed sessions carry only the hash of their token: they are ended by id.
+      await revokeSessionById(await auth.$context, current.user.id, target.id);
       return { status: true };
     },
 

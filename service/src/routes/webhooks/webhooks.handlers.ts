@@ -8,11 +8,12 @@ import {
   deliveryStatuses,
   findDelivery,
   findWebhook,
-  insertWebhook,
+  insertWebhookWithin,
   listDeliveries,
   listWebhooks,
   updateWebhook,
   type DeliveryFilter,
+  WEBHOOKS_PER_USER,
 } from "../../webhooks/store.js";
 
 export interface WebhookChange {
@@ -68,22 +69,27 @@ export function webhookHandlers({ db, webhooks }: Services) {
     },
 
     async create(userId: string, body: { url: string; name?: string; events: WebhookEvent[] }) {
+      const id = newId();
+      const secret = newSecret();
       const row: WebhookRow = {
-        id: newId(),
+        id,
         user_id: userId,
         name: body.name || null,
         url: body.url,
         events: JSON.stringify([...new Set(body.events)]),
-        secret: newSecret(),
+        // Kept sealed: read back only to sign deliveries.
+        secret: webhooks.secrets.seal(id, secret),
         is_active: 1,
         disabled_reason: null,
         consecutive_failures: 0,
         created_at: nowIso(),
         updated_at: nowIso(),
       };
-      await insertWebhook(db, row);
+      if (!(await insertWebhookWithin(db, row, WEBHOOKS_PER_USER))) {
+        throw new ApiError(409, "WEBHOOK_LIMIT_REACHED", `You can have at most ${WEBHOOKS_PER_USER} webhooks`, `You can have at most ${WEBHOOKS_PER_USER} webhooks. Delete one to add another.`);
+      }
       // The secret is shown once, at creation.
-      return { ...toWebhook(row), secret: row.secret };
+      return { ...toWebhook(row), secret };
     },
 
     show: (hook: WebhookRow) => toWebhook(hook),
@@ -99,12 +105,14 @@ export function webhookHandlers({ db, webhooks }: Services) {
         if (body.is_active) Object.assign(set, { disabled_reason: null, consecutive_failures: 0 });
       }
       await updateWebhook(db, hook.id, set);
-      // Retries that waited while it was paused continue.
+      // Retries that waited while it was paused continue; pausing drops their timers meanwhile.
       if (body.is_active) await webhooks.resume();
+      else if (body.is_active === false) await webhooks.endRetries(hook.id);
       return toWebhook(await find(hook.user_id, hook.id));
     },
 
     async remove(hook: WebhookRow) {
+      await webhooks.endRetries(hook.id);
       await deleteWebhook(db, hook.id);
       return { message: "Webhook deleted" };
     },

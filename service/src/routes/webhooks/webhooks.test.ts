@@ -223,7 +223,7 @@ describe("webhooks", () => {
     await svc.webhooks.close();
     expect(clock.nextIn()).toBeNull();
     const { WebhookDispatcher } = await import("../../webhooks/dispatcher.js");
-    const again = new WebhookDispatcher(svc.db, svc.fetcher, svc.hub, { retryDelaysMs: RETRY_MS, disableAfter: DISABLE_AFTER }, clock);
+    const again = new WebhookDispatcher(svc.db, svc.fetcher, svc.hub, svc.webhooks.secrets, { retryDelaysMs: RETRY_MS, disableAfter: DISABLE_AFTER }, clock);
     await again.resume();
     clock.advance(RETRY_MS[0]);
     await again.settle();
