@@ -1,3 +1,4 @@
+import { randomBytes } from "node:crypto";
 import { describe, expect, it } from "vitest";
 import { describeDatabase } from "./db/database.js";
 import { loadSettings, userDataDir } from "./env.js";
@@ -15,6 +16,28 @@ describe("settings", () => {
     [{}, `${process.env.HOME ?? ""}/.local/share/tarvine-service`],
   ])("data directory for %j is %s", (env, dir) => {
     expect(userDataDir(env as NodeJS.ProcessEnv)).toBe(dir);
+  });
+
+  it.each([
+    [{ XDG_CONFIG_HOME: "/cfg" }, "/cfg/tarvine-service"],
+    [{ XDG_CONFIG_HOME: "relative/dir" }, `${process.env.HOME ?? ""}/.config/tarvine-service`],
+    [{ XDG_CONFIG_HOME: "/cfg", TARVINE_SERVICE_CONFIG_DIR: "/etc/keys" }, "/etc/keys"],
+  ])("key directory for %j is %s", (env, dir) => {
+    expect(loadSettings({}, env as NodeJS.ProcessEnv).configDir).toBe(dir);
+  });
+
+  it("takes the signing secret and the integrations key from the environment, and refuses ones unfit to use", () => {
+    const key = randomBytes(32).toString("base64");
+    const s = loadSettings({}, { TARVINE_SERVICE_AUTH_SECRET: "s".repeat(40), TARVINE_SERVICE_INTEGRATIONS_KEY: key });
+    expect([s.authSecret, s.integrationsKey]).toEqual(["s".repeat(40), key]);
+    expect([loadSettings({}, {}).authSecret, loadSettings({}, {}).integrationsKey]).toEqual(["", ""]);
+    for (const env of [
+      { TARVINE_SERVICE_AUTH_SECRET: "too-short" },
+      { TARVINE_SERVICE_INTEGRATIONS_KEY: randomBytes(16).toString("base64") },
+      { TARVINE_SERVICE_INTEGRATIONS_KEY: "not a key at all, not even base64!" },
+    ]) {
+      expect(() => loadSettings({}, env), Object.keys(env)[0]).toThrow(new RegExp(Object.keys(env)[0]));
+    }
   });
 
   it.each([

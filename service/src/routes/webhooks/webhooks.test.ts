@@ -4,6 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { ManualClock } from "../../test/clock.js";
 import { quickUser, rss, startFixtureServer, startTestService, type TestService } from "../../test/harness.js";
 import { DISABLED_REASON } from "../../webhooks/dispatcher.js";
+import { WEBHOOKS_PER_USER } from "../../webhooks/store.js";
 
 const RETRY_MS = [1000, 60_000];
 const DISABLE_AFTER = 4;
@@ -211,6 +212,53 @@ describe("webhooks", () => {
     expect(resent.body).toMatchObject({ status: "success" });
     expect((await svc.json("DELETE", `/v1/webhooks/${hook.id}`, { token: u.token })).status).toBe(200);
     expect((await svc.json("GET", `/v1/webhooks/${hook.id}`, { token: u.token })).status).toBe(404);
+  });
+
+  it(`refuses a webhook past the ${WEBHOOKS_PER_USER}th of a user, even asked for many at once, and takes one again after a delete`, async () => {
+    const u = await quickUser(svc);
+    const create = (token: string, i: number) => svc.json("POST", "/v1/webhooks", { token, body: { url: `https://hooks.example.test/many/${i}`, events: ["article.new"] } });
+    // A burst: the requests must not all see room for one more.
+    const burst = await Promise.all(Array.from({ length: WEBHOOKS_PER_USER + 5 }, (_, i) => create(u.token, i)));
+    expect(burst.filter((r) => r.status === 201)).toHaveLength(WEBHOOKS_PER_USER);
+    const refused = burst.filter((r) => r.status !== 201);
+    expect(refused).toHaveLength(5);
+    for (const r of refused) {
+      expect(r).toMatchObject({ status: 409, body: { error: "WEBHOOK_LIMIT_REACHED", message: `You can have at most ${WEBHOOKS_PER_USER} webhooks`, detail: expect.any(String) } });
+    }
+    const listed = (await svc.json("GET", "/v1/webhooks", { token: u.token })).body.data;
+    expect(listed).toHaveLength(WEBHOOKS_PER_USER);
+
+    expect((await create((await quickUser(svc)).token, 0)).status).toBe(201);
+    expect((await svc.json("DELETE", `/v1/webhooks/${listed[0].id}`, { token: u.token })).status).toBe(200);
+    expect((await create(u.token, 99)).status).toBe(201);
+    expect((await create(u.token, 100)).status).toBe(409);
+  });
+
+  it("holds no retry for a paused or deleted webhook, and a resumed one retries again", async () => {
+    const u = await quickUser(svc);
+    const hook = await createHook(u.token, "/paused", ["article.starred"]);
+    answers.set("/paused", 503);
+    try {
+      expect(clock.nextIn()).toBeNull();
+      const first = await svc.json("POST", `/v1/webhooks/${hook.id}/test`, { token: u.token, body: {} });
+      expect(first.body.status).toBe("pending");
+      expect(clock.nextIn()).not.toBeNull();
+      await svc.json("PATCH", `/v1/webhooks/${hook.id}`, { token: u.token, body: { is_active: false } });
+      expect(clock.nextIn()).toBeNull();
+
+      answers.delete("/paused");
+      await svc.json("PATCH", `/v1/webhooks/${hook.id}`, { token: u.token, body: { is_active: true } });
+      await nextRetry();
+      expect((await svc.json("GET", `/v1/webhooks/${hook.id}/deliveries`, { token: u.token })).body.data[0]).toMatchObject({ id: first.body.id, status: "success" });
+
+      answers.set("/paused", 503);
+      await svc.json("POST", `/v1/webhooks/${hook.id}/test`, { token: u.token, body: {} });
+      expect(clock.nextIn()).not.toBeNull();
+      expect((await svc.json("DELETE", `/v1/webhooks/${hook.id}`, { token: u.token })).status).toBe(200);
+      expect(clock.nextIn()).toBeNull();
+    } finally {
+      answers.delete("/paused");
+    }
   });
 
   it("picks up waiting retries after a restart", async () => {
