@@ -99,6 +99,19 @@ describe("secrets in the database", () => {
     expect((await svc.call("GET", "/v1/sidebar", { token: other })).status).toBe(401);
     expect((await svc.call("GET", "/v1/sidebar", { token: u.token })).status).toBe(200);
   });
+
+  it("finds sessions by lists of tokens and refuses comparisons a hash cannot answer", async () => {
+    const a = await signedInUser(svc);
+    const b = await signedInUser(svc);
+    const raw = [a.token, b.token].map((t) => t.split(".")[0]);
+    const ctx = await svc.auth.$context;
+    const found = await ctx.internalAdapter.findSessions([...raw, "not-a-token"]);
+    expect(found.map((f) => [f.session.token, f.user.email])).toEqual([
+      [raw[0], a.email],
+      [raw[1], b.email],
+    ]);
+    await expect(ctx.adapter.findMany({ model: "session", where: [{ field: "token", operator: "starts_with", value: raw[0].slice(0, 4) }] })).rejects.toThrow(/stored hashed/);
+  });
 });
 
 describe("upgrading a data directory an earlier version made", () => {
