@@ -48,7 +48,7 @@ export function loadServiceKeys(src: KeySources): ServiceKeys {
 }
 
 /** A 32-byte key given as base64, or an error naming what is wrong with it. */
-export function decodeKey(base64: string): Buffer {
+function decodeKey(base64: string): Buffer {
   const key = Buffer.from(base64.trim(), "base64");
   if (key.length !== 32) throw new Error("the integrations key must be 32 bytes, given as base64");
   return key;
