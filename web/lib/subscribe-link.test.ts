@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { discoverAddressFor } from "./subscribe-link";
+import { discoverAddress, discoverAddressFor } from "./subscribe-link";
 
 describe("discoverAddressFor", () => {
   it.each([
@@ -13,5 +13,17 @@ describe("discoverAddressFor", () => {
     ["?junk=1", "/discover"],
   ])("%s", (search, address) => {
     expect(discoverAddressFor(search)).toBe(address);
+  });
+});
+
+describe("discoverAddress", () => {
+  it.each<[object | null, boolean, string]>([
+    [null, true, "/discover?search=1"],
+    [null, false, "/discover"],
+    [{ folderId: "f 1", source: "sidebar" }, false, "/discover?folderId=f+1&source=sidebar"],
+    [{ folderId: 42 }, false, "/discover?folderId=42"],
+    [{ folderId: { evil: true }, source: null }, false, "/discover"],
+  ])("%j from the keyboard: %s", (detail, keyboard, address) => {
+    expect(discoverAddress(detail, keyboard)).toBe(address);
   });
 });

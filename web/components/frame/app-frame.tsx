@@ -28,6 +28,7 @@ import { useManagementTabs, useReadStateTab, readStateSuffix } from "@/lib/store
 import { useSidebarStore } from "@/lib/api/sidebar";
 import {
   BOTTOM_NAV,
+  FIND_NAV,
   MANAGEMENT_NAV,
   PRIMARY_NAV,
   isCurrentEntry,
@@ -42,6 +43,7 @@ const SidebarSheet = dynamic(() => import("./sidebar-sheet").then((m) => m.Sideb
 import { useWindowWidth } from "./use-width";
 import { FrameSlotsProvider, useFrameSlots, type FrameSlots } from "./frame-slots";
 import { UserMenu } from "./user-menu";
+import { AddSourceLink } from "./add-source-link";
 
 // The shortcuts dialog is opened by "?" or the user menu, never at load.
 const ShortcutsDialog = dynamic(() => import("./shortcuts-dialog").then((m) => m.ShortcutsDialog), { ssr: false });
@@ -115,10 +117,15 @@ export function FullSidebar({ onNavigate, allowShortcuts }: { onNavigate?: () =>
         <NavList entries={PRIMARY_NAV} compact={false} onNavigate={onNavigate} />
         <div className="my-3 h-px bg-line" />
         <NavList entries={MANAGEMENT_NAV} compact={false} onNavigate={onNavigate} />
+        <div className="my-3 h-px bg-line" />
+        <NavList entries={FIND_NAV} compact={false} onNavigate={onNavigate} />
         {FeedTree ? (
           <FeedTree onNavigate={onNavigate} />
         ) : (
-          <h2 className="mt-5 px-3 pb-1 text-xs font-semibold uppercase tracking-wide text-muted">Feeds</h2>
+          <div className="mt-5 flex items-center justify-between px-3 pb-1">
+            <h2 className="text-xs font-semibold uppercase tracking-wide text-muted">Feeds</h2>
+            <AddSourceLink variant="heading" onNavigate={onNavigate} />
+          </div>
         )}
       </div>
       <div className="border-t border-line p-3">
@@ -142,10 +149,15 @@ function CompactSidebar({ onExpand }: { onExpand: () => void }) {
       >
         <PanelLeftOpen className="size-5" aria-hidden />
       </button>
-      <div className="flex-1 px-2">
+      <div className="min-h-0 flex-1 overflow-y-auto px-2">
         <NavList entries={PRIMARY_NAV} compact />
         <div className="my-3 h-px bg-line" />
         <NavList entries={MANAGEMENT_NAV} compact />
+        <div className="my-3 h-px bg-line" />
+        <NavList entries={FIND_NAV} compact />
+        <div className="mt-1 flex justify-center">
+          <AddSourceLink variant="rail" />
+        </div>
         {PinnedFeeds && <PinnedFeeds />}
       </div>
       <div className="px-2">

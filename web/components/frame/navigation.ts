@@ -17,6 +17,12 @@ export const MANAGEMENT_NAV: NavEntry[] = [
   { label: "Automation", href: "/automation" },
 ];
 
+/** Where new sources and everything already read are found; the bottom bar carries them too. */
+export const FIND_NAV: NavEntry[] = [
+  { label: "Discover", href: "/discover" },
+  { label: "Search", href: "/search" },
+];
+
 export const BOTTOM_NAV: NavEntry[] = [
   { label: "Inbox", href: "/inbox" },
   { label: "Saved", href: "/saved" },

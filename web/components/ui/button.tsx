@@ -13,20 +13,19 @@ const VARIANTS: Record<Variant, string> = {
   link: "py-2 text-accent underline-offset-4 hover:underline disabled:opacity-50",
 };
 
+/** A button's look, for a link that leads where a button would act. */
+export function buttonClass(variant: Variant = "primary", className?: string): string {
+  return clsx(
+    "inline-flex items-center justify-center gap-2 rounded-lg text-sm font-medium transition-colors focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent disabled:cursor-not-allowed",
+    VARIANTS[variant],
+    className,
+  );
+}
+
 export function Button({
   variant = "primary",
   className,
   ...props
 }: ButtonHTMLAttributes<HTMLButtonElement> & { variant?: Variant }) {
-  return (
-    <button
-      type="button"
-      {...props}
-      className={clsx(
-        "inline-flex items-center justify-center gap-2 rounded-lg text-sm font-medium transition-colors focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent disabled:cursor-not-allowed",
-        VARIANTS[variant],
-        className,
-      )}
-    />
-  );
+  return <button type="button" {...props} className={buttonClass(variant, className)} />;
 }

@@ -8,7 +8,8 @@
 import { useEffect, useState } from "react";
 import { useRouter } from "next/navigation";
 import dynamic from "next/dynamic";
-import { discoverAddress, opensDiscover, togglesPalette, type DiscoverDetail } from "../lib/frame-keys";
+import { OPEN_DISCOVER_EVENT, discoverAddress, type DiscoverDetail } from "@/lib/subscribe-link";
+import { opensDiscover, togglesPalette } from "../lib/frame-keys";
 
 // Not part of the page's first load, but fetched as soon as the window is
 // idle after the frame mounts, long before anyone presses Ctrl+K: what is
@@ -30,7 +31,6 @@ function useIdle(): boolean {
 }
 
 export const OPEN_PALETTE_EVENT = "tarvine:open-command-palette";
-export const OPEN_DISCOVER_EVENT = "tarvine:open-discover";
 
 export function CommandPalette() {
   const router = useRouter();

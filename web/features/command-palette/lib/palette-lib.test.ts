@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { SearchResult } from "@/features/search";
-import { discoverAddress, opensDiscover, togglesPalette, type KeyLike } from "./frame-keys";
+import { opensDiscover, togglesPalette, type KeyLike } from "./frame-keys";
 import { paletteAction } from "./choose";
 
 const key = (k: string, mods: Partial<KeyLike> = {}): KeyLike => ({
@@ -25,18 +25,6 @@ describe("frame keys", () => {
   ])("%s", (_name, event, palette, discover) => {
     expect(togglesPalette(event)).toBe(palette);
     expect(opensDiscover(event)).toBe(discover);
-  });
-});
-
-describe("discoverAddress", () => {
-  it.each<[object | null, boolean, string]>([
-    [null, true, "/discover?search=1"],
-    [null, false, "/discover"],
-    [{ folderId: "f 1", source: "sidebar" }, false, "/discover?folderId=f+1&source=sidebar"],
-    [{ folderId: 42 }, false, "/discover?folderId=42"],
-    [{ folderId: { evil: true }, source: null }, false, "/discover"],
-  ])("%j from the keyboard: %s", (detail, keyboard, address) => {
-    expect(discoverAddress(detail, keyboard)).toBe(address);
   });
 });
 

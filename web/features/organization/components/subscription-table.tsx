@@ -9,7 +9,8 @@ import { clsx } from "clsx";
 import { Plus } from "lucide-react";
 import { ActionMenu, type ActionMenuEntry } from "@/components/ui/action-menu";
 import { AppLink } from "@/components/ui/app-link";
-import { Button } from "@/components/ui/button";
+import { Button, buttonClass } from "@/components/ui/button";
+import { ADD_SOURCE_HREF } from "@/components/frame/add-source-link";
 import { ConfirmDialog } from "@/components/ui/confirm-dialog";
 import { FeedIcon } from "@/components/ui/feed-icon";
 import type { Subscription } from "@/lib/api/records";
@@ -168,13 +169,19 @@ export function SubscriptionTableView({ kind }: { kind: SubscriptionKind }) {
     },
   ];
 
-  const newNewsletter =
+  // Feeds and podcasts are found and subscribed to in Discover; a newsletter's address is made here.
+  const addSource =
     kind === "newsletters" ? (
       <Button onClick={() => setOpen({ kind: "new-newsletter" })}>
         <Plus className="size-4" aria-hidden />
         New newsletter
       </Button>
-    ) : null;
+    ) : (
+      <AppLink href={ADD_SOURCE_HREF} className={buttonClass("primary")}>
+        <Plus className="size-4" aria-hidden />
+        {kind === "podcasts" ? "Add podcast" : "Add feed"}
+      </AppLink>
+    );
 
   const bulk = subscriptionBulkActions(selectedRows);
 
@@ -194,10 +201,10 @@ export function SubscriptionTableView({ kind }: { kind: SubscriptionKind }) {
               .map((a) => ({ id: a, label: BULK_LABELS[a], onSelect: () => runBulk(a) }))}
             danger={{ id: "unsubscribe", label: "Unsubscribe", onSelect: () => runBulk("unsubscribe") }}
           />
-          {newNewsletter}
+          {addSource}
         </>
       }
-      empty={{ ...table.empty, action: newNewsletter }}
+      empty={{ ...table.empty, action: addSource }}
       notFound={`No ${lowerNoun(table)}s found`}
       loadFailed={`Failed to load ${lowerNoun(table)}s`}
       table={{

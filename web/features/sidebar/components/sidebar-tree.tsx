@@ -6,6 +6,7 @@ import { clsx } from "clsx";
 import { useShallow } from "zustand/react/shallow";
 import { ChevronRight, FolderPlus } from "lucide-react";
 import { AppLink as Link } from "@/components/ui/app-link";
+import { AddSourceLink } from "@/components/frame/add-source-link";
 import { FeedIcon } from "@/components/ui/feed-icon";
 import { useSession } from "@/lib/auth/session";
 import { usePreferences } from "@/lib/api/preferences";
@@ -369,15 +370,18 @@ export function SidebarTree({ onNavigate }: { onNavigate?: () => void }) {
         <h2 id="sidebar-feeds-heading" className="text-xs font-semibold uppercase tracking-wide text-muted">
           Feeds
         </h2>
-        <button
-          type="button"
-          aria-label="New folder"
-          title="New folder"
-          onClick={() => openFolderDialog(null)}
-          className="rounded p-1 text-muted hover:bg-raised hover:text-ink focus-visible:outline-2 focus-visible:outline-accent"
-        >
-          <FolderPlus className="size-4" aria-hidden />
-        </button>
+        <div className="flex items-center gap-1">
+          <AddSourceLink variant="heading" onNavigate={onNavigate} />
+          <button
+            type="button"
+            aria-label="New folder"
+            title="New folder"
+            onClick={() => openFolderDialog(null)}
+            className="rounded p-1 text-muted hover:bg-raised hover:text-ink focus-visible:outline-2 focus-visible:outline-accent"
+          >
+            <FolderPlus className="size-4" aria-hidden />
+          </button>
+        </div>
       </div>
       {body}
       {dialogsLoaded && <SidebarDialogs />}
