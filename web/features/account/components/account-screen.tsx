@@ -3,6 +3,7 @@
 import type { ReactNode } from "react";
 import { useSWRConfig } from "swr";
 import { Screen } from "@/components/frame/page-title";
+import { SettingsTabs } from "@/components/frame/settings-tabs";
 import { ACCOUNTS_KEY, SESSIONS_KEY, useAccountUser, useLinkedAccounts } from "../api/account-api";
 import { useVerifiedAction } from "../hooks/use-verified-action";
 import { formatDate } from "../lib/dates";
@@ -36,7 +37,8 @@ export function AccountScreen({ importExport }: { importExport?: ReactNode }) {
 
   if (!user) {
     return (
-      <Screen title="Account">
+      <Screen title="Account" heading="Settings">
+        <SettingsTabs current="account" />
         {isPending && (
           <div className="rounded-xl border border-line bg-raised">
             <RowPlaceholder />
@@ -48,7 +50,8 @@ export function AccountScreen({ importExport }: { importExport?: ReactNode }) {
   }
 
   return (
-    <Screen title="Account">
+    <Screen title="Account" heading="Settings">
+      <SettingsTabs current="account" />
       {user.createdAt && (
         <p className="mb-6 text-sm text-muted">
           Your time with Tarvine · Joined{" "}
