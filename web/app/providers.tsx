@@ -19,7 +19,7 @@ import {
   ExternalLinksEffect,
   MenuActionEffect,
   NotificationIntroEffect,
-  ReadingFontEffect,
+  PreferenceEffects,
 } from "@/components/providers/shell-effects";
 
 function SplashDeadline() {
@@ -70,7 +70,7 @@ function SignedInEffects({ children }: { children: ReactNode }) {
       <ExternalLinksEffect />
       <NotificationIntroEffect />
       <AlertStreamEffect signedIn={signedIn} />
-      <ReadingFontEffect signedIn={signedIn} />
+      <PreferenceEffects signedIn={signedIn} />
       <QueryNotices />
       {children}
     </>

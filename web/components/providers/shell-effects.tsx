@@ -2,7 +2,8 @@
 
 // The native work the providers do inside the shell: badge, deep links,
 // menu actions, external links, the desktop-notification introduction, the
-// alert stream and the reading font. Each piece is inert in a browser.
+// alert stream, and the preference record's reading font and theme. Each
+// native piece is inert in a browser.
 
 import { useEffect, useRef } from "react";
 import { useRouter } from "next/navigation";
@@ -28,6 +29,7 @@ import type { AlertContext } from "@/lib/alerts/handlers";
 import { createStreamReporter } from "@/lib/alerts/stream-state";
 import { usePreferences } from "@/lib/api/preferences";
 import { reloadSidebar } from "@/lib/api/sidebar";
+import { useRecordTheme } from "@/lib/theme/record-theme";
 
 const EXTERNAL_PREFIXES = ["http://", "https://", "mailto:"];
 
@@ -250,9 +252,11 @@ export function AlertStreamEffect({ signedIn }: { signedIn: boolean }) {
   return null;
 }
 
-export function ReadingFontEffect({ signedIn }: { signedIn: boolean }) {
+/** The record's reading font on the document element, and its theme once it arrives. */
+export function PreferenceEffects({ signedIn }: { signedIn: boolean }) {
   const { data } = usePreferences(signedIn);
   const family = data?.font_family;
+  useRecordTheme(data?.theme);
   useEffect(() => {
     const root = document.documentElement;
     if (family) root.setAttribute("data-reading-font", family);

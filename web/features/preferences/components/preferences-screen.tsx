@@ -5,6 +5,7 @@ import { clsx } from "clsx";
 import { toast } from "@/lib/toast";
 import { useSWRConfig } from "swr";
 import { Screen } from "@/components/frame/page-title";
+import { SettingsTabs } from "@/components/frame/settings-tabs";
 import { Button } from "@/components/ui/button";
 import { api } from "@/lib/api/client";
 import { useSession } from "@/lib/auth/session";
@@ -191,11 +192,13 @@ export function PreferencesScreen() {
     try {
       const body = fromDefaults && loaded ? changedFields(edited, loaded) : edited;
       const answer = await api.patch<Partial<Preferences>>("/user/preferences", body);
-      await mutate(PREFERENCES_KEY, answer, { revalidate: false });
+      // The theme first: the record's theme is applied wherever it changes, and the new
+      // record must find it applied already rather than apply it a second time.
       if (edited.theme) {
         setTheme(edited.theme);
         void setThemePreference(edited.theme);
       }
+      await mutate(PREFERENCES_KEY, answer, { revalidate: false });
       toast.success("Preferences saved successfully");
     } catch (error) {
       const message = (error as { message?: unknown } | null)?.message;
@@ -207,7 +210,8 @@ export function PreferencesScreen() {
   }
 
   return (
-    <Screen title="Preferences">
+    <Screen title="Preferences" heading="Settings">
+      <SettingsTabs current="preferences" />
       <div className="max-w-3xl">
         <Section title="General">
           <Row label="Theme" hint="Light, dark, or system" loading={loading}>
