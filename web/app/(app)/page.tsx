@@ -12,6 +12,9 @@ import { GlanceScreen } from "@/features/glance";
 const WelcomeScreen = dynamic(() => import("@/features/discover").then((discover) => discover.WelcomeScreen), {
   ssr: false,
 });
+const WelcomeOpmlImport = dynamic(() => import("@/features/opml").then((opml) => opml.WelcomeOpmlImport), {
+  ssr: false,
+});
 
 /** The start screen. A library of podcasts only starts at the podcasts. */
 export default function StartPage() {
@@ -26,7 +29,7 @@ export default function StartPage() {
   if (empty) {
     return (
       <Screen title="Welcome" heading="Welcome to Tarvine">
-        <WelcomeScreen />
+        <WelcomeScreen opmlImport={<WelcomeOpmlImport />} />
       </Screen>
     );
   }

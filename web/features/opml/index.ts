@@ -3,6 +3,7 @@
 
 export { OpmlSettings } from "./components/opml-settings";
 export { ImportOpmlButton } from "./components/import-opml";
+export { WelcomeOpmlImport } from "./components/welcome-import";
 export { ExportOpmlButton } from "./components/export-opml";
 export { ImportHistory } from "./components/import-history";
 export { ImportJobScreen } from "./components/import-job";

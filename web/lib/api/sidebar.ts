@@ -43,6 +43,13 @@ export interface LibraryCheck {
   podcast: boolean;
 }
 
+export const LIBRARY_CHECK_KEY = "/subscriptions/check";
+
 export function useLibraryCheck(enabled: boolean) {
-  return useSWR<LibraryCheck>(enabled ? "/subscriptions/check" : null);
+  return useSWR<LibraryCheck>(enabled ? LIBRARY_CHECK_KEY : null);
+}
+
+/** Asks again whether the library has feeds and podcasts: the welcome screen gives way on the answer. */
+export function reloadLibraryCheck(): void {
+  void mutate(LIBRARY_CHECK_KEY);
 }

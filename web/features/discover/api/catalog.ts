@@ -3,11 +3,11 @@
 // Discover's requests: the catalogue's lists, topics, search and details,
 // subscribing by address or from an entry, and the refetches that follow.
 
-import useSWR, { mutate } from "swr";
+import useSWR from "swr";
 import { api } from "@/lib/api/client";
 import { withQuery } from "@/lib/api/query";
 import { SUBSCRIPTION_PATHS, refetchPaths } from "@/lib/api/record-cache";
-import { reloadSidebar } from "@/lib/api/sidebar";
+import { reloadLibraryCheck, reloadSidebar } from "@/lib/api/sidebar";
 import { sharedByKey } from "../lib/shared-requests";
 import type { CatalogSubscribeAnswer, DiscoveryAnswer } from "../lib/subscribe-flow";
 
@@ -108,12 +108,6 @@ export function subscribeToFeed(url: string, folderId: string | null) {
 /** After a subscription: the subscription lists, the library check and the sidebar. */
 export function refetchAfterSubscribe(): void {
   refetchPaths(SUBSCRIPTION_PATHS);
-  void mutate("/subscriptions/check");
+  reloadLibraryCheck();
   reloadSidebar();
-}
-
-export function uploadOpml(file: File) {
-  const form = new FormData();
-  form.append("file", file);
-  return api.post<{ import_id?: string }>("/opml/upload", form);
 }

@@ -1,14 +1,11 @@
 "use client";
 
-import { useRef, useState } from "react";
-import { toast } from "@/lib/toast";
-import { Upload } from "lucide-react";
+import { useState, type ReactNode } from "react";
 import { Button } from "@/components/ui/button";
 import { Dialog } from "@/components/ui/dialog";
 import { usePreferences } from "@/lib/api/preferences";
-import { toApiError } from "@/lib/api/errors";
 import { useSession } from "@/lib/auth/session";
-import { useCatalogList, useCatalogSearch, uploadOpml, type CatalogEntry } from "../api/catalog";
+import { useCatalogList, useCatalogSearch, type CatalogEntry } from "../api/catalog";
 import { useDebounced } from "../hooks/use-debounced";
 import { useSubscribeFlow } from "../hooks/use-subscribe-flow";
 import { isFeedAddress } from "../lib/address";
@@ -18,8 +15,12 @@ import { GoogleNewsEntry } from "./google-news-entry";
 import { SearchField } from "./search-field";
 import { SubscribePanel } from "./subscribe-panel";
 
-/** The start screen of a library with no feeds and no podcasts: popular entries, search, an address or an OPML file. */
-export function WelcomeScreen() {
+/**
+ * The start screen of a library with no feeds and no podcasts: popular
+ * entries, search, an address or an OPML file (`opmlImport`, which the
+ * subscription-list feature provides).
+ */
+export function WelcomeScreen({ opmlImport }: { opmlImport?: ReactNode }) {
   const { data: session } = useSession();
   const { data: preferences } = usePreferences(Boolean(session?.user));
   const [text, setText] = useState("");
@@ -62,7 +63,7 @@ export function WelcomeScreen() {
         <Button variant="secondary" onClick={() => setFromUrl(true)}>
           Subscribe from URL
         </Button>
-        <OpmlImport />
+        {opmlImport}
       </div>
       <SubscribeFromUrl open={fromUrl} onOpenChange={setFromUrl} />
       <EntryDetail target={detail} folderId={null} topicName={(slug) => slug} onClose={() => setDetail(null)} />
@@ -172,42 +173,5 @@ function SubscribeFromUrl({ open, onOpenChange }: { open: boolean; onOpenChange(
         <SubscribePanel flow={flow} />
       </form>
     </Dialog>
-  );
-}
-
-function OpmlImport() {
-  const input = useRef<HTMLInputElement>(null);
-  const [busy, setBusy] = useState(false);
-  const upload = async (file: File) => {
-    setBusy(true);
-    try {
-      await uploadOpml(file);
-      toast.success("OPML import started");
-    } catch (error) {
-      toast.error(toApiError(error).message || "OPML import failed");
-    } finally {
-      setBusy(false);
-      if (input.current) input.current.value = "";
-    }
-  };
-  return (
-    <>
-      <input
-        ref={input}
-        type="file"
-        accept=".opml,.xml,text/xml,application/xml,text/x-opml"
-        className="sr-only"
-        tabIndex={-1}
-        aria-hidden
-        onChange={(event) => {
-          const file = event.target.files?.[0];
-          if (file) void upload(file);
-        }}
-      />
-      <Button variant="link" onClick={() => input.current?.click()} disabled={busy}>
-        <Upload className="size-4" aria-hidden />
-        {busy ? "Importing..." : "Already have feeds? Import OPML"}
-      </Button>
-    </>
   );
 }

@@ -6,7 +6,7 @@
 import { useEffect, useRef } from "react";
 import useSWR, { useSWRConfig } from "swr";
 import { api } from "@/lib/api/client";
-import { reloadSidebar } from "@/lib/api/sidebar";
+import { reloadLibraryCheck, reloadSidebar } from "@/lib/api/sidebar";
 import { withQuery } from "@/lib/api/query";
 import { isTerminal, jobRefreshInterval, type ImportStatus } from "../lib/rules";
 
@@ -71,8 +71,9 @@ const isImportList = (key: unknown) => typeof key === "string" && key.startsWith
 
 /**
  * One job, asked for again every 5 s until its status is final. Once it is
- * seen final the sidebar and the history are asked for again: outside the
- * desktop program no alert stream tells them that the import added feeds.
+ * seen final the sidebar, the history and the library check are asked for
+ * again: outside the desktop program no alert stream tells them that the
+ * import added feeds, and a welcome screen waits for the check to give way.
  */
 export function useImportJob(id: string | null) {
   const { mutate } = useSWRConfig();
@@ -85,6 +86,7 @@ export function useImportJob(id: string | null) {
     if (!ended || !id || reloadedFor.current === id) return;
     reloadedFor.current = id;
     reloadSidebar();
+    reloadLibraryCheck();
     void mutate(isImportList);
   }, [ended, id, mutate]);
   return result;

@@ -64,10 +64,11 @@ function PreviewDialog({
       footer={footer}
     >
       <ul aria-label="Feeds in the file" className="flex flex-wrap gap-2">
+        {/* Every count, zeros too: "0 Invalid" tells that the file was checked for it. */}
         <Chip tone="new">{fresh} New</Chip>
-        {subscribed > 0 && <Chip tone="plain">{subscribed} Subscribed</Chip>}
-        {duplicates > 0 && <Chip tone="plain">{counted(duplicates, "Duplicate", "Duplicates")}</Chip>}
-        {invalid > 0 && <Chip tone="warn">{invalid} Invalid</Chip>}
+        <Chip tone="plain">{subscribed} Subscribed</Chip>
+        <Chip tone="plain">{counted(duplicates, "Duplicate", "Duplicates")}</Chip>
+        <Chip tone={invalid > 0 ? "warn" : "plain"}>{invalid} Invalid</Chip>
       </ul>
     </Dialog>
   );
@@ -84,7 +85,7 @@ export function ImportOpmlButton({
 }: {
   onStarted(importId: string): void;
   label?: string;
-  variant?: "primary" | "secondary";
+  variant?: "primary" | "secondary" | "link";
 }) {
   const input = useRef<HTMLInputElement>(null);
   const [file, setFile] = useState<File | null>(null);
