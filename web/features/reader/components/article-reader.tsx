@@ -27,6 +27,7 @@ import { usePreferences, PREFERENCES_KEY } from "@/lib/api/preferences";
 import { readerFontSizeRem, readerLineHeight, readerSmallFontSizeRem, withDefaults } from "@/lib/preferences";
 import { patchPreference, subscribeToOutlet, useItem } from "../api/reader";
 import { contentKind, isPlainArticle, isSocialKind, showsLeadImage } from "../lib/content";
+import { readingTimeText } from "../lib/reading-time";
 import { compactTime } from "../lib/compact-time";
 import type { ReaderAction } from "../lib/keys";
 import type { NarrationPlayer } from "../lib/narration";
@@ -388,6 +389,12 @@ export function ArticleReader({ itemId, list, onSelect, onClose, player, readLat
             item={shown}
             title={title}
             time={compactTime(item.published_at, new Date(), preferences.time_format)}
+            readingTime={
+              // While only the list's copy is here the body is not: no estimate from its excerpt.
+              plain && !partial && preferences.estimated_reading_time
+                ? readingTimeText(shown.content ?? shown.summary)
+                : null
+            }
             translate={
               offered && !translation.hidden
                 ? {

@@ -19,11 +19,14 @@ import type { ReactNode } from "react";
 import { AppLink } from "@/components/ui/app-link";
 import type { Item } from "@/lib/api/records";
 import { FeedIcon } from "@/components/ui/feed-icon";
+import { readStateSuffix, useReadStateTab } from "@/lib/stores/persisted";
 
 export interface HeaderProps {
   item: Item;
   title: string;
   time: string;
+  /** "<n> min read" when the user wants the estimate and the body has words. */
+  readingTime: string | null;
   translate: { shown: boolean; label: string; busy: boolean; onPress(): void } | null;
   narrate: { label: string; busy: boolean; playing: boolean; onPress(): void } | null;
 }
@@ -53,8 +56,10 @@ function HeaderButton({
   );
 }
 
-export function ReaderHeader({ item, title, time, translate, narrate }: HeaderProps) {
+export function ReaderHeader({ item, title, time, readingTime, translate, narrate }: HeaderProps) {
   const feed = item.feeds?.[0];
+  // Feed and tag links open the list on the read-state tab the user chose last.
+  const readTab = useReadStateTab((s) => s.tab);
   const views = (item.platform_metadata?.telegram as { views?: number } | undefined)?.views;
   return (
     <header className="mb-6">
@@ -67,7 +72,7 @@ export function ReaderHeader({ item, title, time, translate, narrate }: HeaderPr
               <span className="text-ink">{feed.title}</span>
             ) : (
               <AppLink
-                href={`/feeds/${encodeURIComponent(feed.id)}`}
+                href={`/feeds/${encodeURIComponent(feed.id)}${readStateSuffix(readTab)}`}
                 className="text-ink underline-offset-4 hover:underline"
               >
                 {feed.title}
@@ -77,6 +82,7 @@ export function ReaderHeader({ item, title, time, translate, narrate }: HeaderPr
         )}
         {item.author && item.author !== feed?.title && <span>{item.author}</span>}
         {time && <time dateTime={item.published_at ?? undefined}>{time}</time>}
+        {readingTime && <span>{readingTime}</span>}
         {typeof views === "number" && <span>{new Intl.NumberFormat("en-US").format(views)} views</span>}
         {translate?.shown && (
           <HeaderButton busy={translate.busy} icon={Languages} onPress={translate.onPress}>
@@ -94,7 +100,7 @@ export function ReaderHeader({ item, title, time, translate, narrate }: HeaderPr
           {item.tags!.map((tag) => (
             <li key={tag.id}>
               <AppLink
-                href={`/tags/${encodeURIComponent(tag.id)}`}
+                href={`/tags/${encodeURIComponent(tag.id)}${readStateSuffix(readTab)}`}
                 className="rounded-full bg-accent/12 px-2.5 py-1 text-xs text-ink hover:bg-accent/20"
               >
                 {tag.name}
