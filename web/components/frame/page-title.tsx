@@ -3,10 +3,39 @@
 import { useEffect, type ReactNode } from "react";
 import { clsx } from "clsx";
 
-/** Sets the document title to "<title> | Tarvine", again whenever it changes. */
+// The titles screens ask for, the latest last: the latest one holds, as a
+// plain assignment from each screen's effect would have it. One watcher for
+// all of them, so two screens shown at once cannot take turns forever.
+const claims: { title: string }[] = [];
+let headWatch: MutationObserver | null = null;
+
+function applyLatestTitle() {
+  const latest = claims.at(-1);
+  if (latest && document.title !== latest.title) document.title = latest.title;
+}
+
+/**
+ * Sets the document title to "<title> | Tarvine", again whenever it changes.
+ * After a navigation within the page the router writes the bundle's default
+ * title into the head later than the screen's effect runs, so the head is
+ * watched while a screen with a title is shown and its title put back.
+ */
 export function usePageTitle(title: string | null | undefined): void {
   useEffect(() => {
-    if (title) document.title = `${title} | Tarvine`;
+    if (!title) return;
+    const claim = { title: `${title} | Tarvine` };
+    claims.push(claim);
+    if (!headWatch) {
+      headWatch = new MutationObserver(applyLatestTitle);
+      headWatch.observe(document.head, { childList: true, subtree: true, characterData: true });
+    }
+    applyLatestTitle();
+    return () => {
+      claims.splice(claims.indexOf(claim), 1);
+      if (claims.length > 0) return applyLatestTitle();
+      headWatch?.disconnect();
+      headWatch = null;
+    };
   }, [title]);
 }
 
