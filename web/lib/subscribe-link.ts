@@ -27,6 +27,19 @@ export function discoverAddress(detail: DiscoverDetail | null | undefined, openS
   return query ? `/discover?${query}` : "/discover";
 }
 
+/** Asks a Discover screen already on view to open its search field. */
+export const DISCOVER_SEARCH_EVENT = "tarvine:discover-search";
+
+/**
+ * On Discover itself a link or a push to its own address reloads nothing, so
+ * the screen is asked to open its search instead. True when it was asked.
+ */
+export function openSearchInPlace(): boolean {
+  if (window.location.pathname.replace(/\/+$/, "") !== "/discover") return false;
+  window.dispatchEvent(new Event(DISCOVER_SEARCH_EVENT));
+  return true;
+}
+
 /**
  * The discovery address for a /subscribe hand-off link: `url`, `outlet` or
  * `podcast` (the first present), plus `source` and any `utm_*` keys.

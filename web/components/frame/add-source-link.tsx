@@ -7,7 +7,7 @@
 import { clsx } from "clsx";
 import { Plus } from "lucide-react";
 import { AppLink } from "@/components/ui/app-link";
-import { discoverAddress } from "@/lib/subscribe-link";
+import { discoverAddress, openSearchInPlace } from "@/lib/subscribe-link";
 
 export const ADD_SOURCE_HREF = discoverAddress(null, true);
 
@@ -26,7 +26,10 @@ export function AddSourceLink({
       href={ADD_SOURCE_HREF}
       title={TITLE}
       aria-label={variant === "rail" ? "Add" : undefined}
-      onClick={onNavigate}
+      onClick={(event) => {
+        if (openSearchInPlace()) event.preventDefault();
+        onNavigate?.();
+      }}
       className={clsx(
         "inline-flex items-center rounded-lg text-muted hover:text-ink focus-visible:outline-2 focus-visible:outline-accent",
         variant === "rail" ? "p-2 hover:bg-raised" : "gap-1 px-1.5 py-1 text-xs font-medium hover:bg-raised",

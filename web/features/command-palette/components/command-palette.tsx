@@ -8,7 +8,7 @@
 import { useEffect, useState } from "react";
 import { useRouter } from "next/navigation";
 import dynamic from "next/dynamic";
-import { OPEN_DISCOVER_EVENT, discoverAddress, type DiscoverDetail } from "@/lib/subscribe-link";
+import { OPEN_DISCOVER_EVENT, discoverAddress, openSearchInPlace, type DiscoverDetail } from "@/lib/subscribe-link";
 import { opensDiscover, togglesPalette } from "../lib/frame-keys";
 
 // Not part of the page's first load, but fetched as soon as the window is
@@ -45,7 +45,7 @@ export function CommandPalette() {
       } else if (opensDiscover(event)) {
         event.preventDefault();
         setOpen(false);
-        router.push(discoverAddress(null, true));
+        if (!openSearchInPlace()) router.push(discoverAddress(null, true));
       }
     };
     const onOpen = () => setOpen(true);

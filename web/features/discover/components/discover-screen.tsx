@@ -4,6 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { clsx } from "clsx";
 import { Screen } from "@/components/frame/page-title";
 import { Button } from "@/components/ui/button";
+import { DISCOVER_SEARCH_EVENT } from "@/lib/subscribe-link";
 import { usePreferences } from "@/lib/api/preferences";
 import { useSession } from "@/lib/auth/session";
 import { useCatalogList, useCatalogSearch, useCatalogTags, useTopicSection, type CatalogEntry } from "../api/catalog";
@@ -41,6 +42,16 @@ export function DiscoverScreen() {
   const flow = useSubscribeFlow(folderId);
   const { start, reset } = flow;
   useSlashFocus(field);
+
+  // "Add" or Ctrl+E pressed while this screen is shown.
+  useEffect(() => {
+    const openSearch = () => {
+      setSearchMode(true);
+      field.current?.focus();
+    };
+    window.addEventListener(DISCOVER_SEARCH_EVENT, openSearch);
+    return () => window.removeEventListener(DISCOVER_SEARCH_EVENT, openSearch);
+  }, []);
 
   // The query keys are read once; the one-off ones then leave the address bar.
   useEffect(() => {
