@@ -110,6 +110,7 @@ test("opml: preview, import with every count, failures explained, rollback, expo
     await expect(dialog.getByRole("listitem")).toHaveText([
       "0 New",
       "1 Subscribed",
+      "0 Duplicates",
       "1 Invalid",
     ]);
     await expect(dialog.getByRole("button")).toHaveText(["Close"]);
