@@ -51,6 +51,8 @@ export async function startService({ demo = false, trustedOrigins = [], env = {}
       ...process.env,
       TARVINE_SERVICE_PORT: String(port),
       TARVINE_SERVICE_DATA_DIR: dataDir,
+      // The service's keys, kept beside the test's data instead of in the user's configuration.
+      TARVINE_SERVICE_CONFIG_DIR: path.join(dataDir, "keys"),
       TARVINE_SERVICE_REFRESH_MINUTES: "0",
       TARVINE_SERVICE_SEED_DEMO: demo ? "1" : "0",
       TARVINE_SERVICE_EXTRA_ORIGINS: trustedOrigins.join(","),
