@@ -11,6 +11,7 @@ import { SecretHashes } from "../lib/keys.js";
 import { hashedSessionTokenAdapter } from "./hashed-session-tokens.js";
 import type { Mailbox } from "./mailbox.js";
 import { memoryRateLimitStore } from "./rate-limit.js";
+import { identityCheckPlugin } from "./identity-check.js";
 
 /** Better Auth shares the service's Kysely instance; `kind` tells it which SQL and column types to use. */
 export function authOptions(settings: Settings, db: Kysely<any>, kind: DatabaseTarget["kind"], mailbox: Mailbox) {
@@ -90,7 +91,11 @@ export function authOptions(settings: Settings, db: Kysely<any>, kind: DatabaseT
       // Passkeys cannot be bound to an IP address; the desktop page runs on localhost, so that is
       // the relying party whichever loopback address the service itself listens on.
       passkey({ rpID: isIP(origin.hostname) ? "localhost" : origin.hostname, rpName: "Tarvine", origin: [settings.publicOrigin, ...settings.corsOrigins] }),
-      apiKey({ enableSessionForAPIKeys: true, defaultPrefix: "tvk_" }),
+      // A key is checked by the reading API itself (requireUser) and is never a session: it cannot
+      // reach the authentication endpoints, list sessions, mint keys or change the account.
+      apiKey({ enableSessionForAPIKeys: false, defaultPrefix: "tvk_" }),
+      // Last, after the bearer plugin has turned a token into the session it names.
+      identityCheckPlugin(db),
     ],
   };
 }

@@ -1046,6 +1046,22 @@ const migrations: Record<string, Migration> = {
       await db.schema.dropIndex("story_items_by_story").execute();
     },
   },
+  // A session that has just confirmed who is using it (password, authenticator or e-mail code)
+  // may make sensitive changes for a short while. Kept in the database, not in one process, so
+  // every instance of the service sees the same confirmation.
+  "0032_identity_confirmations": {
+    async up(db: Kysely<any>) {
+      await db.schema
+        .createTable("identity_confirmations")
+        .addColumn("session_id", "text", (c) => c.primaryKey())
+        .addColumn("user_id", "text", (c) => c.notNull())
+        .addColumn("confirmed_until", "text", (c) => c.notNull())
+        .execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.dropTable("identity_confirmations").ifExists().execute();
+    },
+  },
 };
 
 /** The keys the service keeps stored secrets under; the migrations that convert old rows need them. */

@@ -276,6 +276,13 @@ export interface ReaderStoryRow {
   source_count: number;
 }
 
+/** A session's recent identity check: sensitive changes are allowed until `confirmed_until`. */
+export interface IdentityConfirmationRow {
+  session_id: string;
+  user_id: string;
+  confirmed_until: string;
+}
+
 /** Raised by triggers whenever anything a reader's story list shows may have changed (see migration 0029). */
 export interface ReaderVersionRow {
   user_id: string;
@@ -283,6 +290,7 @@ export interface ReaderVersionRow {
 }
 
 export interface Tables {
+  identity_confirmations: IdentityConfirmationRow;
   reader_versions: ReaderVersionRow;
   stories: StoryRow;
   story_items: StoryItemRow;

@@ -28,5 +28,7 @@ export interface Services {
 export type AppEnv = {
   Variables: {
     userId: string;
+    /** The session the request came with; null for a personal API key. */
+    sessionId: string | null;
   };
 };

@@ -1,7 +1,15 @@
 import type { MiddlewareHandler } from "hono";
+import type { Kysely } from "kysely";
 import type { Auth } from "../auth/auth.js";
+import { identityConfirmed, identityRequired } from "../auth/identity-check.js";
 import { ApiError } from "./errors.js";
 import type { AppEnv } from "./context.js";
+
+/** Who a request acts for: the user, and the session it came with (none for an API key). */
+export interface Caller {
+  userId: string;
+  sessionId: string | null;
+}
 
 /**
  * Whose bearer token is whose, remembered for a few seconds: the desktop shell sends the same
@@ -12,7 +20,7 @@ import type { AppEnv } from "./context.js";
  * believed for at most `ttlMs` longer.
  */
 export class SessionCache {
-  readonly #entries = new Map<string, { userId: string; until: number }>();
+  readonly #entries = new Map<string, { caller: Caller; until: number }>();
   #generation = 0;
 
   constructor(
@@ -26,21 +34,21 @@ export class SessionCache {
     return this.#generation;
   }
 
-  userFor(token: string): string | undefined {
+  callerFor(token: string): Caller | undefined {
     const entry = this.#entries.get(token);
     if (!entry) return undefined;
     if (entry.until <= this.now()) {
       this.#entries.delete(token);
       return undefined;
     }
-    return entry.userId;
+    return entry.caller;
   }
 
-  remember(token: string, userId: string, expiresAt: Date, generation: number): void {
+  remember(token: string, caller: Caller, expiresAt: Date, generation: number): void {
     if (generation !== this.#generation) return;
     if (this.#entries.size >= this.maxEntries) this.#entries.clear();
     const until = Math.min(this.now() + this.ttlMs, expiresAt.getTime());
-    this.#entries.set(token, { userId, until });
+    this.#entries.set(token, { caller, until });
   }
 
   forgetAll(): void {
@@ -49,32 +57,63 @@ export class SessionCache {
   }
 }
 
-/** The session the request's headers carry (token, cookie or API key); 401 when there is none. */
+/** The session the request's headers carry (token or cookie); 401 when there is none. */
 export async function signedInSession(auth: Auth, headers: Headers) {
   const session = await auth.api.getSession({ headers }).catch(() => null);
   if (!session?.user) throw new ApiError(401, "UNAUTHORIZED", "Authentication required");
   return session;
 }
 
+/** The owner of a personal API key; 401 for an unknown, disabled or expired key, 429 when it is used up. */
+async function apiKeyOwner(auth: Auth, key: string): Promise<string> {
+  const checked = await auth.api.verifyApiKey({ body: { key } }).catch(() => null);
+  if (checked?.valid && checked.key) return checked.key.referenceId;
+  const code = checked?.error?.code;
+  if (code === "RATE_LIMITED" || code === "USAGE_EXCEEDED") throw new ApiError(429, "TOO_MANY_REQUESTS", "This API key has been used too often; try again later");
+  throw new ApiError(401, "UNAUTHORIZED", "Invalid API key");
+}
+
 /**
- * Resolves the user from the bearer token (the desktop shell), the session cookie (browser mode) or
- * an API key; answers 401 with the error body when none is valid. Bearer tokens are remembered in
- * `cache` when one is given.
+ * Resolves the caller from the bearer token (the desktop shell), the session cookie (browser mode)
+ * or a personal API key (`x-api-key`, scripts: the reading API only, never a session); answers 401
+ * with the error body when none is valid. Bearer tokens are remembered in `cache` when one is given.
  */
 export function requireUser(auth: Auth, cache?: SessionCache): MiddlewareHandler<AppEnv> {
   return async (c, next) => {
+    const key = c.req.header("x-api-key");
+    if (key) {
+      c.set("userId", await apiKeyOwner(auth, key));
+      c.set("sessionId", null);
+      await next();
+      return;
+    }
     const authorization = c.req.header("authorization");
     const bearer = authorization?.startsWith("Bearer ") ? authorization : undefined;
-    const known = bearer && cache?.userFor(bearer);
+    const known = bearer && cache?.callerFor(bearer);
     if (known) {
-      c.set("userId", known);
+      c.set("userId", known.userId);
+      c.set("sessionId", known.sessionId);
       await next();
       return;
     }
     const generation = cache?.generation ?? 0;
     const session = await signedInSession(auth, c.req.raw.headers);
-    if (bearer && cache) cache.remember(bearer, session.user.id, new Date(session.session.expiresAt), generation);
-    c.set("userId", session.user.id);
+    const caller = { userId: session.user.id, sessionId: session.session.id };
+    if (bearer && cache) cache.remember(bearer, caller, new Date(session.session.expiresAt), generation);
+    c.set("userId", caller.userId);
+    c.set("sessionId", caller.sessionId);
+    await next();
+  };
+}
+
+/**
+ * For the reading API's account-level actions (linking a service, deleting a webhook): only a
+ * session that confirmed its user's identity in the last minutes, never an API key.
+ */
+export function requireConfirmedIdentity(db: Kysely<any>): MiddlewareHandler<AppEnv> {
+  return async (c, next) => {
+    const sessionId = c.get("sessionId");
+    if (!sessionId || !(await identityConfirmed(db, sessionId))) throw identityRequired();
     await next();
   };
 }

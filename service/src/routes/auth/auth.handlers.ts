@@ -4,18 +4,32 @@ import { signedInSession } from "../../lib/session.js";
 import { isAllowedDestination, readCookie, SESSION_COOKIE } from "../../auth/cookieless.js";
 import { revokeSessionById } from "../../auth/hashed-session-tokens.js";
 import { memoryRateLimitStore } from "../../auth/rate-limit.js";
+import { confirmIdentity, identityConfirmed, identityRequired } from "../../auth/identity-check.js";
+
+/**
+ * Better Auth's own checks that the page's identity dialog uses besides the password: the
+ * authenticator or a backup code (two-factor accounts), and a code mailed to the account's address
+ * (accounts without a password). Passed by a signed-in session, each confirms its user.
+ */
+const IDENTITY_CHECKS = new Set(["/two-factor/verify-totp", "/two-factor/verify-backup-code", "/email-otp/check-verification-otp"]);
 
 /**
  * The account endpoints the pages call beside Better Auth's own. Each acts for the session the
  * request's headers carry.
  */
-export function accountHandlers({ auth, settings }: Pick<Services, "auth" | "settings">) {
+export function accountHandlers({ auth, settings, db }: Pick<Services, "auth" | "settings" | "db">) {
   // Checking a password is as much a guess at it as signing in is, so it shares sign-in's budget.
   // Counted per account: whoever holds a session must not be able to guess its password freely.
   const identityChecks = memoryRateLimitStore();
   const identityRule = { window: settings.rateLimit.window, max: settings.rateLimit.signInMax };
 
   const sessionOf = (headers: Headers) => signedInSession(auth, headers);
+  /** The signed-in session, refused unless it confirmed its user's identity in the last minutes. */
+  const confirmedSessionOf = async (headers: Headers) => {
+    const s = await sessionOf(headers);
+    if (!(await identityConfirmed(db, s.session.id))) throw identityRequired();
+    return s;
+  };
 
   return {
     /**
@@ -36,7 +50,7 @@ export function accountHandlers({ auth, settings }: Pick<Services, "auth" | "set
 
     /** Checks the session's password; answers how long to wait instead when checked too often. */
     async verifyIdentity(headers: Headers, password: string): Promise<{ status: true } | { retryAfter: number | null }> {
-      const { user } = await sessionOf(headers);
+      const { user, session } = await sessionOf(headers);
       if (settings.rateLimit.enabled) {
         const { allowed, retryAfter } = await identityChecks.consume(`verify-identity:${user.id}`, identityRule);
         if (!allowed) return { retryAfter };
@@ -48,6 +62,7 @@ export function accountHandlers({ auth, settings }: Pick<Services, "auth" | "set
       } catch {
         throw new ApiError(400, "Invalid password", "Invalid password");
       }
+      await confirmIdentity(db, { id: session.id, userId: user.id });
       return { status: true };
     },
 
@@ -55,7 +70,7 @@ export function accountHandlers({ auth, settings }: Pick<Services, "auth" | "set
     // passkey, a linked account or an e-mail code set one here. An existing password is changed
     // with the current one instead, never overwritten.
     async setPassword(headers: Headers, newPassword: string) {
-      await sessionOf(headers);
+      await confirmedSessionOf(headers);
       await auth.api.setPassword({ headers, body: { newPassword } });
       return { status: true };
     },
@@ -85,8 +100,29 @@ export function accountHandlers({ auth, settings }: Pick<Services, "auth" | "set
     },
 
     async createApiKey(headers: Headers, name: string) {
-      const s = await sessionOf(headers);
+      const s = await confirmedSessionOf(headers);
       return auth.api.createApiKey({ body: { name, userId: s.user.id } });
+    },
+
+    /**
+     * Runs one of Better Auth's requests (`run`); when it is one of the identity checks and a
+     * signed-in session passed it, marks that session confirmed. Turning two-factor sign-in on
+     * replaces the session: the one handed out in `set-auth-token` is then the one marked.
+     */
+    async confirmingIdentity(path: string, headers: Headers, body: unknown, run: () => Promise<Response>): Promise<Response> {
+      if (!IDENTITY_CHECKS.has(path)) return run();
+      const asking = await auth.api.getSession({ headers }).catch(() => null);
+      const answer = await run();
+      if (!asking || !answer.ok) return answer;
+      if (path === "/email-otp/check-verification-otp") {
+        // Only a code the page asked for to confirm this very account's address counts.
+        const { email, type } = (body ?? {}) as { email?: unknown; type?: unknown };
+        if (type !== "sign-in" || typeof email !== "string" || email.trim().toLowerCase() !== asking.user.email.toLowerCase()) return answer;
+      }
+      const token = answer.headers.get("set-auth-token");
+      const now = token ? await auth.api.getSession({ headers: new Headers({ authorization: `Bearer ${token}` }) }).catch(() => null) : asking;
+      if (now?.user.id === asking.user.id) await confirmIdentity(db, { id: now.session.id, userId: now.user.id });
+      return answer;
     },
   };
 }

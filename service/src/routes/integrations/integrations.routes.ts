@@ -4,14 +4,17 @@ import type { AppEnv, Services } from "../../lib/context.js";
 import { notFound } from "../../lib/errors.js";
 import { isService, SERVICES } from "../../integrations/read-later.js";
 import { jsonBody, nowIso } from "../../lib/validate.js";
+import { requireConfirmedIdentity } from "../../lib/session.js";
 
 /** Linked read-later services. Credentials are kept sealed and never sent back to the page. */
-export function integrationRoutes({ readLater }: Services) {
+export function integrationRoutes({ readLater, db }: Services) {
   const app = new Hono<AppEnv>();
 
   app.get("/", async (c) => c.json({ data: await readLater.links(c.get("userId")) }));
 
-  app.post("/:service", async (c) => {
+  // Linking hands the service credentials that act for the user elsewhere: only after the user
+  // has confirmed who they are, never with an API key.
+  app.post("/:service", requireConfirmedIdentity(db), async (c) => {
     const service = c.req.param("service");
     if (!isService(service)) throw notFound("Integration service");
     const { config } = await jsonBody(c, z.object({ config: SERVICES[service].config }));

@@ -2,6 +2,7 @@ import { Hono } from "hono";
 import { z } from "zod";
 import type { AppEnv, Services } from "../../lib/context.js";
 import { jsonBody, limitParam, queryOf } from "../../lib/validate.js";
+import { requireConfirmedIdentity } from "../../lib/session.js";
 import { WEBHOOK_EVENTS } from "../../webhooks/dispatcher.js";
 import { webhookHandlers } from "./webhooks.handlers.js";
 
@@ -45,7 +46,8 @@ export function webhookRoutes(services: Services) {
     return c.json(await hooks.change(hook, body));
   });
 
-  app.delete("/:id", async (c) => c.json(await hooks.remove(await hooks.find(c.get("userId"), c.req.param("id")))));
+  // Deleting loses the delivery log for good: only after the user has confirmed who they are.
+  app.delete("/:id", requireConfirmedIdentity(services.db), async (c) => c.json(await hooks.remove(await hooks.find(c.get("userId"), c.req.param("id")))));
 
   app.get("/:id/stats", async (c) => c.json(await hooks.stats(await hooks.find(c.get("userId"), c.req.param("id")))));
 
