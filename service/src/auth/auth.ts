@@ -94,8 +94,7 @@ export function authOptions(settings: Settings, db: Kysely<any>, kind: DatabaseT
       // A key is checked by the reading API itself (requireUser) and is never a session: it cannot
       // reach the authentication endpoints, list sessions, mint keys or change the account.
       apiKey({ enableSessionForAPIKeys: false, defaultPrefix: "tvk_" }),
-      // Last, after the bearer plugin has turned a token into the session it names.
-      identityCheckPlugin(db),
+      identityCheckPlugin(),
     ],
   };
 }

@@ -4,8 +4,9 @@
 // an authenticator or backup code, or a code mailed to the account's address) marks the session
 // for a few minutes; the mark lives in the database so that every instance of the service sees it.
 import type { BetterAuthPlugin } from "better-auth";
-import { APIError, createAuthMiddleware, getSessionFromCtx } from "better-auth/api";
+import { APIError, createAuthMiddleware } from "better-auth/api";
 import type { Kysely } from "kysely";
+import { randomBytes } from "node:crypto";
 import { ApiError } from "../lib/errors.js";
 
 /** How long a confirmation lasts. */
@@ -58,12 +59,24 @@ export async function identityConfirmed(db: Kysely<any>, sessionId: string, now 
 /** The service's refusal of a sensitive change made without a recent confirmation. */
 export const identityRequired = () => new ApiError(403, IDENTITY_REQUIRED, IDENTITY_REQUIRED_MESSAGE, IDENTITY_REQUIRED_DETAIL);
 
+// Whether the session of a request to Better Auth has confirmed its identity is looked up by the
+// service's own wrapper around Better Auth (which resolves the session exactly as the endpoint
+// will, bearer token included) and handed on in this header, whose value no client can know.
+const CHECK_HEADER = "x-tarvine-identity-check";
+const checkSecret = randomBytes(24).toString("hex");
+export type IdentityState = "confirmed" | "unconfirmed" | "signed-out";
+
+/** Puts the request's identity state on the headers sent on to Better Auth, replacing any a client sent. */
+export function passIdentityState(headers: Headers, state: IdentityState) {
+  headers.set(CHECK_HEADER, `${checkSecret} ${state}`);
+}
+
 /**
- * Refuses Better Auth's sensitive endpoints to sessions without a recent confirmation. A plugin,
- * listed after the bearer plugin, so that its hook sees the session a bearer token names; requests
+ * Refuses Better Auth's sensitive endpoints to sessions without a recent confirmation. The hook
+ * matches the endpoint Better Auth itself resolved, so no spelling of its path slips past; requests
  * made by the service's own code (no HTTP request) are checked by that code.
  */
-export function identityCheckPlugin(db: Kysely<any>): BetterAuthPlugin {
+export function identityCheckPlugin(): BetterAuthPlugin {
   return {
     id: "identity-check",
     hooks: {
@@ -71,11 +84,10 @@ export function identityCheckPlugin(db: Kysely<any>): BetterAuthPlugin {
         {
           matcher: (ctx) => Boolean(ctx.request) && SENSITIVE_AUTH_PATHS.has(ctx.path ?? ""),
           handler: createAuthMiddleware(async (ctx) => {
-            const session = await getSessionFromCtx(ctx).catch(() => null);
-            if (!session) throw new APIError("UNAUTHORIZED", { code: "UNAUTHORIZED", message: "Authentication required" });
-            if (!(await identityConfirmed(db, session.session.id))) {
-              throw new APIError("FORBIDDEN", { code: IDENTITY_REQUIRED, message: IDENTITY_REQUIRED_MESSAGE, detail: IDENTITY_REQUIRED_DETAIL });
-            }
+            const state = ctx.request?.headers.get(CHECK_HEADER);
+            if (state === `${checkSecret} confirmed`) return;
+            if (state === `${checkSecret} signed-out`) throw new APIError("UNAUTHORIZED", { code: "UNAUTHORIZED", message: "Authentication required" });
+            throw new APIError("FORBIDDEN", { code: IDENTITY_REQUIRED, message: IDENTITY_REQUIRED_MESSAGE, detail: IDENTITY_REQUIRED_DETAIL });
           }),
         },
       ],

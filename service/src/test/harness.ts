@@ -6,6 +6,7 @@ import { inject } from "vitest";
 import type { DatabaseTarget } from "../db/database.js";
 import type { Settings } from "../env.js";
 import { createService, type Service, type ServiceOptions } from "../service.js";
+import { confirmIdentity } from "../auth/identity-check.js";
 
 export interface TestService extends Service {
   logs: string[];
@@ -221,10 +222,18 @@ let quick = 0;
  * password hashing of a real sign-up, which the authentication tests cover, so that tests of the
  * reading API stay fast. The raw session token is a valid bearer token.
  */
-export async function quickUser(svc: TestService) {
+export async function quickUser(svc: TestService, opts: { confirmed?: boolean } = {}) {
   const ctx = await svc.auth.$context;
   const email = `quick${++quick}-${process.pid}-${Date.now()}@example.test`;
   const user = await ctx.internalAdapter.createUser({ email, name: "", emailVerified: true }, { method: "admin" });
   const session = await ctx.internalAdapter.createSession(user.id);
+  // A session that has just confirmed its identity, for tests of the sensitive changes it allows.
+  if (opts.confirmed) await confirmIdentity(svc.db, { id: session.id, userId: user.id });
   return { email, token: session.token, userId: user.id };
+}
+
+/** Confirms the identity of a signed-in user's session with the password, as the page's dialog does. */
+export async function confirmByPassword(svc: TestService, u: { token: string; password: string }) {
+  const res = await svc.call("POST", "/api/auth/verify-identity", { token: u.token, body: { password: u.password } });
+  if (res.status !== 200) throw new Error(`identity check failed: ${res.status} ${await res.text()}`);
 }

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { totp } from "../../../../contract/testing/totp.js";
-import { quickUser, signedInUser, startTestService, type TestService } from "../../test/harness.js";
+import { confirmByPassword, quickUser, signedInUser, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
 beforeAll(async () => {
@@ -14,6 +14,7 @@ afterAll(async () => {
 describe("second factor without cookies", () => {
   it("enables TOTP, then a sign-in needs the code sent with the ticket header", async () => {
     const u = await signedInUser(svc);
+    await confirmByPassword(svc, u);
     const enable = await svc.json("POST", "/api/auth/two-factor/enable", { token: u.token, body: { password: u.password } });
     expect(enable.status).toBe(200);
     expect(enable.body.backupCodes.length).toBeGreaterThan(0);
@@ -99,6 +100,7 @@ describe("account endpoints the pages call", () => {
 
   it("creates an API key shown once, which then opens the API", async () => {
     const u = await signedInUser(svc);
+    await confirmByPassword(svc, u);
     const created = await svc.json("POST", "/api/auth/my-api-key/create", { token: u.token, body: { name: "scripts" } });
     expect(created.status).toBe(200);
     expect(created.body.key).toMatch(/^tvk_/);
@@ -227,6 +229,7 @@ describe("closing an account", () => {
     const { seedFeed } = await import("../../test/harness.js");
     await seedFeed(svc, u.userId, { title: `Closing ${u.userId}`, count: 3 });
     await svc.json("POST", "/v1/folders", { token: u.token, body: { name: "Mine" } });
+    await confirmByPassword(svc, u);
     const res = await svc.json("POST", "/api/auth/delete-user", { token: u.token, body: { password: u.password } });
     expect(res.status).toBe(200);
     expect((await svc.call("GET", "/v1/sidebar", { token: u.token })).status).toBe(401);
@@ -239,7 +242,7 @@ describe("closing an account", () => {
 
 describe("accounts without a password", () => {
   it("sets a first password once, which then signs in and shows as a linked account", async () => {
-    const u = await quickUser(svc);
+    const u = await quickUser(svc, { confirmed: true });
     const accounts = async () => (await svc.json("GET", "/api/auth/list-accounts", { token: u.token })).body.map((a: any) => a.providerId);
     expect(await accounts()).toEqual([]);
     for (const [body, status] of [
@@ -272,7 +275,7 @@ describe("accounts without a password", () => {
   });
 
   it("turns two-factor sign-in on without a password only for accounts that have none", async () => {
-    const passwordless = await quickUser(svc);
+    const passwordless = await quickUser(svc, { confirmed: true });
     const on = await svc.json("POST", "/api/auth/two-factor/enable", { token: passwordless.token, body: {} });
     expect(on.status).toBe(200);
     const secret = new URL(on.body.totpURI).searchParams.get("secret")!;
@@ -285,6 +288,7 @@ describe("accounts without a password", () => {
     expect(codes.body.backupCodes.length).toBeGreaterThan(0);
 
     const withPassword = await signedInUser(svc);
+    await confirmByPassword(svc, withPassword);
     const refused = await svc.json("POST", "/api/auth/two-factor/enable", { token: withPassword.token, body: {} });
     expect(refused.status).toBe(400);
     const wrong = await svc.json("POST", "/api/auth/two-factor/enable", { token: withPassword.token, body: { password: "not the password" } });

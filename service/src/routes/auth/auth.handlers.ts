@@ -4,7 +4,7 @@ import { signedInSession } from "../../lib/session.js";
 import { isAllowedDestination, readCookie, SESSION_COOKIE } from "../../auth/cookieless.js";
 import { revokeSessionById } from "../../auth/hashed-session-tokens.js";
 import { memoryRateLimitStore } from "../../auth/rate-limit.js";
-import { confirmIdentity, identityConfirmed, identityRequired } from "../../auth/identity-check.js";
+import { confirmIdentity, identityConfirmed, identityRequired, passIdentityState } from "../../auth/identity-check.js";
 
 /**
  * Better Auth's own checks that the page's identity dialog uses besides the password: the
@@ -102,6 +102,17 @@ export function accountHandlers({ auth, settings, db }: Pick<Services, "auth" | 
     async createApiKey(headers: Headers, name: string) {
       const s = await confirmedSessionOf(headers);
       return auth.api.createApiKey({ body: { name, userId: s.user.id } });
+    },
+
+    /**
+     * Tells Better Auth (on the headers passed on to it) whether the request's session confirmed its
+     * identity recently, for the sensitive endpoints to check. Looked up only for signed-in changes.
+     */
+    async passIdentityState(method: string, headers: Headers) {
+      const signedIn = method === "POST" && (headers.has("authorization") || headers.has("cookie"));
+      const session = signedIn ? await auth.api.getSession({ headers }).catch(() => null) : null;
+      if (!session) return passIdentityState(headers, "signed-out");
+      passIdentityState(headers, (await identityConfirmed(db, session.session.id)) ? "confirmed" : "unconfirmed");
     },
 
     /**

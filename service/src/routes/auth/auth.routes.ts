@@ -56,6 +56,7 @@ export function authRoutes(services: Services) {
     // Rate limits are kept per client address: take it from the socket, never from the client.
     headers.set("x-forwarded-for", remoteAddress(c));
     ticketAsCookie(headers);
+    await account.passIdentityState(c.req.method, headers);
     const path = c.req.path.replace(/^\/api\/auth/, "");
     const body = c.req.method === "POST" ? await c.req.raw.clone().json().catch(() => null) : null;
     const answer = await account.confirmingIdentity(path, headers, body, () => auth.handler(new Request(c.req.raw, { headers })));

@@ -21,7 +21,7 @@ afterAll(async () => {
 });
 
 async function linkedUser(links: Record<string, unknown>) {
-  const u = await quickUser(svc);
+  const u = await quickUser(svc, { confirmed: true });
   for (const [service, config] of Object.entries(links)) {
     expect((await svc.json("POST", `/v1/integrations/${service}`, { token: u.token, body: { config } })).status).toBe(201);
   }
@@ -31,7 +31,7 @@ async function linkedUser(links: Record<string, unknown>) {
 
 describe("read-later integrations", () => {
   it("validates links per service and never returns or stores credentials in the clear", async () => {
-    const u = await quickUser(svc);
+    const u = await quickUser(svc, { confirmed: true });
     const cases: [string, unknown, number][] = [
       ["readwise", { config: { access_token: "rw-secret-token" } }, 201],
       ["readwise", { config: {} }, 400],
@@ -101,7 +101,7 @@ describe("read-later integrations", () => {
 
   it("answers errors for unknown services, services not linked, other users' items and an unreachable service", async () => {
     const u = await linkedUser({ readwise: { access_token: "rw-3" } });
-    const stranger = await quickUser(svc);
+    const stranger = await quickUser(svc, { confirmed: true });
     await svc.json("POST", "/v1/integrations/readwise", { token: stranger.token, body: { config: { access_token: "x" } } });
     const cases: [string, string, number, string][] = [
       [u.token, `/v1/items/${u.item.id}/read-later?service=pocket`, 400, "BAD_REQUEST"],
@@ -115,7 +115,7 @@ describe("read-later integrations", () => {
 
     const down = await startTestService({ readLaterBase: "http://127.0.0.1:9/services", fetchAllowOrigins: ["http://127.0.0.1:9"] });
     try {
-      const v = await quickUser(down);
+      const v = await quickUser(down, { confirmed: true });
       const { items } = await seedFeed(down, v.userId, { title: "Down", count: 1 });
       await down.json("POST", "/v1/integrations/readwise", { token: v.token, body: { config: { access_token: "rw" } } });
       const send = await down.json("POST", `/v1/items/${items[0].id}/read-later?service=readwise`, { token: v.token });
@@ -130,7 +130,7 @@ describe("read-later integrations", () => {
   it("reaches the stand-in the service serves itself when no other is configured", async () => {
     const own = await startTestService();
     try {
-      const v = await quickUser(own);
+      const v = await quickUser(own, { confirmed: true });
       const { items } = await seedFeed(own, v.userId, { title: "Own", count: 1 });
       await own.json("POST", "/v1/integrations/readwise", { token: v.token, body: { config: { access_token: "rw" } } });
       expect(await own.json("POST", `/v1/items/${items[0].id}/read-later?service=readwise`, { token: v.token })).toMatchObject({ status: 200, body: { message: "Sent to Readwise" } });

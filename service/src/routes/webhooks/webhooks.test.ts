@@ -177,7 +177,7 @@ describe("webhooks", () => {
   });
 
   it(`switches a webhook off after ${DISABLE_AFTER} failed attempts in a row, ends its retries, and resumes on request`, async () => {
-    const u = await quickUser(svc);
+    const u = await quickUser(svc, { confirmed: true });
     const hook = await createHook(u.token, "/fail", ["article.starred"]);
     const events: string[] = [];
     const stop = svc.hub.subscribe(u.userId, (e) => events.push(e.name));
