@@ -28,8 +28,8 @@ export function PasswordRow({
     <SettingRow label="Password" hint="Account sign-in password">
       <Button
         variant="secondary"
-        // Changing takes the current password anyway; setting a first one needs another proof.
-        onClick={() => (hasPassword ? setOpen(true) : runVerified(() => setOpen(true)))}
+        // The service allows a password change only to a session that has just confirmed its identity.
+        onClick={() => runVerified(() => setOpen(true))}
       >
         {action}
       </Button>

@@ -65,6 +65,9 @@ function CreateKeyDialog({
       description="Name your key so you can tell keys apart"
     >
       <form onSubmit={submit} className="space-y-4">
+        <p className="text-sm text-muted">
+          A key reads and changes your reading library through /v1; it cannot change your account.
+        </p>
         <TextField
           label="Name"
           name="name"
