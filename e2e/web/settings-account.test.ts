@@ -100,6 +100,7 @@ test("sessions, password, two-factor sign-in and closing the account", async ({ 
 
   await test.step("change the password", async () => {
     await page.getByRole("button", { name: "Change Password" }).click();
+    await confirmIdentity(page, FIRST_PASSWORD);
     const dialog = page.getByRole("dialog", { name: "Change Password" });
     await dialog.getByLabel("Current password").fill("not my password");
     await dialog.getByLabel("New password").fill(NEW_PASSWORD);
@@ -112,6 +113,10 @@ test("sessions, password, two-factor sign-in and closing the account", async ({ 
 
     // Again from the keyboard alone: the dialog opens on its first field and Enter submits.
     await page.getByRole("button", { name: "Change Password" }).focus();
+    await page.keyboard.press("Enter");
+    // The identity check comes first, on its password field.
+    await expect(page.getByRole("dialog", { name: "Confirm Your Identity" }).getByLabel("Password")).toBeFocused();
+    await page.keyboard.type(FIRST_PASSWORD);
     await page.keyboard.press("Enter");
     await expect(dialog.getByLabel("Current password")).toBeFocused();
     await page.keyboard.type(FIRST_PASSWORD);
