@@ -67,7 +67,10 @@ export async function signedInSession(auth: Auth, headers: Headers) {
 /** The owner of a personal API key; 401 for an unknown, disabled or expired key, 429 when it is used up. */
 async function apiKeyOwner(auth: Auth, key: string): Promise<string> {
   const checked = await auth.api.verifyApiKey({ body: { key } }).catch(() => null);
-  if (checked?.valid && checked.key) return checked.key.referenceId;
+  // A closed account's keys stay in Better Auth's table; they open nothing.
+  if (checked?.valid && checked.key && (await (await auth.$context).internalAdapter.findUserById(checked.key.referenceId))) {
+    return checked.key.referenceId;
+  }
   const code = checked?.error?.code;
   if (code === "RATE_LIMITED" || code === "USAGE_EXCEEDED") throw new ApiError(429, "TOO_MANY_REQUESTS", "This API key has been used too often; try again later");
   throw new ApiError(401, "UNAUTHORIZED", "Invalid API key");

@@ -162,6 +162,15 @@ describe("API keys reach the reading API only", () => {
     await res.body?.cancel();
   });
 
+  it("stops with its account", async () => {
+    const u = await signedInUser(svc);
+    await confirmByPassword(svc, u);
+    const key = (await svc.json("POST", "/api/auth/my-api-key/create", { token: u.token, body: { name: "k" } })).body.key;
+    expect((await svc.call("GET", "/v1/sidebar", { headers: { "x-api-key": key } })).status).toBe(200);
+    expect((await svc.call("POST", "/api/auth/delete-user", { token: u.token, body: { password: u.password } })).status).toBe(200);
+    expect((await svc.call("GET", "/v1/sidebar", { headers: { "x-api-key": key } })).status).toBe(401);
+  });
+
   it("is not a session", async () => {
     const session = await svc.json("GET", "/api/auth/get-session", { headers: { "x-api-key": await newKey() } });
     expect(session.body).toBeNull();
