@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { IdentityDialog } from "./identity-dialog";
+import { IdentityDialog, type IdentityDialogProps } from "./identity-dialog";
 import { fakeAuthService, json, type Route } from "@/lib/testing/fake-auth-service";
 
 const EMAIL = "ada@example.com";
@@ -22,11 +23,26 @@ function account(
   });
 }
 
+/** The dialog as the screens hold it: open until it asks to close. */
+function Opened(props: Omit<IdentityDialogProps, "open">) {
+  const [open, setOpen] = useState(true);
+  return (
+    <IdentityDialog
+      {...props}
+      open={open}
+      onOpenChange={(next) => {
+        props.onOpenChange(next);
+        setOpen(next);
+      }}
+    />
+  );
+}
+
 /** Opens the dialog and waits for it: its first opening loads the dialog. */
 async function open(props: { requirePassword?: boolean } = {}) {
   const onVerified = vi.fn();
   const onOpenChange = vi.fn();
-  render(<IdentityDialog open onOpenChange={onOpenChange} onVerified={onVerified} {...props} />);
+  render(<Opened onOpenChange={onOpenChange} onVerified={onVerified} {...props} />);
   await screen.findByRole("dialog", { name: "Confirm Your Identity" });
   return { onVerified, onOpenChange };
 }
@@ -132,6 +148,26 @@ describe("the password check", () => {
     expect(service.to("/verify-identity")[0]).toMatchObject({ method: "POST", body: { password: "correct horse" } });
     // Calls that take the password again get it from the answer.
     expect(onVerified).toHaveBeenCalledWith({ password: "correct horse" });
+  });
+
+  it("runs the guarded action once it has closed and given focus back, so a dialog it opens keeps the focus", async () => {
+    account({ twoFactor: false, accounts: [CREDENTIAL] }, { "/verify-identity": () => json(200, { status: true }) });
+    const opener = document.createElement("button");
+    document.body.append(opener);
+    opener.focus();
+    const seen: Array<{ dialogOpen: boolean; focused: boolean }> = [];
+    const { onVerified } = await open();
+    onVerified.mockImplementation(() =>
+      seen.push({
+        dialogOpen: screen.queryByRole("dialog", { name: "Confirm Your Identity" }) !== null,
+        focused: document.activeElement === opener,
+      }),
+    );
+    fireEvent.change(await field("Password"), { target: { value: "correct horse" } });
+    confirm();
+    await waitFor(() => expect(onVerified).toHaveBeenCalledOnce());
+    expect(seen).toEqual([{ dialogOpen: false, focused: true }]);
+    opener.remove();
   });
 });
 

@@ -4,7 +4,7 @@
 // when two-factor sign-in is on, else the password when the account has one,
 // else a code mailed to the account's address.
 
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { loadAuthClient } from "@/lib/auth/load-client";
 import { authFetch } from "@/lib/auth/request";
 import { Button } from "@/components/ui/button";
@@ -67,6 +67,9 @@ export function IdentityDialog({
   const [backup, setBackup] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  // The guarded action often opens a dialog of its own. It runs once this one has closed and given
+  // focus back, so that the next dialog opens from the same element and takes the focus itself.
+  const afterClose = useRef<(() => void) | null>(null);
 
   useEffect(() => {
     if (!open) return;
@@ -146,8 +149,11 @@ export function IdentityDialog({
       setError(failure);
       return;
     }
+    const answer: IdentityAnswer = method === "password" ? { password: value } : {};
+    // This render's callback: the caller may forget its pending action when told the dialog closed.
+    const done = onVerified;
+    afterClose.current = () => done(answer);
     onOpenChange(false);
-    onVerified(method === "password" ? { password: value } : {});
   }
 
   return (
@@ -158,6 +164,14 @@ export function IdentityDialog({
       description={description}
       size="sm"
       closeButton={false}
+      contentProps={{
+        onCloseAutoFocus: () => {
+          const run = afterClose.current;
+          afterClose.current = null;
+          // Called just before the panel puts the focus back: run right after it.
+          if (run) queueMicrotask(run);
+        },
+      }}
     >
       <form onSubmit={verify} className="space-y-4">
         {method === "password" && (
