@@ -116,18 +116,20 @@ export function accountHandlers({ auth, settings, db }: Pick<Services, "auth" | 
     },
 
     /**
-     * Runs one of Better Auth's requests (`run`); when it is one of the identity checks and a
-     * signed-in session passed it, marks that session confirmed. Turning two-factor sign-in on
-     * replaces the session: the one handed out in `set-auth-token` is then the one marked.
+     * Runs one of Better Auth's requests (`run`; `readBody` reads a copy of its JSON body before);
+     * when it is one of the identity checks and a signed-in session passed it, marks that session
+     * confirmed. Turning two-factor sign-in on replaces the session: the one handed out in
+     * `set-auth-token` is then the one marked.
      */
-    async confirmingIdentity(path: string, headers: Headers, body: unknown, run: () => Promise<Response>): Promise<Response> {
+    async confirmingIdentity(path: string, headers: Headers, readBody: () => Promise<unknown>, run: () => Promise<Response>): Promise<Response> {
       if (!IDENTITY_CHECKS.has(path)) return run();
       const asking = await auth.api.getSession({ headers }).catch(() => null);
+      const body = (await readBody()) ?? {};
       const answer = await run();
       if (!asking || !answer.ok) return answer;
       if (path === "/email-otp/check-verification-otp") {
         // Only a code the page asked for to confirm this very account's address counts.
-        const { email, type } = (body ?? {}) as { email?: unknown; type?: unknown };
+        const { email, type } = body as { email?: unknown; type?: unknown };
         if (type !== "sign-in" || typeof email !== "string" || email.trim().toLowerCase() !== asking.user.email.toLowerCase()) return answer;
       }
       const token = answer.headers.get("set-auth-token");

@@ -58,8 +58,8 @@ export function authRoutes(services: Services) {
     ticketAsCookie(headers);
     await account.passIdentityState(c.req.method, headers);
     const path = c.req.path.replace(/^\/api\/auth/, "");
-    const body = c.req.method === "POST" ? await c.req.raw.clone().json().catch(() => null) : null;
-    const answer = await account.confirmingIdentity(path, headers, body, () => auth.handler(new Request(c.req.raw, { headers })));
+    const readBody = () => c.req.raw.clone().json().catch(() => null);
+    const answer = await account.confirmingIdentity(path, headers, readBody, () => auth.handler(new Request(c.req.raw, { headers })));
     return adaptResponse(answer);
   });
 
