@@ -5,6 +5,9 @@ async function enableTwoFactor(serviceOrigin: string, email: string, password: s
   const json = { "content-type": "application/json", origin: serviceOrigin };
   const signIn = await fetch(`${serviceOrigin}/api/auth/sign-in/email`, { method: "POST", headers: json, body: JSON.stringify({ email, password }) });
   const auth = { ...json, authorization: `Bearer ${signIn.headers.get("set-auth-token")}` };
+  // Turning two-factor sign-in on needs a session that has just confirmed its identity.
+  const check = await fetch(`${serviceOrigin}/api/auth/verify-identity`, { method: "POST", headers: auth, body: JSON.stringify({ password }) });
+  if (!check.ok) throw new Error(`the identity check failed: ${check.status}`);
   const enable = await fetch(`${serviceOrigin}/api/auth/two-factor/enable`, { method: "POST", headers: auth, body: JSON.stringify({ password }) });
   const body = (await enable.json()) as { totpURI: string; backupCodes: string[] };
   const secret = new URL(body.totpURI).searchParams.get("secret")!;

@@ -3,7 +3,7 @@
 //
 //   node tools/automation-shots.mjs [output directory]     (default ../test-results/automation)
 
-import { takeShots } from "./shots.mjs";
+import { PASSWORD, takeShots } from "./shots.mjs";
 
 const stack = { serviceEnv: { TARVINE_SERVICE_WEBHOOK_RETRY_MS: "", TARVINE_SERVICE_AUTH_RATE_LIMIT: "0" } };
 
@@ -22,6 +22,11 @@ await takeShots({ dir: "automation", stack }, async ({ page, context, origin, wi
   await api("POST", `/webhooks/${hook.id}/test`, {});
   await shoot("webhooks", "/automation/webhooks");
   await shoot("webhook-detail", `/webhooks/${hook.id}`);
+  // Linking a service and creating a key need a session that has just confirmed its identity.
+  await context.request.post(`${origin}/api/auth/verify-identity`, {
+    headers: { origin, "content-type": "application/json" },
+    data: { password: PASSWORD },
+  });
   await api("POST", "/integrations/readwise", { config: { access_token: "x" } });
   await shoot("integrations", "/automation/integrations");
   await context.request.post(`${origin}/api/auth/my-api-key/create`, {
