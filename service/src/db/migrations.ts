@@ -1049,7 +1049,7 @@ const migrations: Record<string, Migration> = {
   // A session that has just confirmed who is using it (password, authenticator or e-mail code)
   // may make sensitive changes for a short while. Kept in the database, not in one process, so
   // every instance of the service sees the same confirmation.
-  "0032_identity_confirmations": {
+  "0035_identity_confirmations": {
     async up(db: Kysely<any>) {
       await db.schema
         .createTable("identity_confirmations")
