@@ -11,6 +11,7 @@ import { SecretHashes } from "../lib/keys.js";
 import { hashedSessionTokenAdapter } from "./hashed-session-tokens.js";
 import type { Mailbox } from "./mailbox.js";
 import { memoryRateLimitStore } from "./rate-limit.js";
+import { API_KEY_RATE_LIMIT } from "../lib/api-key-budget.js";
 import { identityCheckPlugin } from "./identity-check.js";
 
 /** Better Auth shares the service's Kysely instance; `kind` tells it which SQL and column types to use. */
@@ -93,7 +94,7 @@ export function authOptions(settings: Settings, db: Kysely<any>, kind: DatabaseT
       passkey({ rpID: isIP(origin.hostname) ? "localhost" : origin.hostname, rpName: "Tarvine", origin: [settings.publicOrigin, ...settings.corsOrigins] }),
       // A key is checked by the reading API itself (requireUser) and is never a session: it cannot
       // reach the authentication endpoints, list sessions, mint keys or change the account.
-      apiKey({ enableSessionForAPIKeys: false, defaultPrefix: "tvk_" }),
+      apiKey({ enableSessionForAPIKeys: false, defaultPrefix: "tvk_", rateLimit: API_KEY_RATE_LIMIT }),
       identityCheckPlugin(),
     ],
   };

@@ -3,6 +3,7 @@ import { bodySearchText, ITEM_SEARCH_DOCUMENT } from "./full-text.js";
 import { isPostgres } from "./dialect.js";
 import { SHOWN_ITEM_COLUMNS } from "./schema.js";
 import type { SecretHashes, WebhookSecretBox } from "../lib/keys.js";
+import { API_KEY_RATE_LIMIT } from "../lib/api-key-budget.js";
 
 /**
  * 0013's PostgreSQL search document, kept as it was: its body was the raw HTML with tags cut out
@@ -1108,6 +1109,19 @@ function storedSecretMigrations(keys: StoredSecretKeys | undefined): Record<stri
       async up(db: Kysely<any>) {
         const rows = await db.selectFrom("webhooks").select(["id", "secret"]).execute();
         for (const r of rows.filter((row) => row.secret.startsWith("whsec_"))) await db.updateTable("webhooks").set({ secret: need().webhookSecrets.seal(r.id, r.secret) }).where("id", "=", r.id).execute();
+      },
+    },
+    // Keys made before keys had a budget of their own carry the plugin's default of ten requests a
+    // day; give them the budget new keys get. A key given another limit on purpose keeps it.
+    "0036_api_key_budget": {
+      async up(db: Kysely<any>) {
+        if (!(await hasTable(db, "apikey"))) return;
+        await db
+          .updateTable("apikey")
+          .set({ rateLimitMax: API_KEY_RATE_LIMIT.maxRequests, rateLimitTimeWindow: API_KEY_RATE_LIMIT.timeWindow })
+          .where("rateLimitMax", "=", 10)
+          .where("rateLimitTimeWindow", "=", 86_400_000)
+          .execute();
       },
     },
   };

@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { totp } from "../../../../contract/testing/totp.js";
+import { migrateReadingTables } from "../../db/migrations.js";
 import { confirmByPassword, quickUser, signedInUser, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
@@ -160,6 +161,20 @@ describe("API keys reach the reading API only", () => {
     const res = await svc.call(method, path.replace("HOOK", hookId), { headers: { "x-api-key": await newKey() }, body });
     expect(res.status).toBe(status);
     await res.body?.cancel();
+  });
+
+  // A syncing script makes many requests at once; keys used to run out after ten a day.
+  it("serves a script's steady use, and keys made with the old daily ten get the same budget", async () => {
+    const headers = { "x-api-key": await newKey() };
+    for (let i = 0; i < 25; i++) expect((await svc.call("GET", "/v1/sidebar", { headers })).status).toBe(200);
+
+    const made = (await svc.json("POST", "/api/auth/my-api-key/create", { token: owner.token, body: { name: "old" } })).body;
+    const old = made.key as string;
+    await svc.db.updateTable("apikey").set({ rateLimitMax: 10, rateLimitTimeWindow: 86_400_000, requestCount: 10, lastRequest: new Date().toISOString() }).where("id", "=", made.id).execute();
+    expect((await svc.call("GET", "/v1/sidebar", { headers: { "x-api-key": old } })).status).toBe(429);
+    await svc.db.deleteFrom("kysely_migration").where("name", "=", "0036_api_key_budget").execute();
+    await migrateReadingTables(svc.db);
+    expect((await svc.call("GET", "/v1/sidebar", { headers: { "x-api-key": old } })).status).toBe(200);
   });
 
   it("stops with its account", async () => {
