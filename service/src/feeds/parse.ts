@@ -1,8 +1,12 @@
 import { decodeHTML } from "entities";
 import { parseFeed } from "feedsmith";
 import type { FetchResult } from "./fetcher.js";
+import { collectEnclosures, contentHash, contentKey, distinctTexts, personNames, type Enclosure, type EnclosureSource } from "./item-fields.js";
 import { feedPlatform, itemPlatformMetadata } from "./platform.js";
-import { decodeDocument, decodeTitle, firstImageSrc, languageTag, plainSummary } from "./text.js";
+import { asHtml, decodeDocument, decodeTitle, firstImageSrc, languageTag, looksLikeHtml, plainSummary, plainTitle, resolveHtmlUrls, textKind } from "./text.js";
+import { normaliseFeedXml } from "./xml-normalise.js";
+
+export type { Enclosure } from "./item-fields.js";
 
 export interface ParsedItem {
   guid: string;
@@ -23,6 +27,14 @@ export interface ParsedItem {
   /** The item's own language tag; the feed's applies when it has none. */
   language?: string | null;
   platform_metadata?: Record<string, unknown> | null;
+  /** Every author's name, in the feed's order; `author` joins them. */
+  authors?: string[];
+  /** The publisher's own categories of the item (RSS category, dc:subject, Atom category, JSON Feed tags). */
+  categories?: string[];
+  /** Every file the item carries, with its media type and size. */
+  enclosures?: Enclosure[];
+  /** Changes whenever the title, content or link does: an edited item is recognised by it. */
+  content_hash?: string;
 }
 
 export interface ParsedFeed {
@@ -50,10 +62,36 @@ const text = (v: unknown): string | null => {
   return null;
 };
 
+/** A JSON Feed title: plain text, though publishers escape some twice. */
 const title = (v: unknown): string | null => {
   const t = text(v);
   return t ? decodeTitle(t) || null : null;
 };
+
+/** An RSS or RDF title: often HTML, shown as its text; else text that may be escaped twice. */
+const htmlTitle = (v: unknown): string | null => {
+  const t = text(v);
+  if (!t) return null;
+  return (looksLikeHtml(t) ? plainTitle(t, "html") : decodeTitle(t)) || null;
+};
+
+/** An Atom text construct (`{value, type}`) as a one-line title. */
+const constructTitle = (c: any): string | null => {
+  const t = text(c);
+  return t ? plainTitle(t, textKind(text(c?.type))) || null : null;
+};
+
+/** An Atom text construct as HTML, its relative addresses resolved against its own base. */
+const constructHtml = (c: any, base: string): string | null => {
+  const t = text(c);
+  if (!t) return null;
+  const kind = textKind(text(c?.type));
+  const html = asHtml(t, kind);
+  return kind === "text" ? html : resolveHtmlUrls(html, absolute(text(c?.xml?.base), base) ?? base);
+};
+
+const resolved = (html: string | null, base: string): string | null => (html ? resolveHtmlUrls(html, base) : null);
+const asHtmlText = (t: string | null): string | null => (t ? asHtml(t, "text") : null);
 
 const iso = (v: unknown): string | null => {
   const s = text(v);
@@ -61,6 +99,25 @@ const iso = (v: unknown): string | null => {
   const d = new Date(s);
   return Number.isNaN(d.getTime()) ? null : d.toISOString();
 };
+
+/** The first of the item's dates that reads as one. */
+const firstDate = (...candidates: unknown[]): string | null => {
+  for (const c of candidates) {
+    const d = iso(c);
+    if (d) return d;
+  }
+  return null;
+};
+
+/** Media RSS files of an item, alone or in groups, as enclosures. */
+function mediaContents(it: any): EnclosureSource[] {
+  const media = it.media ?? {};
+  return [...(media.contents ?? []), ...(media.groups ?? []).flatMap((g: any) => g?.contents ?? [])].map((m: any) => ({
+    url: m?.url,
+    type: m?.type,
+    length: m?.fileSize,
+  }));
+}
 
 function absolute(u: string | null, base: string): string | null {
   if (!u) return null;
@@ -143,17 +200,32 @@ export function parseFetchedFeed(res: Pick<FetchResult, "bytes" | "contentType" 
   return parseFeedText(decodeDocument(res.bytes, res.contentType), res.url);
 }
 
+type RawItem = Omit<ParsedItem, "content_hash"> & { images: (string | null)[] };
+
+/** What every format gives about one item beyond its own fields, in the same shape. */
+interface ItemBasics {
+  key: string | null;
+  title: string | null;
+  /** The link as written: keys stored before stay the keys of the same items. */
+  link: string | null;
+  content: string | null;
+  enclosures: Enclosure[];
+}
+
+/** The item's key: its id, else its link, else one made from its content. */
+const itemKey = (b: ItemBasics) => b.key ?? b.link ?? b.title ?? contentKey(b.title, b.content, b.enclosures);
+
 /** Parses RSS, Atom, RDF or JSON Feed text; throws when the text is none of them. */
 export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
   let parsed: { format: string; feed: any };
   try {
-    parsed = parseFeed(body) as { format: string; feed: any };
+    parsed = parseFeed(normaliseFeedXml(body)) as { format: string; feed: any };
   } catch {
     throw new Error("does not appear to be a valid RSS/Atom feed");
   }
   const { format, feed } = parsed;
   // Items as read, with the images a post card would show kept aside until the platform is known.
-  const items: (ParsedItem & { images: (string | null)[] })[] = [];
+  const items: RawItem[] = [];
   let feedTitle: string | null = null;
   let website: string | null = null;
   let description: string | null = null;
@@ -161,74 +233,100 @@ export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
   let artist: string | null = null;
   let language: string | null = null;
   let archived = false;
+  // Relative addresses are resolved against the base in force: the document's address, or an
+  // `xml:base` of the feed, refined by the item's and then by the content element's own.
+  const feedBase = absolute(text(feed.xml?.base), baseUrl) ?? baseUrl;
 
   if (format === "rss" || format === "rdf") {
-    feedTitle = title(feed.title);
+    feedTitle = htmlTitle(feed.title) ?? htmlTitle(feed.dc?.titles?.[0]);
     website = text(feed.link);
-    description = text(feed.description);
+    description = text(feed.description) ?? text(feed.dc?.descriptions?.[0]);
     avatar = text(feed.itunes?.image) ?? text(feed.image?.url);
     artist = text(feed.itunes?.author);
     language = text(feed.language) ?? text(feed.dc?.languages?.[0]);
     archived = hasArchive(feed.atom?.links);
     for (const it of feed.items ?? []) {
-      const content = text(it.content?.encoded) ?? text(it.description);
-      const enclosures: any[] = it.enclosures ?? (it.enclosure ? [it.enclosure] : []);
-      const audio = mediaEnclosure(enclosures);
-      const image = enclosures.find((e) => isImage(text(e?.type)));
-      const encUrl = audio?.url;
-      const link = text(it.link);
+      const base = absolute(text(it.xml?.base), feedBase) ?? feedBase;
+      const abs = (u: string | null) => absolute(u, base);
+      const summary = text(it.description) ?? text(it.dc?.descriptions?.[0]) ?? text(it.itunes?.summary) ?? text(it.dcterms?.abstracts?.[0]);
+      const content = resolved(text(it.content?.encoded) ?? summary, base);
+      const rssEnclosures: any[] = it.enclosures ?? (it.enclosure ? [it.enclosure] : []);
+      const enclosures = collectEnclosures([...rssEnclosures, ...mediaContents(it)], abs);
+      const audio = mediaEnclosure(rssEnclosures.map((e) => ({ url: abs(text(e?.url)), type: e?.type })));
+      const image = rssEnclosures.find((e) => isImage(text(e?.type)));
+      const guid = text(it.guid);
+      // A guid is the item's permanent address unless it says otherwise.
+      const permalink = it.guid?.isPermaLink !== false && guid && /^https?:\/\//i.test(guid) ? guid : null;
+      const link = abs(text(it.link) ?? permalink);
+      const ownTitle = htmlTitle(it.title) ?? htmlTitle(it.dc?.titles?.[0]) ?? htmlTitle(it.itunes?.title);
+      const authors = distinctTexts([...personNames(it.authors), ...(it.dc?.creators ?? []), text(it.itunes?.author)]);
       items.push({
-        guid: text(it.guid) ?? link ?? text(it.title) ?? "",
-        item_type: encUrl ? "episode" : "article",
+        guid: itemKey({ key: guid ?? text(it.rdf?.about), title: text(it.title), link: text(it.link), content, enclosures }),
+        item_type: audio ? "episode" : "article",
         // Posts of social platforms have no title: their text's beginning stands in for one.
-        title: title(it.title) ?? plainSummary(content, 80) ?? "Untitled",
-        canonical_url: absolute(link, baseUrl),
-        author: text(it.author) ?? text(it.dc?.creator) ?? text(it.dc?.creators?.[0]) ?? text(it.itunes?.author),
-        published_at: iso(it.pubDate) ?? iso(it.dc?.date) ?? iso(it.dc?.dates?.[0]),
-        summary: plainSummary(text(it.description) ?? content),
+        title: ownTitle ?? plainSummary(content, 80) ?? "Untitled",
+        canonical_url: link,
+        author: authors.join(", ") || null,
+        authors,
+        categories: distinctTexts([...(it.categories ?? []).map((c: any) => c?.name), ...(it.dc?.subjects ?? [])]),
+        enclosures,
+        published_at: firstDate(it.pubDate, it.dc?.dates?.[0], it.dcterms?.issued?.[0], it.dcterms?.created?.[0], it.dcterms?.modified?.[0]),
+        summary: plainSummary(summary ?? content),
         content,
-        media_url: absolute(leadImage(it, content, text(image?.url)), baseUrl),
-        audio_url: encUrl ? absolute(encUrl, baseUrl) : null,
+        media_url: abs(leadImage(it, content, text(image?.url))),
+        audio_url: audio?.url ?? null,
         media_mime: audio?.type ?? null,
-        artwork_url: absolute(text(it.itunes?.image), baseUrl),
+        artwork_url: abs(text(it.itunes?.image)),
         duration_seconds: typeof it.itunes?.duration === "number" ? Math.round(it.itunes.duration) : null,
         episode_number: typeof it.itunes?.episode === "number" ? it.itunes.episode : null,
         explicit: it.itunes?.explicit === true,
         language: text(it.dc?.languages?.[0]) ?? text(it.dc?.language),
-        images: postImages(it, enclosures).map((u) => absolute(u, baseUrl)),
+        images: postImages(it, rssEnclosures).map(abs),
       });
     }
   } else if (format === "atom") {
-    feedTitle = title(feed.title);
+    feedTitle = constructTitle(feed.title);
     const alt = (feed.links ?? []).find((l: any) => !l.rel || l.rel === "alternate");
-    website = text(alt?.href);
-    description = text(feed.subtitle);
-    avatar = text(feed.icon) ?? text(feed.logo);
+    website = absolute(text(alt?.href), feedBase);
+    description = feed.subtitle ? constructTitle(feed.subtitle) : null;
+    avatar = absolute(text(feed.icon) ?? text(feed.logo), feedBase);
     language = text(feed.xml?.lang);
     archived = hasArchive(feed.links);
     for (const it of feed.entries ?? []) {
-      const content = text(it.content) ?? text(it.summary);
+      const base = absolute(text(it.xml?.base), feedBase) ?? feedBase;
+      const abs = (u: string | null) => absolute(u, base);
+      const content = constructHtml(it.content, base) ?? constructHtml(it.summary, base);
+      const summary = constructHtml(it.summary, base);
       const link = (it.links ?? []).find((l: any) => !l.rel || l.rel === "alternate");
-      const enclosures = (it.links ?? []).filter((l: any) => l.rel === "enclosure").map((l: any) => ({ url: l.href, type: l.type }));
-      const audio = mediaEnclosure(enclosures);
-      const image = enclosures.find((e: any) => isImage(text(e.type)));
+      const linkEnclosures = (it.links ?? []).filter((l: any) => l.rel === "enclosure").map((l: any) => ({ url: abs(text(l.href)), type: l.type, length: l.length }));
+      const enclosures = collectEnclosures([...linkEnclosures, ...mediaContents(it)], abs);
+      const audio = mediaEnclosure(linkEnclosures);
+      const image = linkEnclosures.find((e: any) => isImage(text(e.type)));
       const videoLink = text(it.yt?.videoId) ? `https://www.youtube.com/watch?v=${text(it.yt?.videoId)}` : null;
+      const canonical = abs(text(link?.href)) ?? videoLink;
+      // An entry without authors of its own has those of its source, else of the feed.
+      const people = [it.authors, it.source?.authors, feed.authors].find((a) => Array.isArray(a) && a.length > 0);
+      const authors = distinctTexts([...personNames(people), ...(it.dc?.creators ?? [])]);
+      const ownTitle = it.title ? constructTitle(it.title) : null;
       items.push({
-        guid: text(it.id) ?? text(link?.href) ?? "",
+        guid: itemKey({ key: text(it.id), title: null, link: text(link?.href), content, enclosures }),
         item_type: audio ? "episode" : "article",
-        title: title(it.title) ?? "Untitled",
-        canonical_url: absolute(text(link?.href) ?? videoLink, baseUrl),
-        author: text(it.authors?.[0]?.name),
-        published_at: iso(it.published) ?? iso(it.updated),
-        summary: plainSummary(text(it.summary) ?? content),
+        title: ownTitle ?? "Untitled",
+        canonical_url: canonical,
+        author: authors.join(", ") || null,
+        authors,
+        categories: distinctTexts([...(it.categories ?? []).map((c: any) => c?.label ?? c?.term), ...(it.dc?.subjects ?? [])]),
+        enclosures,
+        published_at: firstDate(it.published, it.dcterms?.issued?.[0], it.dcterms?.created?.[0], it.updated, it.dcterms?.modified?.[0]),
+        summary: plainSummary(summary ?? content),
         content,
-        media_url: absolute(leadImage(it, content, text(image?.url)), baseUrl),
-        audio_url: audio ? absolute(audio.url, baseUrl) : null,
+        media_url: abs(leadImage(it, content, text(image?.url))),
+        audio_url: audio?.url ?? null,
         media_mime: audio?.type ?? null,
         artwork_url: null,
         duration_seconds: null,
         language: text(it.xml?.lang),
-        images: postImages(it, enclosures).map((u) => absolute(u, baseUrl)),
+        images: postImages(it, linkEnclosures).map(abs),
       });
     }
   } else if (format === "json") {
@@ -240,21 +338,33 @@ export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
     language = text(feed.language);
     archived = !!text(feed.next_url);
     for (const it of feed.items ?? []) {
+      const abs = (u: string | null) => absolute(u, baseUrl);
       const attachments: any[] = it.attachments ?? [];
       const media = mediaEnclosure(attachments.map((a) => ({ url: a?.url, type: a?.mime_type })));
       const att = media ? attachments.find((a) => text(a?.url) === media.url) : undefined;
-      const content = text(it.content_html) ?? text(it.content_text);
+      const html = text(it.content_html);
+      const content = html ? resolved(html, baseUrl) : asHtmlText(text(it.content_text));
+      const enclosures = collectEnclosures(
+        attachments.map((a) => ({ url: a?.url, type: a?.mime_type, length: a?.size_in_bytes })),
+        abs,
+      );
+      const link = abs(text(it.url));
+      const people = [it.authors, it.author ? [it.author] : null, feed.authors, feed.author ? [feed.author] : null].find((a) => Array.isArray(a) && a.length > 0);
+      const authors = distinctTexts(personNames(people));
       items.push({
-        guid: text(it.id) ?? text(it.url) ?? "",
+        guid: itemKey({ key: text(it.id), title: null, link: text(it.url), content, enclosures }),
         item_type: media ? "episode" : "article",
         title: title(it.title) ?? plainSummary(content, 80) ?? "Untitled",
-        canonical_url: absolute(text(it.url), baseUrl),
-        author: text(it.authors?.[0]?.name) ?? text(it.author?.name),
-        published_at: iso(it.date_published) ?? iso(it.date_modified),
+        canonical_url: link,
+        author: authors.join(", ") || null,
+        authors,
+        categories: distinctTexts(Array.isArray(it.tags) ? it.tags : []),
+        enclosures,
+        published_at: firstDate(it.date_published, it.date_modified),
         summary: plainSummary(text(it.summary)) ?? plainSummary(content),
         content,
-        media_url: absolute(text(it.image) ?? text(it.banner_image) ?? firstImageSrc(content), baseUrl),
-        audio_url: media ? absolute(media.url, baseUrl) : null,
+        media_url: abs(text(it.image) ?? text(it.banner_image) ?? firstImageSrc(content)),
+        audio_url: media ? abs(media.url) : null,
         media_mime: media?.type ?? null,
         artwork_url: null,
         duration_seconds: typeof att?.duration_in_seconds === "number" ? Math.round(att.duration_in_seconds) : null,
@@ -266,15 +376,15 @@ export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
     throw new Error("does not appear to be a valid RSS/Atom feed");
   }
 
-  const site = absolute(website, baseUrl);
+  const site = absolute(website, feedBase);
   const feedLanguage = languageTag(language);
   const platform = feedPlatform(site);
-  const icon = absolute(avatar, baseUrl);
+  const icon = absolute(avatar, feedBase);
   const resolvedTitle = feedTitle ?? site ?? baseUrl;
-  const valid = items
-    .filter((i) => i.guid)
-    .map(({ images, ...i }): ParsedItem => ({
+  const valid = items.map(
+    ({ images, ...i }): ParsedItem => ({
       ...i,
+      content_hash: contentHash(i.title, i.content, i.canonical_url),
       language: languageTag(i.language) ?? feedLanguage,
       platform_metadata: itemPlatformMetadata(platform, {
         link: i.canonical_url,
@@ -282,7 +392,8 @@ export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
         feedTitle: resolvedTitle,
         avatarUrl: icon,
       }),
-    }));
+    }),
+  );
   const episodes = valid.filter((i) => i.item_type === "episode").length;
   const podcast = episodes > 0 && episodes >= valid.length / 2;
   return {

@@ -1,19 +1,136 @@
 import { decodeBuffer } from "encoding-sniffer";
-import { decodeHTML } from "entities";
-import { Parser } from "htmlparser2";
+import { decodeHTML, escapeText } from "entities";
+import { DomUtils, Parser, parseDocument } from "htmlparser2";
+import iconv from "iconv-lite";
 
 /**
  * Text of a fetched document in the right encoding: the charset of the Content-Type header wins,
  * then a byte-order mark, the XML declaration or a `<meta>` charset; UTF-8 when nothing says.
  */
 export function decodeDocument(bytes: Buffer, contentType: string): string {
-  const label = /;\s*charset\s*=\s*"?([^";\s]+)/i.exec(contentType)?.[1];
+  const utf32 = utf32Encoding(bytes);
+  if (utf32) return iconv.decode(bytes, utf32);
+  const label = /;\s*charset\s*=\s*["']?([^"';\s]+)/i.exec(contentType)?.[1];
   return decodeBuffer(bytes, { transportLayerEncodingLabel: label, defaultEncoding: "utf-8" });
+}
+
+/**
+ * UTF-32, which browsers' encoding tables leave out, recognised the way an XML processor does: by
+ * its byte-order mark or by the first "<" spread over four bytes. Whatever the header says, the
+ * bytes cannot be read any other way.
+ */
+function utf32Encoding(b: Buffer): "utf-32be" | "utf-32le" | null {
+  if (b.length < 4) return null;
+  const [b0, b1, b2, b3] = b;
+  if ((b0 === 0 && b1 === 0 && b2 === 0xfe && b3 === 0xff) || (b0 === 0 && b1 === 0 && b2 === 0 && b3 === 0x3c)) return "utf-32be";
+  if ((b0 === 0xff && b1 === 0xfe && b2 === 0 && b3 === 0) || (b0 === 0x3c && b1 === 0 && b2 === 0 && b3 === 0)) return "utf-32le";
+  return null;
 }
 
 /** Feed titles are text, but publishers often escape them twice: every HTML entity is resolved. */
 export function decodeTitle(s: string): string {
   return decodeHTML(s).replace(/\s+/g, " ").trim();
+}
+
+/**
+ * How a piece of feed text is written: Atom says so in `type` ("text", "html", "xhtml", or in Atom
+ * 0.3 a media type); RSS and RDF text is HTML in practice, whatever the format claims.
+ */
+export type TextKind = "text" | "html" | "xhtml";
+
+export function textKind(type: string | null | undefined): TextKind {
+  const t = type?.trim().toLowerCase();
+  if (!t || t === "text" || t === "text/plain") return "text";
+  if (t === "xhtml" || t === "application/xhtml+xml") return "xhtml";
+  if (t === "html" || t === "text/html") return "html";
+  return t.startsWith("text/") ? "text" : "html";
+}
+
+/** Names of HTML elements, old and new: markup in a title is markup only when made of these. */
+const HTML_ELEMENTS = new Set(
+  (
+    "a abbr acronym address applet area article aside audio b base basefont bdi bdo big blink blockquote body br button canvas " +
+    "caption center cite code col colgroup data dd del details dfn dialog dir div dl dt em embed fieldset figcaption figure font " +
+    "footer form frame frameset h1 h2 h3 h4 h5 h6 head header hr html i iframe img input ins kbd label legend li link main map mark " +
+    "marquee menu meta meter nav nobr noframes noscript object ol optgroup option output p param picture pre progress q rp rt ruby " +
+    "s samp script section select small source span strike strong style sub summary sup svg table tbody td template textarea tfoot " +
+    "th thead time title tr track tt u ul var video wbr"
+  ).split(" "),
+);
+
+/**
+ * Whether text whose format does not say (an RSS title) is HTML: it is when every tag in it is
+ * an HTML element. "x<y and y>z" stays text instead of losing a word to a tag that is not one.
+ */
+export function looksLikeHtml(s: string): boolean {
+  let tags = 0;
+  let foreign = false;
+  const parser = new Parser({
+    onopentag(name) {
+      tags++;
+      if (!HTML_ELEMENTS.has(name)) foreign = true;
+    },
+    oncomment() {
+      tags++;
+    },
+  });
+  parser.write(s);
+  parser.end();
+  return tags > 0 && !foreign;
+}
+
+/** A title as one line of plain text: the text of its markup, entities resolved once. */
+export function plainTitle(value: string, kind: TextKind): string {
+  return (kind === "text" ? value : htmlToText(value)).replace(/\s+/g, " ").trim();
+}
+
+/** Feed text as HTML for the reader: plain text is escaped, never read as markup. */
+export function asHtml(value: string, kind: TextKind): string {
+  return kind === "text" ? escapeText(value) : value;
+}
+
+/** Attributes whose value is one address. */
+const URL_ATTRIBUTES = ["href", "src", "poster", "cite", "background", "longdesc", "action", "data"];
+const ABSOLUTE = /^[a-z][a-z0-9+.-]*:/i;
+
+/**
+ * The fragment with every relative address (links, images, `srcset` candidates) made absolute
+ * against `base`; in-page anchors are left alone. The text comes back unchanged when nothing was
+ * relative, so stored content keeps the publisher's markup.
+ */
+export function resolveHtmlUrls(html: string, base: string): string {
+  const resolve = (u: string): string | null => {
+    const t = u.trim();
+    if (!t || t.startsWith("#") || ABSOLUTE.test(t)) return null;
+    try {
+      return new URL(t, base).toString();
+    } catch {
+      return null;
+    }
+  };
+  const doc = parseDocument(html, { decodeEntities: true });
+  let changed = false;
+  for (const el of DomUtils.findAll(() => true, doc.children)) {
+    for (const name of URL_ATTRIBUTES) {
+      const v = el.attribs[name];
+      const abs = v === undefined ? null : resolve(v);
+      if (abs) {
+        el.attribs[name] = abs;
+        changed = true;
+      }
+    }
+    const srcset = el.attribs.srcset;
+    if (srcset) {
+      const candidates = srcset.split(",").map((c) => {
+        const [u, ...descriptor] = c.trim().split(/\s+/);
+        const abs = resolve(u ?? "");
+        if (abs) changed = true;
+        return [abs ?? u, ...descriptor].join(" ");
+      });
+      el.attribs.srcset = candidates.join(", ");
+    }
+  }
+  return changed ? DomUtils.getOuterHTML(doc.children, { encodeEntities: "utf8" }) : html;
 }
 
 const SKIPPED = new Set(["script", "style", "template", "noscript", "head", "title"]);
