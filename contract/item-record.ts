@@ -30,6 +30,15 @@ export interface PlatformMetadata {
   [platform: string]: unknown;
 }
 
+/** A file an item carries (podcast audio, a video, a document), as its feed describes it. */
+export interface ItemEnclosure {
+  url: string;
+  /** Media type, lower case; null when the feed states none. */
+  type: string | null;
+  /** Size in bytes; null when unknown. */
+  length: number | null;
+}
+
 /** A chapter of an episode, starting `start_time` seconds in. */
 export interface ItemChapter {
   title?: string;
@@ -69,6 +78,12 @@ export interface ItemRecord {
   notes: string | null;
   tags: ItemTagRecord[];
   language: string | null;
+  /**
+   * Every file the item carries, and the publisher's own categories of it (not the reader's
+   * `tags`). In item lists, search hits and GET /items/<id>; story lists leave them out.
+   */
+  enclosures?: ItemEnclosure[];
+  categories?: string[];
   /** Episodes: chapter marks, when the feed names them (the reference service names none). */
   chapters?: ItemChapter[];
   /** HTML; only in answers about one item and in lists asked for with `include_content`. */

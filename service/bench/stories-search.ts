@@ -126,7 +126,8 @@ function makeRow(feedId: string, guid: string, at: string, created: string, text
       id: crypto.randomUUID(), feed_id: feedId, guid, item_type: "article", title: text.title, canonical_url: null, author: null,
       published_at: at, summary: text.summary, content: text.content, search_text: bodySearchText(text.content),
       media_url: null, audio_url: null, media_mime: null, artwork_url: null, duration_seconds: null, language: "en",
-      episode_number: null, explicit: 0, platform_metadata: null, ai_summary: null, created_at: created,
+      episode_number: null, explicit: 0, platform_metadata: null, ai_summary: null, enclosures: null, categories: null,
+      content_hash: null, created_at: created,
     },
   };
 }

@@ -1063,6 +1063,20 @@ const migrations: Record<string, Migration> = {
       await db.schema.dropTable("identity_confirmations").ifExists().execute();
     },
   },
+  // What an item carries beyond its text (every enclosure, the publisher's categories, as JSON),
+  // and the fingerprint of its text by which an edit of a known item is recognised.
+  "0037_item_enclosures_categories": {
+    async up(db: Kysely<any>) {
+      await db.schema.alterTable("items").addColumn("enclosures", "text").execute();
+      await db.schema.alterTable("items").addColumn("categories", "text").execute();
+      await db.schema.alterTable("items").addColumn("content_hash", "text").execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.alterTable("items").dropColumn("content_hash").execute();
+      await db.schema.alterTable("items").dropColumn("categories").execute();
+      await db.schema.alterTable("items").dropColumn("enclosures").execute();
+    },
+  },
 };
 
 /** The keys the service keeps stored secrets under; the migrations that convert old rows need them. */

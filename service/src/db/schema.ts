@@ -49,6 +49,12 @@ export interface ItemRow {
   platform_metadata: string | null;
   /** The extractive summary, made when the item is stored. */
   ai_summary: string | null;
+  /** JSON text: every file the item carries, `[{url, type, length}]`. */
+  enclosures: string | null;
+  /** JSON text: the publisher's categories of the item, a list of names. */
+  categories: string | null;
+  /** Fingerprint of title, content and link; null for items stored before it was kept. */
+  content_hash: string | null;
   created_at: string;
 }
 

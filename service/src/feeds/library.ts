@@ -69,50 +69,40 @@ export function groupNewItems(db: DB, fresh: ItemRow[]): Promise<void> {
 
 /**
  * The writing half of `storeItems`, inside the caller's transaction: answers the new items, which
- * the caller groups into stories once the transaction has committed.
+ * the caller groups into stories once the transaction has committed. A known item that comes
+ * again edited (its content hash changed) is updated in place, not stored a second time.
  */
 export async function insertNewItems(tx: DB, feed: FeedRow, parsed: ParsedItem[]): Promise<ItemRow[]> {
   if (parsed.length === 0) return [];
   const guids = parsed.map((p) => p.guid);
-  const known = new Set<string>();
+  const known = new Map<string, { id: string; content_hash: string | null }>();
   for (let i = 0; i < guids.length; i += 500) {
     const rows = await tx
       .selectFrom("items")
-      .select("guid")
+      .select(["id", "guid", "content_hash"])
       .where("feed_id", "=", feed.id)
       .where("guid", "in", guids.slice(i, i + 500))
       .execute();
-    for (const r of rows) known.add(r.guid);
+    for (const r of rows) known.set(r.guid, { id: r.id, content_hash: r.content_hash });
   }
   const now = nowIso();
   const fresh: ItemRow[] = [];
   const seen = new Set<string>();
   for (const p of parsed) {
-    if (known.has(p.guid) || seen.has(p.guid)) continue;
+    if (seen.has(p.guid)) continue;
     seen.add(p.guid);
-    const language = p.language ?? feed.language ?? null;
+    const stored = known.get(p.guid);
+    if (stored) {
+      await updateEditedItem(tx, feed, stored, p);
+      continue;
+    }
     fresh.push({
       id: newId(),
       feed_id: feed.id,
       guid: p.guid,
       item_type: p.item_type,
-      title: p.title,
-      canonical_url: p.canonical_url,
-      author: p.author,
       published_at: p.published_at ?? now,
-      summary: p.summary,
-      content: p.content,
-      search_text: bodySearchText(p.content),
-      media_url: p.media_url,
-      audio_url: p.audio_url,
-      media_mime: p.media_mime,
-      artwork_url: p.artwork_url,
-      duration_seconds: p.duration_seconds,
-      language,
-      episode_number: p.episode_number ?? null,
-      explicit: p.explicit ? 1 : 0,
-      platform_metadata: p.platform_metadata ? JSON.stringify(p.platform_metadata) : null,
-      ai_summary: p.item_type === "article" ? extractiveSummary(p.content ?? p.summary, language) : null,
+      ...itemText(feed, p),
       created_at: now,
     });
   }
@@ -127,6 +117,43 @@ export async function insertNewItems(tx: DB, feed: FeedRow, parsed: ParsedItem[]
     await tx.updateTable("feeds").set({ last_update: latest }).where("id", "=", feed.id).execute();
   }
   return fresh;
+}
+
+/** What an item shows of the feed's copy: the columns an edit of the item rewrites. */
+function itemText(feed: FeedRow, p: ParsedItem) {
+  const language = p.language ?? feed.language ?? null;
+  return {
+    title: p.title,
+    canonical_url: p.canonical_url,
+    author: p.author,
+    summary: p.summary,
+    content: p.content,
+    search_text: bodySearchText(p.content),
+    media_url: p.media_url,
+    audio_url: p.audio_url,
+    media_mime: p.media_mime,
+    artwork_url: p.artwork_url,
+    duration_seconds: p.duration_seconds,
+    language,
+    episode_number: p.episode_number ?? null,
+    explicit: p.explicit ? 1 : 0,
+    platform_metadata: p.platform_metadata ? JSON.stringify(p.platform_metadata) : null,
+    ai_summary: p.item_type === "article" ? extractiveSummary(p.content ?? p.summary, language) : null,
+    enclosures: p.enclosures?.length ? JSON.stringify(p.enclosures) : null,
+    categories: p.categories?.length ? JSON.stringify(p.categories) : null,
+    content_hash: p.content_hash ?? null,
+  };
+}
+
+/**
+ * Brings a stored item up to the feed's edited copy. An item stored before hashes were kept only
+ * gets its hash: whether it changed since cannot be told, and rewriting every such item at once
+ * would show them all as changed.
+ */
+async function updateEditedItem(tx: DB, feed: FeedRow, stored: { id: string; content_hash: string | null }, p: ParsedItem) {
+  if (!p.content_hash || p.content_hash === stored.content_hash) return;
+  const set = stored.content_hash === null ? { content_hash: p.content_hash } : itemText(feed, p);
+  await tx.updateTable("items").set(set).where("id", "=", stored.id).execute();
 }
 
 async function insertUserItems(db: DB, userId: string, items: Pick<ItemRow, "id" | "feed_id" | "item_type" | "published_at">[]) {

@@ -1,6 +1,6 @@
 import { type ExpressionBuilder, type SelectQueryBuilder, sql } from "kysely";
 import { z } from "zod";
-import type { ItemFeedRecord, ItemRecord, PlatformMetadata } from "../../../contract/item-record.js";
+import type { ItemEnclosure, ItemFeedRecord, ItemRecord, PlatformMetadata } from "../../../contract/item-record.js";
 import type { DB } from "../db/database.js";
 import { isPostgres, oneOf } from "../db/dialect.js";
 import { itemsMatching } from "../db/full-text.js";
@@ -404,9 +404,13 @@ export async function getJoinedItem(db: DB, userId: string, itemId: string): Pro
 }
 
 function parseMetadata(text: string | null): PlatformMetadata | null {
+  return parseJson<PlatformMetadata>(text);
+}
+
+function parseJson<T>(text: string | null): T | null {
   if (!text) return null;
   try {
-    return JSON.parse(text) as PlatformMetadata;
+    return JSON.parse(text) as T;
   } catch {
     return null;
   }
@@ -507,6 +511,9 @@ export function itemRecord(r: JoinedItem, { feedOf, tagsOf, full }: RecordContex
     tags: tagsOf.get(r.id) ?? [],
     language: r.language,
   };
+  // Rows read for story lists carry only the columns those show.
+  if (r.enclosures !== undefined) rec.enclosures = parseJson<ItemEnclosure[]>(r.enclosures) ?? [];
+  if (r.categories !== undefined) rec.categories = parseJson<string[]>(r.categories) ?? [];
   if (opts.content) rec.content = full.get(r.id) ?? r.content;
   return rec;
 }
