@@ -245,6 +245,9 @@ describe("item keys and links", () => {
     expect(again.guid).toBe(first.guid);
     expect(other.guid).not.toBe(first.guid);
     expect(first.summary).toBe("Only a description");
+
+    const entries = parseFeedText(`<feed ${ATOM}><title>F</title><entry><title>One</title></entry><entry><title>Two</title></entry></feed>`, BASE).items;
+    expect(new Set(entries.map((e) => e.guid)).size).toBe(2);
   });
 
   it.each([

@@ -205,15 +205,17 @@ type RawItem = Omit<ParsedItem, "content_hash"> & { images: (string | null)[] };
 /** What every format gives about one item beyond its own fields, in the same shape. */
 interface ItemBasics {
   key: string | null;
-  title: string | null;
   /** The link as written: keys stored before stay the keys of the same items. */
   link: string | null;
+  /** RSS items without id or link have long been keyed by their title as written. */
+  titleKey?: string | null;
+  title: string | null;
   content: string | null;
   enclosures: Enclosure[];
 }
 
 /** The item's key: its id, else its link, else one made from its content. */
-const itemKey = (b: ItemBasics) => b.key ?? b.link ?? b.title ?? contentKey(b.title, b.content, b.enclosures);
+const itemKey = (b: ItemBasics) => b.key ?? b.link ?? b.titleKey ?? contentKey(b.title, b.content, b.enclosures);
 
 /** Parses RSS, Atom, RDF or JSON Feed text; throws when the text is none of them. */
 export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
@@ -261,7 +263,7 @@ export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
       const ownTitle = htmlTitle(it.title) ?? htmlTitle(it.dc?.titles?.[0]) ?? htmlTitle(it.itunes?.title);
       const authors = distinctTexts([...personNames(it.authors), ...(it.dc?.creators ?? []), text(it.itunes?.author)]);
       items.push({
-        guid: itemKey({ key: guid ?? text(it.rdf?.about), title: text(it.title), link: text(it.link), content, enclosures }),
+        guid: itemKey({ key: guid ?? text(it.rdf?.about), link: text(it.link), titleKey: text(it.title), title: ownTitle, content, enclosures }),
         item_type: audio ? "episode" : "article",
         // Posts of social platforms have no title: their text's beginning stands in for one.
         title: ownTitle ?? plainSummary(content, 80) ?? "Untitled",
@@ -309,9 +311,9 @@ export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
       const authors = distinctTexts([...personNames(people), ...(it.dc?.creators ?? [])]);
       const ownTitle = it.title ? constructTitle(it.title) : null;
       items.push({
-        guid: itemKey({ key: text(it.id), title: null, link: text(link?.href), content, enclosures }),
+        guid: itemKey({ key: text(it.id), link: text(link?.href), title: ownTitle, content, enclosures }),
         item_type: audio ? "episode" : "article",
-        title: ownTitle ?? "Untitled",
+        title: ownTitle ?? plainSummary(content, 80) ?? "Untitled",
         canonical_url: canonical,
         author: authors.join(", ") || null,
         authors,
@@ -352,7 +354,7 @@ export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
       const people = [it.authors, it.author ? [it.author] : null, feed.authors, feed.author ? [feed.author] : null].find((a) => Array.isArray(a) && a.length > 0);
       const authors = distinctTexts(personNames(people));
       items.push({
-        guid: itemKey({ key: text(it.id), title: null, link: text(it.url), content, enclosures }),
+        guid: itemKey({ key: text(it.id), link: text(it.url), title: text(it.title), content, enclosures }),
         item_type: media ? "episode" : "article",
         title: title(it.title) ?? plainSummary(content, 80) ?? "Untitled",
         canonical_url: link,
