@@ -404,6 +404,12 @@ describe("hostile and broken documents", () => {
     expect(() => parseFeedText(xxe, BASE)).toThrow("does not appear to be a valid RSS/Atom feed");
   });
 
+  it("leaves content nested too deep to rewrite as it was", () => {
+    const deep = `${"&lt;div&gt;".repeat(5000)}&lt;a href="x.html"&gt;x&lt;/a&gt;`;
+    const feed = parseFeedText(rss2(`<guid>1</guid><description>${deep}</description>`), BASE);
+    expect(feed.items[0].content).toBe(`${"<div>".repeat(5000)}<a href="x.html">x</a>`);
+  });
+
   it.each([
     ["truncated XML", `<?xml version="1.0"?><rss version="2.0"><channel><title>T</title><item><title>x</title><guid>1</guid></item><item><title>y`],
     ["an HTML page", `<!DOCTYPE html><html><head><title>Not a feed</title></head><body><p>Hi</p></body></html>`],

@@ -90,8 +90,32 @@ export function asHtml(value: string, kind: TextKind): string {
 }
 
 /** Attributes whose value is one address. */
-const URL_ATTRIBUTES = ["href", "src", "poster", "cite", "background", "longdesc", "action", "data"];
+const URL_ATTRIBUTES = new Set(["href", "src", "poster", "cite", "background", "longdesc", "action", "data"]);
 const ABSOLUTE = /^[a-z][a-z0-9+.-]*:/i;
+/** Markup nested deeper than this is left as written: serialising it again would overflow the stack. */
+const MAX_REWRITE_DEPTH = 500;
+
+const isRelative = (u: string) => {
+  const t = u.trim();
+  return !!t && !t.startsWith("#") && !ABSOLUTE.test(t);
+};
+const srcsetUrls = (srcset: string) => srcset.split(",").map((c) => c.trim().split(/\s+/)[0] ?? "");
+
+/** Whether any address in the fragment is relative; most feeds write absolute ones only. */
+function hasRelativeUrl(html: string): boolean {
+  let found = false;
+  const parser: Parser = new Parser({
+    onattribute(name, value) {
+      if ((URL_ATTRIBUTES.has(name) && isRelative(value)) || (name === "srcset" && srcsetUrls(value).some(isRelative))) {
+        found = true;
+        parser.pause();
+      }
+    },
+  });
+  parser.write(html);
+  if (!found) parser.end();
+  return found;
+}
 
 /**
  * The fragment with every relative address (links, images, `srcset` candidates) made absolute
@@ -99,38 +123,36 @@ const ABSOLUTE = /^[a-z][a-z0-9+.-]*:/i;
  * relative, so stored content keeps the publisher's markup.
  */
 export function resolveHtmlUrls(html: string, base: string): string {
-  const resolve = (u: string): string | null => {
-    const t = u.trim();
-    if (!t || t.startsWith("#") || ABSOLUTE.test(t)) return null;
+  if (!hasRelativeUrl(html)) return html;
+  const resolve = (u: string): string => {
+    if (!isRelative(u)) return u;
     try {
-      return new URL(t, base).toString();
+      return new URL(u.trim(), base).toString();
     } catch {
-      return null;
+      return u;
     }
   };
   const doc = parseDocument(html, { decodeEntities: true });
-  let changed = false;
-  for (const el of DomUtils.findAll(() => true, doc.children)) {
-    for (const name of URL_ATTRIBUTES) {
-      const v = el.attribs[name];
-      const abs = v === undefined ? null : resolve(v);
-      if (abs) {
-        el.attribs[name] = abs;
-        changed = true;
+  const pending: [(typeof doc.children)[number], number][] = doc.children.map((n) => [n, 1]);
+  for (let next = pending.pop(); next; next = pending.pop()) {
+    const [node, depth] = next;
+    if (depth > MAX_REWRITE_DEPTH) return html;
+    if (!DomUtils.isTag(node)) continue;
+    for (const [name, value] of Object.entries(node.attribs)) {
+      if (URL_ATTRIBUTES.has(name)) node.attribs[name] = resolve(value);
+      else if (name === "srcset") {
+        node.attribs.srcset = value
+          .split(",")
+          .map((c) => {
+            const [u, ...descriptor] = c.trim().split(/\s+/);
+            return [resolve(u ?? ""), ...descriptor].join(" ");
+          })
+          .join(", ");
       }
     }
-    const srcset = el.attribs.srcset;
-    if (srcset) {
-      const candidates = srcset.split(",").map((c) => {
-        const [u, ...descriptor] = c.trim().split(/\s+/);
-        const abs = resolve(u ?? "");
-        if (abs) changed = true;
-        return [abs ?? u, ...descriptor].join(" ");
-      });
-      el.attribs.srcset = candidates.join(", ");
-    }
+    for (const child of node.children) pending.push([child, depth + 1]);
   }
-  return changed ? DomUtils.getOuterHTML(doc.children, { encodeEntities: "utf8" }) : html;
+  return DomUtils.getOuterHTML(doc.children, { encodeEntities: "utf8" });
 }
 
 const SKIPPED = new Set(["script", "style", "template", "noscript", "head", "title"]);
