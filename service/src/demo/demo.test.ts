@@ -124,8 +124,13 @@ describe("demo library", () => {
     const found = await svc.json("GET", "/v1/items?q=Hostile%20HTML%20sampler&include_content=true", { token });
     const kinds = found.body.data.map((i: any) => i.feeds[0].source_type).sort();
     expect(kinds).toEqual(["newsletter", "web"]);
+    // A feed's relative addresses are read as addresses of the feed's site; nothing else changes.
+    const origin = svc.settings.publicOrigin;
+    const asFeedRead = (line: string) =>
+      line.replace(/^<img src=x /, `<img src="${origin}/demo/feeds/x" `).replace(/^<a href="\/_image\//, `<a href="${origin}/_image/`);
     for (const item of found.body.data) {
-      for (const line of HOSTILE_LINES) expect(item.content, line).toContain(line);
+      const read = item.feeds[0].source_type === "web" ? asFeedRead : (line: string) => line;
+      for (const line of HOSTILE_LINES) expect(item.content, line).toContain(read(line));
     }
   });
 

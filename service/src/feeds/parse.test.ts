@@ -404,10 +404,25 @@ describe("hostile and broken documents", () => {
     expect(() => parseFeedText(xxe, BASE)).toThrow("does not appear to be a valid RSS/Atom feed");
   });
 
-  it("leaves content nested too deep to rewrite as it was", () => {
-    const deep = `${"&lt;div&gt;".repeat(5000)}&lt;a href="x.html"&gt;x&lt;/a&gt;`;
-    const feed = parseFeedText(rss2(`<guid>1</guid><description>${deep}</description>`), BASE);
-    expect(feed.items[0].content).toBe(`${"<div>".repeat(5000)}<a href="x.html">x</a>`);
+  it("resolves relative addresses in content without rewriting anything else, however deep or hostile", () => {
+    const html = [
+      `${"<div>".repeat(5000)}<a href=x.html title='say "hi"'>x</a>`,
+      `<img src=x onerror="alert(1)"><IMG SRC = 'y.png' alt>`,
+      `<noscript><p title="</noscript><img src=z onerror=alert(2)>"></p></noscript>`,
+      `<a href="java&#x09;script:alert(3)">a</a><a href=" javascript:alert(4)">b</a><a href="#top">c</a>`,
+      `<style>body{background:url(bg.png)}</style><script>var s = '<img src=w>';</script>`,
+    ].join("\n");
+    const escaped = html.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+    const feed = parseFeedText(rss2(`<guid>1</guid><description>${escaped}</description>`), BASE);
+    expect(feed.items[0].content).toBe(
+      [
+        `${"<div>".repeat(5000)}<a href="https://news.example.test/x.html" title='say "hi"'>x</a>`,
+        `<img src="https://news.example.test/x" onerror="alert(1)"><IMG SRC = 'https://news.example.test/y.png' alt>`,
+        `<noscript><p title="</noscript><img src=z onerror=alert(2)>"></p></noscript>`,
+        `<a href="java&#x09;script:alert(3)">a</a><a href=" javascript:alert(4)">b</a><a href="#top">c</a>`,
+        `<style>body{background:url(bg.png)}</style><script>var s = '<img src=w>';</script>`,
+      ].join("\n"),
+    );
   });
 
   it.each([

@@ -1,6 +1,6 @@
 import { decodeBuffer } from "encoding-sniffer";
-import { decodeHTML, escapeText } from "entities";
-import { DomUtils, Parser, parseDocument } from "htmlparser2";
+import { decodeHTML, decodeHTMLAttribute, escapeAttribute, escapeText } from "entities";
+import { Parser, QuoteType, Tokenizer } from "htmlparser2";
 import iconv from "iconv-lite";
 
 /**
@@ -92,67 +92,89 @@ export function asHtml(value: string, kind: TextKind): string {
 /** Attributes whose value is one address. */
 const URL_ATTRIBUTES = new Set(["href", "src", "poster", "cite", "background", "longdesc", "action", "data"]);
 const ABSOLUTE = /^[a-z][a-z0-9+.-]*:/i;
-/** Markup nested deeper than this is left as written: serialising it again would overflow the stack. */
-const MAX_REWRITE_DEPTH = 500;
 
-const isRelative = (u: string) => {
-  const t = u.trim();
-  return !!t && !t.startsWith("#") && !ABSOLUTE.test(t);
-};
-const srcsetUrls = (srcset: string) => srcset.split(",").map((c) => c.trim().split(/\s+/)[0] ?? "");
-
-/** Whether any address in the fragment is relative; most feeds write absolute ones only. */
-function hasRelativeUrl(html: string): boolean {
-  let found = false;
-  const parser: Parser = new Parser({
-    onattribute(name, value) {
-      if ((URL_ATTRIBUTES.has(name) && isRelative(value)) || (name === "srcset" && srcsetUrls(value).some(isRelative))) {
-        found = true;
-        parser.pause();
-      }
-    },
-  });
-  parser.write(html);
-  if (!found) parser.end();
-  return found;
+/**
+ * An address made absolute against `base`, or null when it already is one (or is an in-page
+ * anchor). Tabs and line breaks are dropped and the ends trimmed first, as browsers do, so that
+ * "java&#9;script:" is seen as the scheme it is.
+ */
+function resolveAgainst(u: string, base: string): string | null {
+  const t = u.replace(/[\t\n\r]/g, "").trim();
+  if (!t || t.startsWith("#") || ABSOLUTE.test(t)) return null;
+  try {
+    return new URL(t, base).toString();
+  } catch {
+    return null;
+  }
 }
+
+function resolveSrcset(srcset: string, base: string): string | null {
+  let changed = false;
+  const candidates = srcset.split(",").map((c) => {
+    const [u = "", ...descriptor] = c.trim().split(/\s+/);
+    const abs = resolveAgainst(u, base);
+    if (abs) changed = true;
+    return [abs ?? u, ...descriptor].join(" ");
+  });
+  return changed ? candidates.join(", ") : null;
+}
+
+const ignore = () => {};
 
 /**
  * The fragment with every relative address (links, images, `srcset` candidates) made absolute
- * against `base`; in-page anchors are left alone. The text comes back unchanged when nothing was
- * relative, so stored content keeps the publisher's markup.
+ * against `base`; in-page anchors are left alone. Only those attribute values are rewritten:
+ * every other character stays as the publisher wrote it, so the reader's sanitiser judges the
+ * very markup that was sent, not one parser's rewriting of it.
  */
 export function resolveHtmlUrls(html: string, base: string): string {
-  if (!hasRelativeUrl(html)) return html;
-  const resolve = (u: string): string => {
-    if (!isRelative(u)) return u;
-    try {
-      return new URL(u.trim(), base).toString();
-    } catch {
-      return u;
-    }
-  };
-  const doc = parseDocument(html, { decodeEntities: true });
-  const pending: [(typeof doc.children)[number], number][] = doc.children.map((n) => [n, 1]);
-  for (let next = pending.pop(); next; next = pending.pop()) {
-    const [node, depth] = next;
-    if (depth > MAX_REWRITE_DEPTH) return html;
-    if (!DomUtils.isTag(node)) continue;
-    for (const [name, value] of Object.entries(node.attribs)) {
-      if (URL_ATTRIBUTES.has(name)) node.attribs[name] = resolve(value);
-      else if (name === "srcset") {
-        node.attribs.srcset = value
-          .split(",")
-          .map((c) => {
-            const [u, ...descriptor] = c.trim().split(/\s+/);
-            return [resolve(u ?? ""), ...descriptor].join(" ");
-          })
-          .join(", ");
-      }
-    }
-    for (const child of node.children) pending.push([child, depth + 1]);
+  const edits: { start: number; end: number; text: string }[] = [];
+  let name = "";
+  let valueStart = -1;
+  let valueEnd = -1;
+  const tokenizer = new Tokenizer(
+    { decodeEntities: false },
+    {
+      onattribname(start, end) {
+        name = html.slice(start, end).toLowerCase();
+        valueStart = -1;
+      },
+      onattribdata(start, end) {
+        if (valueStart < 0) valueStart = start;
+        valueEnd = end;
+      },
+      onattribend(quote) {
+        if (valueStart < 0 || quote === QuoteType.NoValue) return;
+        const value = decodeHTMLAttribute(html.slice(valueStart, valueEnd));
+        const abs = URL_ATTRIBUTES.has(name) ? resolveAgainst(value, base) : name === "srcset" ? resolveSrcset(value, base) : null;
+        if (!abs) return;
+        const escaped = escapeAttribute(abs).replace(/'/g, "&#39;");
+        edits.push({ start: valueStart, end: valueEnd, text: quote === QuoteType.Unquoted ? `"${escaped}"` : escaped });
+      },
+      onattribentity: ignore,
+      oncdata: ignore,
+      onclosetag: ignore,
+      oncomment: ignore,
+      ondeclaration: ignore,
+      onend: ignore,
+      onopentagend: ignore,
+      onopentagname: ignore,
+      onprocessinginstruction: ignore,
+      onselfclosingtag: ignore,
+      ontext: ignore,
+      ontextentity: ignore,
+    },
+  );
+  tokenizer.write(html);
+  tokenizer.end();
+  if (edits.length === 0) return html;
+  let out = "";
+  let at = 0;
+  for (const e of edits) {
+    out += html.slice(at, e.start) + e.text;
+    at = e.end;
   }
-  return DomUtils.getOuterHTML(doc.children, { encodeEntities: "utf8" });
+  return out + html.slice(at);
 }
 
 const SKIPPED = new Set(["script", "style", "template", "noscript", "head", "title"]);

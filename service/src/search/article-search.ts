@@ -58,6 +58,7 @@ const hitColumns = sql.raw(
   [
     "id", "feed_id", "guid", "item_type", "title", "canonical_url", "author", "published_at", "summary", "media_url", "audio_url",
     "media_mime", "artwork_url", "duration_seconds", "language", "episode_number", "explicit", "platform_metadata", "ai_summary", "created_at",
+    "enclosures", "categories",
   ]
     .map((c) => `i.${c}`)
     .concat("null as content", "null as search_text")
