@@ -39,7 +39,8 @@ interface Capture {
  * Anything it cannot make sense of is left for the feed library to judge.
  */
 export function normaliseFeedXml(xml: string): string {
-  if (!/mode\s*=\s*["']base64|body|fullitem/i.test(xml)) return xml;
+  // JSON Feeds, and documents with none of these shapes, are passed on untouched.
+  if (!/^\uFEFF?\s*</.test(xml) || !/mode\s*=\s*["']base64|body|fullitem/i.test(xml)) return xml;
   try {
     return applyEdits(xml, findEdits(xml));
   } catch {
