@@ -404,6 +404,16 @@ describe("hostile and broken documents", () => {
     expect(() => parseFeedText(xxe, BASE)).toThrow("does not appear to be a valid RSS/Atom feed");
   });
 
+  it("reads markup nested a hundred thousand levels deep in time that grows with its length", () => {
+    const depth = 150_000;
+    const started = Date.now();
+    const html = parseFeedText(rss2(`<guid>1</guid><description>${"&lt;div&gt;".repeat(depth)}&lt;img src="a.png"&gt;Deep</description>`), BASE);
+    const xhtml = parseFeedText(rss2(`<xhtml:body>${"<xhtml:div>".repeat(depth)}<xhtml:img src="a.png"/>Deep</xhtml:body>`, NS.xhtml), BASE);
+    // Generous: each read takes about a second on a busy machine, and took minutes when the depth cost its square.
+    expect(Date.now() - started).toBeLessThan(20_000);
+    for (const feed of [html, xhtml]) expect(feed.items[0]).toMatchObject({ summary: "Deep", media_url: "https://news.example.test/a.png" });
+  });
+
   it("resolves relative addresses in content without rewriting anything else, however deep or hostile", () => {
     const html = [
       `${"<div>".repeat(5000)}<a href=x.html title='say "hi"'>x</a>`,

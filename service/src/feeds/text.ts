@@ -1,7 +1,7 @@
 import { decodeBuffer } from "encoding-sniffer";
-import { decodeHTML, decodeHTMLAttribute, escapeAttribute, escapeText } from "entities";
-import { Parser, QuoteType, Tokenizer } from "htmlparser2";
+import { decodeHTML, escapeAttribute, escapeText } from "entities";
 import iconv from "iconv-lite";
+import { scanMarkup } from "./markup-scan.js";
 
 /**
  * Text of a fetched document in the right encoding: the charset of the Content-Type header wins,
@@ -65,17 +65,15 @@ const HTML_ELEMENTS = new Set(
 export function looksLikeHtml(s: string): boolean {
   let tags = 0;
   let foreign = false;
-  const parser = new Parser({
-    onopentag(name) {
+  scanMarkup(s, {
+    open(name) {
       tags++;
       if (!HTML_ELEMENTS.has(name)) foreign = true;
     },
-    oncomment() {
+    comment() {
       tags++;
     },
   });
-  parser.write(s);
-  parser.end();
   return tags > 0 && !foreign;
 }
 
@@ -119,8 +117,6 @@ function resolveSrcset(srcset: string, base: string): string | null {
   return changed ? candidates.join(", ") : null;
 }
 
-const ignore = () => {};
-
 /**
  * The fragment with every relative address (links, images, `srcset` candidates) made absolute
  * against `base`; in-page anchors are left alone. Only those attribute values are rewritten:
@@ -129,48 +125,21 @@ const ignore = () => {};
  */
 export function resolveHtmlUrls(html: string, base: string): string {
   const edits: { start: number; end: number; text: string }[] = [];
-  let name = "";
-  let valueStart = -1;
-  let valueEnd = -1;
-  const tokenizer = new Tokenizer(
-    { decodeEntities: false },
-    {
-      onattribname(start, end) {
-        name = html.slice(start, end).toLowerCase();
-        valueStart = -1;
-      },
-      onattribdata(start, end) {
-        if (valueStart < 0) valueStart = start;
-        valueEnd = end;
-      },
-      onattribend(quote) {
-        if (valueStart < 0 || quote === QuoteType.NoValue) return;
-        const value = decodeHTMLAttribute(html.slice(valueStart, valueEnd));
-        const abs = URL_ATTRIBUTES.has(name) ? resolveAgainst(value, base) : name === "srcset" ? resolveSrcset(value, base) : null;
-        if (!abs) return;
+  scanMarkup(html, {
+    open(_name, attrs) {
+      for (const [name, a] of attrs) {
+        if (a.start < 0) continue;
+        const abs = URL_ATTRIBUTES.has(name) ? resolveAgainst(a.value, base) : name === "srcset" ? resolveSrcset(a.value, base) : null;
+        if (!abs) continue;
         const escaped = escapeAttribute(abs).replace(/'/g, "&#39;");
-        edits.push({ start: valueStart, end: valueEnd, text: quote === QuoteType.Unquoted ? `"${escaped}"` : escaped });
-      },
-      onattribentity: ignore,
-      oncdata: ignore,
-      onclosetag: ignore,
-      oncomment: ignore,
-      ondeclaration: ignore,
-      onend: ignore,
-      onopentagend: ignore,
-      onopentagname: ignore,
-      onprocessinginstruction: ignore,
-      onselfclosingtag: ignore,
-      ontext: ignore,
-      ontextentity: ignore,
+        edits.push({ start: a.start, end: a.end, text: a.quoted ? escaped : `"${escaped}"` });
+      }
     },
-  );
-  tokenizer.write(html);
-  tokenizer.end();
+  });
   if (edits.length === 0) return html;
   let out = "";
   let at = 0;
-  for (const e of edits) {
+  for (const e of edits.sort((a, b) => a.start - b.start)) {
     out += html.slice(at, e.start) + e.text;
     at = e.end;
   }
@@ -184,24 +153,19 @@ const BLOCKS = new Set(["p", "div", "br", "li", "h1", "h2", "h3", "h4", "h5", "h
 export function htmlToText(html: string): string {
   const parts: string[] = [];
   let skipping = 0;
-  const parser = new Parser(
-    {
-      onopentag(name) {
-        if (SKIPPED.has(name)) skipping++;
-        else if (BLOCKS.has(name)) parts.push("\n");
-      },
-      onclosetag(name) {
-        if (SKIPPED.has(name)) skipping = Math.max(0, skipping - 1);
-        else if (BLOCKS.has(name)) parts.push("\n");
-      },
-      ontext(text) {
-        if (skipping === 0) parts.push(text);
-      },
+  scanMarkup(html, {
+    open(name, _attrs, _start, _end, selfClosed) {
+      if (SKIPPED.has(name)) skipping += selfClosed ? 0 : 1;
+      else if (BLOCKS.has(name)) parts.push("\n");
     },
-    { decodeEntities: true },
-  );
-  parser.write(html);
-  parser.end();
+    close(name) {
+      if (SKIPPED.has(name)) skipping = Math.max(0, skipping - 1);
+      else if (BLOCKS.has(name)) parts.push("\n");
+    },
+    text(raw, cdata) {
+      if (skipping === 0 && !cdata) parts.push(decodeHTML(raw));
+    },
+  });
   return parts
     .join("")
     .split(/\n+/)
@@ -239,17 +203,13 @@ export function languageTag(raw: string | null | undefined): string | null {
 export function firstImageSrc(html: string | null): string | null {
   if (!html) return null;
   let found: string | null = null;
-  const parser = new Parser(
-    {
-      onopentag(name, attrs) {
-        if (found || name !== "img" || !attrs.src?.trim()) return;
-        if (attrs.width === "1" || attrs.height === "1") return;
-        found = attrs.src.trim();
-      },
+  scanMarkup(html, {
+    open(name, attrs) {
+      const src = attrs.get("src")?.value.trim();
+      if (found || name !== "img" || !src) return;
+      if (attrs.get("width")?.value === "1" || attrs.get("height")?.value === "1") return;
+      found = src;
     },
-    { decodeEntities: true },
-  );
-  parser.write(html);
-  parser.end();
+  });
   return found;
 }

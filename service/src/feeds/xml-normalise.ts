@@ -1,5 +1,5 @@
 import { decodeHTML, escapeAttribute, escapeText, escapeUTF8 } from "entities";
-import { Parser } from "htmlparser2";
+import { type ScannedAttribute, scanMarkup } from "./markup-scan.js";
 
 const XHTML = "http://www.w3.org/1999/xhtml";
 const CONTENT = "http://purl.org/rss/1.0/modules/content/";
@@ -13,6 +13,7 @@ interface Edit {
 }
 
 interface Frame {
+  name: string;
   local: string;
   ns: Map<string, string>;
   /** For an RSS item: whether it already carries `content:encoded`. */
@@ -51,75 +52,79 @@ export function normaliseFeedXml(xml: string): string {
 function findEdits(xml: string): Edit[] {
   const edits: Edit[] = [];
   const stack: Frame[] = [];
+  // How many elements of each name are open, so that a stray end tag costs nothing to refuse.
+  const open = new Map<string, number>();
   let capture: Capture | null = null;
-  let inCdata = false;
 
-  const parser: Parser = new Parser(
+  /** Ends the innermost open element; `end` is its end tag's extent, absent when implied. */
+  const closeTop = (end?: { start: number; end: number }) => {
+    const frame = stack.pop()!;
+    open.set(frame.name, (open.get(frame.name) ?? 1) - 1);
+    if (!capture) return;
+    if (stack.length >= capture.depth) {
+      if (capture.kind === "body" && !VOID.has(frame.local)) capture.parts.push(`</${frame.local}>`);
+      return;
+    }
+    const done: Capture = capture;
+    capture = null;
+    // One closed only by its parent's end tag (or the document's end) is left as it was: its
+    // extent is not known for sure.
+    if (!end) return;
+    if (done.kind === "base64") {
+      const decoded = Buffer.from(done.parts.join("").replace(/\s+/g, ""), "base64").toString("utf8");
+      edits.push({ start: done.innerStart, end: end.start, text: escapeUTF8(decoded) });
+    } else {
+      const inner = done.kind === "body" ? escapeUTF8(done.parts.join("")) : xml.slice(done.innerStart, end.start);
+      edits.push({ start: done.start, end: end.end, text: `<content:encoded xmlns:content="${CONTENT}">${inner}</content:encoded>` });
+    }
+  };
+
+  scanMarkup(
+    xml,
     {
-      onopentag(name, attrs) {
+      open(name, attrs, start, end, selfClosed) {
         const parent = stack[stack.length - 1];
         const ns = scopedNamespaces(parent?.ns, attrs);
         const [prefix, local] = splitName(name);
-        stack.push({ local, ns });
         if (capture) {
           if (capture.kind === "body") capture.parts.push(startTag(local, attrs));
-          return;
-        }
-        const inItem = parent?.local === "item";
-        if (inItem && local === "encoded" && ns.get(prefix) === CONTENT) parent.hasEncoded = true;
-        const kind =
-          attrs.mode?.toLowerCase() === "base64" && (parent?.local === "feed" || parent?.local === "entry")
-            ? "base64"
-            : inItem && !parent.hasEncoded && local === "body" && ns.get(prefix) === XHTML
-              ? "body"
-              : inItem && !parent.hasEncoded && local === "fullitem" && !prefix
-                ? "fullitem"
-                : null;
-        if (kind) {
-          capture = { kind, depth: stack.length, start: parser.startIndex, innerStart: parser.endIndex + 1, parts: [] };
-          if (kind !== "base64") parent.hasEncoded = true;
-        }
-      },
-      ontext(text) {
-        if (!capture) return;
-        if (capture.kind === "base64") capture.parts.push(text);
-        // XML text is escaped already, but may use HTML's named entities; CDATA text is raw.
-        else if (capture.kind === "body") capture.parts.push(escapeText(inCdata ? text : decodeHTML(text)));
-      },
-      oncdatastart() {
-        inCdata = true;
-      },
-      oncdataend() {
-        inCdata = false;
-      },
-      onclosetag(name, isImplied) {
-        const depth = stack.length;
-        stack.pop();
-        if (!capture) return;
-        if (depth > capture.depth) {
-          const local = splitName(name)[1];
-          if (capture.kind === "body" && !VOID.has(local)) capture.parts.push(`</${local}>`);
-          return;
-        }
-        const done: Capture = capture;
-        capture = null;
-        // A self-closed element has no content to rewrite, and one closed only by its parent's end
-        // tag (or the document's end) is left as it was: its extent is not known for sure.
-        if (isImplied) return;
-        const closeStart = parser.startIndex;
-        const closeEnd = parser.endIndex + 1;
-        if (done.kind === "base64") {
-          const decoded = Buffer.from(done.parts.join("").replace(/\s+/g, ""), "base64").toString("utf8");
-          edits.push({ start: done.innerStart, end: closeStart, text: escapeUTF8(decoded) });
+          if (selfClosed && capture.kind === "body" && !VOID.has(local)) capture.parts.push(`</${local}>`);
         } else {
-          const inner = done.kind === "body" ? escapeUTF8(done.parts.join("")) : xml.slice(done.innerStart, closeStart);
-          edits.push({ start: done.start, end: closeEnd, text: `<content:encoded xmlns:content="${CONTENT}">${inner}</content:encoded>` });
+          const inItem = parent?.local === "item";
+          if (inItem && local === "encoded" && ns.get(prefix) === CONTENT) parent.hasEncoded = true;
+          const kind =
+            attrs.get("mode")?.value.toLowerCase() === "base64" && (parent?.local === "feed" || parent?.local === "entry")
+              ? "base64"
+              : inItem && !parent.hasEncoded && local === "body" && ns.get(prefix) === XHTML
+                ? "body"
+                : inItem && !parent.hasEncoded && local === "fullitem" && !prefix
+                  ? "fullitem"
+                  : null;
+          // A self-closed element has no content to rewrite.
+          if (kind && !selfClosed) {
+            capture = { kind, depth: stack.length + 1, start, innerStart: end, parts: [] };
+            if (kind !== "base64") parent.hasEncoded = true;
+          }
         }
+        if (selfClosed) return;
+        stack.push({ name, local, ns });
+        open.set(name, (open.get(name) ?? 0) + 1);
+      },
+      close(name, start, end) {
+        if (!open.get(name)) return;
+        while (stack[stack.length - 1].name !== name) closeTop();
+        closeTop({ start, end });
+      },
+      text(raw, cdata) {
+        if (!capture) return;
+        if (capture.kind === "base64") capture.parts.push(raw);
+        // XML text is escaped already, but may use HTML's named entities; CDATA text is raw.
+        else if (capture.kind === "body") capture.parts.push(escapeText(cdata ? raw : decodeHTML(raw)));
       },
     },
-    { xmlMode: true, decodeEntities: false, recognizeCDATA: true },
+    true,
   );
-  parser.end(xml);
+  while (stack.length > 0) closeTop();
   return edits;
 }
 
@@ -140,22 +145,22 @@ function splitName(name: string): [prefix: string, local: string] {
 }
 
 /** The namespace prefixes in force inside an element ("" for the default namespace). */
-function scopedNamespaces(parent: Map<string, string> | undefined, attrs: Record<string, string>): Map<string, string> {
+function scopedNamespaces(parent: Map<string, string> | undefined, attrs: Map<string, ScannedAttribute>): Map<string, string> {
   let ns = parent ?? new Map<string, string>();
-  for (const [name, value] of Object.entries(attrs)) {
+  for (const [name, { value }] of attrs) {
     if (name !== "xmlns" && !name.startsWith("xmlns:")) continue;
     if (ns === parent) ns = new Map(parent);
-    ns.set(name === "xmlns" ? "" : name.slice(6), decodeHTML(value).trim());
+    ns.set(name === "xmlns" ? "" : name.slice(6), value.trim());
   }
   return ns;
 }
 
 /** An XHTML start tag as HTML: no prefix, no namespace declarations. */
-function startTag(local: string, attrs: Record<string, string>): string {
+function startTag(local: string, attrs: Map<string, ScannedAttribute>): string {
   let tag = `<${local}`;
-  for (const [name, value] of Object.entries(attrs)) {
+  for (const [name, { value }] of attrs) {
     if (name === "xmlns" || name.startsWith("xmlns:")) continue;
-    tag += ` ${splitName(name)[1]}="${escapeAttribute(decodeHTML(value))}"`;
+    tag += ` ${splitName(name)[1]}="${escapeAttribute(value)}"`;
   }
   return `${tag}>`;
 }
