@@ -171,7 +171,7 @@ describe("API keys reach the reading API only", () => {
 
     const made = (await svc.json("POST", "/api/auth/my-api-key/create", { token: owner.token, body: { name: "old" } })).body;
     const old = made.key as string;
-    await svc.db.updateTable("apikey").set({ rateLimitMax: 10, rateLimitTimeWindow: 86_400_000, requestCount: 10, lastRequest: new Date().toISOString() }).where("id", "=", made.id).execute();
+    await (svc.db as Kysely<any>).updateTable("apikey").set({ rateLimitMax: 10, rateLimitTimeWindow: 86_400_000, requestCount: 10, lastRequest: new Date().toISOString() }).where("id", "=", made.id).execute();
     expect((await svc.call("GET", "/v1/sidebar", { headers: { "x-api-key": old } })).status).toBe(429);
     await (svc.db as Kysely<any>).deleteFrom("kysely_migration").where("name", "=", "0036_api_key_budget").execute();
     await migrateReadingTables(svc.db);
