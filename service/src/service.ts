@@ -23,6 +23,7 @@ import { Apertium, type TranslationEngine } from "./reading/translate.js";
 import { Narrator } from "./reading/narrate.js";
 import { EspeakOpus, type Speaker } from "./reading/speech.js";
 import { errorText, logger } from "./lib/logger.js";
+import { startWorkers } from "./workers/pool.js";
 
 export interface ServiceOptions {
   settings?: Partial<Settings>;
@@ -59,6 +60,7 @@ export async function createService(opts: ServiceOptions = {}) {
   const hub = new EventHub();
   const ownOrigins = [settings.publicOrigin, settings.publicOrigin.replace("127.0.0.1", "localhost")];
   const fetcher = new FeedFetcher(ownOrigins, settings.fetchAllowOrigins, null);
+  const workers = startWorkers();
 
   const webhooks = new WebhookDispatcher(db, fetcher, hub, webhookSecrets, settings.webhookRetry, opts.clock);
   const readLater = new ReadLater(db, fetcher, credentialBox(keys.integrationsKey), settings.readLaterBase);
@@ -69,7 +71,7 @@ export async function createService(opts: ServiceOptions = {}) {
   const speaker = opts.speaker ?? new EspeakOpus();
   const narrator = new Narrator({ db, hub, speaker, dataDir: settings.dataDir, origin: settings.publicOrigin });
 
-  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, readLater, translator, narrator };
+  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, readLater, translator, narrator, workers };
   const app = buildApp(services);
   fetcher.setLocal(async (req) => app.fetch(req));
   refresher.start(settings.refreshMinutes);
@@ -102,6 +104,7 @@ export async function createService(opts: ServiceOptions = {}) {
       await webhooks.close();
       await narrator.close();
       await demoWork;
+      await workers.close();
       await close();
     },
   };

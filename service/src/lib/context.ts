@@ -9,6 +9,7 @@ import type { Narrator } from "../reading/narrate.js";
 import type { TranslationEngine } from "../reading/translate.js";
 import type { ReadLater } from "../integrations/read-later.js";
 import type { WebhookDispatcher } from "../webhooks/dispatcher.js";
+import type { Workers } from "../workers/pool.js";
 
 /** Everything a request handler may need; built once per service instance. */
 export interface Services {
@@ -23,6 +24,8 @@ export interface Services {
   readLater: ReadLater;
   translator: TranslationEngine;
   narrator: Narrator;
+  /** Threads for parsing what comes from outside (feeds, pages), off the event loop. */
+  workers: Workers;
 }
 
 export type AppEnv = {

@@ -1,5 +1,6 @@
 import iconv from "iconv-lite";
 import { describe, expect, it } from "vitest";
+import { healthDuring } from "../../test/health.js";
 import { readingService } from "../../test/reading.js";
 
 const env = readingService();
@@ -63,5 +64,16 @@ describe("full content", () => {
     expect(`${res.body.message} ${res.body.detail}`).toContain(text);
     const item = (await env.svc.json("GET", `/v1/items/${id}`, { token })).body;
     expect(item).toMatchObject({ prefers_full_content: false, is_saved: false, content: "<p>Body 0</p>" });
+  });
+
+  it.each([1_000, 200_000])("keeps answering /health while it reads a page nested %i deep, and finds its article", async (depth) => {
+    const story = "<p>The harbour wall held through the night, and by morning the ferries ran again on time. </p>".repeat(8);
+    env.site.set(`/nested-${depth}`, "text/html", `<!doctype html><html><body>${"<div>".repeat(depth)}${story}${"</div>".repeat(depth)}</body></html>`);
+    const { token, id } = await itemAt(`Nested ${depth}`, `${env.site.origin}/nested-${depth}`);
+    const { result, longestGapMs } = await healthDuring(env.svc, env.svc.json("PATCH", `/v1/items/${id}`, { token, body: { prefers_full_content: true } }));
+    // Generous for a loaded machine; reading the page on the event loop held it for many seconds.
+    expect(longestGapMs).toBeLessThan(1000);
+    expect(result.status).toBe(200);
+    expect(result.body.content).toContain("The harbour wall held through the night");
   });
 });

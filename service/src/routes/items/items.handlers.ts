@@ -37,7 +37,8 @@ const MAX_NOTE_CHARS = 800;
 const NOTES_TOO_LONG = "Notes must be 800 characters or less";
 
 /** What each item endpoint does, given its checked input: answers the body the route sends. */
-export function itemHandlers({ db, settings, webhooks, fetcher, translator, narrator, readLater }: Services) {
+export function itemHandlers({ db, settings, webhooks, fetcher, workers, translator, narrator, readLater }: Services) {
+  const articlePages = { db, fetcher, workers };
   async function joined(userId: string, id: string) {
     const row = await getJoinedItem(db, userId, id);
     if (!row) throw notFound("Item");
@@ -59,7 +60,7 @@ export function itemHandlers({ db, settings, webhooks, fetcher, translator, narr
   /** The text the reader shows: the feed's, or the full content (fetched now if not stored yet). */
   async function readerText(userId: string, id: string) {
     const { row, basis } = await readerBasis(userId, id);
-    const body = basis === "full_content" ? (await loadFullContent(db, fetcher, row)).content : row.content;
+    const body = basis === "full_content" ? (await loadFullContent(articlePages, row)).content : row.content;
     return { row, basis, body };
   }
 
@@ -106,7 +107,7 @@ export function itemHandlers({ db, settings, webhooks, fetcher, translator, narr
       // An item read in full whose page is not stored yet: fetch it now, or say why the feed's text shows.
       let fullContentError: string | null = null;
       if (row.prefers_full_content === 1) {
-        fullContentError = await loadFullContent(db, fetcher, row).then(
+        fullContentError = await loadFullContent(articlePages, row).then(
           () => null,
           (err: unknown) => (err instanceof ApiError ? err.detail : "Could not load the full article"),
         );
@@ -127,7 +128,7 @@ export function itemHandlers({ db, settings, webhooks, fetcher, translator, narr
       const row = await joined(userId, id);
       // Switching to the full content succeeds only once the page's text is here; a page that
       // cannot be had refuses the switch rather than claiming it.
-      if (patch.prefers_full_content === true) await loadFullContent(db, fetcher, row);
+      if (patch.prefers_full_content === true) await loadFullContent(articlePages, row);
       const set: ItemStateColumns = {};
       if (patch.is_read !== undefined) set.is_read = patch.is_read ? 1 : 0;
       if (patch.is_saved !== undefined) {
