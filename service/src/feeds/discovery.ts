@@ -1,9 +1,20 @@
 import type { DB } from "../db/database.js";
 import type { EventHub } from "../events/hub.js";
+import type { Workers } from "../workers/pool.js";
 import { FetchError, type FeedFetcher, type FetchResult } from "./fetcher.js";
+import type { PreparedItem } from "./feed-reading.js";
+import { FeedReadError, readFetchedFeed, readPageFeedLinks } from "./intake.js";
 import { groupNewItems, storeFetchedFeed } from "./library.js";
-import { findFeedLinks, parseFetchedFeed, type ParsedFeed } from "./parse.js";
-import { decodeDocument } from "./text.js";
+import type { ParsedFeed } from "./parse.js";
+import { pruneFeed } from "./retention.js";
+
+/** What discovery reads and writes with. */
+export interface DiscoveryDeps {
+  db: DB;
+  fetcher: FeedFetcher;
+  workers: Workers;
+  hub: EventHub;
+}
 
 export interface Candidate {
   url: string;
@@ -29,7 +40,7 @@ export function normaliseAddress(input: string): string {
  * subscribed at once; several are offered as candidates.
  */
 export async function discover(
-  deps: { db: DB; fetcher: FeedFetcher; hub: EventHub },
+  deps: DiscoveryDeps,
   userId: string,
   input: string,
   folderId: string | null,
@@ -48,19 +59,25 @@ export async function discover(
 const NO_FEEDS = "No feeds found at this URL";
 
 async function discoverInner(
-  deps: { db: DB; fetcher: FeedFetcher; hub: EventHub },
+  deps: DiscoveryDeps,
   userId: string,
   address: string,
   folderId: string | null,
   feedOnly: boolean,
   quiet: boolean,
 ): Promise<DiscoveryResult> {
-  const fetched = await fetchFeed(deps.fetcher, address);
+  const fetched = await fetchFeed(deps, address);
   if (fetched.kind === "failed") return failed(fetched.message);
   if (fetched.kind === "feed") return subscribeParsed(deps, userId, fetched, folderId, quiet);
   const { res } = fetched;
   if (feedOnly) return failed(NOT_A_FEED);
-  const links = findFeedLinks(decodeDocument(res.bytes, res.contentType), res.url);
+  let links;
+  try {
+    links = await readPageFeedLinks(deps.workers, res);
+  } catch (err) {
+    if (err instanceof FeedReadError) return failed(err.message);
+    throw err;
+  }
   if (links.length === 0) return failed(NO_FEEDS);
   if (links.length === 1) return discoverInner(deps, userId, links[0].url, folderId, true, quiet);
   return {
@@ -72,17 +89,20 @@ async function discoverInner(
 
 /** What an address answered when a feed was expected there. */
 export type FetchedFeed =
-  | { kind: "feed"; url: string; parsed: ParsedFeed; validators: { etag: string | null; last_modified: string | null } }
+  | { kind: "feed"; url: string; parsed: ParsedFeed & { items: PreparedItem[] }; validators: { etag: string | null; last_modified: string | null } }
   | { kind: "not_a_feed"; res: FetchResult }
   | { kind: "failed"; message: string };
 
 export const NOT_A_FEED = "does not appear to be a valid RSS/Atom feed";
 
-/** Fetches and parses an address expected to be a feed; the failure message is the one users see. */
-export async function fetchFeed(fetcher: FeedFetcher, address: string): Promise<FetchedFeed> {
+/**
+ * Fetches and parses an address expected to be a feed; the failure message is the one users see.
+ * The items answered are those new to the store (see feeds/intake.ts).
+ */
+export async function fetchFeed(deps: { db: DB; fetcher: FeedFetcher; workers: Workers }, address: string): Promise<FetchedFeed> {
   let res;
   try {
-    res = await fetcher.fetch(address);
+    res = await deps.fetcher.fetch(address);
   } catch (err) {
     return { kind: "failed", message: err instanceof FetchError ? err.message : "Failed to fetch the address" };
   }
@@ -90,8 +110,10 @@ export async function fetchFeed(fetcher: FeedFetcher, address: string): Promise<
   try {
     // Stored under the address the feed was finally served from, so the http and https forms, or
     // an old address that now redirects, all come to the one feed.
-    return { kind: "feed", url: res.url, parsed: parseFetchedFeed(res), validators: { etag: res.etag, last_modified: res.lastModified } };
+    const parsed = await readFetchedFeed(deps, res.url, res);
+    return { kind: "feed", url: res.url, parsed, validators: { etag: res.etag, last_modified: res.lastModified } };
   } catch (err) {
+    if (err instanceof FeedReadError) return { kind: "failed", message: err.message };
     if (!(err instanceof Error) || !err.message.includes("valid RSS/Atom")) throw err;
     return { kind: "not_a_feed", res };
   }
@@ -109,6 +131,7 @@ async function subscribeParsed(
   const hub = quiet ? { publish() {} } : deps.hub;
   const stored = await db.transaction().execute((tx) => storeFetchedFeed(tx as unknown as DB, userId, url, parsed, validators, folderId));
   await groupNewItems(db, stored.fresh);
+  if (stored.fresh.length > 0) await pruneFeed(db, stored.feed.id);
   const { feed, subscription } = stored;
   const candidate = { url, title: feed.title, source_type: feed.source_type };
   if (stored.created) {

@@ -1,10 +1,9 @@
 import type { DB } from "../db/database.js";
-import { bodySearchText } from "../db/full-text.js";
 import type { FeedRow, ItemRow, SubscriptionRow } from "../db/schema.js";
 import { newId, nowIso } from "../lib/validate.js";
-import { extractiveSummary } from "../reading/summarise.js";
 import { groupIntoStories } from "../stories/store.js";
-import type { ParsedFeed, ParsedItem } from "./parse.js";
+import type { ParsedFeed } from "./parse.js";
+import { itemTexts, type PreparedItem } from "./feed-reading.js";
 import { errorText, logger } from "../lib/logger.js";
 import { retryConflicts } from "../db/retry.js";
 
@@ -51,7 +50,7 @@ export async function upsertFeed(db: DB, url: string, parsed: ParsedFeed, source
 }
 
 /** Stores the items not seen before (by guid) and gives them to every subscriber. */
-export async function storeItems(db: DB, feed: FeedRow, parsed: ParsedItem[]): Promise<ItemRow[]> {
+export async function storeItems(db: DB, feed: FeedRow, parsed: PreparedItem[]): Promise<ItemRow[]> {
   if (parsed.length === 0) return [];
   // Giving items to every subscriber raises those readers' versions, which a grouping may be
   // raising in another order at the same time (see retryConflicts).
@@ -62,9 +61,18 @@ export async function storeItems(db: DB, feed: FeedRow, parsed: ParsedItem[]): P
   return fresh;
 }
 
+/**
+ * Articles grouped at a time. Grouping is CPU work on the event loop (a thousand articles took it
+ * about half a second), so a large arrival is grouped a slice at a time and requests are answered
+ * in between.
+ */
+const GROUPING_SLICE = 100;
+
 /** Groups freshly stored items into stories; a failure is logged, never the caller's. */
-export function groupNewItems(db: DB, fresh: ItemRow[]): Promise<void> {
-  return groupIntoStories(db, fresh).catch((e) => logger.error(`story grouping failed: ${errorText(e)}`));
+export async function groupNewItems(db: DB, fresh: ItemRow[]): Promise<void> {
+  for (let i = 0; i < fresh.length; i += GROUPING_SLICE) {
+    await groupIntoStories(db, fresh.slice(i, i + GROUPING_SLICE)).catch((e) => logger.error(`story grouping failed: ${errorText(e)}`));
+  }
 }
 
 /**
@@ -72,7 +80,7 @@ export function groupNewItems(db: DB, fresh: ItemRow[]): Promise<void> {
  * the caller groups into stories once the transaction has committed. A known item that comes
  * again edited (its content hash changed) is updated in place, not stored a second time.
  */
-export async function insertNewItems(tx: DB, feed: FeedRow, parsed: ParsedItem[]): Promise<ItemRow[]> {
+export async function insertNewItems(tx: DB, feed: FeedRow, parsed: PreparedItem[]): Promise<ItemRow[]> {
   if (parsed.length === 0) return [];
   const guids = parsed.map((p) => p.guid);
   const known = new Map<string, { id: string; content_hash: string | null }>();
@@ -120,15 +128,17 @@ export async function insertNewItems(tx: DB, feed: FeedRow, parsed: ParsedItem[]
 }
 
 /** What an item shows of the feed's copy: the columns an edit of the item rewrites. */
-function itemText(feed: FeedRow, p: ParsedItem) {
+function itemText(feed: FeedRow, p: PreparedItem) {
   const language = p.language ?? feed.language ?? null;
+  // Made on a worker thread when the items came from a fetch; here for the few stored otherwise.
+  const texts = p.texts ?? itemTexts(p, language);
   return {
     title: p.title,
     canonical_url: p.canonical_url,
     author: p.author,
     summary: p.summary,
     content: p.content,
-    search_text: bodySearchText(p.content),
+    search_text: texts.search_text,
     media_url: p.media_url,
     audio_url: p.audio_url,
     media_mime: p.media_mime,
@@ -138,7 +148,7 @@ function itemText(feed: FeedRow, p: ParsedItem) {
     episode_number: p.episode_number ?? null,
     explicit: p.explicit ? 1 : 0,
     platform_metadata: p.platform_metadata ? JSON.stringify(p.platform_metadata) : null,
-    ai_summary: p.item_type === "article" ? extractiveSummary(p.content ?? p.summary, language) : null,
+    ai_summary: texts.ai_summary,
     enclosures: p.enclosures?.length ? JSON.stringify(p.enclosures) : null,
     categories: p.categories?.length ? JSON.stringify(p.categories) : null,
     content_hash: p.content_hash ?? null,
@@ -150,7 +160,7 @@ function itemText(feed: FeedRow, p: ParsedItem) {
  * gets its hash: whether it changed since cannot be told, and rewriting every such item at once
  * would show them all as changed.
  */
-async function updateEditedItem(tx: DB, feed: FeedRow, stored: { id: string; content_hash: string | null }, p: ParsedItem) {
+async function updateEditedItem(tx: DB, feed: FeedRow, stored: { id: string; content_hash: string | null }, p: PreparedItem) {
   if (!p.content_hash || p.content_hash === stored.content_hash) return;
   const set = stored.content_hash === null ? { content_hash: p.content_hash } : itemText(feed, p);
   await tx.updateTable("items").set(set).where("id", "=", stored.id).execute();

@@ -4,8 +4,10 @@ import type { EventHub } from "../events/hub.js";
 import { nowIso } from "../lib/validate.js";
 import { FetchError, type FeedFetcher } from "./fetcher.js";
 import { storeItems, upsertFeed } from "./library.js";
-import { parseFetchedFeed } from "./parse.js";
-import { logger } from "../lib/logger.js";
+import { readFetchedFeed } from "./intake.js";
+import { pruneFeed } from "./retention.js";
+import { errorText, logger } from "../lib/logger.js";
+import type { Workers } from "../workers/pool.js";
 
 /**
  * Where the refresher reports each new item by its kind (the webhook dispatcher, in the service).
@@ -24,7 +26,8 @@ export interface RefreshSummary {
 /**
  * Fetches subscribed feeds on a schedule with conditional requests, stores new items for every
  * subscriber and tells connected clients what arrived. A failing feed keeps its error text and a
- * failure count; the next success clears them.
+ * failure count; the next success clears them. Feeds that grew lose their oldest items beyond what
+ * a feed keeps (feeds/retention.ts) after each run.
  */
 export class Refresher {
   private timer: NodeJS.Timeout | null = null;
@@ -34,6 +37,7 @@ export class Refresher {
   constructor(
     private readonly db: DB,
     private readonly fetcher: FeedFetcher,
+    private readonly workers: Workers,
     private readonly hub: EventHub,
     private readonly webhooks: NewItemListener | null = null,
   ) {}
@@ -92,6 +96,9 @@ export class Refresher {
     };
     await Promise.all(Array.from({ length: 4 }, worker));
     await this.announce(arrived);
+    for (const { feed } of arrived) {
+      await pruneFeed(this.db, feed.id).catch((e) => logger.error(`pruning feed ${feed.id} failed: ${errorText(e)}`));
+    }
     return summary;
   }
 
@@ -104,7 +111,7 @@ export class Refresher {
         return [];
       }
       if (res.status >= 400) throw new FetchError(`status ${res.status}`, res.status);
-      const parsed = parseFetchedFeed(res);
+      const parsed = await readFetchedFeed({ db: this.db, workers: this.workers }, feed.url, res);
       const stored = await upsertFeed(this.db, feed.url, parsed);
       const items = await storeItems(this.db, stored, parsed.items);
       await this.db

@@ -96,6 +96,7 @@ interface Deps {
   db: DB;
   hub: EventHub;
   fetcher: FeedFetcher;
+  workers: Services["workers"];
   webhooks: Pick<Services["webhooks"], "subscriptionAdded">;
 }
 
@@ -229,7 +230,7 @@ class Signal {
  * rewrite the same database pages again and again, and a long run of writes would keep the
  * service from answering while the import runs.
  */
-async function runImport({ db, hub, fetcher, webhooks }: Deps, job: OpmlJobRow, entries: OpmlEntry[], failedLog: FailedFeed[]) {
+async function runImport({ db, hub, fetcher, workers, webhooks }: Deps, job: OpmlJobRow, entries: OpmlEntry[], failedLog: FailedFeed[]) {
   // Folders first, so feeds fetched side by side never create the same folder twice.
   const folders = await folderIds(db, job.user_id, entries);
   let progress: Progress = { outcomes: entries.map(() => "."), failures: [], created: [], imported: 0, duplicates: job.duplicate_feeds };
@@ -254,7 +255,7 @@ async function runImport({ db, hub, fetcher, webhooks }: Deps, job: OpmlJobRow, 
       if (next >= entries.length) return;
       const index = next++;
       const entry = entries[index];
-      const result = await fetchFeed(fetcher, normaliseAddress(entry.url)).catch((err: Error): FetchedFeed => ({ kind: "failed", message: err.message }));
+      const result = await fetchFeed({ db, fetcher, workers }, normaliseAddress(entry.url)).catch((err: Error): FetchedFeed => ({ kind: "failed", message: err.message }));
       ready.push({ index, entry, folderId: entry.folder ? (folders.get(entry.folder) ?? null) : null, result });
       arrived.notify();
     }

@@ -16,8 +16,11 @@ export type { FullContent } from "./article-page.js";
  * kept per item so the page is fetched once.
  */
 
-/** An ordinary page takes Readability well under a second; one that takes this long is refused. */
-const EXTRACTION_LIMIT_MS = 15_000;
+/**
+ * An ordinary page takes Readability well under a second, a 5 MiB one a few seconds (more on a
+ * busy machine); one that takes this long is refused.
+ */
+const EXTRACTION_LIMIT_MS = 30_000;
 
 export async function cachedFullContent(db: DB, itemId: string): Promise<FullContent | null> {
   const row = await db.selectFrom("full_contents").select(["title", "content"]).where("item_id", "=", itemId).executeTakeFirst();

@@ -3,6 +3,7 @@ import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { isPrivateAddress } from "../../feeds/fetcher.js";
 import { rss, quickUser, startFixtureServer, startTestService, type TestService } from "../../test/harness.js";
+import { healthDuring } from "../../test/health.js";
 
 let svc: TestService;
 let fixture: Awaited<ReturnType<typeof startFixtureServer>>;
@@ -176,4 +177,31 @@ describe("podcast feeds", () => {
       ["Early one", 2, false, null, "https://cdn.example.test/n2.mp3", "audio/mpeg"],
     ]);
   });
+});
+
+describe("feeds of absurd size", () => {
+  /** An RSS feed of `count` tiny items, oldest first, dated a minute apart (or undated). */
+  const hugeFeed = (count: number, dated: boolean) =>
+    `<?xml version="1.0"?><rss version="2.0"><channel><title>Flood</title><link>https://flood.example.test/</link>${Array.from(
+      { length: count },
+      (_, i) => `<item><guid>g${i}</guid>${dated ? `<pubDate>${new Date(Date.UTC(2026, 0, 1) + i * 60_000).toUTCString()}</pubDate>` : ""}</item>`,
+    ).join("")}</channel></rss>`;
+
+  it.each([
+    // Near the fetcher's 5 MiB: parsing and storing such a feed on the event loop held every
+    // request for a minute.
+    ["60,000 dated items, oldest first", 60_000, true, 59_000],
+    ["100,000 undated items", 100_000, false, 0],
+  ])("keeps answering /health while it subscribes to %s, and takes 1,000 of them", async (what, count, dated, first) => {
+    fixture.set(`/flood-${count}.xml`, "application/rss+xml", hugeFeed(count, dated));
+    const { token } = await quickUser(svc);
+    const { result, longestGapMs } = await healthDuring(svc, svc.json("POST", "/v1/discovery", { token, body: { url: `${fixture.origin}/flood-${count}.xml` } }));
+    expect(result.body).toMatchObject({ status: "subscribed" });
+    // Generous for a loaded machine, against the many seconds the loop was held.
+    expect(longestGapMs).toBeLessThan(1000);
+    const feed = await svc.db.selectFrom("feeds").select("id").where("url", "=", `${fixture.origin}/flood-${count}.xml`).executeTakeFirstOrThrow();
+    const guids = (await svc.db.selectFrom("items").select("guid").where("feed_id", "=", feed.id).execute()).map((r) => r.guid);
+    // The newest by date, or the first of the document when nothing is dated.
+    expect(guids.sort()).toEqual(Array.from({ length: 1000 }, (_, i) => `g${first + i}`).sort());
+  }, 60_000);
 });

@@ -75,5 +75,5 @@ describe("full content", () => {
     expect(longestGapMs).toBeLessThan(1000);
     expect(result.status).toBe(200);
     expect(result.body.content).toContain("The harbour wall held through the night");
-  });
+  }, 60_000);
 });
