@@ -19,7 +19,7 @@ import { ownerOnly, privateDir } from "./lib/secret-file.js";
 import type { Services } from "./lib/context.js";
 import { prepareDemoMedia } from "./demo/media.js";
 import { DEMO_TOKEN_FILE, seedDemo } from "./demo/seed.js";
-import { Apertium, type TranslationEngine } from "./reading/translate.js";
+import { Apertium, type TranslationEngine, Translator } from "./reading/translate.js";
 import { Narrator } from "./reading/narrate.js";
 import { EspeakOpus, type Speaker } from "./reading/speech.js";
 import { errorText, logger } from "./lib/logger.js";
@@ -68,10 +68,11 @@ export async function createService(opts: ServiceOptions = {}) {
   const refresher = new Refresher(db, fetcher, workers, hub, webhooks);
 
   const translator = opts.translator ?? new Apertium();
+  const translations = new Translator({ db, engine: translator, workers });
   const speaker = opts.speaker ?? new EspeakOpus();
   const narrator = new Narrator({ db, hub, speaker, dataDir: settings.dataDir, origin: settings.publicOrigin });
 
-  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, readLater, translator, narrator, workers };
+  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, readLater, translator, translations, narrator, workers };
   const app = buildApp(services);
   fetcher.setLocal(async (req) => app.fetch(req));
   refresher.start(settings.refreshMinutes);

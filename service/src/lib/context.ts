@@ -6,7 +6,7 @@ import type { EventHub } from "../events/hub.js";
 import type { FeedFetcher } from "../feeds/fetcher.js";
 import type { Refresher } from "../feeds/refresher.js";
 import type { Narrator } from "../reading/narrate.js";
-import type { TranslationEngine } from "../reading/translate.js";
+import type { TranslationEngine, Translator } from "../reading/translate.js";
 import type { ReadLater } from "../integrations/read-later.js";
 import type { WebhookDispatcher } from "../webhooks/dispatcher.js";
 import type { Workers } from "../workers/pool.js";
@@ -23,6 +23,8 @@ export interface Services {
   webhooks: WebhookDispatcher;
   readLater: ReadLater;
   translator: TranslationEngine;
+  /** Translations being made, bounded and shared between identical requests. */
+  translations: Translator;
   narrator: Narrator;
   /** Threads for parsing what comes from outside (feeds, pages), off the event loop. */
   workers: Workers;

@@ -6,9 +6,10 @@ import { join } from "node:path";
 import { decodeHTML, escapeText } from "entities";
 import type { DB } from "../db/database.js";
 import type { TranslationRow } from "../db/schema.js";
-import { htmlToText } from "../feeds/text.js";
 import { ApiError } from "../lib/errors.js";
+import { Slots } from "../lib/slots.js";
 import { nowIso } from "../lib/validate.js";
+import type { Workers } from "../workers/pool.js";
 import type { JoinedItem } from "./items.js";
 import { errorText, logger } from "../lib/logger.js";
 
@@ -32,6 +33,15 @@ const nameOf = (tag: string) => LANGUAGE_NAMES.of(tag) ?? tag.toUpperCase();
 
 /** Longest article text (HTML) translated; a longer one is translated up to a paragraph end and marked truncated. */
 export const MAX_TRANSLATION_CHARS = 60_000;
+
+/** Apertium runs at once; more wait their turn (a run keeps a core busy for seconds). */
+const PARALLEL_RUNS = 2;
+/** Translations one user may have waiting or running, so nobody can queue up hours of work. */
+const TRANSLATIONS_PER_USER = 3;
+/** Translations waiting or running for everyone together. */
+const TRANSLATIONS_OVERALL = 24;
+/** Reading the text out of an article's HTML, on a worker thread. */
+const TEXT_LIMIT_MS = 10_000;
 
 export interface TranslationEngine {
   /** Whether a mode is installed. */
@@ -138,22 +148,54 @@ export async function storedTranslation(db: DB, itemId: string, target: string, 
 }
 
 /**
- * Translates an item's title, text (the full content when that is the basis) and summary into the
- * target language and keeps the result. A translation that is ready is answered from the store;
- * one that failed is tried again.
+ * Translations being made, bounded: a few Apertium runs at once, a few per user and a few dozen
+ * overall waiting, and a request for a translation already being made (same item, text and
+ * language) waits for that one instead of starting another.
  */
-export async function translateItem(
-  db: DB,
-  engine: TranslationEngine,
+export class Translator {
+  private readonly making = new Map<string, { owner: string; done: Promise<TranslationRecord> }>();
+  private readonly runs = new Slots(PARALLEL_RUNS);
+  private readonly engine: TranslationEngine;
+
+  constructor(private readonly deps: { db: DB; engine: TranslationEngine; workers: Workers }) {
+    const { engine } = deps;
+    this.engine = { has: (mode) => engine.has(mode), run: (mode, html) => this.runs.use(() => engine.run(mode, html)) };
+  }
+
+  /**
+   * Translates an item's title, text (the full content when that is the basis) and summary into
+   * the target language and keeps the result. A translation that is ready is answered from the
+   * store; one that failed is tried again.
+   */
+  async translate(userId: string, item: JoinedItem, text: { body: string | null; basis: Basis }, targetTag: string): Promise<TranslationRecord> {
+    if (!isPlainArticle(item)) throw new ApiError(400, "NOT_AN_ARTICLE", "Only articles can be translated");
+    const key = `${item.id}\n${primary(targetTag)}\n${text.basis}`;
+    const joined = this.making.get(key);
+    if (joined) return joined.done;
+    const existing = await storedTranslation(this.deps.db, item.id, targetTag, text.basis);
+    if (existing.status === "ready") return existing;
+    // Asked twice at once: the second request waits for the first one's translation.
+    const started = this.making.get(key);
+    if (started) return started.done;
+    let mine = 0;
+    for (const m of this.making.values()) if (m.owner === userId) mine++;
+    if (mine >= TRANSLATIONS_PER_USER || this.making.size >= TRANSLATIONS_OVERALL) {
+      throw new ApiError(429, "TOO_MANY_TRANSLATIONS", "Translating too fast. Try again shortly.");
+    }
+    const done = translateItem({ ...this.deps, engine: this.engine }, item, text, targetTag).finally(() => this.making.delete(key));
+    this.making.set(key, { owner: userId, done });
+    return done;
+  }
+}
+
+/** Makes one translation (or finds why there is none) and stores the outcome. */
+async function translateItem(
+  { db, engine, workers }: { db: DB; engine: TranslationEngine; workers: Workers },
   item: JoinedItem,
   text: { body: string | null; basis: Basis },
   targetTag: string,
 ): Promise<TranslationRecord> {
-  if (!isPlainArticle(item)) throw new ApiError(400, "NOT_AN_ARTICLE", "Only articles can be translated");
   const target = primary(targetTag);
-  const existing = await storedTranslation(db, item.id, target, text.basis);
-  if (existing.status === "ready") return existing;
-
   const source = item.language ? primary(item.language) : null;
   const base = { item_id: item.id, target, basis: text.basis, source_language: source, title: null, body: null, summary: null, truncated: 0, created_at: nowIso() };
   const answer = async (row: Pick<TranslationRow, "status" | "error"> & Partial<TranslationRow>) => {
@@ -174,7 +216,14 @@ export async function translateItem(
   }
 
   const body = text.body ?? (item.summary ? `<p>${escapeText(item.summary)}</p>` : null);
-  if (!body || !htmlToText(body).trim()) throw new ApiError(422, "NOTHING_TO_TRANSLATE", "This article has no translatable text");
+  let plain = "";
+  try {
+    plain = body ? await workers.run("htmlText", body, { timeLimitMs: TEXT_LIMIT_MS }) : "";
+  } catch (err) {
+    logger.error(`translation of ${item.id} failed: ${errorText(err)}`);
+    return answer({ status: "failed", error: "Translation failed" });
+  }
+  if (!body || !plain.trim()) throw new ApiError(422, "NOTHING_TO_TRANSLATE", "This article has no translatable text");
   const cut = cutAtBlock(body, MAX_TRANSLATION_CHARS);
   const part = (id: string, html: string) => `<tarvine-part id="${id}">${html}</tarvine-part>`;
   // One Apertium run for all three parts: starting its pipeline costs more than translating.

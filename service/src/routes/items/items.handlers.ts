@@ -20,7 +20,7 @@ import { recordProgress, type ProgressReport } from "../../reading/playback.js";
 import { readPreferences } from "../../reading/preferences.js";
 import { similarItems } from "../../reading/stories.js";
 import { suggestTags } from "../../reading/suggest-tags.js";
-import { storedTranslation, translateItem } from "../../reading/translate.js";
+import { storedTranslation } from "../../reading/translate.js";
 import { plural } from "../../lib/plural.js";
 
 export type BulkItemAction = "mark_read" | "mark_unread" | "save" | "unsave";
@@ -37,7 +37,7 @@ const MAX_NOTE_CHARS = 800;
 const NOTES_TOO_LONG = "Notes must be 800 characters or less";
 
 /** What each item endpoint does, given its checked input: answers the body the route sends. */
-export function itemHandlers({ db, settings, webhooks, fetcher, workers, translator, narrator, readLater }: Services) {
+export function itemHandlers({ db, settings, webhooks, fetcher, workers, translations, narrator, readLater }: Services) {
   const articlePages = { db, fetcher, workers };
   async function joined(userId: string, id: string) {
     const row = await getJoinedItem(db, userId, id);
@@ -148,7 +148,7 @@ export function itemHandlers({ db, settings, webhooks, fetcher, workers, transla
     async translate(userId: string, id: string, asked: string | undefined) {
       const target = await translationTarget(userId, asked);
       const { row, basis, body } = await readerText(userId, id);
-      return translateItem(db, translator, row, { body, basis }, target);
+      return translations.translate(userId, row, { body, basis }, target);
     },
 
     async translation(userId: string, id: string, asked: string | undefined) {

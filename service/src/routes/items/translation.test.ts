@@ -1,9 +1,10 @@
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { describe, expect, it } from "vitest";
-import { Apertium } from "../../reading/translate.js";
-import { startTestService } from "../../test/harness.js";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { subscribe } from "../../feeds/library.js";
+import { Apertium, type TranslationEngine } from "../../reading/translate.js";
+import { quickUser, seedFeed, startTestService, type TestService } from "../../test/harness.js";
 import { readingService, seedArticle } from "../../test/reading.js";
 
 const env = readingService();
@@ -82,5 +83,83 @@ describe("translation", () => {
       await broken.dispose();
       rmSync(data, { recursive: true, force: true });
     }
+  });
+});
+
+/** An engine the test drives: every run waits until the test lets it finish, echoing its input. */
+class HeldEngine implements TranslationEngine {
+  runs: { html: string; finish(): void }[] = [];
+  running = 0;
+  most = 0;
+
+  has() {
+    return true;
+  }
+
+  run(_mode: string, html: string) {
+    this.running++;
+    this.most = Math.max(this.most, this.running);
+    return new Promise<string>((resolve) => {
+      this.runs.push({
+        html,
+        finish: () => {
+          this.running--;
+          resolve(html);
+        },
+      });
+    });
+  }
+
+  /** Waits until `n` runs have started. */
+  async started(n: number) {
+    for (let i = 0; i < 500 && this.runs.length < n; i++) await new Promise((r) => setTimeout(r, 10));
+    expect(this.runs.length).toBe(n);
+  }
+
+  /** Lets runs finish one by one as they start, until `total` have run. */
+  async finish(total: number) {
+    for (let done = 0; done < total; done++) {
+      await this.started(Math.max(this.runs.length, done + 1));
+      this.runs[done].finish();
+    }
+  }
+}
+
+describe("translation load", () => {
+  const engine = new HeldEngine();
+  let held: TestService;
+  beforeAll(async () => {
+    held = await startTestService({}, { translator: engine });
+  });
+  afterAll(() => held?.dispose());
+
+  const translate = (token: string, id: string) => held.json("POST", `/v1/items/${id}/translate`, { token });
+
+  it("makes one translation for identical requests, two at a time overall, and answers a reader's fourth with 429", async () => {
+    const reader = await quickUser(held);
+    const other = await quickUser(held);
+    const { feed, items } = await seedFeed(held, reader.userId, { title: "Hola", count: 4 });
+    await held.db.updateTable("items").set({ language: "es" }).where("feed_id", "=", feed.id).execute();
+    await subscribe(held.db, other.userId, feed, null);
+    const [shared, a, b, c] = items;
+
+    // Two readers ask for the same translation three times at once: one run.
+    const same = [translate(reader.token, shared.id), translate(reader.token, shared.id), translate(other.token, shared.id)];
+    await engine.started(1);
+    // Two more of the reader's: one runs beside the first, the other waits its turn.
+    const more = [translate(reader.token, a.id), translate(reader.token, b.id)];
+    await engine.started(2);
+    // With three in the making, the reader's fourth is refused; another reader's is taken.
+    const refused = await translate(reader.token, c.id);
+    expect(refused.status).toBe(429);
+    expect(refused.body).toMatchObject({ error: "TOO_MANY_TRANSLATIONS", message: "Translating too fast. Try again shortly." });
+    const others = translate(other.token, c.id);
+    expect(engine.runs).toHaveLength(2);
+
+    await engine.finish(4);
+    const answers = await Promise.all([...same, ...more, others]);
+    expect(answers.map((r) => r.body.status)).toEqual(Array(6).fill("ready"));
+    expect(answers.slice(0, 3).map((r) => r.body.title)).toEqual(Array(3).fill("Hola item 0"));
+    expect(engine.most).toBe(2);
   });
 });
