@@ -70,7 +70,7 @@ export async function createService(opts: ServiceOptions = {}) {
   const translator = opts.translator ?? new Apertium();
   const translations = new Translator({ db, engine: translator, workers });
   const speaker = opts.speaker ?? new EspeakOpus();
-  const narrator = new Narrator({ db, hub, speaker, dataDir: settings.dataDir, origin: settings.publicOrigin });
+  const narrator = new Narrator({ db, hub, speaker, workers, dataDir: settings.dataDir, origin: settings.publicOrigin });
 
   const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, readLater, translator, translations, narrator, workers };
   const app = buildApp(services);

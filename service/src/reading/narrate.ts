@@ -3,7 +3,6 @@ import { rename, rm, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import type { DB } from "../db/database.js";
 import type { EventHub } from "../events/hub.js";
-import { htmlToText } from "../feeds/text.js";
 import { ApiError } from "../lib/errors.js";
 import { newId, nowIso } from "../lib/validate.js";
 import { GrowingAudio } from "./growing-audio.js";
@@ -11,6 +10,7 @@ import type { JoinedItem } from "./items.js";
 import { NoVoice, type Speaker } from "./speech.js";
 import { isPlainArticle, storedTranslation } from "./translate.js";
 import { errorText, logger } from "../lib/logger.js";
+import type { Workers } from "../workers/pool.js";
 
 /**
  * Spoken versions of articles, one per item, language basis (the original or a translation) and
@@ -37,6 +37,10 @@ const FINISH_GRACE_MS = 500;
 const PARALLEL_JOBS = 2;
 /** Narrations one user may have in the making at once, so nobody can queue up hours of work. */
 const JOBS_PER_USER = 3;
+/** Narrations in the making for everyone together. */
+const JOBS_OVERALL = 24;
+/** Reading the text out of an article's HTML, on a worker thread. */
+const TEXT_LIMIT_MS = 10_000;
 
 export type Surface = "content" | "full_content";
 
@@ -83,7 +87,7 @@ export class Narrator {
   private readonly waiting: (() => void)[] = [];
   private closed = false;
 
-  constructor(private readonly deps: { db: DB; hub: EventHub; speaker: Speaker; dataDir: string; origin: string }) {}
+  constructor(private readonly deps: { db: DB; hub: EventHub; speaker: Speaker; workers: Workers; dataDir: string; origin: string }) {}
 
   /** The audio of a narration still being made, for the file route to stream. */
   live(file: string): GrowingAudio | null {
@@ -132,7 +136,7 @@ export class Narrator {
       body = translation.body ?? "";
       language = t;
     }
-    const spoken = htmlToText(body).trim();
+    const spoken = (await this.readableText(body)).trim();
     if (!spoken) throw new ApiError(422, "NOTHING_TO_NARRATE", "This article has no narratable content");
     if (!(await this.deps.speaker.hasVoice(language))) throw new ApiError(422, "NO_VOICE", `No voice for ${language} is installed`);
     if (this.closed) throw new ApiError(503, "SHUTTING_DOWN", "The service is stopping");
@@ -142,11 +146,20 @@ export class Narrator {
     // Asked twice at once: the second request joins the first instead of making it again.
     const running = this.jobs.get(key);
     running?.listeners.add(userId);
-    if (!running && [...this.jobs.values()].filter((j) => j.owner === userId).length >= JOBS_PER_USER) {
+    if (!running && (this.jobs.size >= JOBS_OVERALL || [...this.jobs.values()].filter((j) => j.owner === userId).length >= JOBS_PER_USER)) {
       throw new ApiError(429, "TOO_MANY_NARRATIONS", "Generating audio too fast. Try again shortly.");
     }
     const job = running ?? this.start({ key, itemId: item.id, target: t, surface: text.surface, language, text: cut, truncated: cut.length < full.length, userId });
     return this.answerWhenPlayable(job, item.id, t, text.surface);
+  }
+
+  private async readableText(html: string): Promise<string> {
+    try {
+      return await this.deps.workers.run("htmlText", html, { timeLimitMs: TEXT_LIMIT_MS });
+    } catch (err) {
+      logger.error(`reading an article's text for narration failed: ${errorText(err)}`);
+      throw new ApiError(502, "NARRATION_FAILED", "Audio narration failed");
+    }
   }
 
   /** Waits a little for the first audio (or the end) of a narration being made, then answers its state. */

@@ -224,4 +224,24 @@ describe("narration while it is being made", () => {
     expect((await scripted.json("POST", `/v1/items/${items[3].id}/tts`, { token: u.token, body: {} })).status).not.toBe(429);
     (await speaker.next()).finish(1);
   }, 30_000);
+
+  it("refuses more than 24 narrations in the making for everyone together with 429", async () => {
+    const asked: { token: string; id: string }[] = [];
+    for (let n = 0; n < 8; n++) {
+      const u = await quickUser(scripted);
+      const { items } = await seedFeed(scripted, u.userId, { title: `Crowd ${n}`, count: 3 });
+      asked.push(...items.map((i) => ({ token: u.token, id: i.id as string })));
+    }
+    const answers = asked.map((a) => scripted.json("POST", `/v1/items/${a.id}/tts`, { token: a.token }));
+    const state = (a: { token: string; id: string }) => scripted.json("GET", `/v1/items/${a.id}/tts`, { token: a.token }).then((r) => r.body.status);
+    for (let i = 0; i < 300 && (await Promise.all(asked.map(state))).some((s) => s !== "pending"); i++) await new Promise((r) => setTimeout(r, 20));
+
+    const late = await article(scripted, "One too many", { title: "One too many", content: "<p>Late.</p>" });
+    const refused = await scripted.json("POST", `/v1/items/${late.id}/tts`, { token: late.token });
+    expect(refused.status).toBe(429);
+    expect(refused.body.message).toBe("Generating audio too fast. Try again shortly.");
+
+    for (let i = 0; i < asked.length; i++) (await speaker.next()).finish(1);
+    expect((await Promise.all(answers)).every((r) => r.status === 200)).toBe(true);
+  }, 60_000);
 });
