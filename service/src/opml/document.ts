@@ -7,13 +7,15 @@ export interface OpmlEntry {
   folder: string | null;
 }
 
+export const invalidOpml = (detail?: string) => new ApiError(400, "INVALID_OPML", "The file is not a valid OPML document", detail);
+
 /** The feeds of an OPML file with the top-level group each sits in (our folders are flat here). */
 export function readOpml(text: string): OpmlEntry[] {
   let doc: { body?: { outlines?: any[] } };
   try {
     doc = parseOpml(text) as typeof doc;
   } catch {
-    throw new ApiError(400, "INVALID_OPML", "The file is not a valid OPML document");
+    throw invalidOpml();
   }
   const out: OpmlEntry[] = [];
   const walk = (outlines: any[] | undefined, folder: string | null) => {

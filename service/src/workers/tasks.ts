@@ -1,6 +1,8 @@
 import { readFeedDocument, readFeedLinks } from "../feeds/feed-reading.js";
 import { htmlToText } from "../feeds/text.js";
+import { ApiError } from "../lib/errors.js";
 import { flattenDeepHtml } from "../lib/html-depth.js";
+import { readOpml } from "../opml/document.js";
 import { extractArticlePage } from "../reading/article-page.js";
 
 /**
@@ -13,6 +15,15 @@ export const tasks = {
   extractArticle: extractArticlePage,
   /** The readable text of an article's HTML. */
   htmlText: (html: string) => htmlToText(flattenDeepHtml(html)),
+  /** The feeds an OPML file lists; null when it is no OPML document. */
+  readOpml(text: string) {
+    try {
+      return readOpml(text);
+    } catch (err) {
+      if (err instanceof ApiError) return null;
+      throw err;
+    }
+  },
 };
 
 export type Tasks = typeof tasks;

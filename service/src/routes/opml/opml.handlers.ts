@@ -2,7 +2,8 @@ import type { Services } from "../../lib/context.js";
 import { notFound } from "../../lib/errors.js";
 import { offsetPage } from "../../lib/paging.js";
 import { listFolderRows, listSubscriptions } from "../../reading/records.js";
-import { readOpml, writeOpml } from "../../opml/document.js";
+import { writeOpml } from "../../opml/document.js";
+import { readOpmlFile } from "../../opml/read-file.js";
 import { ExportFiles, exportFileName } from "../../opml/exports.js";
 import { analyse, jobRecord, rollBackImport, startImport } from "../../opml/imports.js";
 import { findJob, jobPage } from "../../opml/jobs.js";
@@ -15,13 +16,13 @@ export function opmlHandlers(services: Services) {
 
   return {
     async preview(userId: string, text: string) {
-      const a = await analyse(db, userId, readOpml(text));
+      const a = await analyse(db, userId, await readOpmlFile(services.workers, text));
       const urls = (list: { url: string }[]) => list.map((e) => e.url);
       return { new_feeds: a.fresh.length, already_subscribed: urls(a.already), duplicate_in_file: urls(a.duplicate), invalid_urls: urls(a.invalid) };
     },
 
     async upload(userId: string, filename: string | null, text: string) {
-      const job = await startImport(services, userId, filename, readOpml(text));
+      const job = await startImport(services, userId, filename, await readOpmlFile(services.workers, text));
       return { import_id: job.id, status: job.status };
     },
 
