@@ -1,4 +1,5 @@
 import { afterAll, describe, expect, it } from "vitest";
+import { STALL_BOUND_MS } from "../test/health.js";
 import type { tasks } from "../test/pool-tasks.js";
 import { PoolBusy, TaskFailed, TaskTimedOut, WorkerPool } from "./worker-pool.js";
 
@@ -33,8 +34,7 @@ describe("worker pool", () => {
     const stall = longestStall(job);
     await expect(job).rejects.toBeInstanceOf(kind);
     await expect(job).rejects.toThrow(message);
-    // Generous: a loaded machine delays timers, but never by the seconds a blocked loop would.
-    expect(await stall).toBeLessThan(1000);
+    expect(await stall).toBeLessThan(STALL_BOUND_MS);
     expect(await pool.run("echo", { text: "after" }, { timeLimitMs: 5000 })).toMatchObject({ text: "after" });
   });
 

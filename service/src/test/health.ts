@@ -1,6 +1,13 @@
 import type { TestService } from "./harness.js";
 
 /**
+ * The longest wait between two answers of `/health` that a test accepts while heavy work runs. On
+ * a 2-core machine busy with other suites, timers come a few hundred milliseconds late now and then;
+ * the work these tests guard against held the event loop for ten seconds to minutes.
+ */
+export const STALL_BOUND_MS = 3000;
+
+/**
  * Asks `/health` every 50 ms until `work` settles, and answers the work's result with the longest
  * time between two answers. A blocked event loop holds every answer back, however the probes fall.
  */

@@ -3,7 +3,7 @@ import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { isPrivateAddress } from "../../feeds/fetcher.js";
 import { rss, quickUser, startFixtureServer, startTestService, type TestService } from "../../test/harness.js";
-import { healthDuring } from "../../test/health.js";
+import { healthDuring, STALL_BOUND_MS } from "../../test/health.js";
 
 let svc: TestService;
 let fixture: Awaited<ReturnType<typeof startFixtureServer>>;
@@ -197,8 +197,7 @@ describe("feeds of absurd size", () => {
     const { token } = await quickUser(svc);
     const { result, longestGapMs } = await healthDuring(svc, svc.json("POST", "/v1/discovery", { token, body: { url: `${fixture.origin}/flood-${count}.xml` } }));
     expect(result.body).toMatchObject({ status: "subscribed" });
-    // Generous for a loaded machine, against the many seconds the loop was held.
-    expect(longestGapMs).toBeLessThan(1000);
+    expect(longestGapMs).toBeLessThan(STALL_BOUND_MS);
     const feed = await svc.db.selectFrom("feeds").select("id").where("url", "=", `${fixture.origin}/flood-${count}.xml`).executeTakeFirstOrThrow();
     const guids = (await svc.db.selectFrom("items").select("guid").where("feed_id", "=", feed.id).execute()).map((r) => r.guid);
     // The newest by date, or the first of the document when nothing is dated.

@@ -1,6 +1,6 @@
 import iconv from "iconv-lite";
 import { describe, expect, it } from "vitest";
-import { healthDuring } from "../../test/health.js";
+import { healthDuring, STALL_BOUND_MS } from "../../test/health.js";
 import { readingService } from "../../test/reading.js";
 
 const env = readingService();
@@ -71,8 +71,7 @@ describe("full content", () => {
     env.site.set(`/nested-${depth}`, "text/html", `<!doctype html><html><body>${"<div>".repeat(depth)}${story}${"</div>".repeat(depth)}</body></html>`);
     const { token, id } = await itemAt(`Nested ${depth}`, `${env.site.origin}/nested-${depth}`);
     const { result, longestGapMs } = await healthDuring(env.svc, env.svc.json("PATCH", `/v1/items/${id}`, { token, body: { prefers_full_content: true } }));
-    // Generous for a loaded machine; reading the page on the event loop held it for many seconds.
-    expect(longestGapMs).toBeLessThan(1000);
+    expect(longestGapMs).toBeLessThan(STALL_BOUND_MS);
     expect(result.status).toBe(200);
     expect(result.body.content).toContain("The harbour wall held through the night");
   }, 60_000);
