@@ -177,14 +177,19 @@ export class Translator {
     // Asked twice at once: the second request waits for the first one's translation.
     const started = this.making.get(key);
     if (started) return started.done;
-    let mine = 0;
-    for (const m of this.making.values()) if (m.owner === userId) mine++;
-    if (mine >= TRANSLATIONS_PER_USER || this.making.size >= TRANSLATIONS_OVERALL) {
+    if (this.startedBy(userId) >= TRANSLATIONS_PER_USER || this.making.size >= TRANSLATIONS_OVERALL) {
       throw new ApiError(429, "TOO_MANY_TRANSLATIONS", "Translating too fast. Try again shortly.");
     }
     const done = translateItem({ ...this.deps, engine: this.engine }, item, text, targetTag).finally(() => this.making.delete(key));
     this.making.set(key, { owner: userId, done });
     return done;
+  }
+
+  /** Translations in the making that a user's requests started. */
+  startedBy(userId: string): number {
+    let n = 0;
+    for (const m of this.making.values()) if (m.owner === userId) n++;
+    return n;
   }
 }
 

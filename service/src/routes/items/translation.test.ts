@@ -149,6 +149,7 @@ describe("translation load", () => {
     // Two more of the reader's: one runs beside the first, the other waits its turn.
     const more = [translate(reader.token, a.id), translate(reader.token, b.id)];
     await engine.started(2);
+    for (let i = 0; i < 500 && held.translations.startedBy(reader.userId) < 3; i++) await new Promise((r) => setTimeout(r, 10));
     // With three in the making, the reader's fourth is refused; another reader's is taken.
     const refused = await translate(reader.token, c.id);
     expect(refused.status).toBe(429);
