@@ -16,7 +16,8 @@ export default defineConfig({
         extends: true,
         test: {
           name: "postgres",
-          // Everything that opens a database; the settings, feed parser, logger and TOTP helper tests do not.
+          // Everything that opens a database; the settings, feed parser, logger, TOTP helper, worker pool
+          // and HTML depth tests do not.
           include: ["src/**/*.test.ts"],
           exclude: [
             "src/env.test.ts",
@@ -25,6 +26,8 @@ export default defineConfig({
             "src/lib/logger.test.ts",
             "src/test/totp.test.ts",
             "src/db/retry.test.ts",
+            "src/lib/worker-pool.test.ts",
+            "src/lib/html-depth.test.ts",
           ],
           globalSetup: ["src/test/postgres-server.ts"],
         },
