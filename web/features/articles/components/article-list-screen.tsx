@@ -430,8 +430,8 @@ export function ArticleListScreen({
             <ArticleActions
               selectionMode={store.selectionMode}
               chosenCount={chosen.size}
-              offerMarkAllRead={markAllOffered(route, true)}
-              offerMarkAllUnread={markAllOffered(route, false)}
+              offerMarkAllRead={markAllOffered(route, filter, true)}
+              offerMarkAllUnread={markAllOffered(route, filter, false)}
               onSelect={() => store.setSelectionMode(true)}
               onMarkAll={(isRead) => void markAll(route, filter, isRead)}
               onFilter={() => {

@@ -122,11 +122,22 @@ describe("emptyType and surfaceOf", () => {
 });
 
 describe("mark all", () => {
-  it("is not offered as read on read views nor as unread on unread views", () => {
-    expect(markAllOffered({ kind: "feed", id: "x", readState: "read" }, true)).toBe(false);
-    expect(markAllOffered({ kind: "feed", id: "x", readState: "read" }, false)).toBe(true);
-    expect(markAllOffered({ kind: "saved", readState: "unread" }, false)).toBe(false);
-    expect(markAllOffered({ kind: "inbox" }, true)).toBe(true);
+  // Which marks each view offers: [read, unread]. The search route's read
+  // state lives in its filter, not in its address.
+  it.each<[string, ListRoute, FilterState["is_read"], [boolean, boolean]]>([
+    ["feed, all", { kind: "feed", id: "x", readState: "all" }, "all", [true, true]],
+    ["feed, read", { kind: "feed", id: "x", readState: "read" }, "all", [false, true]],
+    ["feed, unread", { kind: "feed", id: "x", readState: "unread" }, "all", [true, false]],
+    ["saved, unread", { kind: "saved", readState: "unread" }, "all", [true, false]],
+    ["inbox", { kind: "inbox" }, "all", [true, true]],
+    ["search, All tab", { kind: "search" }, "all", [true, true]],
+    ["search, Read tab", { kind: "search" }, "read", [false, true]],
+    ["search, Unread tab", { kind: "search" }, "unread", [true, false]],
+    ["a list route ignores a stale search tab", { kind: "feed", id: "x", readState: "all" }, "read", [true, true]],
+  ])("%s", (_name, route, tab, [read, unread]) => {
+    const filter = { ...EMPTY_FILTER, is_read: tab };
+    expect(markAllOffered(route, filter, true)).toBe(read);
+    expect(markAllOffered(route, filter, false)).toBe(unread);
   });
 
   it.each<[string, ListRoute, FilterState, boolean, Record<string, unknown>]>([

@@ -108,9 +108,13 @@ export function surfaceOf(route: ListRoute): "inbox" | "saved" | "search" | "lis
   return "list";
 }
 
-/** "Mark all as read" is not offered on read views, "as unread" not on unread views. */
-export function markAllOffered(route: ListRoute, isRead: boolean): boolean {
-  const readState = "readState" in route ? route.readState : "all";
+/**
+ * "Mark all as read" is not offered on read views, "as unread" not on unread
+ * views. The search route has no read state in its address: its read tab is
+ * the filter's.
+ */
+export function markAllOffered(route: ListRoute, filter: FilterState, isRead: boolean): boolean {
+  const readState = route.kind === "search" ? filter.is_read : "readState" in route ? route.readState : "all";
   return isRead ? readState !== "read" : readState !== "unread";
 }
 
