@@ -1,6 +1,8 @@
 // Item changes shown at once in every cached answer that holds the item: a
 // single item, a page of items, or the pages of a paged list. Anything else
-// in the cache is left as it is.
+// in the cache is left as it is. Stores that keep loaded items of their own
+// (the open list's pages) register as holders and follow the same changes,
+// so an action anywhere on the page reaches the list on screen.
 
 import type { Item } from "./records";
 import type { Undo } from "../optimistic";
@@ -30,17 +32,40 @@ export function mapItems(data: unknown, match: (item: Item) => boolean, change: 
   return data;
 }
 
-/** Changes the matching items in every cached answer; returns the undo. */
+/** A store outside the response cache that keeps loaded items; each step hands back its undo. */
+export interface ItemHolder {
+  update(match: (item: Item) => boolean, change: (item: Item) => Item): Undo;
+  drop(match: (item: Item) => boolean): Undo;
+}
+
+const holders = new Set<ItemHolder>();
+
+/** Lets a store follow every cached item change; returns the unregistration. */
+export function registerItemHolder(holder: ItemHolder): () => void {
+  holders.add(holder);
+  return () => holders.delete(holder);
+}
+
+/** The response cache's undo and each holder's, as one undo. */
+function withHolders(cacheUndo: Undo, step: (holder: ItemHolder) => Undo): Undo {
+  const undos = [cacheUndo, ...Array.from(holders, step)];
+  return () => {
+    for (const undo of undos.reverse()) undo();
+  };
+}
+
+/** Changes the matching items in every cached answer and holder; returns the undo. */
 export function updateCachedItems(
   match: (item: Item) => boolean,
   change: (item: Item) => Item,
   access?: CacheAccess,
 ): Undo {
-  return patchCache(
+  const cacheUndo = patchCache(
     (_key) => true,
     (data: unknown) => mapItems(data, match, change),
     access,
   );
+  return withHolders(cacheUndo, (holder) => holder.update(match, change));
 }
 
 /** Whether the item belongs to one of the subscriptions. */
@@ -72,13 +97,14 @@ export function dropItems(data: unknown, match: (item: Item) => boolean): unknow
   return data;
 }
 
-/** Takes the matching items out of every cached list (a single item's own answer stays); returns the undo. */
+/** Takes the matching items out of every cached list and holder (a single item's own answer stays); returns the undo. */
 export function dropCachedItems(match: (item: Item) => boolean, access?: CacheAccess): Undo {
-  return patchCache(
+  const cacheUndo = patchCache(
     (_key) => true,
     (data: unknown) => dropItems(data, match),
     access,
   );
+  return withHolders(cacheUndo, (holder) => holder.drop(match));
 }
 
 /** Whether every subscription the item belongs to is one of these: it leaves the lists with them. */

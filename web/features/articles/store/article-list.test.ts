@@ -1,6 +1,17 @@
 import { describe, expect, it } from "vitest";
 import type { Item, ItemPage } from "@/lib/api/records";
-import { EMPTY_LIST, appendPage, patchItems, receiveFirstPage, shouldLoadMore, type ArticleList } from "./article-list";
+import {
+  EMPTY_LIST,
+  appendPage,
+  changeMatching,
+  dropMatching,
+  patchItems,
+  receiveFirstPage,
+  reinsertItems,
+  restoreItems,
+  shouldLoadMore,
+  type ArticleList,
+} from "./article-list";
 
 const item = (id: string, extra: Partial<Item> = {}): Item => ({
   id,
@@ -100,5 +111,27 @@ describe("patchItems", () => {
     expect(read.allArticles.map((i) => i.is_read)).toEqual([false, true]);
     expect(read.allArticles[0]).toBe(state.allArticles[0]);
     expect(patchItems(read, new Set(["b"]), (i) => (i.is_read ? i : { ...i, is_read: true }))).toBe(read);
+  });
+});
+
+describe("changes made elsewhere on the page", () => {
+  const loaded = receiveFirstPage(EMPTY_LIST, "q", page(["a", "b", "c", "d"], false, null));
+  const inBorD = (i: Item) => i.id === "b" || i.id === "d";
+
+  it("a change reports only the items it really changed, and restoring puts exactly those back", () => {
+    const half = patchItems(loaded, new Set(["b"]), (i) => ({ ...i, is_read: true }));
+    const { state, before } = changeMatching(half, inBorD, (i) => (i.is_read ? i : { ...i, is_read: true }));
+    expect(before.map((i) => i.id)).toEqual(["d"]);
+    expect(state.allArticles.map((i) => i.is_read)).toEqual([false, true, false, true]);
+    expect(restoreItems(state, before).allArticles.map((i) => i.is_read)).toEqual([false, true, false, false]);
+  });
+
+  it("removed items go back to their places, without doubling one loaded again meanwhile", () => {
+    const { state, removed } = dropMatching(loaded, inBorD);
+    expect(ids(state)).toEqual(["a", "c"]);
+    expect(ids(reinsertItems(state, removed))).toEqual(["a", "b", "c", "d"]);
+    const reloaded = { ...state, allArticles: [...state.allArticles, item("d")] };
+    expect(ids(reinsertItems(reloaded, removed))).toEqual(["a", "b", "c", "d"]);
+    expect(dropMatching(loaded, () => false).state).toBe(loaded);
   });
 });

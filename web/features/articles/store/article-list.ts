@@ -100,3 +100,49 @@ export function patchItems(state: ArticleList, ids: ReadonlySet<string>, patch: 
   });
   return changed ? { ...state, allArticles } : state;
 }
+
+/** Applies a change to the items `match` accepts; answers the changed items as they were before. */
+export function changeMatching(
+  state: ArticleList,
+  match: (item: Item) => boolean,
+  change: (item: Item) => Item,
+): { state: ArticleList; before: Item[] } {
+  const before: Item[] = [];
+  const allArticles = state.allArticles.map((item) => {
+    if (!match(item)) return item;
+    const next = change(item);
+    if (next !== item) before.push(item);
+    return next;
+  });
+  return before.length > 0 ? { state: { ...state, allArticles }, before } : { state, before };
+}
+
+/** Puts these earlier versions of items back in place of the loaded ones with their ids. */
+export function restoreItems(state: ArticleList, before: Item[]): ArticleList {
+  const earlier = new Map(before.map((item) => [item.id, item]));
+  return patchItems(state, new Set(earlier.keys()), (item) => earlier.get(item.id) ?? item);
+}
+
+export type RemovedItem = { index: number; item: Item };
+
+/** Takes the items `match` accepts out of the list; answers them with their places. */
+export function dropMatching(
+  state: ArticleList,
+  match: (item: Item) => boolean,
+): { state: ArticleList; removed: RemovedItem[] } {
+  const removed: RemovedItem[] = [];
+  const kept = state.allArticles.filter((item, index) => (match(item) ? (removed.push({ index, item }), false) : true));
+  return removed.length > 0 ? { state: { ...state, allArticles: kept }, removed } : { state, removed };
+}
+
+/** Puts removed items back at their places (those loaded again meanwhile are not doubled). */
+export function reinsertItems(state: ArticleList, removed: RemovedItem[]): ArticleList {
+  const present = new Set(state.allArticles.map((item) => item.id));
+  const missing = removed.filter(({ item }) => !present.has(item.id));
+  if (missing.length === 0) return state;
+  const allArticles = [...state.allArticles];
+  for (const { index, item } of [...missing].sort((a, b) => a.index - b.index)) {
+    allArticles.splice(Math.min(index, allArticles.length), 0, item);
+  }
+  return { ...state, allArticles };
+}

@@ -4,8 +4,19 @@
 // the reader's next/previous, plus selection mode and the pane's article.
 
 import { create } from "zustand";
+import { registerItemHolder } from "@/lib/api/item-cache";
 import type { Item, ItemPage } from "@/lib/api/records";
-import { EMPTY_LIST, appendPage, patchItems, receiveFirstPage, type ArticleList } from "./article-list";
+import {
+  EMPTY_LIST,
+  appendPage,
+  changeMatching,
+  dropMatching,
+  patchItems,
+  receiveFirstPage,
+  reinsertItems,
+  restoreItems,
+  type ArticleList,
+} from "./article-list";
 
 interface ArticleStore extends ArticleList {
   selectionMode: boolean;
@@ -47,3 +58,21 @@ export const useArticleStore = create<ArticleStore>((set, get) => ({
   selectArticle: (id) => set({ selectedArticleId: id }),
   reset: () => set({ ...EMPTY_LIST, selectionMode: false, chosenIds: [], selectedArticleId: null, listPath: null }),
 }));
+
+// The loaded pages follow every change made to cached items, wherever it is
+// made (the sidebar's mark all and unsubscribe, the reader, the podcasts), so
+// the open list never shows rows the rest of the page has already changed.
+registerItemHolder({
+  update: (match, change) => {
+    const { state, before } = changeMatching(useArticleStore.getState(), match, change);
+    if (before.length === 0) return () => {};
+    useArticleStore.setState(state);
+    return () => useArticleStore.setState((current) => restoreItems(current, before));
+  },
+  drop: (match) => {
+    const { state, removed } = dropMatching(useArticleStore.getState(), match);
+    if (removed.length === 0) return () => {};
+    useArticleStore.setState(state);
+    return () => useArticleStore.setState((current) => reinsertItems(current, removed));
+  },
+});

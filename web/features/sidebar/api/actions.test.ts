@@ -14,7 +14,9 @@ vi.mock("@/lib/toast", () => ({
   },
 }));
 
-const { markAllRead, removeTarget, setFolderFeedsActive, toggleMute } = await import("./actions");
+const { markAllRead, markAllUnread, removeTarget, setFolderFeedsActive, toggleMute } = await import("./actions");
+// The open list's store, as the list screen fills it.
+const { useArticleStore } = await import("@/features/articles");
 
 const feed = (id: string, folder: string | null, unread: number, extra: Partial<Subscription> = {}): Subscription => ({
   id,
@@ -49,7 +51,14 @@ beforeEach(async () => {
     total_unread: 13,
   });
   await mutate(ITEMS_KEY, [{ data: [item("1", "a"), item("2", "b"), item("3", "c")] }], { revalidate: false });
+  useArticleStore.getState().reset();
+  useArticleStore.getState().receiveFirstPage("inbox", {
+    data: [item("1", "a"), item("2", "b"), { ...item("4", "a"), feeds: [{ id: "a" }, { id: "c" }] }, item("3", "c")],
+    pagination: { has_more: false, next_cursor: null },
+  });
 });
+
+const openList = () => useArticleStore.getState().allArticles.map((i) => `${i.id}${i.is_read ? "r" : ""}`);
 
 const readFlags = () => (cache.get(ITEMS_KEY)?.data as { data: Item[] }[])[0].data.map((i) => i.is_read);
 
@@ -111,5 +120,36 @@ describe("sidebar actions", () => {
     expect(store().folders.top).toBeUndefined();
     expect(store().folders.child).toMatchObject({ parent_id: null, depth: 0 });
     expect(store().subscriptions.a.folder_id).toBeNull();
+  });
+});
+
+// What the open list shows while the request runs, and after it ends, for
+// each sidebar action on feed "a" (item 4 is also in feed "c").
+describe("the open list follows sidebar actions", () => {
+  const feedA = () => ({ kind: "feed" as const, feed: store().subscriptions.a });
+  const readAll = () => useArticleStore.getState().patchItems(["1", "2", "4"], (i) => ({ ...i, is_read: true }));
+  const cases = [
+    ["Mark all as read", () => markAllRead(feedA(), ctx), "put", () => {}, ["1r", "2", "4r", "3"]],
+    ["Mark all as unread", () => markAllUnread(feedA(), ctx), "put", readAll, ["1", "2r", "4", "3"]],
+    ["Unsubscribe", () => removeTarget(feedA(), ctx), "delete", () => {}, ["2", "4", "3"]],
+  ] as const;
+
+  it.each(
+    cases.flatMap(([name, ...rest]) => [
+      [`${name}, accepted`, ...rest, true] as const,
+      [`${name}, refused`, ...rest, false] as const,
+    ]),
+  )("%s", async (_name, run, verb, setup, during, accepted) => {
+    setup();
+    const before = openList();
+    let seen: string[] = [];
+    api[verb].mockImplementationOnce(async () => {
+      seen = openList();
+      if (!accepted) throw new Error("HTTP 500");
+      return {};
+    });
+    await run();
+    expect(seen).toEqual(during);
+    expect(openList()).toEqual(accepted ? during : before);
   });
 });

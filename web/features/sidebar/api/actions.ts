@@ -5,8 +5,8 @@
 
 import { api } from "@/lib/api/client";
 import type { Folder, Subscription } from "@/lib/api/records";
-import { itemInSubscriptions, updateCachedItems } from "@/lib/api/item-cache";
-import { FOLDER_PATHS, SUBSCRIPTION_PATHS, patchRecords, refetchPaths } from "@/lib/api/record-cache";
+import { dropCachedItems, itemInSubscriptions, itemOnlyIn, updateCachedItems } from "@/lib/api/item-cache";
+import { FOLDER_PATHS, SUBSCRIPTION_PATHS, dropRecords, patchRecords, refetchPaths } from "@/lib/api/record-cache";
 import { errorText, runOptimistic, type Undo } from "@/lib/optimistic";
 import { isPodcast, snapshotSubscriptions, useSubscriptionStore } from "@/lib/stores/subscriptions";
 import { folderSubtree, subscriptionsInFolder } from "../lib/scope";
@@ -187,11 +187,14 @@ export function moveTo(target: Target, folderId: string | null, ctx: ActionConte
 export function removeTarget(target: Target, ctx: ActionContext) {
   if (target.kind === "feed") {
     const kind = feedKind(target.feed);
+    const gone = new Set([target.feed.id]);
     return runOptimistic({
+      // The feed leaves the tree, the cached subscription lists and every
+      // loaded list at once (an item another subscription also holds stays).
       apply: () => {
         const undo = snapshotSubscriptions();
         store().removeSubscription(target.feed.id);
-        return undo;
+        return [undo, dropRecords(SUBSCRIPTION_PATHS, gone), dropCachedItems((item) => itemOnlyIn(item, gone))];
       },
       send: () => api.delete(`/subscriptions/${encodeURIComponent(target.feed.id)}`),
       success: `Unsubscribed from ${target.feed.title || kind.toLowerCase()}`,
