@@ -197,7 +197,7 @@ export function AlertStreamEffect({ signedIn }: { signedIn: boolean }) {
   const router = useRouter();
   const { mutate } = useSWRConfig();
   useEffect(() => {
-    if (!isInShell() || !signedIn) return;
+    if (!signedIn) return;
     const context: AlertContext = {
       toast: {
         success: (message, options) => toast.success(message, options),
@@ -219,6 +219,7 @@ export function AlertStreamEffect({ signedIn }: { signedIn: boolean }) {
       now: () => new Date(),
     };
     const stream = createStreamReporter();
+    if (!isInShell()) return browserAlertStream(context, stream);
     let stopped = false;
     stream.report("connected");
     const timer = window.setInterval(async () => {
@@ -250,6 +251,28 @@ export function AlertStreamEffect({ signedIn }: { signedIn: boolean }) {
     };
   }, [signedIn, mutate, router]);
   return null;
+}
+
+/** In a plain browser the page reads the service's alert stream itself. */
+function browserAlertStream(context: AlertContext, stream: ReturnType<typeof createStreamReporter>): () => void {
+  let close: (() => void) | undefined;
+  let disposed = false;
+  // The handlers and the stream load once signed in, not with every page.
+  void Promise.all([import("@/lib/alerts/handlers"), import("@/lib/alerts/browser-stream")]).then(
+    ([{ ALERT_HANDLERS, processAlertBatch }, { openBrowserAlertStream }]) => {
+      if (disposed) return;
+      close = openBrowserAlertStream(`${serviceAddresses.alertOrigin}/notifications`, Object.keys(ALERT_HANDLERS), {
+        onRecord: (record) => processAlertBatch([record], context, () => stream.report("connected")),
+        onOpen: () => stream.report("connected"),
+        onDrop: () => stream.report("disconnected"),
+      });
+    },
+  );
+  return () => {
+    disposed = true;
+    close?.();
+    stream.cancel();
+  };
 }
 
 /** The record's reading font on the document element, and its theme once it arrives. */

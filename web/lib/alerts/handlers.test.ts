@@ -15,6 +15,10 @@ function recorder() {
     "/webhooks/w1",
     "/webhooks/w2",
     "/subscriptions/check",
+    "/subscriptions?source_type=podcast&limit=50",
+    "/folders?limit=50",
+    "$inf$/items?item_type=episode&subscription_ids=s1",
+    "/subscriptionsettings",
   ];
   const ctx: AlertContext = {
     toast: {
@@ -44,11 +48,20 @@ describe("processAlertBatch", () => {
       [
         "success:Subscribed to https://x.example/feed",
         "sidebar",
-        "refetch:/subscriptions/check",
-        "refetch:/items?is_read=unread",
+        "refetch:/subscriptions/check,/subscriptions?source_type=podcast&limit=50,/folders?limit=50",
+        "refetch:/items?is_read=unread,$inf$/items?item_type=episode&subscription_ids=s1",
       ],
     ],
-    ["discovery_already_subscribed", { action: "moved" }, ["success:Feed moved to folder", "sidebar"]],
+    [
+      "discovery_already_subscribed",
+      { action: "moved" },
+      [
+        "success:Feed moved to folder",
+        "sidebar",
+        "refetch:/subscriptions/check,/subscriptions?source_type=podcast&limit=50,/folders?limit=50",
+        "refetch:/items?is_read=unread,$inf$/items?item_type=episode&subscription_ids=s1",
+      ],
+    ],
     [
       "discovery_already_subscribed",
       { feed_title: "Blog", feed_url: "u" },
@@ -75,6 +88,8 @@ describe("processAlertBatch", () => {
         "refetch:/opml/status/i1",
         "success:Import complete: 5 feeds imported (2 duplicates skipped)[View]",
         "sidebar",
+        "refetch:/subscriptions/check,/subscriptions?source_type=podcast&limit=50,/folders?limit=50",
+        "refetch:/items?is_read=unread,$inf$/items?item_type=episode&subscription_ids=s1",
         "refetch:/opml?limit=20",
       ],
     ],
@@ -86,13 +101,43 @@ describe("processAlertBatch", () => {
         "refetch:/opml/status/i1",
         "warning:Import complete: 5 imported, 1 failed, 0 duplicates[View]",
         "sidebar",
+        "refetch:/subscriptions/check,/subscriptions?source_type=podcast&limit=50,/folders?limit=50",
+        "refetch:/items?is_read=unread,$inf$/items?item_type=episode&subscription_ids=s1",
         "refetch:/opml?limit=20",
       ],
     ],
     [
       "opml_import_failed",
       { import_id: "i1" },
-      ["clear:i1", "refetch:/opml/status/i1", "error:OPML import failed[View]", "sidebar", "refetch:/opml?limit=20"],
+      [
+        "clear:i1",
+        "refetch:/opml/status/i1",
+        "error:OPML import failed[View]",
+        "sidebar",
+        "refetch:/subscriptions/check,/subscriptions?source_type=podcast&limit=50,/folders?limit=50",
+        "refetch:/items?is_read=unread,$inf$/items?item_type=episode&subscription_ids=s1",
+        "refetch:/opml?limit=20",
+      ],
+    ],
+    // The demo's shows, made in the background, reach the open podcasts screen and tables.
+    [
+      "subscribe_backfill_complete",
+      {},
+      [
+        "sidebar",
+        "refetch:/subscriptions/check,/subscriptions?source_type=podcast&limit=50,/folders?limit=50",
+        "refetch:/items?is_read=unread,$inf$/items?item_type=episode&subscription_ids=s1",
+      ],
+    ],
+    [
+      "opml_rollback_complete",
+      {},
+      [
+        "sidebar",
+        "refetch:/subscriptions/check,/subscriptions?source_type=podcast&limit=50,/folders?limit=50",
+        "refetch:/items?is_read=unread,$inf$/items?item_type=episode&subscription_ids=s1",
+        "refetch:/opml?limit=20",
+      ],
     ],
     ["tts_failed", { article_id: "9", language: "de" }, ["refetch:/items/9/tts,/items/9/tts?target=de"]],
     [

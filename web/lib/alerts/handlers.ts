@@ -36,7 +36,22 @@ function num(value: unknown): number {
   return typeof value === "number" && Number.isFinite(value) ? value : 0;
 }
 
-const isItemList = (key: string) => key.startsWith("/items?") || key === "/items";
+const isItemList = (key: string) => key.startsWith("/items?") || key === "/items" || key.startsWith("$inf$/items?");
+const isLibraryList = (key: string) =>
+  ["/subscriptions", "/folders"].some(
+    (path) => key === path || key.startsWith(`${path}?`) || key.startsWith(`${path}/`),
+  );
+
+/**
+ * The library gained or lost subscriptions (a subscribe, an import, its
+ * rollback, the demo's shows): every open screen that lists them asks again —
+ * the sidebar, the organization tables, and the item and episode lists.
+ */
+function libraryChanged(ctx: AlertContext): void {
+  ctx.reloadSidebar();
+  ctx.revalidate(isLibraryList);
+  ctx.revalidate(isItemList);
+}
 const isImportList = (key: string) => key.startsWith("/opml?") || key === "/opml";
 
 /** The file name of an exported subscription list. */
@@ -57,10 +72,8 @@ export const ALERT_HANDLERS: Record<string, Handler> = {
   },
   discovery_subscription_success(payload, ctx) {
     ctx.toast.success(`Subscribed to ${str(payload.feed_title) ?? str(payload.feed_url) ?? ""}`);
-    ctx.reloadSidebar();
-    ctx.revalidate((key) => key === "/subscriptions/check");
     // The new feed's items are stored with the subscription: the lists show them now.
-    ctx.revalidate(isItemList);
+    libraryChanged(ctx);
   },
   discovery_already_subscribed(payload, ctx) {
     if (payload.action === "moved") {
@@ -68,7 +81,8 @@ export const ALERT_HANDLERS: Record<string, Handler> = {
     } else {
       ctx.toast.info(`Already subscribed to ${str(payload.feed_title) ?? str(payload.feed_url) ?? ""}`);
     }
-    ctx.reloadSidebar();
+    if (payload.action === "moved") libraryChanged(ctx);
+    else ctx.reloadSidebar();
   },
   discovery_no_feeds(payload, ctx) {
     ctx.toast.error(str(payload.message) ?? "No feeds found at this URL");
@@ -109,7 +123,7 @@ export const ALERT_HANDLERS: Record<string, Handler> = {
       const suffix = duplicates > 0 ? ` (${duplicates} duplicates skipped)` : "";
       ctx.toast.success(`Import complete: ${imported} feeds imported${suffix}`, { action });
     }
-    ctx.reloadSidebar();
+    libraryChanged(ctx);
     ctx.revalidate(isImportList);
   },
   opml_import_failed(payload, ctx) {
@@ -120,19 +134,19 @@ export const ALERT_HANDLERS: Record<string, Handler> = {
     }
     const action = id ? { label: "View", onClick: () => ctx.navigate(`/imports/${id}`) } : undefined;
     ctx.toast.error(str(payload.message) ?? "OPML import failed", { action });
-    ctx.reloadSidebar();
+    // Feeds added before the failure stay subscribed.
+    libraryChanged(ctx);
     ctx.revalidate(isImportList);
   },
   opml_rollback_complete(_payload, ctx) {
-    ctx.reloadSidebar();
+    libraryChanged(ctx);
     ctx.revalidate(isImportList);
   },
   queue_updated(_payload, ctx) {
     ctx.revalidate((key) => key === "/playback-queue");
   },
   subscribe_backfill_complete(_payload, ctx) {
-    ctx.revalidate(isItemList);
-    ctx.reloadSidebar();
+    libraryChanged(ctx);
   },
   translation_ready(payload, ctx) {
     const id = str(payload.article_id);
