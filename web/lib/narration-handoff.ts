@@ -15,6 +15,8 @@ export interface NarrationEntry {
   title: string;
   podcastTitle: string | null;
   artworkUrl: string | null;
+  /** The article's feed, whose icon stands in when the article has no picture. */
+  subscriptionId?: string | null;
   ttsBasis: string | null;
   ttsSurface: NarrationSurface;
 }

@@ -5,9 +5,9 @@
 // `MiniPlayer` (./frame-parts) while something is loaded.
 
 import { AppLink as Link } from "@/components/ui/app-link";
-import { Artwork } from "@/components/ui/artwork";
 import { usePlayerStore } from "../store/player-store";
 import { PlayPauseButton } from "./controls";
+import { EntryArtwork } from "./entry-artwork";
 
 export function MiniPlayerBar() {
   const episode = usePlayerStore((s) => s.episode);
@@ -25,7 +25,12 @@ export function MiniPlayerBar() {
       <div className="absolute inset-x-0 top-0 h-0.5 bg-line" aria-hidden>
         <div className="h-full bg-accent" style={{ width: `${(share * 100).toFixed(2)}%` }} />
       </div>
-      <Artwork address={episode.artworkUrl} size={40} className="size-10 shrink-0 rounded-md" />
+      <EntryArtwork
+        artworkUrl={episode.artworkUrl}
+        subscriptionId={episode.subscriptionId}
+        size={40}
+        className="size-10 shrink-0 rounded-md"
+      />
       <Link
         href="/now-playing"
         className="flex min-w-0 flex-1 flex-col focus-visible:outline-2 focus-visible:outline-accent"

@@ -9,7 +9,7 @@ import { clsx } from "clsx";
 import { Expand, ListMusic, Minimize, Podcast } from "lucide-react";
 import { Screen } from "@/components/frame/page-title";
 import { AppLink as Link } from "@/components/ui/app-link";
-import { Artwork } from "@/components/ui/artwork";
+import { EntryArtwork } from "./entry-artwork";
 import { Button } from "@/components/ui/button";
 import { usePlayerStore } from "../store/player-store";
 import { SKIP_BACK_SECONDS, SKIP_FORWARD_SECONDS } from "../lib/rules";
@@ -117,8 +117,9 @@ export function NowPlayingScreen() {
           {episode.isVideo ? (
             <VideoBox />
           ) : (
-            <Artwork
-              address={episode.artworkUrl}
+            <EntryArtwork
+              artworkUrl={episode.artworkUrl}
+              subscriptionId={episode.subscriptionId}
               size={320}
               className="size-[min(320px,80vw)] rounded-2xl shadow-lg"
               placeholder={<Podcast className="size-24 text-muted" />}

@@ -8,7 +8,7 @@ import { useState } from "react";
 import { clsx } from "clsx";
 import { ArrowDown, ArrowUp, ListMusic, Play, X, type LucideIcon } from "lucide-react";
 import type { QueueEntry } from "@/lib/api/records";
-import { Artwork } from "@/components/ui/artwork";
+import { EntryArtwork } from "./entry-artwork";
 import { clearQueue, refetchQueue, removeFromQueue, reorderQueue, requestNarration, useQueue } from "../api/queue";
 import { entryFromQueue } from "../lib/entry";
 import { durationLabel } from "../lib/rules";
@@ -96,8 +96,9 @@ function QueueRow({ entry, index, ids }: { entry: QueueEntry; index: number; ids
         if (Number.isInteger(from) && from !== index) void reorderQueue(moveInOrder(ids, from, index));
       }}
     >
-      <Artwork
-        address={entry.artwork_url}
+      <EntryArtwork
+        artworkUrl={entry.artwork_url}
+        subscriptionId={entry.subscription_id}
         size={48}
         className="size-12 shrink-0 rounded-lg"
         placeholder={<ListMusic className="size-5 text-muted" />}

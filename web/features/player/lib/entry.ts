@@ -2,6 +2,7 @@
 // entry or the reader's narration, and whether it plays as video.
 
 import type { Item, QueueEntry } from "@/lib/api/records";
+import { itemArtwork } from "@/lib/item-artwork";
 import type { NarrationEntry, NarrationSurface } from "@/lib/narration-handoff";
 
 export type EntryKind = "episode" | "article";
@@ -49,7 +50,7 @@ export function entryFromItem(item: Item): PlayerEntry {
     podcastTitle: feed?.title ?? null,
     subscriptionId: feed?.id ?? item.subscription_id ?? null,
     audioUrl,
-    artworkUrl: item.artwork_url ?? item.media_url ?? feed?.avatar_url ?? null,
+    artworkUrl: itemArtwork(item),
     duration: positive(item.duration_seconds),
     playbackPosition: positive(item.playback_position) ?? 0,
     lastPlayedAt: item.last_played_at ?? null,

@@ -1,6 +1,7 @@
 // Picking up where the listener left off when the page starts: the episode
 // or narrated article played last, loaded paused.
 
+import { itemArtwork } from "@/lib/item-artwork";
 import type { AudioVersion, Item } from "@/lib/api/records";
 import { entryFromItem, entryFromNarration, type PlayerEntry } from "./entry";
 
@@ -35,7 +36,7 @@ export async function findRehydration(deps: RehydrationDeps): Promise<Rehydratio
         duration: version.duration_seconds ?? article.duration_seconds ?? null,
         title: article.title || "Article",
         podcastTitle: article.feeds?.[0]?.title ?? null,
-        artworkUrl: article.artwork_url ?? article.media_url ?? article.feeds?.[0]?.avatar_url ?? null,
+        artworkUrl: itemArtwork(article),
         ttsBasis: version.target_language ?? null,
         ttsSurface: version.surface ?? "content",
         subscriptionId: article.feeds?.[0]?.id ?? null,

@@ -8,6 +8,7 @@ import { useState } from "react";
 import { Loader2, Play } from "lucide-react";
 import { api } from "@/lib/api/client";
 import type { AudioVersion, Item } from "@/lib/api/records";
+import { itemArtwork } from "@/lib/item-artwork";
 import { entryFromNarration, resumeLabel, usePlayerStore } from "@/features/player";
 
 type State = "idle" | "generating" | "failed";
@@ -33,7 +34,7 @@ export function NarrationRow({ item }: { item: Item }) {
           duration: version.duration_seconds ?? item.duration_seconds ?? null,
           title,
           podcastTitle: item.feeds?.[0]?.title ?? null,
-          artworkUrl: item.artwork_url ?? item.media_url ?? null,
+          artworkUrl: itemArtwork(item),
           ttsBasis: version.target_language ?? null,
           ttsSurface: version.surface ?? "content",
           subscriptionId: item.feeds?.[0]?.id ?? null,

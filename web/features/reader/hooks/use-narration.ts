@@ -8,6 +8,7 @@ import { useEffect, useRef, useState } from "react";
 import { toast } from "@/lib/toast";
 import { mutate } from "swr";
 import type { Item } from "@/lib/api/records";
+import { itemArtwork } from "@/lib/item-artwork";
 import { audioKey, fetchAudio, requestAudio, useAudioVersion } from "../api/reader";
 import {
   NARRATION_WAIT_MS,
@@ -49,7 +50,8 @@ export function useNarration(
       duration: audio.duration_seconds ?? null,
       title: item.title || "Article",
       podcastTitle: item.feeds?.[0]?.title ?? null,
-      artworkUrl: (item.artwork_url as string | undefined) ?? item.media_url ?? null,
+      artworkUrl: itemArtwork(item),
+      subscriptionId: item.feeds?.[0]?.id ?? null,
       ttsBasis: basis.language,
       ttsSurface: basis.surface,
     });
