@@ -8,10 +8,10 @@ import { isSigningOut } from "@/lib/auth/signing-out";
 import { markAppReady } from "@/lib/splash";
 import { AppFrame } from "@/components/frame/app-frame";
 import { PinnedFeeds, SidebarTree } from "@/features/sidebar";
-import { MiniPlayer, PlayerHost } from "@/features/player";
+import { CompactPlayer, MiniPlayer, PlayerHost } from "@/features/player";
 import { CommandPalette } from "@/features/command-palette";
 
-const FRAME_SLOTS = { FeedTree: SidebarTree, PinnedFeeds, Player: PlayerHost, MiniPlayer };
+const FRAME_SLOTS = { FeedTree: SidebarTree, PinnedFeeds, Player: PlayerHost, MiniPlayer, CompactPlayer };
 
 /** Every signed-in route: the sign-in guard, then the frame. */
 export default function AppLayout({ children }: { children: ReactNode }) {

@@ -270,7 +270,7 @@ export function AppFrame({ children, slots = {} }: { children: ReactNode; slots?
   const shortcutsAllowed = mode !== "bottom-bar";
   const shortcutsOpen = useShortcutsDialog((s) => s.open);
   useShortcutsKey(shortcutsAllowed);
-  const { Player } = slots;
+  const { Player, CompactPlayer } = slots;
 
   // While offline, in-app links do nothing: there is nothing to load them with.
   useEffect(() => {
@@ -294,15 +294,19 @@ export function AppFrame({ children, slots = {} }: { children: ReactNode; slots?
         <div className="flex min-h-0 flex-1">
           {mode === "full" && <FullSidebar allowShortcuts />}
           {mode === "compact" && <CompactSidebar onExpand={() => setOverlayOpen(true)} />}
-          <main
-            className={clsx(
-              "min-w-0 flex-1 overflow-y-auto",
-              // Room for the bottom bar, and for the mini player when it shows above it.
-              mode === "bottom-bar" && "pb-16 [[data-frame]:has([data-mini-player])_&]:pb-32",
-            )}
-          >
-            {children}
-          </main>
+          {/* The content column: the screen, and below it the player bar in a row of its own. */}
+          <div className="flex min-w-0 flex-1 flex-col">
+            <main
+              className={clsx(
+                "min-h-0 flex-1 overflow-y-auto",
+                // Room for the bottom bar, and for the mini player when it shows above it.
+                mode === "bottom-bar" && "pb-16 [[data-frame]:has([data-mini-player])_&]:pb-32",
+              )}
+            >
+              {children}
+            </main>
+            {mode !== "bottom-bar" && CompactPlayer && <CompactPlayer />}
+          </div>
         </div>
         {mode === "bottom-bar" && <BottomBar onMenu={() => setOverlayOpen(true)} />}
         {Player && <Player />}

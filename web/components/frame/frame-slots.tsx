@@ -14,6 +14,8 @@ export interface FrameSlots {
   Player?: ComponentType;
   /** The bar above the bottom navigation on narrow windows; it decides itself whether to show. */
   MiniPlayer?: ComponentType;
+  /** The player bar below the content from medium windows up; it decides itself whether to show. */
+  CompactPlayer?: ComponentType;
 }
 
 const FrameSlotsContext = createContext<FrameSlots>({});

@@ -2,7 +2,7 @@
 // mini player, the now-playing screen, the queue, and what other areas need
 // to start or queue an entry.
 
-export { PlayerHost, MiniPlayer } from "./components/frame-parts";
+export { PlayerHost, MiniPlayer, CompactPlayer } from "./components/frame-parts";
 export { NowPlayingScreen } from "./components/now-playing";
 export { UpNextList } from "./components/up-next";
 export { useNarrationPlayer } from "./hooks/use-narration-player";

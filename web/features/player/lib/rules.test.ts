@@ -7,6 +7,8 @@ import {
   progressToReport,
   resumeLabel,
   resumePosition,
+  playbackAnnouncement,
+  showsCompactPlayer,
   showsMiniPlayer,
   speedLabel,
 } from "./rules";
@@ -111,18 +113,33 @@ describe("video entries", () => {
   });
 });
 
-describe("mini player routes", () => {
+// [path, narrow mini player, compact player from 768 px up]
+describe("player bar routes", () => {
   it.each([
-    ["/", true],
-    ["/inbox", true],
-    ["/inbox/web", true],
-    ["/podcasts/abc", true],
-    ["/saved/unread", true],
-    ["/now-playing", false],
-    ["/settings/account", false],
-    ["/inboxes", false],
-  ])("%s -> %s", (path, expected) => {
-    expect(showsMiniPlayer(path)).toBe(expected);
+    ["/", true, true],
+    ["/inbox", true, true],
+    ["/inbox/web", true, true],
+    ["/podcasts/abc", true, true],
+    ["/saved/unread", true, true],
+    ["/articles/a1", false, true],
+    ["/settings/account", false, true],
+    ["/inboxes", false, true],
+    ["/now-playing", false, false],
+  ])("%s -> mini %s, compact %s", (path, mini, compact) => {
+    expect(showsMiniPlayer(path)).toBe(mini);
+    expect(showsCompactPlayer(path)).toBe(compact);
+  });
+});
+
+describe("playback announcement", () => {
+  const episode = { title: "Ep. 4" };
+  it.each([
+    [{ episode: null, isPlaying: false, error: null }, ""],
+    [{ episode, isPlaying: true, error: null }, "Playing: Ep. 4"],
+    [{ episode, isPlaying: false, error: null }, "Paused: Ep. 4"],
+    [{ episode, isPlaying: false, error: "Playback error" }, "Playback error"],
+  ])("%j -> %j", (state, expected) => {
+    expect(playbackAnnouncement(state)).toBe(expected);
   });
 });
 

@@ -98,6 +98,29 @@ export function showsMiniPlayer(pathname: string): boolean {
   return MINI_PLAYER_SECTIONS.some((section) => pathname === section || pathname.startsWith(`${section}/`));
 }
 
+/**
+ * The routes that keep the compact player in the frame from medium windows
+ * up: every one but the full player's own page, so the listener can pause
+ * or skip while reading anywhere.
+ */
+export function showsCompactPlayer(pathname: string): boolean {
+  return pathname !== "/now-playing" && !pathname.startsWith("/now-playing/");
+}
+
+/**
+ * What the compact player tells assistive technology about the playback:
+ * an error, playing or paused with the title; empty with nothing loaded.
+ */
+export function playbackAnnouncement(state: {
+  episode: { title: string } | null;
+  isPlaying: boolean;
+  error: string | null;
+}): string {
+  if (!state.episode) return "";
+  if (state.error) return state.error;
+  return `${state.isPlaying ? "Playing" : "Paused"}: ${state.episode.title}`;
+}
+
 export const BLOCKED_TEXT = "Playback was blocked by the browser. Tap play to continue.";
 
 /** What a refused play request means for the listener; null when it needs no word (a newer load cut it short). */

@@ -26,7 +26,7 @@ const SAVED = { item_type: "episode", is_saved: "true", order_by: "saved", limit
 const linkClass =
   "text-sm font-medium text-accent hover:underline focus-visible:outline-2 focus-visible:outline-accent";
 
-// Wide windows have no mini player: the full player is reached from here.
+// The full player is also reached from here, whatever the width.
 const NOW_PLAYING_LINK = (
   <Link href="/now-playing" className={linkClass}>
     Now Playing

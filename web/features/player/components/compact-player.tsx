@@ -1,0 +1,119 @@
+"use client";
+
+// The player bar the frame keeps below the content from medium windows up,
+// while something is loaded: what plays, skip back, play/pause, skip
+// forward, and the way to the full player. It takes a fixed row of the
+// frame's own layout, so it never covers a screen, and says what the
+// playback does to assistive technology without taking the focus.
+
+import { useState } from "react";
+import { clsx } from "clsx";
+import { FastForward, Maximize2, Podcast, Rewind } from "lucide-react";
+import { useShallow } from "zustand/react/shallow";
+import { AppLink as Link } from "@/components/ui/app-link";
+import { usePlayerStore } from "../store/player-store";
+import { SKIP_BACK_SECONDS, SKIP_FORWARD_SECONDS, formatPlaybackTime, playbackAnnouncement } from "../lib/rules";
+import { PlayPauseButton } from "./controls";
+import { EntryArtwork } from "./entry-artwork";
+
+/** The bar's height; the frame's placeholder while its code loads has the same. */
+export const COMPACT_PLAYER_HEIGHT = "h-16";
+
+const iconButton =
+  "inline-flex size-10 items-center justify-center rounded-full text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent disabled:opacity-50";
+
+/** A polite status line that speaks when the playback changes, not when the bar first appears. */
+function PlaybackStatus() {
+  const text = usePlayerStore((s) => playbackAnnouncement(s));
+  const [seen, setSeen] = useState(text);
+  const [spoken, setSpoken] = useState("");
+  if (seen !== text) {
+    setSeen(text);
+    setSpoken(text);
+  }
+  return (
+    <p role="status" aria-live="polite" className="sr-only">
+      {spoken}
+    </p>
+  );
+}
+
+function Progress() {
+  const { currentTime, duration } = usePlayerStore(
+    useShallow((s) => ({ currentTime: s.currentTime, duration: s.duration || s.episode?.duration || 0 })),
+  );
+  const share = duration > 0 ? Math.min(1, currentTime / duration) : 0;
+  return (
+    <>
+      <div className="absolute inset-x-0 top-0 h-0.5 bg-line" aria-hidden>
+        <div className="h-full bg-accent" style={{ width: `${(share * 100).toFixed(2)}%` }} />
+      </div>
+      <span className="hidden shrink-0 text-xs tabular-nums text-muted lg:inline">
+        {formatPlaybackTime(currentTime)} / {formatPlaybackTime(duration)}
+      </span>
+    </>
+  );
+}
+
+export function CompactPlayerBar() {
+  const { episode, skip, loaded } = usePlayerStore(
+    useShallow((s) => ({ episode: s.episode, skip: s.skip, loaded: Boolean(s.episode?.audioUrl) })),
+  );
+  if (!episode) return null;
+  return (
+    <section
+      aria-label="Player"
+      data-compact-player
+      className={clsx(
+        "relative flex shrink-0 items-center gap-3 border-t border-line bg-raised px-4",
+        COMPACT_PLAYER_HEIGHT,
+      )}
+    >
+      <Progress />
+      <EntryArtwork
+        artworkUrl={episode.artworkUrl}
+        subscriptionId={episode.subscriptionId}
+        size={40}
+        className="size-10 shrink-0 rounded-md"
+        placeholder={<Podcast className="size-5 text-muted" />}
+      />
+      <div className="flex min-w-0 flex-1 flex-col">
+        <span className="truncate text-sm font-medium text-ink">{episode.title}</span>
+        {episode.podcastTitle && <span className="truncate text-xs text-muted">{episode.podcastTitle}</span>}
+      </div>
+      <div className="flex shrink-0 items-center gap-1">
+        <button
+          type="button"
+          aria-label="Rewind 15s"
+          title="Rewind 15s"
+          disabled={!loaded}
+          onClick={() => skip(-SKIP_BACK_SECONDS)}
+          className={iconButton}
+        >
+          <Rewind className="size-5" aria-hidden />
+        </button>
+        <PlayPauseButton size="small" />
+        <button
+          type="button"
+          aria-label="Skip 30s"
+          title="Skip 30s"
+          disabled={!loaded}
+          onClick={() => skip(SKIP_FORWARD_SECONDS)}
+          className={iconButton}
+        >
+          <FastForward className="size-5" aria-hidden />
+        </button>
+      </div>
+      <Link
+        href="/now-playing"
+        aria-label="Open Now Playing"
+        title="Open Now Playing"
+        className="inline-flex shrink-0 items-center gap-2 rounded-lg px-2 py-2 text-sm text-muted hover:bg-surface hover:text-ink focus-visible:outline-2 focus-visible:outline-accent"
+      >
+        <Maximize2 className="size-5" aria-hidden />
+        <span className="hidden xl:inline">Now Playing</span>
+      </Link>
+      <PlaybackStatus />
+    </section>
+  );
+}
