@@ -76,9 +76,8 @@ describe("the compact player", () => {
   it("offers its controls by name and announces playback changes politely, not its first appearance", () => {
     usePlayerStore.getState().hydrate(entryFromNarration(narration()));
     render(<CompactPlayerBar />);
-    for (const name of ["Rewind 15s", "Play", "Skip 30s", "Open Now Playing"]) {
-      expect(screen.getByRole(name === "Open Now Playing" ? "link" : "button", { name })).toBeTruthy();
-    }
+    for (const name of ["Rewind 15s", "Play", "Skip 30s"]) expect(screen.getByRole("button", { name })).toBeTruthy();
+    expect(screen.getByRole("link", { name: "Expand player" }).getAttribute("href")).toBe("/now-playing");
     const status = screen.getByRole("status");
     expect(status.getAttribute("aria-live")).toBe("polite");
     expect(status.textContent).toBe("");

@@ -2,7 +2,7 @@
 
 // The player bar the frame keeps below the content from medium windows up,
 // while something is loaded: what plays, skip back, play/pause, skip
-// forward, and the way to the full player. It takes a fixed row of the
+// forward, and the way to the full player on /now-playing. It takes a fixed row of the
 // frame's own layout, so it never covers a screen, and says what the
 // playback does to assistive technology without taking the focus.
 
@@ -104,14 +104,8 @@ export function CompactPlayerBar() {
           <FastForward className="size-5" aria-hidden />
         </button>
       </div>
-      <Link
-        href="/now-playing"
-        aria-label="Open Now Playing"
-        title="Open Now Playing"
-        className="inline-flex shrink-0 items-center gap-2 rounded-lg px-2 py-2 text-sm text-muted hover:bg-surface hover:text-ink focus-visible:outline-2 focus-visible:outline-accent"
-      >
+      <Link href="/now-playing" aria-label="Expand player" title="Expand player" className={iconButton}>
         <Maximize2 className="size-5" aria-hidden />
-        <span className="hidden xl:inline">Now Playing</span>
       </Link>
       <PlaybackStatus />
     </section>
