@@ -164,16 +164,48 @@ test("podcasts: a show, playback, speed, Up Next, saved progress, keyboard and a
     await expect(page.getByRole("button", { name: "Play", exact: true })).toBeVisible();
   });
 
-  await test.step("a narrow window shows the mini player above the bottom bar", async () => {
+  await test.step("a narrow window shows the mini player above the bottom bar, not the compact player", async () => {
     await page.setViewportSize({ width: 700, height: 860 });
     await page.goto(`${origin}/podcasts/${showId}`);
     const mini = page.getByRole("region", { name: "Mini player" });
     await expect(mini).toContainText(chosen().title);
+    await expect(page.getByRole("region", { name: "Player" })).toHaveCount(0);
     await mini.getByRole("link", { name: `Now playing: ${chosen().title}` }).focus();
     await page.keyboard.press("Enter");
     await expect(page).toHaveURL(/\/now-playing$/);
     await expect(mini).toHaveCount(0);
     await page.setViewportSize({ width: 1280, height: 860 });
+  });
+
+  await test.step("on a wide window the compact player follows to the inbox and pauses from the keyboard", async () => {
+    await page.goto(`${origin}/podcasts/${showId}`);
+    const bar = page.getByRole("region", { name: "Player" });
+    await expect(bar).toContainText(chosen().title);
+    await tabTo(page, bar.getByRole("button", { name: "Play", exact: true }));
+    await page.keyboard.press("Enter");
+    await expect.poll(async () => (await media(page))?.paused, { timeout: 10_000 }).toBe(false);
+
+    // Within the page, through the sidebar, as a reader moves on.
+    await page.getByRole("link", { name: "Inbox", exact: true }).first().focus();
+    await page.keyboard.press("Enter");
+    await expect(page).toHaveURL(/\/inbox$/);
+    await expect(bar).toContainText(chosen().title);
+    expect((await media(page))?.paused).toBe(false);
+    // The bar has a row of its own: the content ends where it begins.
+    const [main, region] = await Promise.all([page.getByRole("main").boundingBox(), bar.boundingBox()]);
+    expect(main!.y + main!.height).toBeLessThanOrEqual(region!.y + 1);
+    expect(await seriousViolations(page, '[data-compact-player]')).toEqual([]);
+
+    await tabTo(page, bar.getByRole("button", { name: "Pause", exact: true }));
+    await page.keyboard.press("Enter");
+    await expect.poll(async () => (await media(page))?.paused).toBe(true);
+    await expect(bar.getByRole("status")).toHaveText(`Paused: ${chosen().title}`);
+    await expect(bar.getByRole("button", { name: "Play", exact: true })).toBeFocused();
+
+    await bar.getByRole("link", { name: "Expand player" }).focus();
+    await page.keyboard.press("Enter");
+    await expect(page).toHaveURL(/\/now-playing$/);
+    await expect(bar).toHaveCount(0);
   });
 
   await test.step("mark all as played after confirming; the filter is kept", async () => {

@@ -1,5 +1,6 @@
 // Screenshots of the podcast screens and the player at three widths, light
-// and dark, with the demo account's show.
+// and dark, with the demo account's show, and the frame's player bar over
+// the inbox.
 //
 //   node tools/podcast-shots.mjs [output directory]     (default ../test-results/podcast-screens)
 
@@ -22,14 +23,17 @@ await takeShots({ dir: "podcast-screens", stack: { demo: true }, axe: true }, as
   await shoot("show");
   await shoot("episode-menu", null, () => page.getByRole("button", { name: /Episode actions/ }).nth(2).click());
   await page.keyboard.press("Escape");
-  if (width < 768) {
-    // The mini player above the bottom bar leads to the full player.
-    await page.getByRole("link", { name: /^Now playing:/ }).click();
-  } else {
+  if (width >= 768) {
     await page.getByRole("link", { name: "Podcasts", exact: true }).first().click();
     await shoot("podcasts-playing");
-    await page.getByRole("link", { name: "Now Playing" }).click();
   }
+  // Reading on with the episode loaded: the frame's player bar, or the mini
+  // player above the bottom bar on narrow windows; either leads to the full player.
+  await page.getByRole("link", { name: "Inbox", exact: true }).first().click();
+  await page.getByRole("region", { name: width < 768 ? "Mini player" : "Player" }).waitFor();
+  await shoot("inbox-player");
+  if (width < 768) await page.getByRole("link", { name: /^Now playing:/ }).click();
+  else await page.getByRole("link", { name: "Expand player" }).click();
   if (width < 1024) await page.getByRole("button", { name: "Open Up Next" }).click();
   await shoot("now-playing");
   await shoot("saved", "/podcasts/saved");
