@@ -169,7 +169,7 @@ test("podcasts: a show, playback, speed, Up Next, saved progress, keyboard and a
     await page.goto(`${origin}/podcasts/${showId}`);
     const mini = page.getByRole("region", { name: "Mini player" });
     await expect(mini).toContainText(chosen().title);
-    await expect(page.getByRole("region", { name: "Player" })).toHaveCount(0);
+    await expect(page.locator("[data-compact-player]")).toHaveCount(0);
     await mini.getByRole("link", { name: `Now playing: ${chosen().title}` }).focus();
     await page.keyboard.press("Enter");
     await expect(page).toHaveURL(/\/now-playing$/);
@@ -179,7 +179,7 @@ test("podcasts: a show, playback, speed, Up Next, saved progress, keyboard and a
 
   await test.step("on a wide window the compact player follows to the inbox and pauses from the keyboard", async () => {
     await page.goto(`${origin}/podcasts/${showId}`);
-    const bar = page.getByRole("region", { name: "Player" });
+    const bar = page.getByRole("region", { name: "Player", exact: true });
     await expect(bar).toContainText(chosen().title);
     await tabTo(page, bar.getByRole("button", { name: "Play", exact: true }));
     await page.keyboard.press("Enter");
@@ -205,7 +205,8 @@ test("podcasts: a show, playback, speed, Up Next, saved progress, keyboard and a
     await bar.getByRole("link", { name: "Expand player" }).focus();
     await page.keyboard.press("Enter");
     await expect(page).toHaveURL(/\/now-playing$/);
-    await expect(bar).toHaveCount(0);
+    // The full player's page has its own controls and no bar.
+    await expect(page.locator("[data-compact-player]")).toHaveCount(0);
   });
 
   await test.step("mark all as played after confirming; the filter is kept", async () => {

@@ -30,7 +30,7 @@ await takeShots({ dir: "podcast-screens", stack: { demo: true }, axe: true }, as
   // Reading on with the episode loaded: the frame's player bar, or the mini
   // player above the bottom bar on narrow windows; either leads to the full player.
   await page.getByRole("link", { name: "Inbox", exact: true }).first().click();
-  await page.getByRole("region", { name: width < 768 ? "Mini player" : "Player" }).waitFor();
+  await page.getByRole("region", { name: width < 768 ? "Mini player" : "Player", exact: true }).waitFor();
   await shoot("inbox-player");
   if (width < 768) await page.getByRole("link", { name: /^Now playing:/ }).click();
   else await page.getByRole("link", { name: "Expand player" }).click();
