@@ -38,20 +38,29 @@ function PlaybackStatus() {
   );
 }
 
-function Progress() {
-  const { currentTime, duration } = usePlayerStore(
+function usePlaybackTimes() {
+  return usePlayerStore(
     useShallow((s) => ({ currentTime: s.currentTime, duration: s.duration || s.episode?.duration || 0 })),
   );
+}
+
+/** A thin line along the bar's top edge: how far the entry has played. */
+function ProgressLine() {
+  const { currentTime, duration } = usePlaybackTimes();
   const share = duration > 0 ? Math.min(1, currentTime / duration) : 0;
   return (
-    <>
-      <div className="absolute inset-x-0 top-0 h-0.5 bg-line" aria-hidden>
-        <div className="h-full bg-accent" style={{ width: `${(share * 100).toFixed(2)}%` }} />
-      </div>
-      <span className="hidden shrink-0 text-xs tabular-nums text-muted lg:inline">
-        {formatPlaybackTime(currentTime)} / {formatPlaybackTime(duration)}
-      </span>
-    </>
+    <div className="absolute inset-x-0 top-0 h-0.5 bg-line" aria-hidden>
+      <div className="h-full bg-accent" style={{ width: `${(share * 100).toFixed(2)}%` }} />
+    </div>
+  );
+}
+
+function PlaybackTime() {
+  const { currentTime, duration } = usePlaybackTimes();
+  return (
+    <span className="hidden shrink-0 text-xs tabular-nums text-muted lg:inline">
+      {formatPlaybackTime(currentTime)} / {formatPlaybackTime(duration)}
+    </span>
   );
 }
 
@@ -69,7 +78,7 @@ export function CompactPlayerBar() {
         COMPACT_PLAYER_HEIGHT,
       )}
     >
-      <Progress />
+      <ProgressLine />
       <EntryArtwork
         artworkUrl={episode.artworkUrl}
         subscriptionId={episode.subscriptionId}
@@ -81,6 +90,7 @@ export function CompactPlayerBar() {
         <span className="truncate text-sm font-medium text-ink">{episode.title}</span>
         {episode.podcastTitle && <span className="truncate text-xs text-muted">{episode.podcastTitle}</span>}
       </div>
+      <PlaybackTime />
       <div className="flex shrink-0 items-center gap-1">
         <button
           type="button"
