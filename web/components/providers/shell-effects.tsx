@@ -3,7 +3,8 @@
 // The native work the providers do inside the shell: badge, deep links,
 // menu actions, external links, the desktop-notification introduction, the
 // alert stream, and the preference record's reading font and theme. Each
-// native piece is inert in a browser.
+// piece is inert in a browser but the alert stream, which the page then reads
+// from the service itself.
 
 import { useEffect, useRef } from "react";
 import { useRouter } from "next/navigation";
