@@ -8,19 +8,19 @@
 
 import { useState } from "react";
 import { clsx } from "clsx";
-import { FastForward, Maximize2, Podcast, Rewind } from "lucide-react";
+import { Maximize2, Podcast } from "lucide-react";
 import { useShallow } from "zustand/react/shallow";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { usePlayerStore } from "../store/player-store";
-import { SKIP_BACK_SECONDS, SKIP_FORWARD_SECONDS, formatPlaybackTime, playbackAnnouncement } from "../lib/rules";
-import { PlayPauseButton } from "./controls";
+import { formatPlaybackTime, playbackAnnouncement } from "../lib/rules";
+import { PlayPauseButton, SkipButton } from "./controls";
 import { EntryArtwork } from "./entry-artwork";
 
 /** The bar's height; the frame's placeholder while its code loads has the same. */
 export const COMPACT_PLAYER_HEIGHT = "h-16";
 
-const iconButton =
-  "inline-flex size-10 items-center justify-center rounded-full text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent disabled:opacity-50";
+const linkButton =
+  "inline-flex size-10 shrink-0 items-center justify-center rounded-full text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent";
 
 /** A polite status line that speaks when the playback changes, not when the bar first appears. */
 function PlaybackStatus() {
@@ -65,9 +65,7 @@ function PlaybackTime() {
 }
 
 export function CompactPlayerBar() {
-  const { episode, skip, loaded } = usePlayerStore(
-    useShallow((s) => ({ episode: s.episode, skip: s.skip, loaded: Boolean(s.episode?.audioUrl) })),
-  );
+  const episode = usePlayerStore((s) => s.episode);
   if (!episode) return null;
   return (
     <section
@@ -92,29 +90,11 @@ export function CompactPlayerBar() {
       </div>
       <PlaybackTime />
       <div className="flex shrink-0 items-center gap-1">
-        <button
-          type="button"
-          aria-label="Rewind 15s"
-          title="Rewind 15s"
-          disabled={!loaded}
-          onClick={() => skip(-SKIP_BACK_SECONDS)}
-          className={iconButton}
-        >
-          <Rewind className="size-5" aria-hidden />
-        </button>
+        <SkipButton direction="back" size="small" />
         <PlayPauseButton size="small" />
-        <button
-          type="button"
-          aria-label="Skip 30s"
-          title="Skip 30s"
-          disabled={!loaded}
-          onClick={() => skip(SKIP_FORWARD_SECONDS)}
-          className={iconButton}
-        >
-          <FastForward className="size-5" aria-hidden />
-        </button>
+        <SkipButton direction="forward" size="small" />
       </div>
-      <Link href="/now-playing" aria-label="Expand player" title="Expand player" className={iconButton}>
+      <Link href="/now-playing" aria-label="Expand player" title="Expand player" className={linkButton}>
         <Maximize2 className="size-5" aria-hidden />
       </Link>
       <PlaybackStatus />

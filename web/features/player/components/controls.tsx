@@ -1,6 +1,6 @@
 "use client";
 
-// The player's controls, shared by the now-playing page and the mini player:
+// The player's controls, shared by the now-playing page and the player bars:
 // skip back, play/pause, skip forward, the position slider and the speed.
 
 import { clsx } from "clsx";
@@ -45,32 +45,33 @@ export function PlayPauseButton({ size = "large" }: { size?: "large" | "small" }
   );
 }
 
-export function TransportControls() {
+/** "Rewind 15s" or "Skip 30s", for the entry loaded. */
+export function SkipButton({ direction, size = "large" }: { direction: "back" | "forward"; size?: "large" | "small" }) {
   const skip = usePlayerStore((s) => s.skip);
   const loaded = usePlayerStore((s) => Boolean(s.episode?.audioUrl));
+  const back = direction === "back";
+  const label = back ? "Rewind 15s" : "Skip 30s";
+  const Icon = back ? Rewind : FastForward;
+  return (
+    <button
+      type="button"
+      aria-label={label}
+      title={label}
+      disabled={!loaded}
+      onClick={() => skip(back ? -SKIP_BACK_SECONDS : SKIP_FORWARD_SECONDS)}
+      className={clsx(round, size === "large" ? "size-12" : "size-10")}
+    >
+      <Icon className={size === "large" ? "size-6" : "size-5"} aria-hidden />
+    </button>
+  );
+}
+
+export function TransportControls() {
   return (
     <div className="flex items-center justify-center gap-6">
-      <button
-        type="button"
-        aria-label="Rewind 15s"
-        title="Rewind 15s"
-        disabled={!loaded}
-        onClick={() => skip(-SKIP_BACK_SECONDS)}
-        className={clsx(round, "size-12")}
-      >
-        <Rewind className="size-6" aria-hidden />
-      </button>
+      <SkipButton direction="back" />
       <PlayPauseButton />
-      <button
-        type="button"
-        aria-label="Skip 30s"
-        title="Skip 30s"
-        disabled={!loaded}
-        onClick={() => skip(SKIP_FORWARD_SECONDS)}
-        className={clsx(round, "size-12")}
-      >
-        <FastForward className="size-6" aria-hidden />
-      </button>
+      <SkipButton direction="forward" />
     </div>
   );
 }
