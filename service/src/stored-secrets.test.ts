@@ -12,7 +12,7 @@ import { openDatabase } from "./db/database.js";
 import { migrateReadingTables } from "./db/migrations.js";
 import { loadSettings } from "./env.js";
 import { createService, type Service } from "./service.js";
-import { freshDatabase, signedInUser, startTestService, type TestService } from "./test/harness.js";
+import { confirmByPassword, freshDatabase, signedInUser, startTestService, type TestService } from "./test/harness.js";
 
 const mode = (path: string) => statSync(path).mode & 0o777;
 
@@ -47,6 +47,7 @@ describe("secrets in the database", () => {
     expect(hook.body.secret).toMatch(/^whsec_/);
     await svc.call("POST", "/api/auth/email-otp/send-verification-otp", { body: { email: u.email, type: "forget-password" } });
     const code = svc.mailbox.for(u.email).find((m) => m.kind === "forget-password")!.code;
+    await confirmByPassword(svc, u);
     const enable = await svc.json("POST", "/api/auth/two-factor/enable", { token: u.token, body: { password: u.password } });
     const totpSecret = new URL(enable.body.totpURI).searchParams.get("secret")!;
     expect((await svc.call("POST", "/api/auth/two-factor/verify-totp", { token: u.token, body: { code: totp(totpSecret) } })).status).toBe(200);

@@ -1125,20 +1125,22 @@ function storedSecretMigrations(keys: StoredSecretKeys | undefined): Record<stri
         for (const r of rows.filter((row) => row.secret.startsWith("whsec_"))) await db.updateTable("webhooks").set({ secret: need().webhookSecrets.seal(r.id, r.secret) }).where("id", "=", r.id).execute();
       },
     },
-    // Keys made before keys had a budget of their own carry the plugin's default of ten requests a
-    // day; give them the budget new keys get. A key given another limit on purpose keeps it.
-    "0036_api_key_budget": {
-      async up(db: Kysely<any>) {
-        if (!(await hasTable(db, "apikey"))) return;
-        await db
-          .updateTable("apikey")
-          .set({ rateLimitMax: API_KEY_RATE_LIMIT.maxRequests, rateLimitTimeWindow: API_KEY_RATE_LIMIT.timeWindow })
-          .where("rateLimitMax", "=", 10)
-          .where("rateLimitTimeWindow", "=", 86_400_000)
-          .execute();
-      },
-    },
+    "0036_api_key_budget": { up: liftDefaultApiKeyBudgets },
   };
+}
+
+/**
+ * Keys made before keys had a budget of their own carry the plugin's default of ten requests a
+ * day; they get the budget new keys get. A key given another limit on purpose keeps it.
+ */
+export async function liftDefaultApiKeyBudgets(db: Kysely<any>): Promise<void> {
+  if (!(await hasTable(db, "apikey"))) return;
+  await db
+    .updateTable("apikey")
+    .set({ rateLimitMax: API_KEY_RATE_LIMIT.maxRequests, rateLimitTimeWindow: API_KEY_RATE_LIMIT.timeWindow })
+    .where("rateLimitMax", "=", 10)
+    .where("rateLimitTimeWindow", "=", 86_400_000)
+    .execute();
 }
 
 async function hasTable(db: Kysely<any>, name: string) {

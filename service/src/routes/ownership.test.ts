@@ -83,7 +83,8 @@ async function snapshot(userId: string) {
 describe("another user's things", () => {
   it("are not found by id on any route, and nothing of theirs changes", async () => {
     const owner = await quickUser(svc);
-    const other = await quickUser(svc);
+    // The other reader has confirmed their own identity, so the guarded routes answer by ownership.
+    const other = await quickUser(svc, { confirmed: true });
     // The alert stream: what happens in the owner's library is told to the owner alone.
     const heard = { owner: [] as string[], other: [] as string[] };
     const stopOwner = svc.hub.subscribe(owner.userId, (e) => heard.owner.push(e.name));

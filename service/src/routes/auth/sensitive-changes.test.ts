@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Kysely } from "kysely";
 import { totp } from "../../../../contract/testing/totp.js";
-import { migrateReadingTables } from "../../db/migrations.js";
+import { liftDefaultApiKeyBudgets } from "../../db/migrations.js";
 import { confirmByPassword, quickUser, signedInUser, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
@@ -173,8 +173,7 @@ describe("API keys reach the reading API only", () => {
     const old = made.key as string;
     await (svc.db as Kysely<any>).updateTable("apikey").set({ rateLimitMax: 10, rateLimitTimeWindow: 86_400_000, requestCount: 10, lastRequest: new Date().toISOString() }).where("id", "=", made.id).execute();
     expect((await svc.call("GET", "/v1/sidebar", { headers: { "x-api-key": old } })).status).toBe(429);
-    await (svc.db as Kysely<any>).deleteFrom("kysely_migration").where("name", "=", "0036_api_key_budget").execute();
-    await migrateReadingTables(svc.db);
+    await liftDefaultApiKeyBudgets(svc.db);
     expect((await svc.call("GET", "/v1/sidebar", { headers: { "x-api-key": old } })).status).toBe(200);
   });
 

@@ -215,7 +215,7 @@ describe("webhooks", () => {
   });
 
   it(`refuses a webhook past the ${WEBHOOKS_PER_USER}th of a user, even asked for many at once, and takes one again after a delete`, async () => {
-    const u = await quickUser(svc);
+    const u = await quickUser(svc, { confirmed: true });
     const create = (token: string, i: number) => svc.json("POST", "/v1/webhooks", { token, body: { url: `https://hooks.example.test/many/${i}`, events: ["article.new"] } });
     // A burst: the requests must not all see room for one more.
     const burst = await Promise.all(Array.from({ length: WEBHOOKS_PER_USER + 5 }, (_, i) => create(u.token, i)));
@@ -235,7 +235,7 @@ describe("webhooks", () => {
   });
 
   it("holds no retry for a paused or deleted webhook, and a resumed one retries again", async () => {
-    const u = await quickUser(svc);
+    const u = await quickUser(svc, { confirmed: true });
     const hook = await createHook(u.token, "/paused", ["article.starred"]);
     answers.set("/paused", 503);
     try {
