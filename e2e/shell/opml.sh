@@ -29,8 +29,8 @@ files.items.add(new File([$(python3 -c 'import json,sys; print(json.dumps(sys.ar
 input.files = files.files;
 input.dispatchEvent(new Event('change', { bubbles: true }));
 return null;" >/dev/null
-expect_eq "the preview dialog counts the file's feeds" '["1 New","1 Subscribed","1 Invalid"]' \
-  "$(page_until 30 '["1 New","1 Subscribed","1 Invalid"]' "$opml_dom return chips();")"
+expect_eq "the preview dialog counts the file's feeds" '["1 New","1 Subscribed","0 Duplicates","1 Invalid"]' \
+  "$(page_until 30 '["1 New","1 Subscribed","0 Duplicates","1 Invalid"]' "$opml_dom return chips();")"
 page "$opml_dom (await until(() => enabled('Import 1 feed'))).click(); return null;" >/dev/null
 job=$(page_until 60 '"Partial"' "$opml_dom
 return location.pathname.startsWith('/imports/') && shown('desktop.opml') && shown('Partial') ? 'Partial' : location.pathname;")
