@@ -14,6 +14,7 @@ build_pkgs=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libdbus-1-dev
   libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libbrotli-dev
   libgtest-dev libgmock-dev curl
+  libsqlite3-dev  # the offline store (shell/src/offline)
 )
 # The web view plays episodes through GStreamer: Ogg, Opus, Vorbis and WebM (base, good), MP3
 # (good), AAC and MP4 (libav), and the parsers and fake video sink it looks for (bad).

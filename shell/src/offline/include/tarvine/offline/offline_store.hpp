@@ -1,0 +1,102 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarvine/util/result.hpp"
+
+namespace tarvine {
+
+// An answer of the service kept on this computer, to be shown again when the service cannot be
+// reached.
+struct KeptAnswer {
+    long status = 200;
+    std::string content_type;
+    std::string body;
+    // When it was kept, in milliseconds since the Unix epoch; set by the store.
+    std::int64_t kept_at_ms = 0;
+};
+
+// A change the user made while offline, waiting to be sent in the order it was made.
+struct QueuedChange {
+    std::int64_t sequence = 0;
+    std::string method;
+    std::string path;
+    std::string body;
+    std::int64_t queued_at_ms = 0;
+};
+
+inline constexpr std::uint64_t kDefaultOfflineLimitBytes = std::uint64_t{1} << 30;
+
+struct OfflineStoreSettings {
+    // Kept answers beyond this many bytes are evicted, least recently read first. Queued changes
+    // do not count and are never evicted: they are the user's work.
+    std::uint64_t max_bytes = kDefaultOfflineLimitBytes;
+    // Milliseconds since the Unix epoch; empty means the system clock. Tests fix it.
+    std::function<std::int64_t()> now_ms;
+};
+
+// What a kept answer costs against the limit: its key, type and body.
+std::uint64_t kept_answer_cost(std::string_view key, const KeptAnswer& answer);
+
+// The user's cache directory for the store: $XDG_CACHE_HOME when absolute, else ~/.cache, joined
+// with io.tarvine.app and "offline".
+std::filesystem::path default_offline_dir();
+
+// The kept answers and the queue of offline changes of the signed-in account, in one SQLite file
+// in a directory only the user can enter. Every row carries the account it belongs to (a digest
+// of the session, never the token itself) and is only ever found for that account. Each
+// operation opens its own connection: nothing here holds a lock of its own across file I/O, and
+// any thread may call any operation. Blocking: never call from the GTK thread.
+class OfflineStore {
+  public:
+    // Creates `dir` (0700) and the store file (0600) when missing, tightens them when they are
+    // looser, and creates the tables.
+    static Result<std::unique_ptr<OfflineStore>> open(std::filesystem::path dir,
+                                                      OfflineStoreSettings settings = {});
+
+    // Keeps `answer` under `key` for `account`, replacing an older one, as the most recently read;
+    // then evicts down to the limit. An answer larger than the whole limit is not kept.
+    Result<Unit> keep(std::string_view account, std::string_view key, KeptAnswer answer);
+    // The kept answer, now counted as the most recently read, or nothing.
+    Result<std::optional<KeptAnswer>> find(std::string_view account, std::string_view key);
+    // The cost of everything kept.
+    Result<std::uint64_t> kept_bytes();
+    // A new limit, applied at once.
+    Result<Unit> set_max_bytes(std::uint64_t max_bytes);
+
+    // Appends a change to the account's queue; answers its sequence number.
+    Result<std::int64_t> queue_change(std::string_view account, std::string_view method,
+                                      std::string_view path, std::string_view body);
+    // The account's queued changes, oldest first.
+    Result<std::vector<QueuedChange>> queued_changes(std::string_view account);
+    // Removes a change once the service has answered it.
+    Result<Unit> settle_change(std::int64_t sequence);
+
+    // Removes every kept answer and queued change of every account (sign-out, another account).
+    Result<Unit> forget_everything();
+
+    const std::filesystem::path& file() const { return m_file; }
+
+    // Set while a replay runs, so that a second one started meanwhile does nothing.
+    std::atomic<bool>& replay_running() { return m_replay_running; }
+
+  private:
+    OfflineStore(std::filesystem::path file, OfflineStoreSettings settings);
+    std::int64_t now_ms() const;
+    Result<Unit> evict_to_limit();
+
+    std::filesystem::path m_file;
+    std::function<std::int64_t()> m_now_ms;
+    std::atomic<std::uint64_t> m_max_bytes;
+    std::atomic<bool> m_replay_running{false};
+};
+
+}  // namespace tarvine

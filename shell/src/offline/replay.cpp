@@ -1,0 +1,51 @@
+#include "tarvine/offline/replay.hpp"
+
+namespace tarvine {
+
+namespace {
+
+// Clears the running flag however the replay ends.
+class RunningFlag {
+  public:
+    explicit RunningFlag(std::atomic<bool>& flag) : m_flag(flag) {}
+    ~RunningFlag() { m_flag.store(false); }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+
+  private:
+    std::atomic<bool>& m_flag;
+};
+
+}  // namespace
+
+Result<ReplayReport> replay_changes(OfflineStore& store, const std::string& account,
+                                    const std::function<ReplayAnswer(const QueuedChange&)>& send) {
+    ReplayReport report;
+    if (store.replay_running().exchange(true)) {
+        report.skipped = true;
+        return report;
+    }
+    RunningFlag running(store.replay_running());
+    auto queued = store.queued_changes(account);
+    TARVINE_TRY(queued);
+    const std::vector<QueuedChange>& changes = queued.value();
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const ReplayAnswer answer = send(changes[i]);
+        if (answer.outcome == ReplayOutcome::Unreachable) {
+            report.left = static_cast<int>(changes.size() - i);
+            return report;
+        }
+        // Settled before the next one goes: a change the service has answered is never sent
+        // again, whatever happens to the rest.
+        auto settled = store.settle_change(changes[i].sequence);
+        TARVINE_TRY(settled);
+        if (answer.outcome == ReplayOutcome::Applied) {
+            ++report.applied;
+        } else {
+            report.refused.push_back(RefusedChange{changes[i], answer.message});
+        }
+    }
+    return report;
+}
+
+}  // namespace tarvine
