@@ -172,11 +172,12 @@ TEST(ApiRequestDecoding, ConvertsEveryMember) {
 }
 
 TEST(ApiResponseEncoding, WritesTheRecordInOrderWithTheBodyAsBytes) {
-    ApiResponse response{429, std::string("\x00\x09\x0a\x63\x64\xff", 6), "text/plain", "30", "31"};
+    ApiResponse response{429, std::string("\x00\x09\x0a\x63\x64\xff", 6), "text/plain", "30", "31",
+                         {}};
     EXPECT_EQ(encode_api_response(response),
               "{\"status\":429,\"body\":[0,9,10,99,100,255],\"content_type\":\"text/plain\","
               "\"headers\":{\"retry-after\":\"30\",\"x-retry-after\":\"31\"}}");
-    EXPECT_EQ(encode_api_response(ApiResponse{204, "", "", {}, {}}),
+    EXPECT_EQ(encode_api_response(ApiResponse{204, "", "", {}, {}, {}}),
               "{\"status\":204,\"body\":[],\"content_type\":\"\",\"headers\":{}}");
 }
 
@@ -186,10 +187,17 @@ TEST(ApiResponseEncoding, AgreesWithTheJsonValueForEveryByteAndHeaderMix) {
         every_byte.push_back(static_cast<char>(b));
     }
     const ApiResponse cases[] = {
-        {200, every_byte, "application/json; charset=\"utf-8\"", {}, {}},
-        {503, "x", "text/plain;\tq=\\", {}, "7"},
-        {429, "", "", "Wed, 21 Oct 2015 07:28:00 GMT", {}},
-        {100, std::string(1, '\0'), "", {}, {}},
+        {200, every_byte, "application/json; charset=\"utf-8\"", {}, {}, {}},
+        {503, "x", "text/plain;\tq=\\", {}, "7", {}},
+        {429, "", "", "Wed, 21 Oct 2015 07:28:00 GMT", {}, {}},
+        {100, std::string(1, '\0'), "", {}, {}, {}},
+        // An answer from the offline store carries the shell's own headers after the service's.
+        {200,
+         "{}",
+         "application/json",
+         "1",
+         {},
+         {{"x-tarvine-offline", "kept"}, {"x-tarvine-kept-at", "2026-12-14T06:00:00Z"}}},
     };
     for (const ApiResponse& response : cases) {
         const Json expected = api_response_to_json(response);
@@ -199,8 +207,8 @@ TEST(ApiResponseEncoding, AgreesWithTheJsonValueForEveryByteAndHeaderMix) {
 }
 
 TEST(ApiResponseEncoding, ReusesAHandedBackBufferWithoutLeftoversOfItsLastRecord) {
-    const ApiResponse large{200, std::string(300 * 1000, '\xff'), "image/png", {}, {}};
-    const ApiResponse smaller{201, std::string(200 * 1000, '\x07'), "text/plain", "5", {}};
+    const ApiResponse large{200, std::string(300 * 1000, '\xff'), "image/png", {}, {}, {}};
+    const ApiResponse smaller{201, std::string(200 * 1000, '\x07'), "text/plain", "5", {}, {}};
 
     ApiRecordEncoder first;
     first.start(large.status, large.body.size());
@@ -219,7 +227,7 @@ TEST(ApiResponseEncoding, ReusesAHandedBackBufferWithoutLeftoversOfItsLastRecord
 }
 
 TEST(ApiResponseEncoding, PreEncodedValuesCarryTheTextAndNothingElseIsMistakenForOne) {
-    const ApiResponse response{200, "ab", "text/plain", {}, "1"};
+    const ApiResponse response{200, "ab", "text/plain", {}, "1", {}};
     const Json wrapped = api_response_pre_encoded(response);
     EXPECT_EQ(pre_encoded_json_text(wrapped), encode_api_response(response));
     const Json others[] = {

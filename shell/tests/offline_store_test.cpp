@@ -166,7 +166,7 @@ TEST(OfflineStore, KeepsItsFilesOwnerOnlyAndTightensLooserOnes) {
     }
 }
 
-TEST(OfflineStore, ForgettingEverythingLeavesNoTraceInTheFiles) {
+TEST(OfflineStore, ForgettingOtherAccountsLeavesNoTraceOfThemInTheFiles) {
     TempDir dir;
     auto store = open_store(dir.path());
     ASSERT_NE(store, nullptr);
@@ -175,18 +175,29 @@ TEST(OfflineStore, ForgettingEverythingLeavesNoTraceInTheFiles) {
     answer.body = std::string(64, '.') + secret + std::string(64, '.');
     ASSERT_TRUE(store->keep(kAccount, "GET /v1/items/1", answer));
     ASSERT_TRUE(store->queue_change(kAccount, "PATCH", "/v1/items/1", "{\"notes\":\"" + secret));
+    ASSERT_TRUE(store->keep("account-b", "GET /v1/items/2", answer_of(10)));
 
-    ASSERT_TRUE(store->forget_everything());
+    // Another account signs in: only its own answers stay.
+    ASSERT_TRUE(store->forget_all_but("account-b"));
 
     EXPECT_FALSE(is_kept(*store, "GET /v1/items/1"));
     auto changes = store->queued_changes(kAccount);
     ASSERT_TRUE(changes);
     EXPECT_TRUE(changes.value().empty());
+    auto theirs = store->find("account-b", "GET /v1/items/2");
+    ASSERT_TRUE(theirs);
+    EXPECT_TRUE(theirs.value().has_value());
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         const auto bytes = test::read_file(entry.path());
         ASSERT_TRUE(bytes.has_value());
         EXPECT_EQ(bytes->find(secret), std::string::npos) << entry.path();
     }
+
+    // Signing out leaves nothing at all.
+    ASSERT_TRUE(store->forget_all_but(""));
+    auto total = store->kept_bytes();
+    ASSERT_TRUE(total);
+    EXPECT_EQ(total.value(), 0u);
 }
 
 TEST(OfflineStore, RefusesAStoreItCannotCreate) {

@@ -96,6 +96,7 @@ CommandTable build_command_table(AppContext& context) {
     // monitor's flag, the stream task and its queue): created once here, never torn down.
     static auto* bridge = new BridgeContext{session_token_store(), event_sink_of(context)};
     bridge->api_result_form = ApiResultForm::PreEncodedText;  // the page bridge splices it
+    bridge->offline.use_store(process_offline_store);         // opened on first use, off GTK
     register_bridge_commands(table, *bridge);
 
     Runtime* runtime = context.runtime;

@@ -156,10 +156,12 @@ std::string join_api_url(std::string_view api_base, std::string_view path) {
 
 namespace {
 
-// The transfer both forms share; with an encoder the answer's body is left empty.
+// The transfer both forms share; with an encoder the answer's body is left empty. A failure to
+// reach the service sets `unreachable`, when given.
 Result<ApiResponse> perform_api_request(const ApiRequest& request, std::string_view api_base,
-                                        SessionTokenStore& tokens, const RelaySettings& settings,
-                                        ApiRecordEncoder* encoder) {
+                                        const std::optional<std::string>& token,
+                                        const RelaySettings& settings, ApiRecordEncoder* encoder,
+                                        bool* unreachable) {
     const std::string url = join_api_url(api_base, request.path);
     log_info(LogModule::bridge, "api_request " + request.method + " " + url);
 
@@ -183,7 +185,7 @@ Result<ApiResponse> perform_api_request(const ApiRequest& request, std::string_v
 
     // Header lines in sending order; adding never replaces, so a name given twice goes twice.
     std::vector<Result<std::string>> lines;
-    if (const std::optional<std::string> token = tokens.read()) {
+    if (token) {
         lines.emplace_back(header_line("Authorization", "Bearer " + *token));
     }
     for (const auto& [name, value] : request.headers) {
@@ -262,6 +264,11 @@ Result<ApiResponse> perform_api_request(const ApiRequest& request, std::string_v
 
     const CURLcode rc = curl_easy_perform(curl);
     if (rc != CURLE_OK) {
+        // A callback's own refusal (an answer too large) came from the service; anything else
+        // libcurl reports is a way to the service that did not work.
+        if (unreachable != nullptr && !transfer.failure) {
+            *unreachable = true;
+        }
         const std::string description =
             transfer.failure.value_or(curl_error_text(rc, error_buffer));
         if (transfer.answer.done()) {
@@ -293,7 +300,13 @@ Result<ApiResponse> perform_api_request(const ApiRequest& request, std::string_v
 
 Result<ApiResponse> relay_api_request(const ApiRequest& request, std::string_view api_base,
                                       SessionTokenStore& tokens, const RelaySettings& settings) {
-    return perform_api_request(request, api_base, tokens, settings, nullptr);
+    return perform_api_request(request, api_base, tokens.read(), settings, nullptr, nullptr);
+}
+
+Result<ApiResponse> relay_api_request_as(const ApiRequest& request, std::string_view api_base,
+                                         const std::optional<std::string>& token,
+                                         const RelaySettings& settings, bool* unreachable) {
+    return perform_api_request(request, api_base, token, settings, nullptr, unreachable);
 }
 
 Result<std::vector<std::uint8_t>> relay_api_request_encoded(const ApiRequest& request,
@@ -301,7 +314,8 @@ Result<std::vector<std::uint8_t>> relay_api_request_encoded(const ApiRequest& re
                                                             SessionTokenStore& tokens,
                                                             const RelaySettings& settings) {
     ApiRecordEncoder encoder;
-    auto response = perform_api_request(request, api_base, tokens, settings, &encoder);
+    auto response =
+        perform_api_request(request, api_base, tokens.read(), settings, &encoder, nullptr);
     TARVINE_TRY(response);
     return encoder.finish(response.value());
 }

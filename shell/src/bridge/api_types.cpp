@@ -209,13 +209,10 @@ ApiRequest decode_api_request(const Json& value) {
     return request;
 }
 
-Json api_response_to_json(const ApiResponse& response) {
-    Json body = Json::array();
-    auto& bytes = body.get_ref<Json::array_t&>();
-    bytes.reserve(response.body.size());
-    for (const char byte : response.body) {
-        bytes.emplace_back(static_cast<unsigned>(static_cast<unsigned char>(byte)));
-    }
+namespace {
+
+// The record's `headers` member: the two rate-limit values, then the shell's own.
+Json response_headers(const ApiResponse& response) {
     Json headers = Json::object();
     if (response.retry_after) {
         headers["retry-after"] = *response.retry_after;
@@ -223,10 +220,25 @@ Json api_response_to_json(const ApiResponse& response) {
     if (response.x_retry_after) {
         headers["x-retry-after"] = *response.x_retry_after;
     }
+    for (const auto& [name, value] : response.shell_headers) {
+        headers[name] = value;
+    }
+    return headers;
+}
+
+}  // namespace
+
+Json api_response_to_json(const ApiResponse& response) {
+    Json body = Json::array();
+    auto& bytes = body.get_ref<Json::array_t&>();
+    bytes.reserve(response.body.size());
+    for (const char byte : response.body) {
+        bytes.emplace_back(static_cast<unsigned>(static_cast<unsigned char>(byte)));
+    }
     return Json{{"status", response.status},
                 {"body", std::move(body)},
                 {"content_type", response.content_type},
-                {"headers", std::move(headers)}};
+                {"headers", response_headers(response)}};
 }
 
 namespace {
@@ -315,15 +327,8 @@ std::vector<std::uint8_t> ApiRecordEncoder::finish(const ApiResponse& rest) {
         m_text.pop_back();  // the last value's comma
     }
     // The short members go through the JSON library so that string escaping is the library's.
-    std::string tail = "],\"content_type\":" + Json(rest.content_type).dump() + ",\"headers\":{";
-    if (rest.retry_after) {
-        tail += "\"retry-after\":" + Json(*rest.retry_after).dump();
-    }
-    if (rest.x_retry_after) {
-        tail += rest.retry_after ? "," : "";
-        tail += "\"x-retry-after\":" + Json(*rest.x_retry_after).dump();
-    }
-    tail += "}}";
+    const std::string tail = "],\"content_type\":" + Json(rest.content_type).dump() +
+                             ",\"headers\":" + response_headers(rest).dump() + "}";
     m_text.insert(m_text.end(), tail.begin(), tail.end());
     m_started = false;
     m_body_seen = false;

@@ -1,6 +1,11 @@
 #include "tarvine/bridge/bridge_commands.hpp"
 
+#include <optional>
+#include <string>
+#include <thread>
+
 #include "tarvine/bridge/api_types.hpp"
+#include "tarvine/util/diagnostics.hpp"
 
 namespace tarvine {
 
@@ -11,6 +16,16 @@ void register_bridge_commands(CommandTable& table, BridgeContext& context) {
         RunsOn::Runtime,
         [&context](const Json& args) -> Result<Json> {
             const ApiRequest request = decode_api_request(args.at("req"));
+            if (context.offline.has_store()) {
+                // The body is needed whole to be kept, so it is encoded after it has arrived.
+                auto response =
+                    context.offline.relay(request, context.api_base, context.tokens, context.relay);
+                TARVINE_TRY(response);
+                if (context.api_result_form == ApiResultForm::PreEncodedText) {
+                    return api_response_pre_encoded(response.value());
+                }
+                return api_response_to_json(response.value());
+            }
             if (context.api_result_form == ApiResultForm::PreEncodedText) {
                 auto text = relay_api_request_encoded(request, context.api_base, context.tokens,
                                                       context.relay);
@@ -34,7 +49,17 @@ void register_bridge_commands(CommandTable& table, BridgeContext& context) {
             if (it != args.end() && it->is_string()) {
                 token = it->get<std::string>();
             }
+            std::optional<std::string> before =
+                context.offline.has_store() ? context.tokens.read() : std::nullopt;
+            const std::optional<std::string> after = token;
             context.tokens.write(std::move(token));
+            if (context.offline.has_store() && before != after) {
+                // What was kept for the previous session goes, off the GTK thread. Rows are kept
+                // per session, so none of them is ever shown to the new one even before this ends.
+                std::thread([&context, before = std::move(before), after] {
+                    context.offline.session_changed(before, after);
+                }).detach();
+            }
             return Json();
         },
     });
@@ -54,7 +79,22 @@ void register_bridge_commands(CommandTable& table, BridgeContext& context) {
         {},
         RunsOn::OpenEnded,  // it waits until the service answers
         [&context](const Json&) -> Result<Json> {
-            return context.health_monitor.start(context.api_base, context.health, context.events);
+            HealthSettings health = context.health;
+            if (context.offline.has_store()) {
+                health.on_recovery = [&context] {
+                    auto report = context.offline.service_back(context.api_base, context.tokens,
+                                                               context.relay);
+                    if (!report) {
+                        log_error(LogModule::bridge, "offline: replay: " + report.error());
+                        return;
+                    }
+                    const ReplayReport& done = report.value();
+                    if (done.applied > 0 || !done.refused.empty() || done.left > 0) {
+                        context.events.emit("offline-changes", replay_report_to_json(done));
+                    }
+                };
+            }
+            return context.health_monitor.start(context.api_base, health, context.events);
         },
     });
 

@@ -69,6 +69,9 @@ Result<nlohmann::json> HealthMonitor::start(std::string_view api_base,
         curl_easy_perform(curl);  // cut off on purpose after the head, so the code says little
         const long status = probe.answer.done() ? probe.answer.head().status : 0;
         if (status >= 200 && status <= 299) {
+            if (settings.on_recovery) {
+                settings.on_recovery();
+            }
             // A failure to deliver the event is the page's loss; the monitor still ends.
             try {
                 events.emit("network-status", nlohmann::json{{"online", true}});

@@ -292,7 +292,7 @@ Result<Unit> OfflineStore::settle_change(std::int64_t sequence) {
     return remove.value().bind(sequence).run();
 }
 
-Result<Unit> OfflineStore::forget_everything() {
+Result<Unit> OfflineStore::forget_all_but(std::string_view account) {
     auto db = sqlite::Database::open(m_file);
     TARVINE_TRY(db);
     // Deleted rows are overwritten, so the private data does not linger in free pages either.
@@ -300,8 +300,13 @@ Result<Unit> OfflineStore::forget_everything() {
     TARVINE_TRY(secure);
     auto transaction = sqlite::Transaction::begin(db.value());
     TARVINE_TRY(transaction);
-    auto cleared = db.value().exec("DELETE FROM answers; DELETE FROM changes;");
-    TARVINE_TRY(cleared);
+    for (const char* sql :
+         {"DELETE FROM answers WHERE account <> ?", "DELETE FROM changes WHERE account <> ?"}) {
+        auto remove = prepare(db.value(), sql);
+        TARVINE_TRY(remove);
+        auto removed = remove.value().bind(account).run();
+        TARVINE_TRY(removed);
+    }
     auto committed = transaction.value().commit();
     TARVINE_TRY(committed);
     // The freed pages are given back and the write-ahead log, which still holds the old pages,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,15 @@ std::string join_api_url(std::string_view api_base, std::string_view path);
 Result<ApiResponse> relay_api_request(const ApiRequest& request, std::string_view api_base,
                                       SessionTokenStore& tokens,
                                       const RelaySettings& settings = {});
+
+// The same request with `token` as the bearer credential (nothing: none), for a caller that has
+// read the token itself. A failure to get any answer from the service — no connection, TLS, a
+// time-out, a connection lost mid-body — sets `*unreachable` when given; a request refused before
+// sending (a bad method, header or part) or an answer too large does not.
+Result<ApiResponse> relay_api_request_as(const ApiRequest& request, std::string_view api_base,
+                                         const std::optional<std::string>& token,
+                                         const RelaySettings& settings,
+                                         bool* unreachable = nullptr);
 
 // The same request, answered as the record's JSON text (encode_api_response of what
 // relay_api_request answers), encoded while the body arrives.

@@ -40,6 +40,9 @@ struct ApiResponse {
     std::string content_type;
     std::optional<std::string> retry_after;
     std::optional<std::string> x_retry_after;
+    // Headers the shell adds about the answer itself (that it came from the offline store, and
+    // when it was kept), never copied from the service's answer.
+    std::vector<std::pair<std::string, std::string>> shell_headers;
 };
 
 // The converter's message when `value` is not an ApiRequest, in the wording of a typed JSON

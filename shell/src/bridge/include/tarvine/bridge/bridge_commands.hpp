@@ -8,6 +8,7 @@
 #include "tarvine/bridge/api_relay.hpp"
 #include "tarvine/bridge/download.hpp"
 #include "tarvine/bridge/health_monitor.hpp"
+#include "tarvine/bridge/offline_relay.hpp"
 #include "tarvine/bridge/token_store.hpp"
 #include "tarvine/util/event_sink.hpp"
 
@@ -27,10 +28,16 @@ struct BridgeContext {
     DownloadSettings downloads{};
     // One monitor per context, so one per process.
     HealthMonitor health_monitor{};
+    // Keeps what is read and answers it when the service cannot be reached. Without a store (the
+    // default; the program gives it process_offline_store) the relay works as it always has.
+    OfflineRelay offline{};
 };
 
 // Adds api_request, set_session_token, get_session_token (main thread), start_health_monitor and
 // download_and_save_file (runtime) with their declared arguments. `context` must outlive `table`.
+// With an offline store, a recovery seen by the health monitor first sends the changes made
+// offline and tells the page with "offline-changes" (replay_report_to_json) when there were any; a
+// new session (or none) forgets what was kept for the previous one.
 void register_bridge_commands(CommandTable& table, BridgeContext& context);
 
 }  // namespace tarvine

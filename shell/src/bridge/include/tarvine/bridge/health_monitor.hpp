@@ -22,6 +22,9 @@ struct HealthSettings {
     // an error and no event). Empty: the thread sleeps and the monitor never gives up, as in the
     // program. Tests count probes and shorten the pause through it.
     std::function<bool(std::chrono::milliseconds)> wait;
+    // Runs once the service answers, before the page is told: what must reach the service before
+    // the page refetches (the changes made offline) goes here.
+    std::function<void()> on_recovery;
 };
 
 // Probes "<API base>/health" until it answers 2xx (redirects followed), then emits

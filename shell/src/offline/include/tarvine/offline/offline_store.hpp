@@ -80,8 +80,10 @@ class OfflineStore {
     // Removes a change once the service has answered it.
     Result<Unit> settle_change(std::int64_t sequence);
 
-    // Removes every kept answer and queued change of every account (sign-out, another account).
-    Result<Unit> forget_everything();
+    // Removes every kept answer and queued change of every account but `account` (another account
+    // signed in); an empty `account` removes everything (signed out). Deleted rows are overwritten
+    // and the log emptied, so the data leaves the files, not only the tables.
+    Result<Unit> forget_all_but(std::string_view account);
 
     const std::filesystem::path& file() const { return m_file; }
 

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "tarvine/bridge/api_relay.hpp"
+#include "tarvine/bridge/api_types.hpp"
+#include "tarvine/offline/offline_store.hpp"
+#include "tarvine/offline/replay.hpp"
+#include "tarvine/util/result.hpp"
+
+namespace tarvine {
+
+// The header that tells the page an answer came from this computer, not the service: "kept" (a
+// kept answer; `x-tarvine-kept-at` says when it was kept, RFC 3339 UTC), "missing" (nothing was
+// kept for it: 503 with the service's error body, message "Not available offline") or "queued"
+// (a change kept to be sent when the service is back).
+inline constexpr std::string_view kOfflineHeader = "x-tarvine-offline";
+inline constexpr std::string_view kKeptAtHeader = "x-tarvine-kept-at";
+inline constexpr std::string_view kNotAvailableOffline = "Not available offline";
+
+// What the relay does with a request when the service cannot be reached.
+enum class OfflineRole {
+    // A read whose answer is kept while online and shown again offline.
+    Keep,
+    // A change of the kinds kept offline (read and unread, saved, tags, notes), queued offline.
+    Queue,
+    // Neither: offline it fails as it always has.
+    None,
+};
+
+OfflineRole offline_role(const ApiRequest& request);
+
+// The store's name for the account a session token belongs to: a keyed digest of the token, so
+// the token itself is never written there. A new session is a new account to the store.
+std::string offline_account_of(std::string_view token);
+
+// The time an answer was kept, as RFC 3339 in UTC ("2026-12-14T06:00:00Z").
+std::string format_kept_at(std::int64_t unix_ms);
+
+// The offline side of the API relay, one per process (tests make their own).
+class OfflineRelay {
+  public:
+    OfflineRelay() = default;
+    // `store` opens the store on first use, or answers nothing when there is none; it is called
+    // off the GTK thread only.
+    explicit OfflineRelay(std::function<OfflineStore*()> store) : m_store(std::move(store)) {}
+    // The same, set once before the first request (the program's set-up).
+    void use_store(std::function<OfflineStore*()> store) { m_store = std::move(store); }
+    bool has_store() const { return static_cast<bool>(m_store); }
+
+    // Relays `request` with the token of `tokens`, keeping what is read and answering kept reads
+    // and queued changes when the service cannot be reached (then at once, without trying the
+    // network, until service_back()). Rejects as relay_api_request does otherwise.
+    Result<ApiResponse> relay(const ApiRequest& request, std::string_view api_base,
+                              SessionTokenStore& tokens, const RelaySettings& settings);
+
+    // The health monitor saw the service again: sends the queued changes of the signed-in
+    // account in order, once each. Answers the report, whose refused changes the page is told.
+    Result<ReplayReport> service_back(std::string_view api_base, SessionTokenStore& tokens,
+                                      const RelaySettings& settings);
+
+    // The session changed from `before` to `after` (nothing: signed out): everything kept for any
+    // other session goes. Blocking; the caller runs it off the GTK thread.
+    void session_changed(const std::optional<std::string>& before,
+                         const std::optional<std::string>& after);
+
+    bool service_unreachable() const { return m_unreachable.load(); }
+
+  private:
+    OfflineStore* store() { return m_store ? m_store() : nullptr; }
+    ApiResponse answer_offline(OfflineStore& store, const std::string& account,
+                               const ApiRequest& request, OfflineRole role);
+
+    std::function<OfflineStore*()> m_store;
+    // Set when a request found no way to the service; cleared when the health monitor sees it.
+    std::atomic<bool> m_unreachable{false};
+};
+
+// The report of a replay as the payload of the page event "offline-changes":
+// {"applied": n, "left": n, "refused": [{"method", "path", "message"}…]}.
+nlohmann::json replay_report_to_json(const ReplayReport& report);
+
+// The process-wide store in the user's cache directory, opened on first call; nothing when it
+// cannot be opened (logged once), and the program then works as it did without one.
+OfflineStore* process_offline_store();
+
+}  // namespace tarvine
