@@ -8,6 +8,7 @@ if(TARGET tarvine_bridge)
     token_store_test.cpp
     health_monitor_test.cpp
     download_test.cpp
+    offline_relay_test.cpp
   )
   target_include_directories(tarvine_bridge_tests PRIVATE .)
   target_link_libraries(tarvine_bridge_tests PRIVATE tarvine_bridge tarvine_test_server

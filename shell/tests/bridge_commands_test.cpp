@@ -26,6 +26,10 @@ class RecordedEvents : public EventSink {
         std::lock_guard lock(m_mutex);
         return m_events.size();
     }
+    std::vector<std::pair<std::string, nlohmann::json>> all() const {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
 
   private:
     mutable std::mutex m_mutex;
@@ -211,6 +215,81 @@ TEST_F(BridgeCommands, HealthMonitorAndDownloadAnswerThroughTheTable) {
                          {{"url", m_server.origin() + "/nope"}, {"filename", "g.txt"}});
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error(), "HTTP error: 429 Too Many Requests");
+}
+
+}  // namespace
+}  // namespace tarvine
+
+namespace tarvine {
+namespace {
+
+// The bridge with an offline store in a fresh directory.
+class OfflineBridgeCommands : public BridgeCommands {
+  protected:
+    OfflineBridgeCommands() {
+        auto store = OfflineStore::open(m_cache.path() / "offline");
+        EXPECT_TRUE(store) << store.error();
+        m_store = std::move(store).value();
+        m_context.offline.use_store([this] { return m_store.get(); });
+    }
+    // The store goes before the context does: what runs in the background must end first.
+    ~OfflineBridgeCommands() override { m_context.offline.wait_for_background(); }
+    Json api_request(const std::string& method, const std::string& path, const char* body) {
+        Json req = {{"method", method}, {"path", path}};
+        if (body != nullptr) {
+            req["body"] = body;
+        }
+        auto answer = invoke("api_request", {{"req", req}});
+        EXPECT_TRUE(answer) << answer.error();
+        return answer ? answer.value() : Json();
+    }
+
+    test::TempDir m_cache;
+    std::unique_ptr<OfflineStore> m_store;
+};
+
+TEST_F(OfflineBridgeCommands, SendsTheOfflineChangesBeforeTellingThePageTheServiceIsBack) {
+    ASSERT_TRUE(invoke("set_session_token", {{"token", "t"}}));
+    const std::string service = m_context.api_base;
+    m_context.api_base = "http://127.0.0.1:" + std::to_string(test::unused_loopback_port());
+    const Json queued = api_request("PATCH", "/v1/items/1", R"({"is_read":true})");
+    EXPECT_EQ(queued.at("status"), 200);
+    EXPECT_EQ(queued.at("headers").at("x-tarvine-offline"), "queued");
+
+    m_context.api_base = service;
+    m_server.route("PATCH", "/v1/items/1", [](const SeenRequest&) {
+        return CannedAnswer{200, {}, "{}"};
+    });
+    ASSERT_TRUE(invoke("start_health_monitor", Json::object()));
+
+    const auto seen = m_server.requests();
+    ASSERT_EQ(seen.size(), 2U);
+    EXPECT_EQ(seen[0].target, "/health");
+    EXPECT_EQ(seen[1].method, "PATCH");
+    const auto events = m_events.all();
+    ASSERT_EQ(events.size(), 2U);
+    EXPECT_EQ(events[0].first, "offline-changes");
+    EXPECT_EQ(events[0].second, Json::parse(R"({"applied":1,"left":0,"refused":[]})"));
+    EXPECT_EQ(events[1].first, "network-status");
+}
+
+TEST_F(OfflineBridgeCommands, SigningOutForgetsWhatWasKept) {
+    m_server.route("GET", "/v1/sidebar", [](const SeenRequest&) {
+        return CannedAnswer{200, {{"Content-Type", "application/json"}}, R"({"total_unread":4})"};
+    });
+    ASSERT_TRUE(invoke("set_session_token", {{"token", "t"}}));
+    api_request("GET", "/v1/sidebar", nullptr);
+    ASSERT_TRUE(m_server.wait_until([&] {
+        auto kept = m_store->kept_bytes();
+        return kept && kept.value() > 0;
+    }));
+
+    ASSERT_TRUE(invoke("set_session_token", {{"token", nullptr}}));
+    // The store is cleared off the calling thread.
+    EXPECT_TRUE(m_server.wait_until([&] {
+        auto kept = m_store->kept_bytes();
+        return kept && kept.value() == 0;
+    }));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "tarvine/bridge/api_types.hpp"
 #include "tarvine/util/diagnostics.hpp"
@@ -54,11 +53,9 @@ void register_bridge_commands(CommandTable& table, BridgeContext& context) {
             const std::optional<std::string> after = token;
             context.tokens.write(std::move(token));
             if (context.offline.has_store() && before != after) {
-                // What was kept for the previous session goes, off the GTK thread. Rows are kept
-                // per session, so none of them is ever shown to the new one even before this ends.
-                std::thread([&context, before = std::move(before), after] {
-                    context.offline.session_changed(before, after);
-                }).detach();
+                // Rows are kept per session, so none is ever shown to the new one even before the
+                // previous session's are gone.
+                context.offline.session_changed_in_background(std::move(before), after);
             }
             return Json();
         },

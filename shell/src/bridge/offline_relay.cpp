@@ -346,6 +346,26 @@ void OfflineRelay::session_changed(const std::optional<std::string>& before,
     }
 }
 
+void OfflineRelay::session_changed_in_background(std::optional<std::string> before,
+                                                 std::optional<std::string> after) {
+    std::thread worker([this, before = std::move(before), after = std::move(after)] {
+        session_changed(before, after);
+    });
+    std::lock_guard lock(m_background_lock);
+    m_background.push_back(std::move(worker));
+}
+
+void OfflineRelay::wait_for_background() {
+    std::vector<std::thread> running;
+    {
+        std::lock_guard lock(m_background_lock);
+        running.swap(m_background);
+    }
+    for (std::thread& worker : running) {
+        worker.join();
+    }
+}
+
 nlohmann::json replay_report_to_json(const ReplayReport& report) {
     Json refused = Json::array();
     for (const auto& change : report.refused) {

@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -70,6 +73,16 @@ class OfflineRelay {
     void session_changed(const std::optional<std::string>& before,
                          const std::optional<std::string>& after);
 
+    // session_changed on a thread of its own, for the GTK thread, which must not wait on files.
+    void session_changed_in_background(std::optional<std::string> before,
+                                       std::optional<std::string> after);
+    // Waits for the background work started so far (the destructor does too).
+    void wait_for_background();
+
+    ~OfflineRelay() { wait_for_background(); }
+    OfflineRelay(const OfflineRelay&) = delete;
+    OfflineRelay& operator=(const OfflineRelay&) = delete;
+
     bool service_unreachable() const { return m_unreachable.load(); }
 
   private:
@@ -80,6 +93,9 @@ class OfflineRelay {
     std::function<OfflineStore*()> m_store;
     // Set when a request found no way to the service; cleared when the health monitor sees it.
     std::atomic<bool> m_unreachable{false};
+    // Guards only the list: the threads are started and joined outside it.
+    std::mutex m_background_lock;
+    std::vector<std::thread> m_background;
 };
 
 // The report of a replay as the payload of the page event "offline-changes":

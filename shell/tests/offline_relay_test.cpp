@@ -1,0 +1,267 @@
+#include "tarvine/bridge/offline_relay.hpp"
+
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/bridge_temp_dir.hpp"
+#include "support/test_server.hpp"
+
+namespace tarvine {
+namespace {
+
+using test::CannedAnswer;
+using test::SeenRequest;
+using test::TestServer;
+using Json = nlohmann::json;
+
+ApiRequest request_of(std::string method, std::string path,
+                      std::optional<std::string> body = std::nullopt) {
+    ApiRequest request;
+    request.method = std::move(method);
+    request.path = std::move(path);
+    request.body = std::move(body);
+    return request;
+}
+
+std::optional<std::string> shell_header(const ApiResponse& response, std::string_view name) {
+    for (const auto& [key, value] : response.shell_headers) {
+        if (key == name) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+// The service as the reading screens see it: a list, two articles, a translation, and item
+// changes that are recorded.
+CannedAnswer service_answer(const SeenRequest& request) {
+    const auto json = [](std::string body) {
+        return CannedAnswer{200, {{"Content-Type", "application/json"}}, std::move(body)};
+    };
+    if (request.method == "PATCH") {
+        return json("{\"message\":\"ok\"}");
+    }
+    if (request.target == "/v1/items?limit=2") {
+        return json(R"({"data":[{"id":"1"},{"id":"2"}]})");
+    }
+    if (request.target == "/v1/items/1") {
+        return json(
+            R"({"id":"1","title":"One","is_read":false,"tags":[{"id":"t1","name":"News"}]})");
+    }
+    if (request.target == "/v1/items/1/translation?target=es") {
+        return json(R"({"status":"ready","content":"Uno"})");
+    }
+    if (request.target == "/v1/api-keys") {
+        return json(R"({"data":[{"key":"secret"}]})");
+    }
+    return CannedAnswer{404, {{"Content-Type", "application/json"}}, R"({"message":"Not found"})"};
+}
+
+// The offline relay with a store in a fresh directory, a signed-in session and the service on a
+// loopback server the test can stop and start again (on a new port: the base is per call).
+class OfflineRelayTest : public testing::Test {
+  protected:
+    OfflineRelayTest() {
+        auto store = OfflineStore::open(m_cache.path() / "offline");
+        EXPECT_TRUE(store) << store.error();
+        m_store = std::move(store).value();
+        m_tokens.write("token-a");
+        start_service();
+    }
+
+    void start_service(test::AnswerFor answer_for = service_answer) {
+        m_service = std::make_unique<TestServer>(std::move(answer_for));
+        m_base = m_service->origin();
+    }
+    void stop_service() {
+        m_service.reset();
+        m_base = "http://127.0.0.1:" + std::to_string(test::unused_loopback_port());
+    }
+
+    Result<ApiResponse> relay(const ApiRequest& request) {
+        testing::internal::CaptureStderr();
+        auto answer = m_relay.relay(request, m_base, m_tokens, m_settings);
+        testing::internal::GetCapturedStderr();
+        return answer;
+    }
+    ApiResponse relayed(const ApiRequest& request) {
+        auto answer = relay(request);
+        EXPECT_TRUE(answer) << answer.error();
+        return answer ? std::move(answer).value() : ApiResponse{};
+    }
+    ReplayReport service_back() {
+        testing::internal::CaptureStderr();
+        auto report = m_relay.service_back(m_base, m_tokens, m_settings);
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(report) << report.error();
+        return report ? std::move(report).value() : ReplayReport{};
+    }
+
+    test::TempDir m_cache;
+    test::TempDir m_data;
+    std::unique_ptr<OfflineStore> m_store;
+    SessionTokenStore m_tokens{SessionTokenStore::file_in(m_data.path())};
+    OfflineRelay m_relay{[this] { return m_store.get(); }};
+    RelaySettings m_settings{};
+    std::unique_ptr<TestServer> m_service;
+    std::string m_base;
+};
+
+TEST(OfflineRoles, KeepsReadsOfTheReadingScreensAndQueuesItemChangesOnly) {
+    struct Case {
+        ApiRequest request;
+        OfflineRole role;
+    };
+    ApiRequest form = request_of("GET", "/v1/items");
+    form.multipart = std::vector<MultipartPart>{};
+    const std::vector<Case> cases = {
+        {request_of("GET", "/v1/items"), OfflineRole::Keep},
+        {request_of("GET", "/v1/items?feed_id=3&limit=50"), OfflineRole::Keep},
+        {request_of("GET", "/v1/items/1/translation?target=es"), OfflineRole::Keep},
+        {request_of("GET", "/v1/items/1/tts"), OfflineRole::Keep},
+        {request_of("GET", "/v1/sidebar"), OfflineRole::Keep},
+        {request_of("GET", "/v1/user/preferences"), OfflineRole::Keep},
+        {request_of("GET", "/v1/itemsx"), OfflineRole::None},  // not under /v1/items
+        {request_of("GET", "/v1/api-keys"), OfflineRole::None},
+        {request_of("GET", "/v1/webhooks"), OfflineRole::None},
+        {request_of("GET", "/api/auth/get-session"), OfflineRole::None},
+        {form, OfflineRole::None},
+        {request_of("PATCH", "/v1/items/1", "{\"is_read\":true}"), OfflineRole::Queue},
+        {request_of("PATCH", "/v1/items", "{\"action\":\"save\"}"), OfflineRole::Queue},
+        {request_of("PATCH", "/v1/items/1"), OfflineRole::None},  // no body
+        {request_of("PATCH", "/v1/items/1/x", "{}"), OfflineRole::None},
+        {request_of("PATCH", "/v1/items/1?x=1", "{}"), OfflineRole::None},
+        {request_of("PATCH", "/v1/folders/1", "{}"), OfflineRole::None},
+        {request_of("PUT", "/v1/items", "{\"is_read\":true}"), OfflineRole::None},  // mark all
+        {request_of("POST", "/v1/items/1/tts", "{}"), OfflineRole::None},
+        {request_of("DELETE", "/v1/items/1"), OfflineRole::None},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(offline_role(c.request), c.role) << c.request.method << " " << c.request.path;
+    }
+}
+
+TEST(OfflineRelayFormat, WritesTheKeptTimeAsUtcDigits) {
+    EXPECT_EQ(format_kept_at(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(format_kept_at(1'796'277'601'999), "2026-12-03T06:00:01Z");
+}
+
+TEST_F(OfflineRelayTest, ShowsWhatWasReadWhenTheServiceIsGoneAndSaysWhatWasNotKept) {
+    const ApiResponse list = relayed(request_of("GET", "/v1/items?limit=2"));
+    ASSERT_EQ(list.status, 200);
+    EXPECT_FALSE(shell_header(list, kOfflineHeader));  // from the service
+    relayed(request_of("GET", "/v1/items/1/translation?target=es"));
+    relayed(request_of("GET", "/v1/api-keys"));
+
+    stop_service();
+
+    const ApiResponse kept = relayed(request_of("GET", "/v1/items?limit=2"));
+    EXPECT_EQ(kept.status, 200);
+    EXPECT_EQ(kept.body, list.body);
+    EXPECT_EQ(kept.content_type, "application/json");
+    EXPECT_EQ(shell_header(kept, kOfflineHeader), "kept");
+    EXPECT_TRUE(std::regex_match(shell_header(kept, kKeptAtHeader).value_or(""),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+    EXPECT_EQ(relayed(request_of("GET", "/v1/items/1/translation?target=es")).body,
+              R"({"status":"ready","content":"Uno"})");
+
+    // The same list with another query was never read.
+    const ApiResponse missing = relayed(request_of("GET", "/v1/items?limit=3"));
+    EXPECT_EQ(missing.status, 503);
+    EXPECT_EQ(shell_header(missing, kOfflineHeader), "missing");
+    EXPECT_EQ(Json::parse(missing.body).at("message"), kNotAvailableOffline);
+
+    // Reads that are not kept fail as they always have.
+    auto secret = relay(request_of("GET", "/v1/api-keys"));
+    ASSERT_FALSE(secret);
+    EXPECT_TRUE(secret.error().starts_with("send: ")) << secret.error();
+}
+
+TEST_F(OfflineRelayTest, NeverShowsOneSessionWhatAnotherRead) {
+    relayed(request_of("GET", "/v1/items?limit=2"));
+    stop_service();
+
+    m_tokens.write("token-b");
+    EXPECT_EQ(relayed(request_of("GET", "/v1/items?limit=2")).status, 503);
+
+    // Back to the first session after the switch was seen: its answers are gone too.
+    m_relay.session_changed("token-a", "token-b");
+    m_tokens.write("token-a");
+    EXPECT_EQ(relayed(request_of("GET", "/v1/items?limit=2")).status, 503);
+}
+
+TEST_F(OfflineRelayTest, QueuesChangesOfflineAndSendsThemInOrderOnceWhenTheServiceIsBack) {
+    relayed(request_of("GET", "/v1/items/1"));
+    stop_service();
+
+    const ApiResponse read =
+        relayed(request_of("PATCH", "/v1/items/1", R"({"is_read":true,"tag_ids":["t1","t2"]})"));
+    EXPECT_EQ(read.status, 200);
+    EXPECT_EQ(shell_header(read, kOfflineHeader), "queued");
+    // The page stores the answer as the item: it is the kept item with the change applied.
+    const Json item = Json::parse(read.body);
+    EXPECT_EQ(item.at("title"), "One");
+    EXPECT_EQ(item.at("is_read"), true);
+    EXPECT_EQ(item.at("tags"),
+              Json::parse(R"([{"id":"t1","name":"News"},{"id":"t2","name":"t2"}])"));
+    relayed(request_of("PATCH", "/v1/items", R"({"action":"save","item_ids":["1"]})"));
+    // Opened again offline, the article shows both changes.
+    const Json reopened = Json::parse(relayed(request_of("GET", "/v1/items/1")).body);
+    EXPECT_EQ(reopened.at("is_read"), true);
+    EXPECT_EQ(reopened.at("is_saved"), true);
+
+    start_service();
+    const ReplayReport report = service_back();
+    EXPECT_EQ(report.applied, 2);
+    EXPECT_TRUE(report.refused.empty());
+    EXPECT_EQ(report.left, 0);
+    const auto seen = m_service->requests();
+    ASSERT_EQ(seen.size(), 2U);
+    EXPECT_EQ(seen[0].target, "/v1/items/1");
+    EXPECT_EQ(seen[0].body, R"({"is_read":true,"tag_ids":["t1","t2"]})");
+    EXPECT_EQ(seen[0].header("Authorization"), "Bearer token-a");
+    EXPECT_EQ(seen[1].target, "/v1/items");
+
+    // Sent once: a second recovery sends nothing, and reads go to the service again.
+    EXPECT_EQ(service_back().applied, 0);
+    const ApiResponse fresh = relayed(request_of("GET", "/v1/items/1"));
+    EXPECT_FALSE(shell_header(fresh, kOfflineHeader));
+    EXPECT_EQ(m_service->request_count(), 3U);
+}
+
+TEST_F(OfflineRelayTest, ReportsChangesTheServiceRefusesAndKeepsThoseItCouldNotTake) {
+    stop_service();
+    relayed(request_of("PATCH", "/v1/items/gone", R"({"is_saved":true})"));
+    relayed(request_of("PATCH", "/v1/items/busy", R"({"is_saved":true})"));
+    relayed(request_of("PATCH", "/v1/items/3", R"({"is_saved":true})"));
+
+    start_service([](const SeenRequest& request) {
+        if (request.target == "/v1/items/gone") {
+            return CannedAnswer{404,
+                                {{"Content-Type", "application/json"}},
+                                R"({"error":"NOT_FOUND","message":"Item not found"})"};
+        }
+        return CannedAnswer{503, {}, ""};
+    });
+    const ReplayReport report = service_back();
+    EXPECT_EQ(report.applied, 0);
+    ASSERT_EQ(report.refused.size(), 1U);
+    EXPECT_EQ(report.refused[0].change.path, "/v1/items/gone");
+    EXPECT_EQ(report.refused[0].message, "Item not found");
+    EXPECT_EQ(report.left, 2);
+    const Json payload = replay_report_to_json(report);
+    EXPECT_EQ(payload.at("refused").at(0).at("message"), "Item not found");
+
+    auto left = m_store->queued_changes(offline_account_of("token-a"));
+    ASSERT_TRUE(left);
+    ASSERT_EQ(left.value().size(), 2U);
+    EXPECT_EQ(left.value()[0].path, "/v1/items/busy");
+    EXPECT_EQ(left.value()[1].path, "/v1/items/3");
+}
+
+}  // namespace
+}  // namespace tarvine
