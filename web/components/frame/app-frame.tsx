@@ -24,6 +24,7 @@ import { Logo } from "@/components/ui/logo";
 import { useSession } from "@/lib/auth/session";
 import { usePreferences } from "@/lib/api/preferences";
 import { useNetworkStore } from "@/lib/network/store";
+import { blocksLinksOffline } from "@/lib/network/kept";
 import { useManagementTabs, useReadStateTab, readStateSuffix } from "@/lib/stores/persisted";
 import { useSidebarStore } from "@/lib/api/sidebar";
 import {
@@ -44,6 +45,7 @@ import { useWindowWidth } from "./use-width";
 import { FrameSlotsProvider, useFrameSlots, type FrameSlots } from "./frame-slots";
 import { UserMenu } from "./user-menu";
 import { AddSourceLink } from "./add-source-link";
+import { OfflineKeptNote } from "./offline-kept-note";
 
 // The shortcuts dialog is opened by "?" or the user menu, never at load.
 const ShortcutsDialog = dynamic(() => import("./shortcuts-dialog").then((m) => m.ShortcutsDialog), { ssr: false });
@@ -275,7 +277,7 @@ export function AppFrame({ children, slots = {} }: { children: ReactNode; slots?
   // While offline, in-app links do nothing: there is nothing to load them with.
   useEffect(() => {
     const onClick = (event: MouseEvent) => {
-      if (useNetworkStore.getState().isOnline !== false) return;
+      if (!blocksLinksOffline()) return;
       const anchor = (event.target as Element | null)?.closest?.("a");
       const href = anchor?.getAttribute("href");
       if (!anchor || href === null || href === undefined) return;
@@ -291,6 +293,7 @@ export function AppFrame({ children, slots = {} }: { children: ReactNode; slots?
     <FrameSlotsProvider value={slots}>
       <div className="flex h-dvh flex-col" data-frame data-sidebar-mode={mode}>
         <OfflineBanner />
+        <OfflineKeptNote />
         <div className="flex min-h-0 flex-1">
           {mode === "full" && <FullSidebar allowShortcuts />}
           {mode === "compact" && <CompactSidebar onExpand={() => setOverlayOpen(true)} />}

@@ -5,7 +5,7 @@
 import { toast } from "@/lib/toast";
 import { isInShell, invoke } from "../shell/bridge";
 import { buildShellRequest, decodeShellResponse, type ShellApiResponse } from "../shell/api-request";
-import { isOffline } from "../network/store";
+import { failsFastOffline, noteShellAnswer } from "../network/kept";
 import { querySessionFresh } from "../auth/session";
 import { NoResponseError } from "./errors";
 import { createRequester, type RequestOptions, type TransportRequest, type TransportResponse } from "./core";
@@ -27,7 +27,9 @@ async function shellTransport(request: TransportRequest): Promise<TransportRespo
   } catch (error) {
     throw new NoResponseError(error);
   }
-  return decodeShellResponse(answer, request.kind);
+  const decoded = decodeShellResponse(answer, request.kind);
+  noteShellAnswer(decoded.headers);
+  return decoded;
 }
 
 async function browserTransport(request: TransportRequest): Promise<TransportResponse> {
@@ -74,7 +76,7 @@ async function browserTransport(request: TransportRequest): Promise<TransportRes
 const requester = createRequester({
   transport: (request) => (isInShell() ? shellTransport(request) : browserTransport(request)),
   querySession: querySessionFresh,
-  isOffline,
+  isOffline: failsFastOffline,
   dispatch: (name) => window.dispatchEvent(new Event(name)),
   rateLimitToast: (message) => toast.error(message, { id: "rate-limit" }),
 });

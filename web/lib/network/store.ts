@@ -10,16 +10,29 @@ export interface NetworkState {
   wasConnected: boolean;
   /** "Back online" is shown for a moment after coming back. */
   justReconnected: boolean;
+  /**
+   * When the desktop shell answered from what it kept on this computer: the
+   * time the latest such answer was kept (RFC 3339), until the page is back.
+   */
+  keptAt: string | null;
   setOnline(online: boolean): void;
   setJustReconnected(value: boolean): void;
+  setKeptAt(keptAt: string | null): void;
 }
 
 export const useNetworkStore = create<NetworkState>((set) => ({
   isOnline: null,
   wasConnected: false,
   justReconnected: false,
-  setOnline: (online) => set((state) => ({ isOnline: online, wasConnected: state.wasConnected || online })),
+  keptAt: null,
+  setOnline: (online) =>
+    set((state) => ({
+      isOnline: online,
+      wasConnected: state.wasConnected || online,
+      keptAt: online ? null : state.keptAt,
+    })),
   setJustReconnected: (value) => set({ justReconnected: value }),
+  setKeptAt: (keptAt) => set({ keptAt }),
 }));
 
 export function isOffline(): boolean {

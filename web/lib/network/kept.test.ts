@@ -1,0 +1,90 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { blocksLinksOffline, failsFastOffline, noteShellAnswer, offlineChangesToasts } from "./kept";
+import { handleNetworkStatus, resetMonitorForTests } from "./monitor";
+import { useNetworkStore } from "./store";
+import { SHELL_API_GLOBAL } from "../shell/bridge";
+
+// A window with a shell bridge that records the commands the page invokes.
+function installShell() {
+  const invoked: string[] = [];
+  vi.stubGlobal(
+    "window",
+    Object.assign(new EventTarget(), {
+      [SHELL_API_GLOBAL]: {
+        invoke: (cmd: string) => {
+          invoked.push(cmd);
+          return Promise.resolve(null);
+        },
+        event: { listen: async () => () => undefined },
+      },
+    }),
+  );
+  return invoked;
+}
+
+beforeEach(() => {
+  resetMonitorForTests();
+  useNetworkStore.setState({ isOnline: true, wasConnected: true, justReconnected: false, keptAt: null });
+});
+afterEach(() => vi.unstubAllGlobals());
+
+describe("answers the shell gave from this computer", () => {
+  it("turns the page offline, starts the monitor once and remembers when it was kept", async () => {
+    const invoked = installShell();
+    noteShellAnswer({ "x-tarvine-offline": "kept", "x-tarvine-kept-at": "2026-12-14T06:00:00Z" });
+    noteShellAnswer({ "x-tarvine-offline": "missing" });
+    await Promise.resolve();
+    const state = useNetworkStore.getState();
+    expect(state.isOnline).toBe(false);
+    expect(state.keptAt).toBe("2026-12-14T06:00:00Z");
+    expect(invoked).toEqual(["start_health_monitor"]);
+
+    // Back online, the note goes.
+    handleNetworkStatus({ online: true });
+    expect(useNetworkStore.getState().keptAt).toBeNull();
+  });
+
+  it("leaves the page as it is for an answer of the service", () => {
+    const invoked = installShell();
+    noteShellAnswer({ "retry-after": "3", "content-type": "application/json" });
+    expect(useNetworkStore.getState().isOnline).toBe(true);
+    expect(invoked).toEqual([]);
+  });
+
+  it.each([
+    ["in the shell, offline", true, false, false],
+    ["in the shell, online", true, true, false],
+    ["in a browser, offline", false, false, true],
+    ["in a browser, online", false, true, false],
+  ])("fails fast and blocks links only in a browser that is offline: %s", (_label, shell, online, blocked) => {
+    if (shell) installShell();
+    else vi.stubGlobal("window", new EventTarget());
+    useNetworkStore.setState({ isOnline: online });
+    expect(failsFastOffline()).toBe(blocked);
+    expect(blocksLinksOffline()).toBe(blocked);
+  });
+});
+
+describe("the report of the changes made offline", () => {
+  it.each([
+    ["nothing happened", { applied: 0, left: 0, refused: [] }, []],
+    ["all sent", { applied: 2, left: 0, refused: [] }, [{ error: false, text: "2 changes made offline were sent" }]],
+    [
+      "one refused, one left",
+      { applied: 1, left: 1, refused: [{ method: "PATCH", path: "/v1/items/9", message: "Item not found" }] },
+      [
+        { error: true, text: "A change made offline could not be applied: Item not found" },
+        { error: false, text: "1 change made offline was sent" },
+        { error: true, text: "1 change made offline is still waiting to be sent" },
+      ],
+    ],
+    [
+      "a refusal without a message",
+      { refused: [{}] },
+      [{ error: true, text: "A change made offline could not be applied: Refused by the service" }],
+    ],
+    ["no payload", null, []],
+  ])("%s", (_label, report, expected) => {
+    expect(offlineChangesToasts(report)).toEqual(expected);
+  });
+});

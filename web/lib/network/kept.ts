@@ -1,0 +1,102 @@
+// What the desktop shell keeps on this computer for reading offline, as the
+// page sees it. The shell answers a read it kept (or could not keep) itself
+// when the service cannot be reached, and marks the answer with a header; it
+// queues the changes of the kinds it keeps, sends them when the service is
+// back and reports the outcome with the event "offline-changes".
+
+import { toast } from "@/lib/toast";
+import { isInShell, listen, type Unlisten } from "../shell/bridge";
+import { goOffline } from "./monitor";
+import { isOffline, useNetworkStore } from "./store";
+
+/** "kept", "missing" (never kept: "Not available offline") or "queued". */
+export const OFFLINE_HEADER = "x-tarvine-offline";
+/** When a kept answer was kept, RFC 3339 in UTC. */
+export const KEPT_AT_HEADER = "x-tarvine-kept-at";
+
+/**
+ * Notes where a shell answer came from. One from this computer means the
+ * service cannot be reached: the page goes offline (which starts the health
+ * monitor, the way back) and remembers when what it shows was kept.
+ */
+export function noteShellAnswer(headers: Record<string, string>): void {
+  const source = headers[OFFLINE_HEADER];
+  if (!source) return;
+  if (source === "kept") useNetworkStore.getState().setKeptAt(headers[KEPT_AT_HEADER] ?? null);
+  if (!isOffline()) void goOffline();
+}
+
+/**
+ * Whether the service client fails a request at once while offline. Inside
+ * the shell it never does: the shell answers from what it kept, queues the
+ * changes it can send later, and refuses the rest at once itself.
+ */
+export function failsFastOffline(): boolean {
+  return isOffline() && !isInShell();
+}
+
+/** Whether in-app links do nothing while offline (in the shell kept screens open). */
+export function blocksLinksOffline(): boolean {
+  return failsFastOffline();
+}
+
+export interface OfflineChangesReport {
+  applied?: unknown;
+  left?: unknown;
+  refused?: unknown;
+}
+
+/** The toasts for an "offline-changes" report, in the order to show them. */
+export function offlineChangesToasts(
+  report: OfflineChangesReport | null | undefined,
+): { error: boolean; text: string }[] {
+  const toasts: { error: boolean; text: string }[] = [];
+  const refused = Array.isArray(report?.refused) ? report.refused : [];
+  for (const change of refused) {
+    const message =
+      typeof change?.message === "string" && change.message !== "" ? change.message : "Refused by the service";
+    toasts.push({ error: true, text: `A change made offline could not be applied: ${message}` });
+  }
+  const applied = typeof report?.applied === "number" ? report.applied : 0;
+  if (applied > 0) {
+    toasts.push({
+      error: false,
+      text: applied === 1 ? "1 change made offline was sent" : `${applied} changes made offline were sent`,
+    });
+  }
+  const left = typeof report?.left === "number" ? report.left : 0;
+  if (left > 0) {
+    toasts.push({
+      error: true,
+      text:
+        left === 1
+          ? "1 change made offline is still waiting to be sent"
+          : `${left} changes made offline are still waiting to be sent`,
+    });
+  }
+  return toasts;
+}
+
+export function handleOfflineChanges(report: OfflineChangesReport | null | undefined): void {
+  for (const { error, text } of offlineChangesToasts(report)) {
+    if (error) toast.error(text);
+    else toast(text);
+  }
+}
+
+/** Shows the toasts of every "offline-changes" report; returns the clean-up. */
+export function watchOfflineChanges(): () => void {
+  if (!isInShell()) return () => undefined;
+  let unlisten: Unlisten | undefined;
+  let disposed = false;
+  listen<OfflineChangesReport>("offline-changes", handleOfflineChanges)
+    .then((stop) => {
+      if (disposed) stop();
+      else unlisten = stop;
+    })
+    .catch(() => undefined);
+  return () => {
+    disposed = true;
+    unlisten?.();
+  };
+}
