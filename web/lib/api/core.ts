@@ -28,7 +28,8 @@ export interface ClientDeps {
   transport(request: TransportRequest): Promise<TransportResponse>;
   /** Asks the authentication service for the session, bypassing caches; resolves with whether a user is signed in. */
   querySession(): Promise<boolean>;
-  isOffline(): boolean;
+  /** Whether this request fails at once, unsent, because the page is offline. */
+  isOffline(method: string, path: string): boolean;
   /** Dispatches a window event by name ("network-error", "tarvine:session-lost"). */
   dispatch(name: string): void;
   rateLimitToast(message: string): void;
@@ -72,7 +73,7 @@ export function createRequester(deps: ClientDeps) {
     options: RequestOptions,
     retried: boolean,
   ): Promise<{ data: T; headers: Record<string, string> }> {
-    if (deps.isOffline()) {
+    if (deps.isOffline(method.toUpperCase(), `${API_BASE_PATH}${path}`)) {
       throw new ApiError(OFFLINE_MESSAGE, { code: "NETWORK_ERROR" });
     }
     const headers: Record<string, string> = { "Content-Type": "application/json", ...options.headers };

@@ -52,15 +52,30 @@ describe("answers the shell gave from this computer", () => {
   });
 
   it.each([
-    ["in the shell, offline", true, false, false],
-    ["in the shell, online", true, true, false],
-    ["in a browser, offline", false, false, true],
-    ["in a browser, online", false, true, false],
-  ])("fails fast and blocks links only in a browser that is offline: %s", (_label, shell, online, blocked) => {
+    ["a read, in the shell, offline", true, false, "GET", "/v1/items?limit=50", false],
+    ["an item change, in the shell, offline", true, false, "PATCH", "/v1/items/7", false],
+    ["a bulk item change, in the shell, offline", true, false, "patch", "/v1/items", false],
+    ["a preference change, in the shell, offline", true, false, "PATCH", "/v1/user/preferences", true],
+    ["a nested item path, in the shell, offline", true, false, "PATCH", "/v1/items/7/tags", true],
+    ["mark all read, in the shell, offline", true, false, "PUT", "/v1/items", true],
+    ["anything, in the shell, online", true, true, "POST", "/v1/discovery", false],
+    ["a read, in a browser, offline", false, false, "GET", "/v1/items", true],
+    ["a read, in a browser, online", false, true, "GET", "/v1/items", false],
+  ])("fails fast: %s", (_label, shell, online, method, path, fails) => {
     if (shell) installShell();
     else vi.stubGlobal("window", new EventTarget());
     useNetworkStore.setState({ isOnline: online });
-    expect(failsFastOffline()).toBe(blocked);
+    expect(failsFastOffline(method, path)).toBe(fails);
+  });
+
+  it.each([
+    ["in the shell, offline", true, false, false],
+    ["in a browser, offline", false, false, true],
+    ["in a browser, online", false, true, false],
+  ])("blocks in-app links %s: %s", (_label, shell, online, blocked) => {
+    if (shell) installShell();
+    else vi.stubGlobal("window", new EventTarget());
+    useNetworkStore.setState({ isOnline: online });
     expect(blocksLinksOffline()).toBe(blocked);
   });
 });

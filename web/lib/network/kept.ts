@@ -26,18 +26,27 @@ export function noteShellAnswer(headers: Record<string, string>): void {
   if (!isOffline()) void goOffline();
 }
 
+// What the shell answers itself while the service cannot be reached: every
+// read (from what it kept, or "Not available offline") and the item changes
+// it queues (read, unread, saved, tags, notes).
+const QUEUED_CHANGE = /^\/v1\/items(\/[^/?#]+)?$/;
+
+function shellAnswersOffline(method: string, path: string): boolean {
+  return method === "GET" || (method === "PATCH" && QUEUED_CHANGE.test(path));
+}
+
 /**
- * Whether the service client fails a request at once while offline. Inside
- * the shell it never does: the shell answers from what it kept, queues the
- * changes it can send later, and refuses the rest at once itself.
+ * Whether the service client fails a request at once while offline: always
+ * in a browser; in the shell only when the shell would not answer it.
  */
-export function failsFastOffline(): boolean {
-  return isOffline() && !isInShell();
+export function failsFastOffline(method = "", path = ""): boolean {
+  if (!isOffline()) return false;
+  return !(isInShell() && shellAnswersOffline(method.toUpperCase(), path));
 }
 
 /** Whether in-app links do nothing while offline (in the shell kept screens open). */
 export function blocksLinksOffline(): boolean {
-  return failsFastOffline();
+  return isOffline() && !isInShell();
 }
 
 export interface OfflineChangesReport {
