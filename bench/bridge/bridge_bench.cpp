@@ -237,7 +237,7 @@ bool measure_in_child(Mode mode, const std::string& origin, std::size_t size, in
 
 void encoding_speed() {
     const std::string body = body_of(std::size_t{1} << 20);
-    tarvine::ApiResponse response{200, body, "application/octet-stream", {}, {}};
+    tarvine::ApiResponse response{200, body, "application/octet-stream", {}, {}, {}};
     const auto time_of = [](auto&& work) {
         std::vector<double> samples;
         for (int i = 0; i < 30; ++i) {

@@ -215,6 +215,14 @@ TEST_F(OfflineRelayTest, QueuesChangesOfflineAndSendsThemInOrderOnceWhenTheServi
     EXPECT_EQ(reopened.at("is_saved"), true);
 
     start_service();
+    // Until the health monitor has seen the service, nothing is tried: kept reads are answered
+    // here and anything else is refused at once.
+    EXPECT_EQ(shell_header(relayed(request_of("GET", "/v1/items/1")), kOfflineHeader), "kept");
+    auto other = relay(request_of("POST", "/v1/discovery", "{}"));
+    ASSERT_FALSE(other);
+    EXPECT_TRUE(other.error().starts_with("send: ")) << other.error();
+    EXPECT_EQ(m_service->request_count(), 0U);
+
     const ReplayReport report = service_back();
     EXPECT_EQ(report.applied, 2);
     EXPECT_TRUE(report.refused.empty());

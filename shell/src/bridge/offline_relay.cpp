@@ -255,9 +255,12 @@ Result<ApiResponse> OfflineRelay::relay(const ApiRequest& request, std::string_v
     const std::optional<std::string> token = tokens.read();
     const OfflineRole role = offline_role(request);
     OfflineStore* kept = token && role != OfflineRole::None ? store() : nullptr;
-    // Only kept reads and queued changes are answered here; the page does not send anything else
-    // while it knows it is offline, and whatever it sends is tried.
-    if (kept != nullptr && m_unreachable.load()) {
+    // Until the health monitor sees the service again, nothing is tried: kept reads and queued
+    // changes are answered here, at once, and anything else fails as it would have.
+    if (m_unreachable.load()) {
+        if (kept == nullptr) {
+            return Error{"send: the service cannot be reached"};
+        }
         const std::string account = offline_account_of(*token);
         if (role == OfflineRole::Queue) {
             auto queued = kept->queue_change(account, request.method, request.path,

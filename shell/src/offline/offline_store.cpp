@@ -36,6 +36,14 @@ CREATE TABLE IF NOT EXISTS answers (
   UNIQUE (account, key)
 );
 CREATE INDEX IF NOT EXISTS answers_by_touch ON answers (touched);
+CREATE TABLE IF NOT EXISTS totals (kept_bytes INTEGER NOT NULL);
+INSERT INTO totals SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM totals);
+CREATE TRIGGER IF NOT EXISTS answers_added AFTER INSERT ON answers
+  BEGIN UPDATE totals SET kept_bytes = kept_bytes + new.cost; END;
+CREATE TRIGGER IF NOT EXISTS answers_removed AFTER DELETE ON answers
+  BEGIN UPDATE totals SET kept_bytes = kept_bytes - old.cost; END;
+CREATE TRIGGER IF NOT EXISTS answers_changed AFTER UPDATE OF cost ON answers
+  BEGIN UPDATE totals SET kept_bytes = kept_bytes - old.cost + new.cost; END;
 CREATE TABLE IF NOT EXISTS changes (
   sequence INTEGER PRIMARY KEY AUTOINCREMENT,
   account TEXT NOT NULL,
@@ -45,6 +53,21 @@ CREATE TABLE IF NOT EXISTS changes (
   queued_at INTEGER NOT NULL
 );
 )sql";
+
+// The running total the triggers keep, so that checking the limit after each keep does not sum
+// every row.
+constexpr const char* kKeptBytes = "SELECT kept_bytes FROM totals";
+
+// A connection for one operation. The file is a cache of the service: after a power loss it may
+// lack its last few writes, which is why commits need not wait for the disk (an application crash
+// loses nothing in this mode).
+Result<sqlite::Database> connect(const fs::path& file) {
+    auto db = sqlite::Database::open(file);
+    TARVINE_TRY(db);
+    auto tuned = db.value().exec("PRAGMA synchronous = NORMAL");
+    TARVINE_TRY(tuned);
+    return db;
+}
 
 // The logical clock of reads: each keep or find moves its answer past every other one, so the
 // order of eviction is exactly the order of use, whatever the wall clock does.
@@ -111,7 +134,7 @@ Result<std::unique_ptr<OfflineStore>> OfflineStore::open(fs::path dir,
     fs::path file = dir / kStoreFileName;
     auto made_file = make_private_file(file);
     TARVINE_TRY(made_file);
-    auto db = sqlite::Database::open(file);
+    auto db = connect(file);
     TARVINE_TRY_STAGE(db, "open " + file.string() + ": ");
     auto schema = db.value().exec(kSchema);
     TARVINE_TRY_STAGE(schema, "schema: ");
@@ -128,7 +151,7 @@ std::int64_t OfflineStore::now_ms() const {
 }
 
 Result<Unit> OfflineStore::keep(std::string_view account, std::string_view key, KeptAnswer answer) {
-    auto db = sqlite::Database::open(m_file);
+    auto db = connect(m_file);
     TARVINE_TRY(db);
     auto transaction = sqlite::Transaction::begin(db.value());
     TARVINE_TRY(transaction);
@@ -166,11 +189,11 @@ Result<Unit> OfflineStore::keep(std::string_view account, std::string_view key, 
 }
 
 Result<Unit> OfflineStore::evict_to_limit() {
-    auto db = sqlite::Database::open(m_file);
+    auto db = connect(m_file);
     TARVINE_TRY(db);
     auto transaction = sqlite::Transaction::begin(db.value());
     TARVINE_TRY(transaction);
-    auto total = prepare(db.value(), "SELECT total(cost) FROM answers");
+    auto total = prepare(db.value(), kKeptBytes);
     TARVINE_TRY(total);
     auto summed = total.value().step();
     TARVINE_TRY(summed);
@@ -210,7 +233,7 @@ Result<Unit> OfflineStore::evict_to_limit() {
 
 Result<std::optional<KeptAnswer>> OfflineStore::find(std::string_view account,
                                                      std::string_view key) {
-    auto db = sqlite::Database::open(m_file);
+    auto db = connect(m_file);
     TARVINE_TRY(db);
     auto touch = prepare(db.value(), std::string("UPDATE answers SET touched = ") + kNextTouch +
                                          " WHERE account = ? AND key = ? "
@@ -232,9 +255,9 @@ Result<std::optional<KeptAnswer>> OfflineStore::find(std::string_view account,
 }
 
 Result<std::uint64_t> OfflineStore::kept_bytes() {
-    auto db = sqlite::Database::open(m_file);
+    auto db = connect(m_file);
     TARVINE_TRY(db);
-    auto total = prepare(db.value(), "SELECT total(cost) FROM answers");
+    auto total = prepare(db.value(), kKeptBytes);
     TARVINE_TRY(total);
     auto row = total.value().step();
     TARVINE_TRY(row);
@@ -248,7 +271,7 @@ Result<Unit> OfflineStore::set_max_bytes(std::uint64_t max_bytes) {
 
 Result<std::int64_t> OfflineStore::queue_change(std::string_view account, std::string_view method,
                                                 std::string_view path, std::string_view body) {
-    auto db = sqlite::Database::open(m_file);
+    auto db = connect(m_file);
     TARVINE_TRY(db);
     auto insert = prepare(db.value(),
                           "INSERT INTO changes (account, method, path, body, queued_at) "
@@ -264,7 +287,7 @@ Result<std::int64_t> OfflineStore::queue_change(std::string_view account, std::s
 }
 
 Result<std::vector<QueuedChange>> OfflineStore::queued_changes(std::string_view account) {
-    auto db = sqlite::Database::open(m_file);
+    auto db = connect(m_file);
     TARVINE_TRY(db);
     auto select = prepare(db.value(),
                           "SELECT sequence, method, path, body, queued_at FROM changes "
@@ -285,7 +308,7 @@ Result<std::vector<QueuedChange>> OfflineStore::queued_changes(std::string_view 
 }
 
 Result<Unit> OfflineStore::settle_change(std::int64_t sequence) {
-    auto db = sqlite::Database::open(m_file);
+    auto db = connect(m_file);
     TARVINE_TRY(db);
     auto remove = prepare(db.value(), "DELETE FROM changes WHERE sequence = ?");
     TARVINE_TRY(remove);
@@ -293,7 +316,7 @@ Result<Unit> OfflineStore::settle_change(std::int64_t sequence) {
 }
 
 Result<Unit> OfflineStore::forget_all_but(std::string_view account) {
-    auto db = sqlite::Database::open(m_file);
+    auto db = connect(m_file);
     TARVINE_TRY(db);
     // Deleted rows are overwritten, so the private data does not linger in free pages either.
     auto secure = db.value().exec("PRAGMA secure_delete = ON");
