@@ -227,7 +227,17 @@ TEST_F(OfflineRelayTest, QueuesChangesOfflineAndSendsThemInOrderOnceWhenTheServi
     EXPECT_EQ(report.applied, 2);
     EXPECT_TRUE(report.refused.empty());
     EXPECT_EQ(report.left, 0);
-    const auto seen = m_service->requests();
+    // (The item's present state is read before its own change; that is the next test's matter.)
+    const auto patches = [&] {
+        std::vector<SeenRequest> sent;
+        for (const auto& seen : m_service->requests()) {
+            if (seen.method == "PATCH") {
+                sent.push_back(seen);
+            }
+        }
+        return sent;
+    };
+    const auto seen = patches();
     ASSERT_EQ(seen.size(), 2U);
     EXPECT_EQ(seen[0].target, "/v1/items/1");
     EXPECT_EQ(seen[0].body, R"({"is_read":true,"tag_ids":["t1","t2"]})");
@@ -235,10 +245,12 @@ TEST_F(OfflineRelayTest, QueuesChangesOfflineAndSendsThemInOrderOnceWhenTheServi
     EXPECT_EQ(seen[1].target, "/v1/items");
 
     // Sent once: a second recovery sends nothing, and reads go to the service again.
+    const std::size_t requests_after_replay = m_service->request_count();
     EXPECT_EQ(service_back().applied, 0);
+    EXPECT_EQ(patches().size(), 2U);
     const ApiResponse fresh = relayed(request_of("GET", "/v1/items/1"));
     EXPECT_FALSE(shell_header(fresh, kOfflineHeader));
-    EXPECT_EQ(m_service->request_count(), 3U);
+    EXPECT_EQ(m_service->request_count(), requests_after_replay + 1);
 }
 
 TEST_F(OfflineRelayTest, ReportsChangesTheServiceRefusesAndKeepsThoseItCouldNotTake) {
@@ -269,6 +281,47 @@ TEST_F(OfflineRelayTest, ReportsChangesTheServiceRefusesAndKeepsThoseItCouldNotT
     ASSERT_EQ(left.value().size(), 2U);
     EXPECT_EQ(left.value()[0].path, "/v1/items/busy");
     EXPECT_EQ(left.value()[1].path, "/v1/items/3");
+}
+
+TEST_F(OfflineRelayTest, KeepsTheServicesNewerStateOverAnOfflineChangeToTheSameField) {
+    // An item as the service gives it; changed elsewhere while this computer is offline.
+    const std::string before =
+        R"({"id":"1","is_read":false,"is_saved":false,"notes":null,"tags":[{"id":"t1"}]})";
+    const std::string after =
+        R"({"id":"1","is_read":true,"is_saved":false,"notes":"theirs","tags":[{"id":"t1"}]})";
+    const auto item_answer = [](std::string body) {
+        return [body](const SeenRequest&) {
+            return CannedAnswer{200, {{"Content-Type", "application/json"}}, body};
+        };
+    };
+    start_service(item_answer(before));
+    relayed(request_of("GET", "/v1/items/1"));
+    stop_service();
+    // Not read elsewhere: sent as it is.
+    relayed(request_of("PATCH", "/v1/items/1", R"({"is_saved":true,"notes":"mine"})"));
+    // Already what the service holds: nothing left to send.
+    relayed(request_of("PATCH", "/v1/items/1", R"({"is_read":true})"));
+    // Only a field changed elsewhere: nothing is sent, the user is told.
+    relayed(request_of("PATCH", "/v1/items/1", R"({"notes":"again"})"));
+
+    start_service(item_answer(after));
+    const ReplayReport report = service_back();
+
+    std::vector<std::string> patches;
+    for (const auto& seen : m_service->requests()) {
+        if (seen.method == "GET") {
+            EXPECT_EQ(seen.target, "/v1/items/1?mark_read=false");  // reading must not mark it
+        } else {
+            patches.push_back(seen.body);
+        }
+    }
+    EXPECT_EQ(patches, std::vector<std::string>{R"({"is_saved":true})"});
+    EXPECT_EQ(report.applied, 2);
+    ASSERT_EQ(report.refused.size(), 2U);
+    EXPECT_EQ(report.refused[0].message,
+              "Changed elsewhere meanwhile, so the newer state was kept: notes");
+    EXPECT_EQ(report.refused[1].change.body, R"({"notes":"again"})");
+    EXPECT_EQ(report.left, 0);
 }
 
 }  // namespace

@@ -100,6 +100,73 @@ void apply_item_change(Json& item, const Json& change) {
     }
 }
 
+// The ids of an item record's tags, the form a change gives them in.
+Json tag_ids_of(const Json& item) {
+    Json ids = Json::array();
+    for (const Json& tag : item.value("tags", Json::array())) {
+        if (tag.is_object() && tag.contains("id")) {
+            ids.push_back(tag["id"]);
+        }
+    }
+    return ids;
+}
+
+// What field `name` of a change holds in an item record.
+Json field_of(const Json& item, const std::string& name) {
+    return name == "tag_ids" ? tag_ids_of(item) : item.value(name, Json());
+}
+
+// The values the fields of `change` have in the kept item `id`, before the change: what the
+// service must still hold at replay for the change not to overwrite one made elsewhere. Empty
+// when the item was never kept.
+std::string change_base(OfflineStore& store, const std::string& account, std::string_view id,
+                        const Json& change) {
+    auto found = store.find(account, item_key(id));
+    if (!found || !found.value()) {
+        return {};
+    }
+    const Json item = Json::parse(found.value()->body, nullptr, false);
+    if (!item.is_object()) {
+        return {};
+    }
+    Json base = Json::object();
+    for (const auto& [name, value] : change.items()) {
+        base[name] = field_of(item, name);
+    }
+    return base.dump();
+}
+
+// A queued change set against the service's present record of the item: a field the service
+// changed since the change was made (it no longer holds the base value) keeps the service's newer
+// state and is dropped, and named in `conflicts` unless the service already holds the change's
+// value; a field that holds the base value goes as it is.
+struct Reconciled {
+    Json change;
+    std::vector<std::string> conflicts;
+};
+
+Reconciled reconcile(const Json& change, const Json& base, const Json& present) {
+    Reconciled result{Json::object(), {}};
+    for (const auto& [name, value] : change.items()) {
+        const Json now = field_of(present, name);
+        if (!base.contains(name) || base[name] == now) {
+            result.change[name] = value;
+        } else if (now != value) {
+            result.conflicts.push_back(name);
+        }
+    }
+    return result;
+}
+
+// The user's explanation of fields that kept the service's newer state.
+std::string changed_elsewhere(const std::vector<std::string>& fields) {
+    std::string names;
+    for (const std::string& field : fields) {
+        names += (names.empty() ? "" : ", ") + field;
+    }
+    return "Changed elsewhere meanwhile, so the newer state was kept: " + names;
+}
+
 // A bulk action as the change it makes to each item.
 std::optional<Json> bulk_change(std::string_view action) {
     if (action == "mark_read") {
@@ -263,8 +330,12 @@ Result<ApiResponse> OfflineRelay::relay(const ApiRequest& request, std::string_v
         }
         const std::string account = offline_account_of(*token);
         if (role == OfflineRole::Queue) {
+            const Json change = Json::parse(request.body.value_or(""), nullptr, false);
+            const std::optional<std::string_view> id = single_item(request.path);
+            const std::string base =
+                id && change.is_object() ? change_base(*kept, account, *id, change) : "";
             auto queued = kept->queue_change(account, request.method, request.path,
-                                             request.body.value_or(""));
+                                             request.body.value_or(""), base);
             if (!queued) {
                 return Error{
                     "send: the service cannot be reached and the change could not be "
@@ -313,7 +384,43 @@ Result<ReplayReport> OfflineRelay::service_back(std::string_view api_base,
         request.method = change.method;
         request.path = change.path;
         request.body = change.body;
-        return replay_answer(relay_api_request_as(request, api_base, token, settings));
+        std::vector<std::string> conflicts;
+        if (!change.base.empty()) {
+            // The service's record as it is now; reading it must not mark the item read.
+            const auto present = relay_api_request_as(
+                [&] {
+                    ApiRequest read;
+                    read.method = "GET";
+                    read.path = change.path + "?mark_read=false";
+                    return read;
+                }(),
+                api_base, token, settings);
+            const ReplayAnswer reading = replay_answer(present);
+            if (reading.outcome == ReplayOutcome::Unreachable) {
+                return reading;
+            }
+            const Json record = Json::parse(present.value().body, nullptr, false);
+            const Json change_json = Json::parse(change.body, nullptr, false);
+            const Json base = Json::parse(change.base, nullptr, false);
+            // An item the service no longer has gets the change as it is, and says so itself.
+            if (reading.outcome == ReplayOutcome::Applied && record.is_object() &&
+                change_json.is_object() && base.is_object()) {
+                Reconciled reconciled = reconcile(change_json, base, record);
+                conflicts = std::move(reconciled.conflicts);
+                if (reconciled.change.empty()) {
+                    return conflicts.empty()
+                               ? ReplayAnswer{ReplayOutcome::Applied, ""}
+                               : ReplayAnswer{ReplayOutcome::Refused, changed_elsewhere(conflicts)};
+                }
+                request.body = reconciled.change.dump();
+            }
+        }
+        ReplayAnswer answer =
+            replay_answer(relay_api_request_as(request, api_base, token, settings));
+        if (answer.outcome == ReplayOutcome::Applied && !conflicts.empty()) {
+            answer.message = changed_elsewhere(conflicts);
+        }
+        return answer;
     };
     // Changes made while this replay runs are still queued behind it, so they keep their order;
     // once the relay goes back to the network, a second pass sends any that came in between.

@@ -50,7 +50,8 @@ CREATE TABLE IF NOT EXISTS changes (
   method TEXT NOT NULL,
   path TEXT NOT NULL,
   body BLOB NOT NULL,
-  queued_at INTEGER NOT NULL
+  queued_at INTEGER NOT NULL,
+  base BLOB NOT NULL
 );
 )sql";
 
@@ -270,15 +271,22 @@ Result<Unit> OfflineStore::set_max_bytes(std::uint64_t max_bytes) {
 }
 
 Result<std::int64_t> OfflineStore::queue_change(std::string_view account, std::string_view method,
-                                                std::string_view path, std::string_view body) {
+                                                std::string_view path, std::string_view body,
+                                                std::string_view base) {
     auto db = connect(m_file);
     TARVINE_TRY(db);
     auto insert = prepare(db.value(),
-                          "INSERT INTO changes (account, method, path, body, queued_at) "
-                          "VALUES (?, ?, ?, ?, ?) RETURNING sequence");
+                          "INSERT INTO changes (account, method, path, body, queued_at, base) "
+                          "VALUES (?, ?, ?, ?, ?, ?) RETURNING sequence");
     TARVINE_TRY(insert);
-    auto row =
-        insert.value().bind(account).bind(method).bind(path).bind_blob(body).bind(now_ms()).step();
+    auto row = insert.value()
+                   .bind(account)
+                   .bind(method)
+                   .bind(path)
+                   .bind_blob(body)
+                   .bind(now_ms())
+                   .bind_blob(base)
+                   .step();
     TARVINE_TRY(row);
     const std::int64_t sequence = insert.value().integer(0);
     auto rest = insert.value().run();
@@ -290,7 +298,7 @@ Result<std::vector<QueuedChange>> OfflineStore::queued_changes(std::string_view 
     auto db = connect(m_file);
     TARVINE_TRY(db);
     auto select = prepare(db.value(),
-                          "SELECT sequence, method, path, body, queued_at FROM changes "
+                          "SELECT sequence, method, path, body, queued_at, base FROM changes "
                           "WHERE account = ? ORDER BY sequence");
     TARVINE_TRY(select);
     select.value().bind(account);
@@ -303,7 +311,7 @@ Result<std::vector<QueuedChange>> OfflineStore::queued_changes(std::string_view 
         }
         changes.push_back(QueuedChange{select.value().integer(0), select.value().text(1),
                                        select.value().text(2), select.value().text(3),
-                                       select.value().integer(4)});
+                                       select.value().integer(4), select.value().text(5)});
     }
 }
 

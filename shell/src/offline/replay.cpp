@@ -41,7 +41,8 @@ Result<ReplayReport> replay_changes(OfflineStore& store, const std::string& acco
         TARVINE_TRY(settled);
         if (answer.outcome == ReplayOutcome::Applied) {
             ++report.applied;
-        } else {
+        }
+        if (answer.outcome == ReplayOutcome::Refused || !answer.message.empty()) {
             report.refused.push_back(RefusedChange{changes[i], answer.message});
         }
     }

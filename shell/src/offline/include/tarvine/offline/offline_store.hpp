@@ -31,6 +31,9 @@ struct QueuedChange {
     std::string path;
     std::string body;
     std::int64_t queued_at_ms = 0;
+    // What the changed fields held on this computer when the change was made (JSON), so that a
+    // replay can tell a change made elsewhere meanwhile; empty when that was not known.
+    std::string base;
 };
 
 inline constexpr std::uint64_t kDefaultOfflineLimitBytes = std::uint64_t{1} << 30;
@@ -74,7 +77,8 @@ class OfflineStore {
 
     // Appends a change to the account's queue; answers its sequence number.
     Result<std::int64_t> queue_change(std::string_view account, std::string_view method,
-                                      std::string_view path, std::string_view body);
+                                      std::string_view path, std::string_view body,
+                                      std::string_view base = {});
     // The account's queued changes, oldest first.
     Result<std::vector<QueuedChange>> queued_changes(std::string_view account);
     // Removes a change once the service has answered it.

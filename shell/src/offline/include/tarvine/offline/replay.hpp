@@ -23,7 +23,8 @@ enum class ReplayOutcome {
 
 struct ReplayAnswer {
     ReplayOutcome outcome = ReplayOutcome::Applied;
-    // What the service said about a refused change, for the user.
+    // What the service said about a refused change, for the user; for an applied one, what part
+    // of it was not applied (nothing: all of it was).
     std::string message;
 };
 
@@ -34,6 +35,7 @@ struct RefusedChange {
 
 struct ReplayReport {
     int applied = 0;
+    // Changes, or parts of changes, that were not applied, with the reason for the user.
     std::vector<RefusedChange> refused;
     // Changes still queued because the service stopped answering.
     int left = 0;
