@@ -5,10 +5,12 @@ const own = "http://127.0.0.1:39880";
 let svc: TestService;
 let cookie: string;
 let token: string;
+let email: string;
 beforeAll(async () => {
   svc = await startTestService();
   const u = await signedInUser(svc);
   token = u.token;
+  email = u.email;
   const res = await svc.call("POST", "/api/auth/sign-in/email", { body: { email: u.email, password: u.password }, headers: { origin: own } });
   cookie = res.headers
     .getSetCookie()
@@ -55,6 +57,22 @@ describe("changes signed with the session cookie", () => {
     fd.append("file", new File([`<?xml version="1.0"?><opml version="2.0"><head/><body><outline type="rss" text="One" xmlUrl="https://feeds.example.test/one.xml"/></body></opml>`], "feeds.opml", { type: "text/x-opml" }));
     const res = await svc.app.request(`${own}/v1/opml/preview`, { method: "POST", headers: { cookie, origin: own }, body: fd });
     expect(res.status).toBe(200);
+  });
+
+  // A page on the desktop program's port may read answers (CORS with credentials) and, on the
+  // service's own address, is the same site: the browser attaches the cookie to its fetch.
+  it.each([
+    ["a page on the desktop program's port", "http://127.0.0.1:39871", false],
+    ["a page on the desktop program's other name", "http://localhost:39871", false],
+    ["a sandboxed frame", "null", false],
+    ["a script on another site", "https://evil.example", false],
+    ["the app's own page", own, true],
+    ["a navigation or same-origin read (no Origin)", undefined, true],
+  ])("reads the session and the library with the cookie from %s only when it is the app's own", async (_from, origin, signedIn) => {
+    const headers: Record<string, string> = { cookie, ...(origin === undefined ? {} : { origin }) };
+    const session = await svc.json("GET", "/api/auth/get-session", { headers });
+    expect(session.body?.user?.email ?? null).toBe(signedIn ? email : null);
+    expect((await svc.json("GET", "/v1/sidebar", { headers })).status).toBe(signedIn ? 200 : 401);
   });
 
   it("leaves requests without cookies as they were", async () => {

@@ -11,13 +11,19 @@ const COOKIE_BODY_TYPES = new Set(["application/json", "multipart/form-data"]);
  * without a usable `Origin`, the browser says `Sec-Fetch-Site: same-origin`), and a body is JSON or
  * a multipart upload, never the plain text or form fields a foreign page can post without asking.
  * Requests without cookies (bearer tokens, API keys) carry no ambient credential and pass as they
- * are; so do reads.
+ * are. A read sent by another origin goes on without its cookie: the desktop page's origins may read
+ * answers (CORS, with credentials, for its bearer token), and a page served on the same loopback
+ * address is the same site to the browser, which would attach the session cookie to its fetch.
  */
 export function cookieRequestsFromOwnPages(ownOrigins: readonly string[]): MiddlewareHandler {
   const trusted = new Set(ownOrigins);
   return async (c, next) => {
-    if (SAFE_METHODS.has(c.req.method) || !c.req.header("cookie")) return next();
+    if (!c.req.header("cookie")) return next();
     const origin = c.req.header("origin");
+    if (SAFE_METHODS.has(c.req.method)) {
+      if (origin !== undefined && !trusted.has(origin)) c.req.raw = withoutCookie(c.req.raw);
+      return next();
+    }
     const sameOrigin =
       origin && origin !== "null" ? trusted.has(origin) : c.req.header("sec-fetch-site") === "same-origin";
     if (!sameOrigin) {
@@ -31,4 +37,11 @@ export function cookieRequestsFromOwnPages(ownOrigins: readonly string[]): Middl
     }
     return next();
   };
+}
+
+/** The same body-less request (a read) without its cookies. */
+function withoutCookie(request: Request): Request {
+  const headers = new Headers(request.headers);
+  headers.delete("cookie");
+  return new Request(request.url, { method: request.method, headers, signal: request.signal });
 }
