@@ -19,6 +19,7 @@ const IDENTITY_REQUIRED_DETAIL = `Confirm your identity first; a confirmation la
 /** Better Auth's endpoints that change who can get into the account, and how. */
 export const SENSITIVE_AUTH_PATHS: ReadonlySet<string> = new Set([
   "/api-key/create",
+  "/api-key/update",
   "/change-password",
   "/set-password",
   "/change-email",

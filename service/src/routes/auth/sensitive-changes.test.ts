@@ -21,6 +21,14 @@ async function webhookOf(u: { token: string }) {
   return made.body.id as string;
 }
 
+/** An API key of the user's (made by the service's own code), for the cases that change one. */
+const keys = new Map<string, string>();
+async function keyOf(u: User) {
+  const key = await svc.auth.api.createApiKey({ body: { name: "scripts", userId: u.userId } });
+  keys.set(u.token, key.id);
+  return "/api/auth/api-key/update";
+}
+
 const refusal = { error: "IDENTITY_VERIFICATION_REQUIRED", message: "Confirm your password to continue", detail: expect.any(String) };
 
 describe("sensitive changes need a session that has just confirmed its identity", () => {
@@ -28,6 +36,9 @@ describe("sensitive changes need a session that has just confirmed its identity"
   const cases: Array<[string, string, (u: User) => Promise<string> | string, (u: User) => unknown, number]> = [
     ["mint an API key", "POST", () => "/api/auth/my-api-key/create", () => ({ name: "scripts" }), 200],
     ["mint an API key through Better Auth", "POST", () => "/api/auth/api-key/create", () => ({ name: "scripts" }), 200],
+    // Re-enabling a key its owner switched off, or lifting its expiry, extends what a leaked key opens.
+    ["switch an API key back on", "POST", keyOf, (u) => ({ keyId: keys.get(u.token), enabled: true }), 200],
+    ["lift an API key's expiry", "POST", keyOf, (u) => ({ keyId: keys.get(u.token), expiresIn: null }), 200],
     ["change the password", "POST", () => "/api/auth/change-password", (u) => ({ currentPassword: u.password, newPassword: "another long password" }), 200],
     ["set a password", "POST", () => "/api/auth/set-password", () => ({ newPassword: "another long password" }), 400],
     ["ask to change the e-mail address", "POST", () => "/api/auth/email-otp/request-email-change", () => ({ newEmail: `moved-${Date.now()}@example.test` }), 200],
