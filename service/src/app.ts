@@ -12,7 +12,7 @@ import { forgetSessionsAfterChanges, SessionCache } from "./lib/session.js";
 import { demoRoutes } from "./routes/demo/demo.routes.js";
 import { catalogFeedRoutes } from "./routes/catalog/catalog-feeds.routes.js";
 import { readLaterStandIn } from "./integrations/stand-in.js";
-import { DESKTOP_PAGE_ORIGINS, READ_LATER_STAND_IN_PATH } from "./env.js";
+import { ownPageOrigins, READ_LATER_STAND_IN_PATH } from "./env.js";
 import { cookieRequestsFromOwnPages } from "./lib/cookie-requests.js";
 import { unfurlRoutes } from "./routes/unfurl/unfurl.routes.js";
 import { webRoutes } from "./routes/web/web.routes.js";
@@ -54,8 +54,7 @@ export function buildApp(services: Services) {
   );
   // The desktop page never sends cookies (it carries a bearer token), so its origin is not one a
   // cookie-signed change may come from; the pages the service serves itself are.
-  const cookiePageOrigins = [settings.publicOrigin, ...settings.corsOrigins].filter((o) => !DESKTOP_PAGE_ORIGINS.includes(o));
-  app.use("*", cookieRequestsFromOwnPages(cookiePageOrigins));
+  app.use("*", cookieRequestsFromOwnPages(ownPageOrigins(settings)));
   app.use(
     "*",
     bodyLimit({

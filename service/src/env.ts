@@ -36,6 +36,15 @@ export const READ_LATER_STAND_IN_PATH = "/demo/read-later";
 /** Origins the desktop page is served from; the local server binds 127.0.0.1 but the page calls itself localhost. */
 export const DESKTOP_PAGE_ORIGINS = ["http://localhost:39871", "http://127.0.0.1:39871"];
 
+/**
+ * The origins of the service's own pages (browser mode): its own origin and the configured web
+ * origins. Not the desktop page's, which carries a bearer token and never a cookie, and whose port
+ * any local program could be listening on: nothing a cookie vouches for goes there.
+ */
+export function ownPageOrigins(settings: Pick<Settings, "publicOrigin" | "corsOrigins">): string[] {
+  return [...new Set([settings.publicOrigin, ...settings.corsOrigins])].filter((o) => !DESKTOP_PAGE_ORIGINS.includes(o));
+}
+
 export interface Settings {
   host: string;
   port: number;

@@ -1,4 +1,5 @@
 import type { Services } from "../../lib/context.js";
+import { ownPageOrigins } from "../../env.js";
 import { ApiError } from "../../lib/errors.js";
 import { signedInSession } from "../../lib/session.js";
 import { isAllowedDestination, readCookie, SESSION_COOKIE } from "../../auth/cookieless.js";
@@ -37,7 +38,9 @@ export function accountHandlers({ auth, settings, db }: Pick<Services, "auth" | 
      * session's token, or with the error the sign-in gave.
      */
     async nativeRedirect(headers: Headers, destination: string, error: string | undefined): Promise<string> {
-      if (!isAllowedDestination(destination, settings.corsOrigins)) {
+      // The sign-in completion page of the service's own pages only: a page on the desktop
+      // program's port may be anybody's, and the browser's cookie would hand it the token.
+      if (!isAllowedDestination(destination, ownPageOrigins(settings))) {
         throw new ApiError(400, "INVALID_DESTINATION", "Destination not allowed");
       }
       const target = new URL(destination);

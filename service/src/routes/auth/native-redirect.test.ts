@@ -59,7 +59,14 @@ describe("native sign-in redirect", () => {
     expect(location.searchParams.get("token")).toBeTruthy();
   });
 
-  it.each(["http://127.0.0.1:39880/demo/", "http://127.0.0.1:39880/v1/sidebar", "tarvine://auth/callback/../steal"])(
+  it("sends the token to the service's own sign-in completion page", async () => {
+    const res = await redirect("http://127.0.0.1:39880/sso");
+    expect(res.status).toBe(302);
+    expect(new URL(res.headers.get("location")!).searchParams.get("token")).toBeTruthy();
+  });
+
+  // The desktop page's port is a loopback port any local program may listen on.
+  it.each(["http://127.0.0.1:39880/demo/", "http://127.0.0.1:39880/v1/sidebar", "tarvine://auth/callback/../steal", "http://127.0.0.1:39871/sso", "http://localhost:39871/sso"])(
     "refuses %s with an error and no token",
     async (destination) => {
       const res = await redirect(destination);
