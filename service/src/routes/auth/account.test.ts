@@ -119,7 +119,8 @@ describe("account endpoints the pages call", () => {
 
   it.each([
     ["tarvine://auth/callback", true],
-    ["http://localhost:39871/sso", true],
+    ["http://127.0.0.1:39880/sso", true],
+    ["http://localhost:39871/sso", false],
     ["https://evil.example/steal", false],
     ["javascript:alert(1)", false],
   ])("native redirect to %s allowed=%s", async (destination, allowed) => {
