@@ -8,13 +8,16 @@
 # directory. The page signs in to the demo account through its own sign-in form; then: the token
 # the shell keeps is the one the page reads back, and it survives a reload with the page's web
 # storage wiped; an api_request from the page reaches the service with that bearer token; the
-# tray badge shows the unread count the service reports; saving the theme in the preferences
-# screen writes the theme word natively and paints the window; with the service stopped a save is
-# rejected and the page shows it is offline, and once the service is back the health monitor's
-# event brings the page back online and the save goes through. Then the reading journey of
-# reading.sh runs in the same session: lists, reader, hostile content and translation, then search.sh:
-# the command palette and a search. A screenshot
-# of the signed-in window is left in $TARVINE_E2E_OUT (default: a fresh temporary directory).
+# tray badge shows the unread count the service reports; the preferences screen, reached through
+# the user menu's "Settings" and the "Preferences" tab, saves "Dark": the theme word is written
+# natively and the window, painted white before, paints black (read from screenshots); the program
+# quits and starts again, and the window is black from its first answer on, never white in
+# between; with the service stopped a save of "Light" is rejected and the page shows it is
+# offline, and once the service is back the health monitor's event brings the page back online and
+# the save goes through. Then the reading journey of reading.sh runs in the same session: lists,
+# reader, hostile content and translation, then search.sh: the command palette and a search.
+# Screenshots of the signed-in window are left in $TARVINE_E2E_OUT (default: a fresh temporary
+# directory).
 #
 # Ports 39871 (the program) and 39880 (the service, the API address compiled into the program)
 # are fixed: the script waits for a while for both to be free, then gives up.
@@ -108,6 +111,24 @@ native_until() {  # want command...
   printf '%s\n' "$value"
 }
 
+# Records each colour the window takes, one line per change, in the background from the program's
+# first answer on (its set-up step has applied the stored theme by then), so that a colour shown
+# for a moment at start-up is seen; `watcher` is its pid.
+watch_window_color() {  # file
+  local last="" color
+  : >"$1"
+  while :; do
+    color=$(window_color 2>/dev/null || true)
+    if [ -n "$color" ] && [ "$color" != "$last" ]; then
+      echo "$color" >>"$1"
+      last=$color
+    fi
+    sleep 0.05
+  done &
+  watcher=$!
+  pids+=("$watcher")
+}
+
 # 1. The service, Xvfb and the program.
 start_service
 pass "the reference service answers /health with a fresh database in $XDG_DATA_HOME/tarvine-service"
@@ -118,10 +139,15 @@ python3 "$here/proxy.py" "$work/proxy.port" "$work/proxy.log" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/proxy.port" ] && break; sleep 0.1; done
 touch "$work/proxy.log"
-TARVINE_E2E_PROXY="http://127.0.0.1:$(cat "$work/proxy.port")" "$tarvine_e2e" >"$out/tarvine.log" 2>&1 &
-app=$!
-pids+=("$app")
-e2e_wait_for_program "$app"
+# Started again in the journey: its output goes on in the same log.
+: >"$out/tarvine.log"
+start_program() {
+  TARVINE_E2E_PROXY="http://127.0.0.1:$(cat "$work/proxy.port")" "$tarvine_e2e" >>"$out/tarvine.log" 2>&1 &
+  app=$!
+  pids+=("$app")
+  e2e_wait_for_program "$app"
+}
+start_program
 
 # 2. Signed out, the page offers its sign-in form; it signs in there.
 # The form is in the page's HTML before its script takes it over; filled earlier, a submit would
@@ -184,28 +210,90 @@ fi
 import -window root "$out/web-session.png"
 pass "screenshot: $out/web-session.png"
 
-# 6. The theme: saving "Dark" in the preferences screen stores the word natively and paints the
-# window black; the page's light theme had painted it white.
-expect_eq "the page's light theme painted the window white" "rgb(255,255,255)" \
+# 6. The theme, reached as a newcomer reaches it: the user menu, its "Settings", then the
+# "Preferences" tab, where the demo account's record says "System" (light here). Saving "Dark"
+# stores the word natively and turns the window from white to black, as painted on the screen.
+expect_eq "the page's light theme set the window's colour to white" "rgb(255,255,255)" \
   "$(native_until "rgb(255,255,255)" window_color)"
-page "location.assign('/settings/preferences'); return null;" >/dev/null
-prefs=$(page_until 60 'true' "$dom return !!document.querySelector('[role=radiogroup][aria-label=Theme]') && !!button('Save Preferences');")
-expect_eq "the preferences screen shows its theme choice" true "$prefs"
+open_preferences() {  # the theme the screen shows chosen
+  page "$dom
+const menuButton = await until(() => document.querySelector('button[aria-label^=\"User menu\"]'));
+menuButton.dispatchEvent(new PointerEvent('pointerdown', {bubbles: true, cancelable: true, button: 0, pointerType: 'mouse'}));
+(await until(() => [...document.querySelectorAll('[role=menu] [role=menuitem]')].find((item) => item.textContent.trim() === 'Settings'))).click();
+return null;" >/dev/null
+  expect_eq "the user menu's \"Settings\" opens the account screen with the settings tabs" \
+    '["/settings/account","Account"]' \
+    "$(page_until 60 '["/settings/account","Account"]' "const tab = document.querySelector('nav[aria-label=Settings] a[aria-current=page]');
+return [location.pathname, tab && tab.textContent.trim()];")"
+  page "$dom
+(await until(() => [...document.querySelectorAll('nav[aria-label=Settings] a')].find((a) => a.textContent.trim() === 'Preferences'))).click();
+return null;" >/dev/null
+  expect_eq "its \"Preferences\" tab shows the theme choice, \"$1\" chosen" \
+    "[\"/settings/preferences\",\"$1\",true]" \
+    "$(page_until 60 "[\"/settings/preferences\",\"$1\",true]" "$dom
+const chosen = document.querySelector('[role=radiogroup][aria-label=Theme] [aria-checked=true]');
+return [location.pathname, chosen && chosen.textContent.trim(), !!button('Save Preferences')];")"
+}
 choose_theme() {  # label: picks a theme and presses Save
   page "$dom
 (await until(() => button('$1', document.querySelector('[role=radiogroup][aria-label=Theme]')))).click();
 (await until(() => enabled('Save Preferences'))).click();
 return true;" >/dev/null
 }
+# The colour the window paints where no page covers it: a document without a background takes the
+# page's place, the screen is captured and the pixel at the middle of the program's window read
+# ("rgb(r,g,b)"); then the preferences screen is loaded again.
+painted_color() {  # screenshot file name
+  local blank=http://localhost:39871/e2e-window-colour id info x y w h
+  hook LoadBytes "<!doctype html><title>window colour</title>" text/html "$blank" >/dev/null
+  page_until 30 '"complete"' "return location.href === '$blank' && document.readyState;" >/dev/null
+  sleep 0.5  # the document's first paint
+  for id in $(xwininfo -root -children | awk '/"Tarvine"/ {print $1}'); do
+    info=$(xwininfo -id "$id")
+    if grep -q "Map State: IsViewable" <<<"$info"; then
+      x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+      y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+      w=$(awk '/Width:/ {print $2}' <<<"$info")
+      h=$(awk '/Height:/ {print $2}' <<<"$info")
+      import -window root "$out/$1"
+      convert "$out/$1" -crop "1x1+$((x + w / 2))+$((y + h / 2))" -depth 8 \
+        -format 'rgb(%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)])' info:
+      break
+    fi
+  done
+  hook Load "http://localhost:39871/settings/preferences" >/dev/null
+  page_until 60 true "$dom return !!button('Save Preferences');" >/dev/null
+}
 saved='return document.body.innerText.includes("Preferences saved successfully");'
+open_preferences System
+expect_eq "the window paints white where no page covers it" "rgb(255,255,255)" \
+  "$(painted_color window-light.png)"
 choose_theme Dark
 expect_eq "saving Dark succeeds" true "$(page_until 30 true "$saved")"
 expect_eq "set_theme_preference stored the word \"dark\"" '{"theme":"dark"}' \
   "$(native_until '{"theme":"dark"}' stored_theme)"
-expect_eq "update_window_color painted the window black" "rgb(0,0,0)" \
-  "$(native_until "rgb(0,0,0)" window_color)"
+expect_eq "the window's colour is black" "rgb(0,0,0)" "$(native_until "rgb(0,0,0)" window_color)"
+expect_eq "and the window paints black where no page covers it" "rgb(0,0,0)" \
+  "$(painted_color window-dark.png)"
 
-# 7. Offline and back: with the service stopped, saving "Light" is rejected by the program and the
+# 7. Dark survives a restart. The program quits from its tray and starts again; from its first
+# answer until the preferences screen shows the record, the window takes no other colour than
+# black: the stored word applied at start-up, then the page's own mirror and the record. Without
+# the stored word the program would start on the desktop's colour, white here.
+hook TrayItem "Quit" >/dev/null || true
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+e2e_stop "$app"
+watch_window_color "$work/restart-colors"
+start_program
+expect_eq "after the restart the page is signed in" '["/",true]' "$(page_until 60 '["/",true]' "$signed_in")"
+open_preferences Dark
+e2e_stop "$watcher"
+expect_eq "the window was black from the program's first answer on, with no other colour between" \
+  "rgb(0,0,0)" "$(paste -sd' ' "$work/restart-colors")"
+expect_eq "the page starts in the dark theme it stored" '["dark","dark"]' \
+  "$(page "return [document.documentElement.classList.contains('dark') ? 'dark' : 'light', localStorage.getItem('theme')];")"
+
+# 8. Offline and back: with the service stopped, saving "Light" is rejected by the program and the
 # page shows it is offline; the service starting again brings it back through the health monitor.
 page "window.__e2eBanners = [];
 new MutationObserver(() => {
@@ -240,7 +328,7 @@ page "$dom (await until(() => enabled('Save Preferences'))).click(); return true
 expect_eq "saving Light goes through once online" true "$(page_until 30 true "$saved")"
 expect_eq "set_theme_preference stored the word \"light\"" '{"theme":"light"}' \
   "$(native_until '{"theme":"light"}' stored_theme)"
-expect_eq "update_window_color painted the window white" "rgb(255,255,255)" \
+expect_eq "the window's colour is white again" "rgb(255,255,255)" \
   "$(native_until "rgb(255,255,255)" window_color)"
 
 # shellcheck source=reading.sh
