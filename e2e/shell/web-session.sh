@@ -242,39 +242,47 @@ return true;" >/dev/null
 }
 # The colour the window paints where no page covers it: a document without a background takes the
 # page's place, the screen is captured and the pixel at the middle of the program's window read
-# ("rgb(r,g,b)"); then the preferences screen is loaded again.
-painted_color() {  # screenshot file name
-  local blank=http://localhost:39871/e2e-window-colour id info x y w h
-  hook LoadBytes "<!doctype html><title>window colour</title>" text/html "$blank" >/dev/null
-  page_until 30 '"complete"' "return location.href === '$blank' && document.readyState;" >/dev/null
-  sleep 0.5  # the document's first paint
+# ("rgb(r,g,b)"), again until it is `want` while the document may not have been painted yet; then
+# the preferences screen is loaded again.
+window_pixel() {  # screenshot file
+  local id info x y w h
   for id in $(xwininfo -root -children | awk '/"Tarvine"/ {print $1}'); do
     info=$(xwininfo -id "$id")
-    if grep -q "Map State: IsViewable" <<<"$info"; then
-      x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
-      y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
-      w=$(awk '/Width:/ {print $2}' <<<"$info")
-      h=$(awk '/Height:/ {print $2}' <<<"$info")
-      import -window root "$out/$1"
-      convert "$out/$1" -crop "1x1+$((x + w / 2))+$((y + h / 2))" -depth 8 \
-        -format 'rgb(%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)])' info:
-      break
-    fi
+    grep -q "Map State: IsViewable" <<<"$info" || continue
+    x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+    w=$(awk '/Width:/ {print $2}' <<<"$info")
+    h=$(awk '/Height:/ {print $2}' <<<"$info")
+    import -window root "$1"
+    convert "$1" -crop "1x1+$((x + w / 2))+$((y + h / 2))" -depth 8 \
+      -format 'rgb(%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)])' info:
+    return
   done
+}
+painted_color() {  # screenshot file name, want
+  local blank=http://localhost:39871/e2e-window-colour value=""
+  hook LoadBytes "<!doctype html><title>window colour</title>" text/html "$blank" >/dev/null
+  page_until 30 '"complete"' "return location.href === '$blank' && document.readyState;" >/dev/null
+  for _ in $(seq 20); do
+    value=$(window_pixel "$out/$1")
+    [ "$value" == "$2" ] && break
+    sleep 0.25
+  done
+  printf '%s\n' "$value"
   hook Load "http://localhost:39871/settings/preferences" >/dev/null
   page_until 60 true "$dom return !!button('Save Preferences');" >/dev/null
 }
 saved='return document.body.innerText.includes("Preferences saved successfully");'
 open_preferences System
 expect_eq "the window paints white where no page covers it" "rgb(255,255,255)" \
-  "$(painted_color window-light.png)"
+  "$(painted_color window-light.png "rgb(255,255,255)")"
 choose_theme Dark
 expect_eq "saving Dark succeeds" true "$(page_until 30 true "$saved")"
 expect_eq "set_theme_preference stored the word \"dark\"" '{"theme":"dark"}' \
   "$(native_until '{"theme":"dark"}' stored_theme)"
 expect_eq "the window's colour is black" "rgb(0,0,0)" "$(native_until "rgb(0,0,0)" window_color)"
 expect_eq "and the window paints black where no page covers it" "rgb(0,0,0)" \
-  "$(painted_color window-dark.png)"
+  "$(painted_color window-dark.png "rgb(0,0,0)")"
 
 # 7. Dark survives a restart. The program quits from its tray and starts again; from its first
 # answer until the preferences screen shows the record, the window takes no other colour than
