@@ -65,7 +65,7 @@ export async function createService(opts: ServiceOptions = {}) {
   const webhooks = new WebhookDispatcher(db, fetcher, hub, webhookSecrets, settings.webhookRetry, opts.clock);
   const readLater = new ReadLater(db, fetcher, credentialBox(keys.integrationsKey), settings.readLaterBase);
   await readLater.sealPlainConfigs();
-  const refresher = new Refresher(db, fetcher, workers, hub, webhooks);
+  const refresher = new Refresher(db, fetcher, workers, hub, webhooks, { periodMinutes: settings.refreshMinutes });
 
   const translator = opts.translator ?? new Apertium();
   const translations = new Translator({ db, engine: translator, workers });

@@ -1077,6 +1077,27 @@ const migrations: Record<string, Migration> = {
       await db.schema.alterTable("items").dropColumn("enclosures").execute();
     },
   },
+  // Feed health: when a feed last worked, when it is next checked (later while it fails or the
+  // site asked for a pause), since when it fails; and on each subscription the address a feed
+  // moved away from, so its reader can be told.
+  "0038_feed_health": {
+    async up(db: Kysely<any>) {
+      for (const column of ["last_success_at", "next_check_at", "failing_since"]) {
+        await db.schema.alterTable("feeds").addColumn(column, "text").execute();
+      }
+      await db.schema.alterTable("subscriptions").addColumn("moved_from", "text").execute();
+      await db.schema.alterTable("subscriptions").addColumn("moved_at", "text").execute();
+      // A feed that fetched fine before counts as working since its last fetch.
+      await db.updateTable("feeds").set({ last_success_at: sql`last_fetched_at` }).where("error_count", "=", 0).execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.alterTable("subscriptions").dropColumn("moved_at").execute();
+      await db.schema.alterTable("subscriptions").dropColumn("moved_from").execute();
+      for (const column of ["failing_since", "next_check_at", "last_success_at"]) {
+        await db.schema.alterTable("feeds").dropColumn(column).execute();
+      }
+    },
+  },
 };
 
 /** The keys the service keeps stored secrets under; the migrations that convert old rows need them. */

@@ -22,6 +22,12 @@ export interface FeedRow {
   last_error: string | null;
   history_capped: number;
   created_at: string;
+  /** When a fetch last worked (a 304 counts). */
+  last_success_at: string | null;
+  /** When the refresher next fetches it; null means at its next run. */
+  next_check_at: string | null;
+  /** Since when every fetch failed; null while it works. */
+  failing_since: string | null;
 }
 
 export interface ItemRow {
@@ -79,6 +85,9 @@ export interface SubscriptionRow {
   playback_speed: number | null;
   newsletter_address: string | null;
   created_at: string;
+  /** The address the feed had before it moved for good (a 301 or 308), until the reader has seen it. */
+  moved_from: string | null;
+  moved_at: string | null;
 }
 
 /**

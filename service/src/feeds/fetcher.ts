@@ -12,6 +12,8 @@ export class FetchError extends Error {
   constructor(
     message: string,
     readonly status?: number,
+    /** The system's error code behind a failed connection (ECONNREFUSED, CERT_HAS_EXPIRED, …). */
+    readonly code?: string,
   ) {
     super(message);
   }
@@ -25,6 +27,13 @@ export interface FetchResult {
   bytes: Buffer;
   etag: string | null;
   lastModified: string | null;
+  /** `Retry-After` as sent (seconds or an HTTP date), for a site that asks to be left alone a while. */
+  retryAfter: string | null;
+  /**
+   * Where the address now lives for good: the last hop reached through permanent redirects (301,
+   * 308) only, from the first request on; null when the first answer was not such a redirect.
+   */
+  movedTo: string | null;
 }
 
 export interface FetchOptions {
@@ -92,7 +101,7 @@ function interfaceAddresses(read: typeof networkInterfaces): string[] {
 
 const MAX_BYTES = 5 * 1024 * 1024;
 const MAX_REDIRECTS = 5;
-const TIMEOUT_MS = 15000;
+export const TIMEOUT_MS = 15000;
 
 /** How host names become addresses, and which addresses may not be contacted. */
 export interface FetchNetwork {
@@ -143,6 +152,8 @@ export class FeedFetcher {
 
   async fetch(address: string, opts: FetchOptions = {}): Promise<FetchResult> {
     let url = parseHttpUrl(address);
+    let movedTo: string | null = null;
+    let permanentSoFar = true;
     for (let hop = 0; hop <= MAX_REDIRECTS; hop++) {
       const headers = new Headers({
         "user-agent": "TarvineService/0.1 (+feed refresher)",
@@ -156,6 +167,9 @@ export class FeedFetcher {
         await res.body?.cancel();
         if (!loc) throw new FetchError(`Redirect without location (status ${res.status})`, res.status);
         url = parseHttpUrl(URL.canParse(loc, url) ? new URL(loc, url).toString() : "");
+        // A temporary hop anywhere in the chain makes everything after it temporary too.
+        permanentSoFar &&= res.status === 301 || res.status === 308;
+        if (permanentSoFar) movedTo = url.toString();
         continue;
       }
       const bytes = res.status === 304 ? Buffer.alloc(0) : await readLimited(res);
@@ -167,6 +181,8 @@ export class FeedFetcher {
         bytes,
         etag: res.headers.get("etag"),
         lastModified: res.headers.get("last-modified"),
+        retryAfter: res.headers.get("retry-after"),
+        movedTo,
       };
     }
     throw new FetchError("TooManyRedirects");
@@ -198,10 +214,10 @@ export class FeedFetcher {
     try {
       return await requestOnce(url, headers, init, signal, pinned);
     } catch (err) {
-      if (signal.aborted) throw new FetchError("request timeout");
+      if (signal.aborted) throw new FetchError("request timeout", undefined, "ETIMEDOUT");
       if (err instanceof FetchError) throw err;
       const code = (err as { code?: string }).code;
-      throw new FetchError(code === "ECONNREFUSED" ? "connection refused" : `All connection attempts failed`);
+      throw new FetchError(code === "ECONNREFUSED" ? "connection refused" : `All connection attempts failed`, undefined, code);
     }
   }
 

@@ -44,6 +44,9 @@ export async function upsertFeed(db: DB, url: string, parsed: ParsedFeed, source
     last_error: null,
     history_capped: parsed.history_capped ? 1 : 0,
     created_at: nowIso(),
+    last_success_at: null,
+    next_check_at: null,
+    failing_since: null,
   };
   await db.insertInto("feeds").values(row).onConflict((oc) => oc.column("url").doNothing()).execute();
   return (await db.selectFrom("feeds").selectAll().where("url", "=", url).executeTakeFirstOrThrow()) as FeedRow;
@@ -234,6 +237,8 @@ export async function addSubscription(
     playback_speed: null,
     newsletter_address: null,
     created_at: nowIso(),
+    moved_from: null,
+    moved_at: null,
     ...extra,
   };
   await db.insertInto("subscriptions").values(sub).execute();
@@ -268,7 +273,7 @@ export async function storeFetchedFeed(
   const fresh = await insertNewItems(tx, feed, parsed.items);
   await tx
     .updateTable("feeds")
-    .set({ ...validators, last_fetched_at: nowIso(), error_count: 0, last_error: null })
+    .set({ ...validators, last_fetched_at: nowIso(), last_success_at: nowIso(), error_count: 0, last_error: null, failing_since: null })
     .where("id", "=", feed.id)
     .execute();
   const { subscription, created } = await addSubscription(tx, userId, feed, folderId);
@@ -300,5 +305,19 @@ export async function unsubscribe(db: DB, userId: string, subscriptionIds: strin
       )
       .execute();
     return subs.length;
+  });
+}
+
+/**
+ * Gives a feed the address it moved to and leaves each subscription a notice of the old one.
+ * Answers the subscriptions told, or null (and changes nothing) when the new address is already
+ * another stored feed.
+ */
+export async function moveFeed(db: DB, feed: FeedRow, to: string, at: string): Promise<{ subscriptions: Pick<SubscriptionRow, "id" | "user_id">[] } | null> {
+  return db.transaction().execute(async (tx) => {
+    if (await tx.selectFrom("feeds").select("id").where("url", "=", to).executeTakeFirst()) return null;
+    await tx.updateTable("feeds").set({ url: to }).where("id", "=", feed.id).execute();
+    await tx.updateTable("subscriptions").set({ moved_from: feed.url, moved_at: at }).where("feed_id", "=", feed.id).execute();
+    return { subscriptions: await tx.selectFrom("subscriptions").select(["id", "user_id"]).where("feed_id", "=", feed.id).execute() };
   });
 }

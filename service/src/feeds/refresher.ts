@@ -1,10 +1,13 @@
 import type { DB } from "../db/database.js";
 import type { FeedRow, ItemRow } from "../db/schema.js";
 import type { EventHub } from "../events/hub.js";
-import { nowIso } from "../lib/validate.js";
-import { FetchError, type FeedFetcher } from "./fetcher.js";
-import { storeItems, upsertFeed } from "./library.js";
-import { readFetchedFeed } from "./intake.js";
+import { systemClock, type Clock } from "../lib/clock.js";
+import { runKeyedLimited } from "../lib/keyed-limit.js";
+import { FetchError, type FeedFetcher, type FetchResult } from "./fetcher.js";
+import { NOT_A_FEED } from "./discovery.js";
+import { failureWords, notAFeedWords } from "./failure-words.js";
+import { moveFeed, storeItems, upsertFeed } from "./library.js";
+import { FeedReadError, readFetchedFeed } from "./intake.js";
 import { pruneFeed } from "./retention.js";
 import { errorText, logger } from "../lib/logger.js";
 import type { Workers } from "../workers/pool.js";
@@ -23,16 +26,66 @@ export interface RefreshSummary {
   failed: number;
 }
 
+/** How the refresher paces itself; the defaults are what the service runs with. */
+export interface RefresherOptions {
+  clock?: Clock;
+  /** Minutes between checks of a working feed; 0 checks it at every run. */
+  periodMinutes?: number;
+  /** Fetches at once in a run, and at once to any one host. */
+  concurrency?: number;
+  perHost?: number;
+}
+
+/** A failing feed waits at least this long before the next try, doubling up to a day. */
+const BACKOFF_BASE_MS = 15 * 60_000;
+const BACKOFF_MAX_MS = 24 * 60 * 60_000;
+/** The longest pause a site's Retry-After may ask for; anything longer is taken as this. */
+const RETRY_AFTER_MAX_MS = 7 * 24 * 60 * 60_000;
+
 /**
- * Fetches subscribed feeds on a schedule with conditional requests, stores new items for every
- * subscriber and tells connected clients what arrived. A failing feed keeps its error text and a
- * failure count; the next success clears them. Feeds that grew lose their oldest items beyond what
- * a feed keeps (feeds/retention.ts) after each run.
+ * The wait a `Retry-After` value asks for (whole seconds or an HTTP date), in milliseconds; null
+ * when it says nothing usable.
+ */
+export function retryAfterMs(value: string | null, now: number): number | null {
+  if (!value) return null;
+  const text = value.trim();
+  const ms = /^\d+$/.test(text) ? Number(text) * 1000 : Date.parse(text) - now;
+  return Number.isFinite(ms) ? Math.min(Math.max(ms, 0), RETRY_AFTER_MAX_MS) : null;
+}
+
+/** The wait before the next try of a feed that failed `failures` times in a row. */
+export function backoffMs(failures: number, periodMs: number): number {
+  const base = Math.max(periodMs, BACKOFF_BASE_MS);
+  return Math.min(base * 2 ** Math.max(0, Math.min(failures - 1, 20)), BACKOFF_MAX_MS);
+}
+
+/** A failed refresh with how long the site asked to be left alone, when it did. */
+class RefreshFailure extends Error {
+  constructor(
+    readonly cause: unknown,
+    readonly deferMs: number | null,
+  ) {
+    super(cause instanceof Error ? cause.message : String(cause));
+  }
+}
+
+/**
+ * Fetches subscribed feeds on a schedule and stores new items for every subscriber, politely: one
+ * fetch per address for all its subscribers, conditional requests (a 304 stores nothing and keeps
+ * the validators), a few fetches per host at a time, a failing feed tried again later and later,
+ * and a site's `Retry-After` on 429 and 503 obeyed. A feed that moved for good (301, 308) is
+ * fetched at its new address from then on and its subscribers are told. Each feed keeps when it
+ * last worked, why it last failed (in words a reader can act on), since when it fails and when it
+ * is next checked. Feeds that grew lose their oldest items beyond what a feed keeps
+ * (feeds/retention.ts) after each run.
  */
 export class Refresher {
   private timer: NodeJS.Timeout | null = null;
   private first: NodeJS.Timeout | null = null;
   private running: Promise<RefreshSummary> | null = null;
+  private readonly clock: Clock;
+  private readonly periodMs: number;
+  private readonly limits: { total: number; perKey: number };
 
   constructor(
     private readonly db: DB,
@@ -40,12 +93,18 @@ export class Refresher {
     private readonly workers: Workers,
     private readonly hub: EventHub,
     private readonly webhooks: NewItemListener | null = null,
-  ) {}
+    opts: RefresherOptions = {},
+  ) {
+    this.clock = opts.clock ?? systemClock;
+    this.periodMs = (opts.periodMinutes ?? 0) * 60_000;
+    this.limits = { total: opts.concurrency ?? 8, perKey: opts.perHost ?? 2 };
+  }
 
   start(minutes: number) {
     if (minutes <= 0 || this.timer) return;
-    const run = () => void this.refreshAll().catch((e) => logger.error({ err: e }, "refresh failed"));
-    this.timer = setInterval(run, minutes * 60_000);
+    const run = () => void this.refreshAll({ dueOnly: true }).catch((e) => logger.error({ err: e }, "refresh failed"));
+    // Each feed has its own next check (later while it fails); a run every minute fetches those due.
+    this.timer = setInterval(run, Math.min(minutes, 1) * 60_000);
     this.timer.unref();
     // Catch up soon after a start instead of waiting a whole period.
     this.first = setTimeout(run, 30_000);
@@ -64,37 +123,38 @@ export class Refresher {
     await this.running?.catch(() => undefined);
   }
 
-  /** Refreshes every feed that has a subscriber; concurrent calls share one run. */
-  refreshAll(): Promise<RefreshSummary> {
-    this.running ??= this.runAll().finally(() => {
+  /**
+   * Refreshes every feed that has a subscriber, or with `dueOnly` those whose next check has come
+   * (what the schedule runs); concurrent calls share one run.
+   */
+  refreshAll(opts: { dueOnly?: boolean } = {}): Promise<RefreshSummary> {
+    this.running ??= this.runAll(opts.dueOnly ?? false).finally(() => {
       this.running = null;
     });
     return this.running;
   }
 
-  private async runAll(): Promise<RefreshSummary> {
+  private async runAll(dueOnly: boolean): Promise<RefreshSummary> {
+    const now = new Date(this.clock.now()).toISOString();
     const feeds = (await this.db
       .selectFrom("feeds")
       .selectAll()
       .where("id", "in", this.db.selectFrom("subscriptions").select("feed_id"))
       .where("source_type", "!=", "newsletter")
+      .$if(dueOnly, (q) => q.where((eb) => eb.or([eb("next_check_at", "is", null), eb("next_check_at", "<=", now)])))
       .execute()) as FeedRow[];
     const summary: RefreshSummary = { feeds: feeds.length, newItems: 0, failed: 0 };
     const arrived: { feed: FeedRow; items: ItemRow[] }[] = [];
-    // A few at a time: enough to be quick, few enough not to hammer anyone.
-    const queue = [...feeds];
-    const worker = async () => {
-      for (let feed = queue.shift(); feed; feed = queue.shift()) {
-        try {
-          const items = await this.refreshFeed(feed);
-          if (items.length) arrived.push({ feed, items });
-          summary.newItems += items.length;
-        } catch {
-          summary.failed++;
-        }
+    // Enough at once to be quick; few enough per host not to hammer anyone.
+    await runKeyedLimited(feeds, (feed) => hostOf(feed.url), this.limits, async (feed) => {
+      try {
+        const items = await this.refreshFeed(feed);
+        if (items.length) arrived.push({ feed, items });
+        summary.newItems += items.length;
+      } catch {
+        summary.failed++;
       }
-    };
-    await Promise.all(Array.from({ length: 4 }, worker));
+    });
     await this.announce(arrived);
     for (const { feed } of arrived) {
       await pruneFeed(this.db, feed.id).catch((e) => logger.error(`pruning feed ${feed.id} failed: ${errorText(e)}`));
@@ -102,32 +162,91 @@ export class Refresher {
     return summary;
   }
 
-  /** Fetches one feed; answers the items that were new. Records the error state on failure. */
+  /** Fetches one feed; answers the items that were new. Records the feed's health either way. */
   async refreshFeed(feed: FeedRow): Promise<ItemRow[]> {
     try {
-      const res = await this.fetcher.fetch(feed.url, { etag: feed.etag, lastModified: feed.last_modified });
+      const res = await this.fetch(feed);
+      if (res.movedTo && res.movedTo !== feed.url) feed = await this.follow(feed, res.movedTo);
       if (res.status === 304) {
-        await this.db.updateTable("feeds").set({ last_fetched_at: nowIso(), error_count: 0, last_error: null }).where("id", "=", feed.id).execute();
+        // Nothing changed: the stored validators still describe what we have.
+        await this.succeeded(feed, {});
         return [];
       }
-      if (res.status >= 400) throw new FetchError(`status ${res.status}`, res.status);
-      const parsed = await readFetchedFeed({ db: this.db, workers: this.workers }, feed.url, res);
+      const parsed = await this.read(feed, res);
       const stored = await upsertFeed(this.db, feed.url, parsed);
       const items = await storeItems(this.db, stored, parsed.items);
-      await this.db
-        .updateTable("feeds")
-        .set({ etag: res.etag, last_modified: res.lastModified, last_fetched_at: nowIso(), error_count: 0, last_error: null })
-        .where("id", "=", feed.id)
-        .execute();
+      await this.succeeded(feed, { etag: res.etag, last_modified: res.lastModified });
       return items;
     } catch (err) {
+      const failure = err instanceof RefreshFailure ? err : new RefreshFailure(err, null);
+      const now = this.clock.now();
+      const wait = Math.max(backoffMs(feed.error_count + 1, this.periodMs), failure.deferMs ?? 0);
       await this.db
         .updateTable("feeds")
-        .set({ last_fetched_at: nowIso(), error_count: feed.error_count + 1, last_error: (err as Error).message })
+        .set({
+          last_fetched_at: new Date(now).toISOString(),
+          error_count: feed.error_count + 1,
+          last_error: failureWords(failure.cause),
+          failing_since: feed.failing_since ?? new Date(now).toISOString(),
+          next_check_at: new Date(now + wait).toISOString(),
+        })
         .where("id", "=", feed.id)
         .execute();
+      throw failure.cause;
+    }
+  }
+
+  /** The conditional request; an error status becomes a failure carrying the site's Retry-After. */
+  private async fetch(feed: FeedRow): Promise<FetchResult> {
+    const res = await this.fetcher.fetch(feed.url, { etag: feed.etag, lastModified: feed.last_modified });
+    if (res.status < 400) return res;
+    const defer = res.status === 429 || res.status === 503 ? retryAfterMs(res.retryAfter, this.clock.now()) : null;
+    throw new RefreshFailure(new FetchError(`status ${res.status}`, res.status), defer);
+  }
+
+  /** Parses what came back; a document that is no feed at all says what it was instead. */
+  private async read(feed: FeedRow, res: FetchResult) {
+    try {
+      return await readFetchedFeed({ db: this.db, workers: this.workers }, feed.url, res);
+    } catch (err) {
+      if (err instanceof Error && err.message.includes(NOT_A_FEED)) throw new FeedReadError(notAFeedWords(res.contentType, res.body));
       throw err;
     }
+  }
+
+  private async succeeded(feed: FeedRow, validators: { etag?: string | null; last_modified?: string | null }) {
+    const now = this.clock.now();
+    await this.db
+      .updateTable("feeds")
+      .set({
+        ...validators,
+        last_fetched_at: new Date(now).toISOString(),
+        last_success_at: new Date(now).toISOString(),
+        error_count: 0,
+        last_error: null,
+        failing_since: null,
+        next_check_at: this.periodMs > 0 ? new Date(now + this.periodMs).toISOString() : null,
+      })
+      .where("id", "=", feed.id)
+      .execute();
+  }
+
+  /**
+   * Takes the feed to the address it moved to for good and tells its subscribers (a notice on each
+   * subscription and a `feed_moved` event). When that address is already stored as another feed,
+   * the feed stays where it is: the redirect still leads there, and merging two feeds' items and
+   * their readers' state is not done here.
+   */
+  private async follow(feed: FeedRow, movedTo: string): Promise<FeedRow> {
+    const moved = await moveFeed(this.db, feed, movedTo, new Date(this.clock.now()).toISOString());
+    if (!moved) {
+      logger.warn(`feed ${feed.id} moved to ${movedTo}, which is stored as another feed; kept at its old address`);
+      return feed;
+    }
+    for (const sub of moved.subscriptions) {
+      this.hub.publish(sub.user_id, "feed_moved", { subscription_id: sub.id, from: feed.url, to: movedTo });
+    }
+    return { ...feed, url: movedTo };
   }
 
   /** One `new_articles` event per user, keyed by subscription, and a push for feeds with alerts on. */
@@ -160,4 +279,9 @@ export class Refresher {
     }
     for (const [userId, payload] of perUser) this.hub.publish(userId, "new_articles", payload);
   }
+}
+
+/** The host a feed is fetched from, the unit of the per-host limit. */
+function hostOf(url: string): string {
+  return URL.canParse(url) ? new URL(url).host : url;
 }

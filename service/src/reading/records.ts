@@ -22,8 +22,18 @@ export interface SubscriptionRecord {
   artist: string | null;
   avatar_url: string | null;
   description: string | null;
+  /** Why the last refresh failed, in words; null while the feed works. */
   last_error: string | null;
   error_count: number;
+  /** When a refresh last worked. */
+  last_success_at: string | null;
+  /** When the feed is next checked (later while it fails); null means at the next run. */
+  next_check_at: string | null;
+  /** Since when every refresh failed; null while it works. */
+  failing_since: string | null;
+  /** The address the feed had before it moved for good, and when it moved. */
+  moved_from: string | null;
+  moved_at: string | null;
   created_at: string;
 }
 
@@ -78,6 +88,11 @@ export function subscriptionQuery(db: DB, userId: string) {
       "f.description",
       "f.last_error",
       "f.error_count",
+      "f.last_success_at",
+      "f.next_check_at",
+      "f.failing_since",
+      "s.moved_from",
+      "s.moved_at",
     ]);
 }
 
@@ -105,6 +120,11 @@ export function toSubscription(r: SubRow, unread: Map<string, number>): Subscrip
     description: r.description,
     last_error: r.last_error,
     error_count: r.error_count,
+    last_success_at: r.last_success_at,
+    next_check_at: r.next_check_at,
+    failing_since: r.failing_since,
+    moved_from: r.moved_from,
+    moved_at: r.moved_at,
     created_at: r.created_at,
   };
 }
