@@ -88,11 +88,11 @@ describe("alert stream", () => {
     fixture.routes.delete("/flaky.xml");
     expect((await svc.refresher.refreshAll()).failed).toBeGreaterThanOrEqual(1);
     let s = await svc.json("GET", `/v1/subscriptions/${sub.body.subscription_id}`, { token: u.token });
-    expect(s.body).toMatchObject({ error_count: 1, last_error: "status 404" });
+    expect(s.body).toMatchObject({ error_count: 1, last_error: "The site answered 404 Not Found" });
     fixture.set("/flaky.xml", "text/html", "<html>not a feed</html>");
     await svc.refresher.refreshAll();
     s = await svc.json("GET", `/v1/subscriptions/${sub.body.subscription_id}`, { token: u.token });
-    expect(s.body).toMatchObject({ error_count: 2, last_error: expect.stringContaining("valid RSS/Atom") });
+    expect(s.body).toMatchObject({ error_count: 2, last_error: "Not a feed: the address returned a web page" });
     fixture.set("/flaky.xml", "application/rss+xml", rss("Flaky", [{ guid: "f1", title: "One", date: "2026-03-01T00:00:00Z" }]));
     await svc.refresher.refreshAll();
     s = await svc.json("GET", `/v1/subscriptions/${sub.body.subscription_id}`, { token: u.token });
