@@ -283,5 +283,5 @@ export class Refresher {
 
 /** The host a feed is fetched from, the unit of the per-host limit. */
 function hostOf(url: string): string {
-  return URL.canParse(url) ? new URL(url).host : url;
+  return URL.canParse(url) ? new URL(url).hostname : url;
 }
