@@ -227,6 +227,11 @@ describe("moved feeds", () => {
     const hits = server.hits(path);
     await refresher.refreshFeed(await feedById(feed.id));
     expect(server.hits(path)).toBe(moves ? hits : hits + 1);
+    if (!moves) return;
+    // The reader dismisses the notice; nothing else can be written there.
+    const patch = (moved_from: unknown) => svc.json("PATCH", `/v1/subscriptions/${subscriptionId}`, { token: user.token, body: { moved_from } });
+    expect((await patch("http://elsewhere.example/")).status).toBe(400);
+    expect((await patch(null)).body).toMatchObject({ moved_from: null, moved_at: null, feed_url: url });
   });
 
   it("takes only the permanent part of a chain that turns temporary", async () => {

@@ -2,7 +2,7 @@ import type { DB } from "../db/database.js";
 import type { SubscriptionRow } from "../db/schema.js";
 
 /** The columns of a subscription that its owner may change. */
-export type SubscriptionChange = Partial<Pick<SubscriptionRow, "folder_id" | "is_active" | "is_pinned" | "notify_on_new" | "title" | "playback_speed">>;
+export type SubscriptionChange = Partial<Pick<SubscriptionRow, "folder_id" | "is_active" | "is_pinned" | "notify_on_new" | "title" | "playback_speed" | "moved_from" | "moved_at">>;
 
 /** Changes those of the subscriptions that are the user's; answers how many were. */
 export async function updateSubscriptions(db: DB, userId: string, ids: string[], set: SubscriptionChange): Promise<number> {

@@ -19,6 +19,8 @@ export interface SubscriptionFlags {
 export interface SubscriptionPatch extends SubscriptionFlags {
   title?: string;
   playback_speed?: number | null;
+  /** null dismisses the notice that the feed moved. */
+  moved_from?: null;
 }
 
 function toColumns(p: SubscriptionPatch): SubscriptionChange {
@@ -29,6 +31,7 @@ function toColumns(p: SubscriptionPatch): SubscriptionChange {
   if (p.notify_on_new !== undefined) set.notify_on_new = p.notify_on_new ? 1 : 0;
   if (p.title !== undefined) set.title = p.title;
   if (p.playback_speed !== undefined) set.playback_speed = p.playback_speed;
+  if (p.moved_from === null) Object.assign(set, { moved_from: null, moved_at: null });
   return set;
 }
 

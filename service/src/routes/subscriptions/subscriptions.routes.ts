@@ -23,6 +23,8 @@ const SubscriptionPatch = z
       .refine((v) => SPEEDS.includes(v), "unsupported speed")
       .nullable()
       .optional(),
+    // The reader has seen that the feed moved: only clearing the notice is possible.
+    moved_from: z.null().optional(),
   })
   .strict();
 
