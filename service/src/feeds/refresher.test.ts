@@ -255,3 +255,28 @@ describe("moved feeds", () => {
     }
   });
 });
+
+describe("the subscriptions table", () => {
+  it("lists failing feeds first and filters them", async () => {
+    const user = await quickUser(svc);
+    const follow = async (title: string, failing: boolean) => {
+      const path = `/table-${++paths}.xml`;
+      server.routes.set(path, plainFeed(title));
+      const added = await svc.json("POST", "/v1/discovery", { token: user.token, body: { url: `${server.origin}${path}` } });
+      if (failing) {
+        server.routes.delete(path);
+        await expect(refresher.refreshFeed(await feedAt(`${server.origin}${path}`))).rejects.toThrow();
+      }
+      return added.body.subscription_id as string;
+    };
+    await follow("Alpha", false);
+    await follow("Zulu", true);
+    await follow("Bravo", false);
+    await follow("Yankee", true);
+    const titles = async (query: string) =>
+      ((await svc.json("GET", `/v1/${query}`, { token: user.token })).body.data as { title: string }[]).map((s) => s.title);
+    expect(await titles("subscriptions?all=true&limit=15&offset=0&source_type=feed")).toEqual(["Yankee", "Zulu", "Alpha", "Bravo"]);
+    expect(await titles("subscriptions?all=true&limit=15&offset=0&source_type=feed&failing=true")).toEqual(["Yankee", "Zulu"]);
+    expect(await titles("search/feeds?q=u&limit=15&offset=0&source_type=feed&failing=true")).toEqual(["Zulu"]);
+  });
+});

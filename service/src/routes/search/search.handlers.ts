@@ -52,8 +52,8 @@ export function searchHandlers({ db }: Services) {
       return { ...res, has_more: res.pagination.has_more };
     },
 
-    feeds: (userId: string, q: string, sourceType: string | undefined, limit: number, offset: number) =>
-      subscriptionTable(db, userId, { q, sourceType, limit, offset }),
+    feeds: (userId: string, q: string, sourceType: string | undefined, limit: number, offset: number, failing?: boolean) =>
+      subscriptionTable(db, userId, { q, sourceType, failing, limit, offset }),
 
     folders: async (userId: string, q: string, limit: number, offset: number) => pageOfList(await folders(userId, q), limit, offset),
 

@@ -1,7 +1,7 @@
 import { Hono } from "hono";
 import { z } from "zod";
 import type { AppEnv, Services } from "../../lib/context.js";
-import { limitParam, offsetParam, queryOf } from "../../lib/validate.js";
+import { limitParam, offsetParam, queryBool, queryOf } from "../../lib/validate.js";
 import { searchHandlers } from "./search.handlers.js";
 
 // Control characters mean nothing in a search, and PostgreSQL refuses a NUL in any text it is sent.
@@ -29,8 +29,8 @@ export function searchRoutes(services: Services) {
   });
 
   app.get("/feeds", async (c) => {
-    const q = queryOf(c, Q.extend({ source_type: z.enum(["feed", "podcast", "newsletter", "web", "social"]).optional() }));
-    return c.json(await search.feeds(c.get("userId"), q.q, q.source_type, q.limit, q.offset));
+    const q = queryOf(c, Q.extend({ source_type: z.enum(["feed", "podcast", "newsletter", "web", "social"]).optional(), failing: queryBool.optional() }));
+    return c.json(await search.feeds(c.get("userId"), q.q, q.source_type, q.limit, q.offset, q.failing));
   });
 
   app.get("/folders", async (c) => {

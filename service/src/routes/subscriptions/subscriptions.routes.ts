@@ -36,6 +36,7 @@ const ListParams = z.object({
   limit: limitParam(50, 1000),
   offset: offsetParam,
   source_type: z.enum(["feed", "podcast", "newsletter", "web", "social"]).optional(),
+  failing: queryBool.optional(),
 });
 
 export function subscriptionRoutes(services: Services) {
@@ -44,7 +45,7 @@ export function subscriptionRoutes(services: Services) {
 
   app.get("/", async (c) => {
     const q = queryOf(c, ListParams);
-    return c.json(await subscriptions.table(c.get("userId"), { sourceType: q.source_type, limit: q.limit, offset: q.offset }));
+    return c.json(await subscriptions.table(c.get("userId"), { sourceType: q.source_type, failing: q.failing, limit: q.limit, offset: q.offset }));
   });
 
   app.get("/check", async (c) => c.json(await subscriptions.kinds(c.get("userId"))));
