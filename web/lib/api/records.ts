@@ -27,6 +27,19 @@ export interface Subscription {
   history_capped?: boolean;
   artist?: string | null;
   avatar_url?: string | null;
+  /** Why the last refresh failed, in words for the reader; null while the feed works. */
+  last_error?: string | null;
+  /** Failed refreshes in a row. */
+  error_count?: number;
+  /** When a refresh last worked. */
+  last_success_at?: string | null;
+  /** Since when every refresh failed; null while the feed works. */
+  failing_since?: string | null;
+  /** When the service next checks the feed; null means at its next run. */
+  next_check_at?: string | null;
+  /** The address the feed had before it moved for good, until the reader dismisses the notice. */
+  moved_from?: string | null;
+  moved_at?: string | null;
 }
 
 export interface Folder {
