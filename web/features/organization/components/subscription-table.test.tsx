@@ -56,7 +56,8 @@ function fakeService(
       if (method === "GET" && path === "/subscriptions") {
         const limit = Number(url.searchParams.get("limit"));
         const offset = Number(url.searchParams.get("offset"));
-        return reply(200, { data: rows.slice(offset, offset + limit), pagination: { total: rows.length } });
+        const listed = url.searchParams.get("failing") === "true" ? rows.filter((r) => (r.error_count ?? 0) > 0) : rows;
+        return reply(200, { data: listed.slice(offset, offset + limit), pagination: { total: listed.length } });
       }
       if (method === "DELETE" && path.startsWith("/subscriptions/")) {
         rows = rows.filter((row) => `/subscriptions/${row.id}` !== path);
@@ -192,5 +193,32 @@ describe("paging", () => {
     expect(toast.success).toHaveBeenCalledWith("Feed unsubscribed");
     const pagesAsked = service.sent.filter((s) => s.method === "GET").map((s) => s.query.get("offset"));
     expect(pagesAsked.at(-1)).toBe("0");
+  });
+});
+
+describe("the feeds table's failing feeds", () => {
+  const failing = feed(2, {
+    error_count: 3,
+    last_error: "The site answered 404 Not Found",
+    failing_since: new Date(Date.now() - 3 * 60 * 60 * 1000).toISOString(),
+    next_check_at: new Date(Date.now() + 2 * 60 * 60 * 1000 + 60_000).toISOString(),
+  });
+  const library = [failing, feed(1), feed(3)];
+
+  it("shows why a feed fails and when it is checked next, and filters the failing ones", async () => {
+    const service = fakeService(library);
+    renderTable();
+    await screen.findByText("Feed 01");
+    expect(within(row("Feed 02")).getByText("The site answered 404 Not Found")).toBeTruthy();
+    expect(within(row("Feed 02")).getByText("Next check in 2 h")).toBeTruthy();
+    expect(within(row("Feed 01")).queryByText(/Next check/)).toBeNull();
+
+    const filter = screen.getByRole("button", { name: "Failing" });
+    expect(filter.getAttribute("aria-pressed")).toBe("false");
+    fireEvent.click(filter);
+    await waitFor(() => expect(screen.queryByText("Feed 01")).toBeNull());
+    expect(screen.getByText("Feed 02")).toBeTruthy();
+    expect(filter.getAttribute("aria-pressed")).toBe("true");
+    expect(service.sent.at(-1)!.query.get("failing")).toBe("true");
   });
 });

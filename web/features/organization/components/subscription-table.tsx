@@ -6,7 +6,7 @@
 
 import { useState } from "react";
 import { clsx } from "clsx";
-import { Plus } from "lucide-react";
+import { AlertTriangle, Plus } from "lucide-react";
 import { ActionMenu, type ActionMenuEntry } from "@/components/ui/action-menu";
 import { AppLink } from "@/components/ui/app-link";
 import { Button, buttonClass } from "@/components/ui/button";
@@ -15,12 +15,14 @@ import { ConfirmDialog } from "@/components/ui/confirm-dialog";
 import { FeedIcon } from "@/components/ui/feed-icon";
 import type { Subscription } from "@/lib/api/records";
 import { formatCount } from "@/lib/format-count";
+import { isFailing, nextCheckText } from "@/lib/feed-health";
 import { useSubscriptionStore } from "@/lib/stores/subscriptions";
 import * as actions from "../api/subscriptions";
 import { useTablePage } from "../api/lists";
 import { useTableState } from "../hooks/use-table-state";
 import {
   SUBSCRIPTION_TABLES,
+  canFail,
   lowerNoun,
   pageRequest,
   subscriptionBulkActions,
@@ -64,9 +66,15 @@ export function SubscriptionTableView({ kind }: { kind: SubscriptionKind }) {
   const state = useTableState(table.pageSize);
   const folders = useSubscriptionStore((s) => s.folders);
   const [open, setOpen] = useState<Open>(null);
+  const [failingOnly, setFailingOnly] = useState(false);
   const close = () => setOpen(null);
 
-  const request = pageRequest(subscriptionEndpoints(table), state.page, table.pageSize, state.settledSearch);
+  const request = pageRequest(
+    subscriptionEndpoints(table, { failing: failingOnly }),
+    state.page,
+    table.pageSize,
+    state.settledSearch,
+  );
   const { data, isLoading, error } = useTablePage<Subscription>(request);
   const rows = data?.data ?? [];
   if (data) state.followTotal(data.pagination?.total);
@@ -151,14 +159,22 @@ export function SubscriptionTableView({ kind }: { kind: SubscriptionKind }) {
       id: "status",
       header: "Status",
       cell: (row) => (
-        <span
-          className={clsx(
-            "rounded-full px-2 py-0.5 text-xs font-medium",
-            row.is_active === false ? "bg-surface text-muted" : "bg-accent/12 text-accent",
+        <div className="flex min-w-0 flex-col items-start gap-1">
+          <span
+            className={clsx(
+              "rounded-full px-2 py-0.5 text-xs font-medium",
+              row.is_active === false ? "bg-surface text-muted" : "bg-accent/12 text-accent",
+            )}
+          >
+            {row.is_active === false ? "Muted" : "Active"}
+          </span>
+          {isFailing(row) && <FailingNote row={row} />}
+          {row.moved_from && (
+            <span className="text-xs text-muted" title={row.moved_from}>
+              Moved to a new address
+            </span>
           )}
-        >
-          {row.is_active === false ? "Muted" : "Active"}
-        </span>
+        </div>
       ),
     },
     {
@@ -201,6 +217,19 @@ export function SubscriptionTableView({ kind }: { kind: SubscriptionKind }) {
               .map((a) => ({ id: a, label: BULK_LABELS[a], onSelect: () => runBulk(a) }))}
             danger={{ id: "unsubscribe", label: "Unsubscribe", onSelect: () => runBulk("unsubscribe") }}
           />
+          {canFail(table) && (
+            <Button
+              variant={failingOnly ? "primary" : "secondary"}
+              aria-pressed={failingOnly}
+              onClick={() => {
+                setFailingOnly((on) => !on);
+                state.goTo(1);
+              }}
+            >
+              <AlertTriangle className="size-4" aria-hidden />
+              Failing
+            </Button>
+          )}
           {addSource}
         </>
       }
@@ -262,5 +291,15 @@ export function SubscriptionTableView({ kind }: { kind: SubscriptionKind }) {
       )}
       <NewNewsletterDialog open={open?.kind === "new-newsletter"} onOpenChange={(next) => !next && close()} />
     </TableFrame>
+  );
+}
+
+/** Why a feed fails, in the service's words, and when it is tried again. */
+function FailingNote({ row }: { row: Subscription }) {
+  return (
+    <span className="flex min-w-0 flex-col text-xs">
+      <span className="font-medium text-danger">{row.last_error ?? "The last refresh failed"}</span>
+      <span className="text-muted">{nextCheckText(row.next_check_at, Date.now())}</span>
+    </span>
   );
 }

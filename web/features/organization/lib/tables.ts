@@ -84,13 +84,23 @@ export function pageRequest(
   return { path: endpoints.list.path, query: { ...endpoints.list.query, limit: pageSize, offset } };
 }
 
-/** Where a subscription table's pages come from. */
-export function subscriptionEndpoints(table: Pick<SubscriptionTable, "sourceType">): TableEndpoints {
+/**
+ * Where a subscription table's pages come from; with `failing`, only the feeds
+ * whose last refresh failed. The service lists failing feeds first either way.
+ */
+export function subscriptionEndpoints(
+  table: Pick<SubscriptionTable, "sourceType">,
+  filter: { failing?: boolean } = {},
+): TableEndpoints {
+  const failing = filter.failing ? { failing: true } : {};
   return {
-    list: { path: "/subscriptions", query: { all: true, source_type: table.sourceType } },
-    search: { path: "/search/feeds", query: { source_type: table.sourceType } },
+    list: { path: "/subscriptions", query: { all: true, source_type: table.sourceType, ...failing } },
+    search: { path: "/search/feeds", query: { source_type: table.sourceType, ...failing } },
   };
 }
+
+/** Newsletters arrive by e-mail: nothing is fetched, so nothing can fail. */
+export const canFail = (table: Pick<SubscriptionTable, "sourceType">) => table.sourceType !== "newsletter";
 
 export type SubscriptionBulkAction =
   "move" | "mute" | "unmute" | "pin" | "unpin" | "alerts-on" | "alerts-off" | "unsubscribe";
