@@ -8,6 +8,7 @@ import { ChevronRight, FolderPlus } from "lucide-react";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { AddSourceLink } from "@/components/frame/add-source-link";
 import { FeedIcon } from "@/components/ui/feed-icon";
+import { FailingMark } from "./failing-mark";
 import { useSession } from "@/lib/auth/session";
 import { usePreferences } from "@/lib/api/preferences";
 import { reloadSidebar } from "@/lib/api/sidebar";
@@ -258,6 +259,7 @@ const FeedRow = memo(function FeedRow({
         >
           <FeedIcon feed={feed} size={16} className={clsx(muted && "grayscale")} />
           <span className="min-w-0 flex-1 truncate">{feed.title}</span>
+          <FailingMark feed={feed} />
           <UnreadCount count={feed.unread_count} />
         </Link>
         <RowMenu
