@@ -9,10 +9,30 @@ describe("feed health", () => {
   it.each([
     ["working", { error_count: 0, last_error: null, failing_since: null }, false, false],
     ["an old record without the fields", {}, false, false],
-    ["failing for an hour", { error_count: 2, last_error: "The site answered 404 Not Found", failing_since: ago(HOUR) }, true, false],
-    ["failing for just under a day", { error_count: 5, last_error: "Timed out after 15 s", failing_since: ago(24 * HOUR - 1) }, true, false],
-    ["failing for a day", { error_count: 6, last_error: "Certificate expired", failing_since: ago(24 * HOUR) }, true, true],
-    ["failing without a start time", { error_count: 6, last_error: "Certificate expired", failing_since: null }, true, false],
+    [
+      "failing for an hour",
+      { error_count: 2, last_error: "The site answered 404 Not Found", failing_since: ago(HOUR) },
+      true,
+      false,
+    ],
+    [
+      "failing for just under a day",
+      { error_count: 5, last_error: "Timed out after 15 s", failing_since: ago(24 * HOUR - 1) },
+      true,
+      false,
+    ],
+    [
+      "failing for a day",
+      { error_count: 6, last_error: "Certificate expired", failing_since: ago(24 * HOUR) },
+      true,
+      true,
+    ],
+    [
+      "failing without a start time",
+      { error_count: 6, last_error: "Certificate expired", failing_since: null },
+      true,
+      false,
+    ],
     ["failing since a garbled time", { error_count: 6, last_error: "x", failing_since: "yesterday" }, true, false],
   ])("%s", (_name, sub, failing, marked) => {
     expect(isFailing(sub)).toBe(failing);

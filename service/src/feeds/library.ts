@@ -313,11 +313,11 @@ export async function unsubscribe(db: DB, userId: string, subscriptionIds: strin
  * Answers the subscriptions told, or null (and changes nothing) when the new address is already
  * another stored feed.
  */
-export async function moveFeed(db: DB, feed: FeedRow, to: string, at: string): Promise<{ subscriptions: Pick<SubscriptionRow, "id" | "user_id">[] } | null> {
+export async function moveFeed(db: DB, feed: FeedRow, to: string, at: string): Promise<{ subscriptions: Pick<SubscriptionRow, "id" | "user_id" | "title">[] } | null> {
   return db.transaction().execute(async (tx) => {
     if (await tx.selectFrom("feeds").select("id").where("url", "=", to).executeTakeFirst()) return null;
     await tx.updateTable("feeds").set({ url: to }).where("id", "=", feed.id).execute();
     await tx.updateTable("subscriptions").set({ moved_from: feed.url, moved_at: at }).where("feed_id", "=", feed.id).execute();
-    return { subscriptions: await tx.selectFrom("subscriptions").select(["id", "user_id"]).where("feed_id", "=", feed.id).execute() };
+    return { subscriptions: await tx.selectFrom("subscriptions").select(["id", "user_id", "title"]).where("feed_id", "=", feed.id).execute() };
   });
 }

@@ -221,7 +221,7 @@ describe("moved feeds", () => {
     const sub = await svc.json("GET", `/v1/subscriptions/${subscriptionId}`, { token: user.token });
     expect(sub.body).toMatchObject({ feed_url: url, moved_from: moves ? feed.url : null });
     expect(events.filter((e) => e.name === "feed_moved")).toEqual(
-      moves ? [{ name: "feed_moved", payload: { subscription_id: subscriptionId, from: feed.url, to: url } }] : [],
+      moves ? [{ name: "feed_moved", payload: { subscription_id: subscriptionId, title: "Feed", from: feed.url, to: url } }] : [],
     );
     // The next refresh goes straight to where the feed lives now.
     const hits = server.hits(path);

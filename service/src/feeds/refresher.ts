@@ -244,7 +244,7 @@ export class Refresher {
       return feed;
     }
     for (const sub of moved.subscriptions) {
-      this.hub.publish(sub.user_id, "feed_moved", { subscription_id: sub.id, from: feed.url, to: movedTo });
+      this.hub.publish(sub.user_id, "feed_moved", { subscription_id: sub.id, title: sub.title ?? feed.title, from: feed.url, to: movedTo });
     }
     return { ...feed, url: movedTo };
   }

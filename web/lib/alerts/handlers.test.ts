@@ -19,6 +19,7 @@ function recorder() {
     "/folders?limit=50",
     "$inf$/items?item_type=episode&subscription_ids=s1",
     "/subscriptionsettings",
+    "/subscriptions?all=true&limit=15&offset=0&source_type=feed",
   ];
   const ctx: AlertContext = {
     toast: {
@@ -68,6 +69,15 @@ describe("processAlertBatch", () => {
       ["info:Already subscribed to Blog", "sidebar"],
     ],
     ["discovery_no_feeds", {}, ["error:No feeds found at this URL"]],
+    [
+      "feed_moved",
+      { subscription_id: "s1", title: "Blog", from: "http://old.example/rss", to: "https://new.example/rss" },
+      [
+        "info:Blog moved to https://new.example/rss. It is followed at its new address.",
+        "sidebar",
+        "refetch:/subscriptions?all=true&limit=15&offset=0&source_type=feed",
+      ],
+    ],
     ["discovery_subscription_failed", { message: "Timed out" }, ["error:Timed out"]],
     [
       "opml_export_complete",

@@ -142,6 +142,16 @@ export const ALERT_HANDLERS: Record<string, Handler> = {
     libraryChanged(ctx);
     ctx.revalidate(isImportList);
   },
+  feed_moved(payload, ctx) {
+    // The service already follows the new address; the reader is told once,
+    // and the subscription keeps a notice until it is dismissed.
+    const to = str(payload.to);
+    ctx.toast.info(
+      `${str(payload.title) ?? "A feed"} moved${to ? ` to ${to}` : ""}. It is followed at its new address.`,
+    );
+    ctx.reloadSidebar();
+    ctx.revalidate((key) => key.startsWith("/subscriptions?") || key.startsWith("/search/feeds?"));
+  },
   queue_updated(_payload, ctx) {
     ctx.revalidate((key) => key === "/playback-queue");
   },

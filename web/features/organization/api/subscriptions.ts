@@ -11,7 +11,9 @@ import { errorText, runOptimistic, type Undo } from "@/lib/optimistic";
 import { snapshotSubscriptions, useSubscriptionStore } from "@/lib/stores/subscriptions";
 import { BULK_FIELDS, lowerNoun, type SubscriptionBulkAction, type SubscriptionTable } from "../lib/tables";
 
-type Flags = Partial<Pick<Subscription, "is_active" | "is_pinned" | "notify_on_new" | "folder_id" | "title">>;
+type Flags = Partial<
+  Pick<Subscription, "is_active" | "is_pinned" | "notify_on_new" | "folder_id" | "title" | "moved_from">
+>;
 
 const store = () => useSubscriptionStore.getState();
 const path = (id: string) => `/subscriptions/${encodeURIComponent(id)}`;
@@ -49,6 +51,11 @@ export function toggleMute(table: SubscriptionTable, subscription: Subscription)
     `${table.noun} ${muting ? "muted" : "unmuted"}`,
     `Failed to update ${lowerNoun(table)} status`,
   );
+}
+
+/** The reader has seen that the feed moved: the notice goes. */
+export function dismissMoved(table: SubscriptionTable, subscription: Subscription) {
+  return patchOne(subscription, { moved_from: null }, "Notice dismissed", `Failed to update ${lowerNoun(table)}`);
 }
 
 export function togglePin(table: SubscriptionTable, subscription: Subscription) {

@@ -69,6 +69,15 @@ function fakeService(
         return reply(200, { message: `Unsubscribed from ${ids.size} feeds` });
       }
       if (method === "PATCH" && path === "/subscriptions") return reply(200, { message: "updated" });
+      if (method === "PATCH" && path.startsWith("/subscriptions/")) {
+        rows = rows.map((row) =>
+          `/subscriptions/${row.id}` === path ? { ...row, ...(body as object), moved_at: null } : row,
+        );
+        return reply(
+          200,
+          rows.find((row) => `/subscriptions/${row.id}` === path),
+        );
+      }
       return reply(404, { message: `no route ${method} ${path}` });
     }),
   );
@@ -171,6 +180,55 @@ describe("the feeds table's bulk actions", () => {
   });
 });
 
+describe("the feeds table's failing feeds", () => {
+  const failing = feed(2, {
+    error_count: 3,
+    last_error: "The site answered 404 Not Found",
+    failing_since: new Date(Date.now() - 3 * 60 * 60 * 1000).toISOString(),
+    next_check_at: new Date(Date.now() + 2 * 60 * 60 * 1000 + 60_000).toISOString(),
+  });
+  const library = [failing, feed(1), feed(3)];
+
+  it("shows why a feed fails and when it is checked next, and filters the failing ones", async () => {
+    const service = fakeService(library);
+    renderTable();
+    await screen.findByText("Feed 01", {}, { timeout: 10_000 });
+    expect(within(row("Feed 02")).getByText("The site answered 404 Not Found")).toBeTruthy();
+    expect(within(row("Feed 02")).getByText("Next check in 2 h")).toBeTruthy();
+    expect(within(row("Feed 01")).queryByText(/Next check/)).toBeNull();
+
+    const filter = screen.getByRole("button", { name: "Failing" });
+    expect(filter.getAttribute("aria-pressed")).toBe("false");
+    fireEvent.click(filter);
+    await waitFor(() => expect(screen.queryByText("Feed 01")).toBeNull(), { timeout: 10_000 });
+    expect(screen.getByText("Feed 02")).toBeTruthy();
+    expect(filter.getAttribute("aria-pressed")).toBe("true");
+    expect(service.sent.at(-1)!.query.get("failing")).toBe("true");
+  });
+});
+
+describe("the feeds table's moved feeds", () => {
+  it("notes a feed that moved until the reader dismisses it", async () => {
+    const moved = feed(1, { moved_from: "http://old.example/rss", moved_at: "2026-03-01T00:00:00Z" });
+    const service = fakeService([moved, feed(2)]);
+    renderTable();
+    await screen.findByText("Feed 01", {}, { timeout: 10_000 });
+    expect(within(row("Feed 01")).getByText("Moved to a new address").getAttribute("title")).toBe(
+      "Was http://old.example/rss",
+    );
+    expect(within(row("Feed 02")).queryByText("Moved to a new address")).toBeNull();
+
+    const menu = await openMenu("Actions for Feed 01");
+    fireEvent.click(within(menu).getByRole("menuitem", { name: "Dismiss move notice" }));
+    await waitFor(() => expect(within(row("Feed 01")).queryByText("Moved to a new address")).toBeNull(), {
+      timeout: 10_000,
+    });
+    expect(service.writes()).toEqual([
+      expect.objectContaining({ method: "PATCH", path: "/subscriptions/s1", body: { moved_from: null } }),
+    ]);
+  });
+});
+
 describe("paging", () => {
   it("moves to the page before when the only row of the last page is unsubscribed", async () => {
     const library = Array.from({ length: 16 }, (_, i) => feed(i + 1));
@@ -193,32 +251,5 @@ describe("paging", () => {
     expect(toast.success).toHaveBeenCalledWith("Feed unsubscribed");
     const pagesAsked = service.sent.filter((s) => s.method === "GET").map((s) => s.query.get("offset"));
     expect(pagesAsked.at(-1)).toBe("0");
-  });
-});
-
-describe("the feeds table's failing feeds", () => {
-  const failing = feed(2, {
-    error_count: 3,
-    last_error: "The site answered 404 Not Found",
-    failing_since: new Date(Date.now() - 3 * 60 * 60 * 1000).toISOString(),
-    next_check_at: new Date(Date.now() + 2 * 60 * 60 * 1000 + 60_000).toISOString(),
-  });
-  const library = [failing, feed(1), feed(3)];
-
-  it("shows why a feed fails and when it is checked next, and filters the failing ones", async () => {
-    const service = fakeService(library);
-    renderTable();
-    await screen.findByText("Feed 01");
-    expect(within(row("Feed 02")).getByText("The site answered 404 Not Found")).toBeTruthy();
-    expect(within(row("Feed 02")).getByText("Next check in 2 h")).toBeTruthy();
-    expect(within(row("Feed 01")).queryByText(/Next check/)).toBeNull();
-
-    const filter = screen.getByRole("button", { name: "Failing" });
-    expect(filter.getAttribute("aria-pressed")).toBe("false");
-    fireEvent.click(filter);
-    await waitFor(() => expect(screen.queryByText("Feed 01")).toBeNull());
-    expect(screen.getByText("Feed 02")).toBeTruthy();
-    expect(filter.getAttribute("aria-pressed")).toBe("true");
-    expect(service.sent.at(-1)!.query.get("failing")).toBe("true");
   });
 });

@@ -99,6 +99,9 @@ export function SubscriptionTableView({ kind }: { kind: SubscriptionKind }) {
       ...(row.newsletter_address
         ? [{ id: "copy", label: "Copy email address", onSelect: () => void copyAddress(row.newsletter_address!) }]
         : []),
+      ...(row.moved_from
+        ? [{ id: "dismiss-moved", label: "Dismiss move notice", onSelect: () => void actions.dismissMoved(table, row) }]
+        : []),
     ],
     [
       {
@@ -170,7 +173,7 @@ export function SubscriptionTableView({ kind }: { kind: SubscriptionKind }) {
           </span>
           {isFailing(row) && <FailingNote row={row} />}
           {row.moved_from && (
-            <span className="text-xs text-muted" title={row.moved_from}>
+            <span className="text-xs text-muted" title={`Was ${row.moved_from}`}>
               Moved to a new address
             </span>
           )}

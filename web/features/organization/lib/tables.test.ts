@@ -36,7 +36,9 @@ describe("pageRequest", () => {
     ["", { path: "/subscriptions", query: { all: true, source_type: "feed", failing: true, limit: 15, offset: 0 } }],
     ["tech", { path: "/search/feeds", query: { q: "tech", limit: 15, offset: 0, source_type: "feed", failing: true } }],
   ])("asks for failing feeds only, searching %j", (search, expected) => {
-    expect(pageRequest(subscriptionEndpoints({ sourceType: "feed" }, { failing: true }), 1, 15, search)).toEqual(expected);
+    expect(pageRequest(subscriptionEndpoints({ sourceType: "feed" }, { failing: true }), 1, 15, search)).toEqual(
+      expected,
+    );
   });
 });
 

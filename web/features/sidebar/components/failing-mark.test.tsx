@@ -5,7 +5,12 @@ import type { Subscription } from "@/lib/api/records";
 import { FailingMark } from "./failing-mark";
 
 const HOUR = 60 * 60 * 1000;
-const feed = (changes: Partial<Subscription>): Subscription => ({ id: "s1", title: "Feed", unread_count: 0, ...changes });
+const feed = (changes: Partial<Subscription>): Subscription => ({
+  id: "s1",
+  title: "Feed",
+  unread_count: 0,
+  ...changes,
+});
 const failingFor = (ms: number): Partial<Subscription> => ({
   error_count: 4,
   last_error: "Certificate expired",
