@@ -273,7 +273,7 @@ export async function storeFetchedFeed(
   const fresh = await insertNewItems(tx, feed, parsed.items);
   await tx
     .updateTable("feeds")
-    .set({ ...validators, last_fetched_at: nowIso(), last_success_at: nowIso(), error_count: 0, last_error: null, failing_since: null })
+    .set({ ...validators, last_fetched_at: nowIso(), last_success_at: nowIso(), error_count: 0, last_error: null, failing_since: null, next_check_at: null })
     .where("id", "=", feed.id)
     .execute();
   const { subscription, created } = await addSubscription(tx, userId, feed, folderId);
