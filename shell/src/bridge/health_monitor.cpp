@@ -6,6 +6,7 @@
 #include "tarvine/http/curl_handles.hpp"
 #include "tarvine/http/presets.hpp"
 #include "tarvine/http/response_head.hpp"
+#include "tarvine/util/running_flag.hpp"
 
 namespace tarvine {
 
@@ -26,18 +27,6 @@ size_t on_probe_header(char* data, size_t size, size_t count, void* user) {
 size_t on_probe_body(char*, size_t, size_t, void*) {
     return 0;
 }
-
-// Clears the running flag however the monitor ends.
-class RunningFlag {
-  public:
-    explicit RunningFlag(std::atomic<bool>& flag) : m_flag(flag) {}
-    ~RunningFlag() { m_flag.store(false); }
-    RunningFlag(const RunningFlag&) = delete;
-    RunningFlag& operator=(const RunningFlag&) = delete;
-
-  private:
-    std::atomic<bool>& m_flag;
-};
 
 }  // namespace
 

@@ -1,22 +1,8 @@
 #include "tarvine/offline/replay.hpp"
 
+#include "tarvine/util/running_flag.hpp"
+
 namespace tarvine {
-
-namespace {
-
-// Clears the running flag however the replay ends.
-class RunningFlag {
-  public:
-    explicit RunningFlag(std::atomic<bool>& flag) : m_flag(flag) {}
-    ~RunningFlag() { m_flag.store(false); }
-    RunningFlag(const RunningFlag&) = delete;
-    RunningFlag& operator=(const RunningFlag&) = delete;
-
-  private:
-    std::atomic<bool>& m_flag;
-};
-
-}  // namespace
 
 Result<ReplayReport> replay_changes(OfflineStore& store, const std::string& account,
                                     const std::function<ReplayAnswer(const QueuedChange&)>& send) {

@@ -5,7 +5,7 @@
 // back and reports the outcome with the event "offline-changes".
 
 import { toast } from "@/lib/toast";
-import { isInShell, listen, type Unlisten } from "../shell/bridge";
+import { isInShell, listenUntilCleanup } from "../shell/bridge";
 import { goOffline } from "./monitor";
 import { isOffline, useNetworkStore } from "./store";
 
@@ -96,16 +96,5 @@ export function handleOfflineChanges(report: OfflineChangesReport | null | undef
 /** Shows the toasts of every "offline-changes" report; returns the clean-up. */
 export function watchOfflineChanges(): () => void {
   if (!isInShell()) return () => undefined;
-  let unlisten: Unlisten | undefined;
-  let disposed = false;
-  listen<OfflineChangesReport>("offline-changes", handleOfflineChanges)
-    .then((stop) => {
-      if (disposed) stop();
-      else unlisten = stop;
-    })
-    .catch(() => undefined);
-  return () => {
-    disposed = true;
-    unlisten?.();
-  };
+  return listenUntilCleanup<OfflineChangesReport>("offline-changes", handleOfflineChanges);
 }

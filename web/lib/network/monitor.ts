@@ -3,7 +3,7 @@
 // monitor is started then, and only its "network-status" event with
 // online: true brings the page back.
 
-import { isInShell, listen, type Unlisten } from "../shell/bridge";
+import { isInShell, listenUntilCleanup } from "../shell/bridge";
 import { startHealthMonitor } from "../shell/commands";
 import { useNetworkStore } from "./store";
 
@@ -61,21 +61,13 @@ export function installNetworkWatch(): () => void {
   window.addEventListener("offline", onLost);
   window.addEventListener("online", onBrowserOnline);
 
-  let unlisten: Unlisten | undefined;
-  let disposed = false;
-  if (inShell) {
-    listen<{ online?: unknown }>("network-status", handleNetworkStatus)
-      .then((stop) => {
-        if (disposed) stop();
-        else unlisten = stop;
-      })
-      .catch(() => undefined);
-  }
+  const stopListening = inShell
+    ? listenUntilCleanup<{ online?: unknown }>("network-status", handleNetworkStatus)
+    : () => undefined;
   return () => {
-    disposed = true;
     window.removeEventListener("network-error", onLost);
     window.removeEventListener("offline", onLost);
     window.removeEventListener("online", onBrowserOnline);
-    unlisten?.();
+    stopListening();
   };
 }

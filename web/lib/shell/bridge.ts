@@ -78,6 +78,26 @@ export async function listen<T>(name: string, handler: (payload: T) => void): Pr
   throw new Error(`not in the desktop shell: ${name}`);
 }
 
+/**
+ * Listens to a shell event from an effect: answers the clean-up at once, and a
+ * clean-up that comes before the listener is in place still stops it. Outside
+ * the shell it listens to nothing.
+ */
+export function listenUntilCleanup<T>(name: string, handler: (payload: T) => void): () => void {
+  let unlisten: Unlisten | undefined;
+  let disposed = false;
+  listen<T>(name, handler)
+    .then((stop) => {
+      if (disposed) stop();
+      else unlisten = stop;
+    })
+    .catch(() => undefined);
+  return () => {
+    disposed = true;
+    unlisten?.();
+  };
+}
+
 /** Opens an address in the user's default application (browser, mail program). */
 export async function openExternal(url: string): Promise<void> {
   const api = shellApi();
