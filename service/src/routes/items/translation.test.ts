@@ -110,18 +110,28 @@ class HeldEngine implements TranslationEngine {
     });
   }
 
-  /** Waits until `n` runs have started. */
-  async started(n: number) {
+  /** Waits until at least `n` runs have started. */
+  async atLeast(n: number) {
     for (let i = 0; i < 500 && this.runs.length < n; i++) await new Promise((r) => setTimeout(r, 10));
+    expect(this.runs.length).toBeGreaterThanOrEqual(n);
+  }
+
+  /** Waits until `n` runs have started, and no more. */
+  async started(n: number) {
+    await this.atLeast(n);
     expect(this.runs.length).toBe(n);
   }
 
-  /** Lets runs finish one by one as they start, until `total` have run. */
+  /**
+   * Lets runs finish one by one as they start, until `total` have run. A finished run frees a slot
+   * for the next waiting one while another may start beside it, so more than one may have started.
+   */
   async finish(total: number) {
     for (let done = 0; done < total; done++) {
-      await this.started(Math.max(this.runs.length, done + 1));
+      await this.atLeast(done + 1);
       this.runs[done].finish();
     }
+    expect(this.runs).toHaveLength(total);
   }
 }
 
