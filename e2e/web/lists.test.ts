@@ -257,8 +257,13 @@ test("mark all with rollback, selection and a bulk action, every layout with axe
       await whilePulled?.();
       await touch.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
     };
+    // The list's own pages only: the player's "what was playing" asks (in_progress) may be refetched
+    // at any time by an alert that the library changed.
     const listRequests: string[] = [];
-    page.on("request", (r) => r.method() === "GET" && r.url().includes("/v1/items?") && listRequests.push(r.url()));
+    page.on(
+      "request",
+      (r) => r.method() === "GET" && r.url().includes("/v1/items?") && !r.url().includes("in_progress=true") && listRequests.push(r.url()),
+    );
 
     await pull(45, () => expect(page.locator('[data-pull-indicator="pulling"]')).toBeVisible());
     await expect(page.locator("[data-pull-indicator]")).toHaveCount(0);

@@ -44,52 +44,57 @@ test("preferences from the user menu: the theme applies, survives a reload and f
   await signIn(page, origin, DEMO.email, DEMO.password);
   await expect(html(page)).not.toHaveClass(/\bdark\b/);
 
-  await test.step("Settings in the user menu opens the account tab; the keyboard reaches Preferences", async () => {
-    await page.getByRole("button", { name: /^User menu/ }).first().click();
-    await page.getByRole("menuitem", { name: "Settings" }).click();
-    await expect(page).toHaveURL(/\/settings\/account$/);
-    const tabs = page.getByRole("navigation", { name: "Settings" });
-    await expect(tabs.getByRole("link", { name: "Account" })).toHaveAttribute("aria-current", "page");
-    await tabs.getByRole("link", { name: "Account" }).focus();
-    await page.keyboard.press("Tab");
-    await expect(tabs.getByRole("link", { name: "Preferences" })).toBeFocused();
-    await page.keyboard.press("Enter");
-    await expect(page).toHaveURL(/\/settings\/preferences$/);
-    await expect(page).toHaveTitle("Preferences | Tarvine");
-    await expect(tabs.getByRole("link", { name: "Preferences" })).toHaveAttribute("aria-current", "page");
-    await expect(tabs.getByRole("link", { name: "Account" })).not.toHaveAttribute("aria-current", "page");
-    expect(await seriousViolations(page)).toEqual([]);
-  });
+  try {
+    await test.step("Settings in the user menu opens the account tab; the keyboard reaches Preferences", async () => {
+      await page.getByRole("button", { name: /^User menu/ }).first().click();
+      await page.getByRole("menuitem", { name: "Settings" }).click();
+      await expect(page).toHaveURL(/\/settings\/account$/);
+      const tabs = page.getByRole("navigation", { name: "Settings" });
+      await expect(tabs.getByRole("link", { name: "Account" })).toHaveAttribute("aria-current", "page");
+      await tabs.getByRole("link", { name: "Account" }).focus();
+      await page.keyboard.press("Tab");
+      await expect(tabs.getByRole("link", { name: "Preferences" })).toBeFocused();
+      await page.keyboard.press("Enter");
+      await expect(page).toHaveURL(/\/settings\/preferences$/);
+      await expect(page).toHaveTitle("Preferences | Tarvine");
+      await expect(tabs.getByRole("link", { name: "Preferences" })).toHaveAttribute("aria-current", "page");
+      await expect(tabs.getByRole("link", { name: "Account" })).not.toHaveAttribute("aria-current", "page");
+      expect(await seriousViolations(page)).toEqual([]);
+    });
 
-  await test.step("the dark theme saved applies at once and again after a reload", async () => {
-    await page.getByRole("radiogroup", { name: "Theme" }).getByRole("radio", { name: "Dark" }).click();
-    await page.getByRole("button", { name: "Save Preferences" }).click();
-    await expect(page.getByText("Preferences saved successfully")).toBeVisible();
-    await expect(html(page)).toHaveClass(/\bdark\b/);
-    await page.reload();
-    await expect(html(page)).toHaveClass(/\bdark\b/);
-    await expect(page.getByRole("radiogroup", { name: "Theme" }).getByRole("radio", { name: "Dark" })).toHaveAttribute(
-      "aria-checked",
-      "true",
-    );
-  });
+    await test.step("the dark theme saved applies at once and again after a reload", async () => {
+      await page.getByRole("radiogroup", { name: "Theme" }).getByRole("radio", { name: "Dark" }).click();
+      await page.getByRole("button", { name: "Save Preferences" }).click();
+      await expect(page.getByText("Preferences saved successfully")).toBeVisible();
+      await expect(html(page)).toHaveClass(/\bdark\b/);
+      await page.reload();
+      await expect(html(page)).toHaveClass(/\bdark\b/);
+      await expect(page.getByRole("radiogroup", { name: "Theme" }).getByRole("radio", { name: "Dark" })).toHaveAttribute(
+        "aria-checked",
+        "true",
+      );
+    });
 
-  await test.step("a browser that never saw the change takes the theme from the account's record", async () => {
-    const fresh = await browser.newContext({ viewport: { width: 1440, height: 900 }, colorScheme: "light" });
-    try {
-      await stack.routeContext(fresh);
-      const other = await fresh.newPage();
-      await signIn(other, origin, DEMO.email, DEMO.password);
-      await expect(html(other)).toHaveClass(/\bdark\b/);
-      expect(await other.evaluate(() => localStorage.getItem("theme"))).toBe("dark");
-      // Its next load paints dark from the mirror before the record arrives.
-      await other.route("**/v1/user/preferences", (route) => route.fulfill({ status: 503, body: "" }));
-      await other.reload();
-      await expect(html(other)).toHaveClass(/\bdark\b/);
-    } finally {
-      await fresh.close();
-    }
-  });
+    await test.step("a browser that never saw the change takes the theme from the account's record", async () => {
+      const fresh = await browser.newContext({ viewport: { width: 1440, height: 900 }, colorScheme: "light" });
+      try {
+        await stack.routeContext(fresh);
+        const other = await fresh.newPage();
+        await signIn(other, origin, DEMO.email, DEMO.password);
+        await expect(html(other)).toHaveClass(/\bdark\b/);
+        expect(await other.evaluate(() => localStorage.getItem("theme"))).toBe("dark");
+        // Its next load paints dark from the mirror before the record arrives.
+        await other.route("**/v1/user/preferences", (route) => route.fulfill({ status: 503, body: "" }));
+        await other.reload();
+        await expect(html(other)).toHaveClass(/\bdark\b/);
+      } finally {
+        await fresh.close();
+      }
+    });
+  } finally {
+    // The demo account is shared with the later files of this worker: leave its theme to the system.
+    await service(page, "PATCH", "/v1/user/preferences", { theme: "system" });
+  }
 });
 
 test("add a feed from the sidebar's Add at 1440 px, and find Add at the other widths", async ({ page, origin, stack }) => {
