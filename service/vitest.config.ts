@@ -27,7 +27,7 @@ export default defineConfig({
             "src/test/totp.test.ts",
             "src/db/retry.test.ts",
             "src/lib/worker-pool.test.ts",
-            "src/lib/html-depth.test.ts",
+            "src/text/html-depth.test.ts",
           ],
           globalSetup: ["src/test/postgres-server.ts"],
         },

@@ -1,5 +1,5 @@
 import { type Kysely, type RawBuilder, sql } from "kysely";
-import { htmlToText } from "../feeds/text.js";
+import { htmlToText } from "../text/text.js";
 import { isPostgres } from "./dialect.js";
 
 /**

@@ -8,7 +8,7 @@ import { DEMO_ACCOUNT, DEMO_FEEDS, DEMO_NEWSLETTER, DEMO_SHOWS } from "./content
 import { prepareDemoMedia } from "./media.js";
 import { feedPath, showFeedPath } from "./render.js";
 import { NEWSLETTER_DOMAIN } from "../feeds/newsletters.js";
-import { plainSummary } from "../feeds/text.js";
+import { plainSummary } from "../text/text.js";
 import { logger } from "../lib/logger.js";
 
 export const DEMO_TOKEN_FILE = "demo-session-token";

@@ -1,8 +1,8 @@
 import { bodySearchText } from "../db/full-text.js";
-import { flattenDeepHtml } from "../lib/html-depth.js";
+import { flattenDeepHtml } from "../text/html-depth.js";
 import { extractiveSummary } from "../reading/summarise.js";
 import { findFeedLinks, parseFetchedFeed, type FeedLink, type ParsedFeed, type ParsedItem } from "./parse.js";
-import { decodeDocument } from "./text.js";
+import { decodeDocument } from "../text/text.js";
 
 /**
  * The CPU-heavy half of reading a feed, which runs on a worker thread: parsing the document,

@@ -3,7 +3,7 @@ import { ApiError } from "../lib/errors.js";
 import { newId } from "../lib/validate.js";
 import { storeItems, subscribe, upsertFeed } from "./library.js";
 import type { Refresher } from "./refresher.js";
-import { plainSummary } from "./text.js";
+import { plainSummary } from "../text/text.js";
 
 /** Newsletter addresses end here; inbound mail for them is simulated by the dev endpoint. */
 export const NEWSLETTER_DOMAIN = "newsletters.tarvine.localhost";

@@ -3,7 +3,7 @@ import { parseFeed } from "feedsmith";
 import type { FetchResult } from "./fetcher.js";
 import { collectEnclosures, contentHash, contentKey, distinctTexts, personNames, type Enclosure, type EnclosureSource } from "./item-fields.js";
 import { feedPlatform, itemPlatformMetadata } from "./platform.js";
-import { asHtml, decodeDocument, decodeTitle, firstImageSrc, languageTag, looksLikeHtml, plainSummary, plainTitle, resolveHtmlUrls, textKind } from "./text.js";
+import { asHtml, decodeDocument, decodeTitle, firstImageSrc, languageTag, looksLikeHtml, plainSummary, plainTitle, resolveHtmlUrls, textKind } from "../text/text.js";
 import { normaliseFeedXml } from "./xml-normalise.js";
 
 export type { Enclosure } from "./item-fields.js";

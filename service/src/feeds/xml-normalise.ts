@@ -1,5 +1,5 @@
 import { decodeHTML, escapeAttribute, escapeText, escapeUTF8 } from "entities";
-import { type ScannedAttribute, scanMarkup } from "./markup-scan.js";
+import { type ScannedAttribute, scanMarkup } from "../text/markup-scan.js";
 
 const XHTML = "http://www.w3.org/1999/xhtml";
 const CONTENT = "http://purl.org/rss/1.0/modules/content/";

@@ -1,8 +1,8 @@
 import { Readability } from "@mozilla/readability";
 import { parseHTML } from "linkedom";
 import type { FetchedDocument } from "../feeds/feed-reading.js";
-import { decodeDocument } from "../feeds/text.js";
-import { flattenDeepHtml } from "../lib/html-depth.js";
+import { decodeDocument } from "../text/text.js";
+import { flattenDeepHtml } from "../text/html-depth.js";
 
 /** An article as extracted from its page. */
 export interface FullContent {

@@ -1,5 +1,5 @@
 import type { DB } from "../db/database.js";
-import { htmlToText } from "../feeds/text.js";
+import { htmlToText } from "../text/text.js";
 
 const words = (text: string) => new Set(text.toLocaleLowerCase().match(/\p{L}[\p{L}\p{N}'’-]*/gu) ?? []);
 

@@ -1,7 +1,7 @@
 import { readFeedDocument, readFeedLinks } from "../feeds/feed-reading.js";
-import { htmlToText } from "../feeds/text.js";
+import { htmlToText } from "../text/text.js";
 import { ApiError } from "../lib/errors.js";
-import { flattenDeepHtml } from "../lib/html-depth.js";
+import { flattenDeepHtml } from "../text/html-depth.js";
 import { readOpml } from "../opml/document.js";
 import { extractArticlePage } from "../reading/article-page.js";
 

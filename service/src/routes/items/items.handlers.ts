@@ -1,6 +1,6 @@
 import type { ItemDetailRecord } from "../../../../contract/item-record.js";
 import { isPublicFeed, publicFeedIds } from "../../catalog/public-feeds.js";
-import { languageTag } from "../../feeds/text.js";
+import { languageTag } from "../../text/text.js";
 import type { Services } from "../../lib/context.js";
 import { ApiError, notFound } from "../../lib/errors.js";
 import { nowIso } from "../../lib/validate.js";
