@@ -1,14 +1,15 @@
 import { Hono } from "hono";
 import { bodyLimit } from "hono/body-limit";
 import { cors } from "hono/cors";
-import type { AppEnv, Services } from "./lib/context.js";
+import type { AppEnv } from "./lib/app-env.js";
+import type { Services } from "./services.js";
 import { ApiError, errorBody, handleError } from "./lib/errors.js";
 import { requestLogging } from "./lib/logger.js";
 import { authRoutes } from "./routes/auth/auth.routes.js";
 import { devRoutes } from "./routes/dev/dev.routes.js";
 import { notificationRoutes } from "./routes/notifications/notifications.routes.js";
 import { v1Routes } from "./routes/v1.js";
-import { forgetSessionsAfterChanges, SessionCache } from "./lib/session.js";
+import { forgetSessionsAfterChanges, SessionCache } from "./auth/session.js";
 import { demoRoutes } from "./routes/demo/demo.routes.js";
 import { catalogFeedRoutes } from "./routes/catalog/catalog-feeds.routes.js";
 import { readLaterStandIn } from "./integrations/stand-in.js";

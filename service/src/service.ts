@@ -16,7 +16,7 @@ import { ReadLater } from "./integrations/read-later.js";
 import type { Clock } from "./lib/clock.js";
 import { SecretHashes, WebhookSecretBox, loadServiceKeys } from "./lib/keys.js";
 import { ownerOnly, privateDir } from "./lib/secret-file.js";
-import type { Services } from "./lib/context.js";
+import type { Services } from "./services.js";
 import { prepareDemoMedia } from "./demo/media.js";
 import { DEMO_TOKEN_FILE, seedDemo } from "./demo/seed.js";
 import { Apertium, type TranslationEngine, Translator } from "./reading/translate.js";

@@ -2,7 +2,7 @@ import { existsSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { discover } from "../feeds/discovery.js";
 import { storeItems, subscribe, upsertFeed } from "../feeds/library.js";
-import type { Services } from "../lib/context.js";
+import type { Services } from "../services.js";
 import { newId, nowIso } from "../lib/validate.js";
 import { DEMO_ACCOUNT, DEMO_FEEDS, DEMO_NEWSLETTER, DEMO_SHOWS } from "./content.js";
 import { prepareDemoMedia } from "./media.js";

@@ -5,7 +5,7 @@ import type { ItemRow, OpmlJobRow } from "../db/schema.js";
 import { type FetchedFeed, fetchFeed, normaliseAddress, NOT_A_FEED } from "../feeds/discovery.js";
 import type { FeedFetcher } from "../feeds/fetcher.js";
 import { groupNewItems, storeFetchedFeed, unsubscribe } from "../feeds/library.js";
-import type { Services } from "../lib/context.js";
+import type { Services } from "../services.js";
 import { ApiError } from "../lib/errors.js";
 import { newId, nowIso } from "../lib/validate.js";
 import { listFolderRows, listSubscriptions } from "../reading/records.js";

@@ -1,6 +1,7 @@
 import { Hono } from "hono";
-import type { AppEnv, Services } from "../lib/context.js";
-import { requireUser, type SessionCache } from "../lib/session.js";
+import type { AppEnv } from "../lib/app-env.js";
+import type { Services } from "../services.js";
+import { requireUser, type SessionCache } from "../auth/session.js";
 import { catalogRoutes } from "./catalog/catalog.routes.js";
 import { discoveryRoutes } from "./discovery/discovery.routes.js";
 import { playbackQueueRoutes } from "./playback/playback.routes.js";

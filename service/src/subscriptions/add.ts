@@ -2,7 +2,7 @@ import { isPublicFeed } from "../catalog/public-feeds.js";
 import { discover, type DiscoveryResult } from "../feeds/discovery.js";
 import { findFeed, subscribe } from "../feeds/library.js";
 import { assertFolder } from "../folders/tree.js";
-import type { Services } from "../lib/context.js";
+import type { Services } from "../services.js";
 import { followsFeed } from "./store.js";
 
 /** Webhooks hear of every new subscription, whichever screen made it. */

@@ -1,7 +1,7 @@
-import type { Services } from "../../lib/context.js";
+import type { Services } from "../../services.js";
 import { ownPageOrigins } from "../../env.js";
 import { ApiError } from "../../lib/errors.js";
-import { signedInSession } from "../../lib/session.js";
+import { signedInSession } from "../../auth/session.js";
 import { isAllowedDestination, readCookie, SESSION_COOKIE } from "../../auth/cookieless.js";
 import { revokeSessionById } from "../../auth/hashed-session-tokens.js";
 import { memoryRateLimitStore } from "../../auth/rate-limit.js";

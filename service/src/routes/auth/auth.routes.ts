@@ -1,6 +1,6 @@
 import { Hono } from "hono";
 import { z } from "zod";
-import type { Services } from "../../lib/context.js";
+import type { Services } from "../../services.js";
 import { errorBody } from "../../lib/errors.js";
 import { jsonBody } from "../../lib/validate.js";
 import { remoteAddress } from "../../lib/client-address.js";

@@ -1,5 +1,5 @@
 import { Hono } from "hono";
-import type { Services } from "../../lib/context.js";
+import type { Services } from "../../services.js";
 import { notFound } from "../../lib/errors.js";
 import { catalogArtwork, episodeAudio, findOutlet, findShow, renderOutletArticle, renderOutletFeed, renderOutletSite, renderShowFeed } from "../../catalog/feeds.js";
 

@@ -1,4 +1,4 @@
-import type { Services } from "../../lib/context.js";
+import type { Services } from "../../services.js";
 import { ApiError } from "../../lib/errors.js";
 import { subscribeByAddress, subscribeToStoredFeed } from "../../subscriptions/add.js";
 

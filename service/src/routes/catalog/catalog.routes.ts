@@ -1,7 +1,8 @@
 import { Hono } from "hono";
 import { z } from "zod";
 import { catalogEntries, catalogTags, searchCatalog } from "../../catalog/entries.js";
-import type { AppEnv, Services } from "../../lib/context.js";
+import type { AppEnv } from "../../lib/app-env.js";
+import type { Services } from "../../services.js";
 import { notFound } from "../../lib/errors.js";
 import { jsonBody, limitParam, queryOf } from "../../lib/validate.js";
 import { catalogHandlers } from "./catalog.handlers.js";

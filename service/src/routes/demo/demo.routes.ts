@@ -1,5 +1,5 @@
 import { Hono } from "hono";
-import type { Services } from "../../lib/context.js";
+import type { Services } from "../../services.js";
 import { notFound } from "../../lib/errors.js";
 import { mediaFile } from "../../lib/media-file.js";
 import { DEMO_FEEDS, DEMO_SHOWS } from "../../demo/content.js";

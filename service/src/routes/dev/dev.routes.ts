@@ -1,7 +1,7 @@
 import { Hono } from "hono";
 import { z } from "zod";
 import { deliverNewsletter } from "../../feeds/newsletters.js";
-import type { Services } from "../../lib/context.js";
+import type { Services } from "../../services.js";
 import { isLoopbackClient, isOwnLoopbackHost } from "../../lib/client-address.js";
 import { ApiError } from "../../lib/errors.js";
 import { jsonBody } from "../../lib/validate.js";

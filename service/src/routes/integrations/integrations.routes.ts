@@ -1,10 +1,11 @@
 import { Hono } from "hono";
 import { z } from "zod";
-import type { AppEnv, Services } from "../../lib/context.js";
+import type { AppEnv } from "../../lib/app-env.js";
+import type { Services } from "../../services.js";
 import { notFound } from "../../lib/errors.js";
 import { isService, SERVICES } from "../../integrations/read-later.js";
 import { jsonBody, nowIso } from "../../lib/validate.js";
-import { requireConfirmedIdentity } from "../../lib/session.js";
+import { requireConfirmedIdentity } from "../../auth/session.js";
 
 /** Linked read-later services. Credentials are kept sealed and never sent back to the page. */
 export function integrationRoutes({ readLater, db }: Services) {

@@ -1,7 +1,7 @@
 import type { ItemDetailRecord } from "../../../../contract/item-record.js";
 import { isPublicFeed, publicFeedIds } from "../../catalog/public-feeds.js";
 import { languageTag } from "../../text/text.js";
-import type { Services } from "../../lib/context.js";
+import type { Services } from "../../services.js";
 import { ApiError, notFound } from "../../lib/errors.js";
 import { nowIso } from "../../lib/validate.js";
 import { loadFullContent } from "../../reading/full-content.js";

@@ -1,8 +1,8 @@
 import { Hono } from "hono";
 import { streamSSE } from "hono/streaming";
 import type { AlertEvent } from "../../events/hub.js";
-import type { Services } from "../../lib/context.js";
-import { signedInSession } from "../../lib/session.js";
+import type { Services } from "../../services.js";
+import { signedInSession } from "../../auth/session.js";
 
 const KEEPALIVE_MS = 25000;
 

@@ -1,4 +1,4 @@
-import type { Services } from "../../lib/context.js";
+import type { Services } from "../../services.js";
 import { notFound } from "../../lib/errors.js";
 import { offsetPage } from "../../lib/paging.js";
 import { listFolderRows, listSubscriptions } from "../../reading/records.js";

@@ -1,4 +1,4 @@
-import type { Services } from "../../lib/context.js";
+import type { Services } from "../../services.js";
 import { ApiError, notFound } from "../../lib/errors.js";
 import { getJoinedItem } from "../../reading/items.js";
 import { appendToQueue, clearQueue, isQueued, markPlayedNow, queuedItemIds, queueRows, removeFromQueue, setQueueOrder } from "../../reading/playback-queue.js";

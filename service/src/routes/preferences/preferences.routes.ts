@@ -14,7 +14,8 @@ import {
   THEMES,
   TIME_FORMATS,
 } from "../../../../contract/preferences.js";
-import type { AppEnv, Services } from "../../lib/context.js";
+import type { AppEnv } from "../../lib/app-env.js";
+import type { Services } from "../../services.js";
 import { jsonBody } from "../../lib/validate.js";
 import { readPreferences, updatePreferences } from "../../reading/preferences.js";
 

@@ -1,5 +1,5 @@
 import type { SavedSearchRow } from "../../db/schema.js";
-import type { Services } from "../../lib/context.js";
+import type { Services } from "../../services.js";
 import { notFound } from "../../lib/errors.js";
 import { newId, nowIso } from "../../lib/validate.js";
 import {

@@ -1,5 +1,6 @@
 import { Hono } from "hono";
-import type { AppEnv, Services } from "../../lib/context.js";
+import type { AppEnv } from "../../lib/app-env.js";
+import type { Services } from "../../services.js";
 import { sidebarOf } from "../../reading/sidebar.js";
 
 export function sidebarRoutes({ db }: Services) {

@@ -1,4 +1,4 @@
-import type { Services } from "../../lib/context.js";
+import type { Services } from "../../services.js";
 import { notFound } from "../../lib/errors.js";
 import { setItemsState } from "../../reading/item-state.js";
 import { keptAnswers } from "../../stories/kept-answers.js";

@@ -1,6 +1,7 @@
 import { Hono } from "hono";
 import { z } from "zod";
-import type { AppEnv, Services } from "../../lib/context.js";
+import type { AppEnv } from "../../lib/app-env.js";
+import type { Services } from "../../services.js";
 import { limitParam, queryOf } from "../../lib/validate.js";
 import { storyHandlers } from "./stories.handlers.js";
 

@@ -1,4 +1,4 @@
-import type { Services } from "../../lib/context.js";
+import type { Services } from "../../services.js";
 import { ApiError, notFound } from "../../lib/errors.js";
 import { unsubscribe } from "../../feeds/library.js";
 import { createNewsletter } from "../../feeds/newsletters.js";

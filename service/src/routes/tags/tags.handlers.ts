@@ -1,4 +1,4 @@
-import type { Services } from "../../lib/context.js";
+import type { Services } from "../../services.js";
 import { ApiError, notFound } from "../../lib/errors.js";
 import { offsetPage } from "../../lib/paging.js";
 import { newId, nowIso } from "../../lib/validate.js";

@@ -1,7 +1,8 @@
 import { Hono } from "hono";
-import type { AppEnv, Services } from "../../lib/context.js";
+import type { AppEnv } from "../../lib/app-env.js";
+import type { Services } from "../../services.js";
 import { notFound } from "../../lib/errors.js";
-import { requireUser, type SessionCache } from "../../lib/session.js";
+import { requireUser, type SessionCache } from "../../auth/session.js";
 import { decodeKey } from "../../lib/url-key.js";
 import { linkPreviews } from "../../previews/link-previews.js";
 

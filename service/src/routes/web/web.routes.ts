@@ -1,9 +1,10 @@
 import { existsSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { Hono } from "hono";
-import type { AppEnv, Services } from "../../lib/context.js";
+import type { AppEnv } from "../../lib/app-env.js";
+import type { Services } from "../../services.js";
 import { errorBody } from "../../lib/errors.js";
-import { requireUser, type SessionCache } from "../../lib/session.js";
+import { requireUser, type SessionCache } from "../../auth/session.js";
 import { decodeKey } from "../../lib/url-key.js";
 import { relayImage } from "../../previews/image-relay.js";
 import { bundleHasFile, resolveWebPath } from "../../site/paths.js";

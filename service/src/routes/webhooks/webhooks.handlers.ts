@@ -1,5 +1,5 @@
 import type { WebhookDeliveryRow, WebhookRow } from "../../db/schema.js";
-import type { Services } from "../../lib/context.js";
+import type { Services } from "../../services.js";
 import { ApiError, notFound } from "../../lib/errors.js";
 import { newId, nowIso } from "../../lib/validate.js";
 import { newSecret, type WebhookEvent } from "../../webhooks/dispatcher.js";

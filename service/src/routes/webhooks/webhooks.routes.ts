@@ -1,8 +1,9 @@
 import { Hono } from "hono";
 import { z } from "zod";
-import type { AppEnv, Services } from "../../lib/context.js";
+import type { AppEnv } from "../../lib/app-env.js";
+import type { Services } from "../../services.js";
 import { jsonBody, limitParam, queryOf } from "../../lib/validate.js";
-import { requireConfirmedIdentity } from "../../lib/session.js";
+import { requireConfirmedIdentity } from "../../auth/session.js";
 import { WEBHOOK_EVENTS } from "../../webhooks/dispatcher.js";
 import { webhookHandlers } from "./webhooks.handlers.js";
 

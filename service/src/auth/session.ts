@@ -1,9 +1,9 @@
 import type { MiddlewareHandler } from "hono";
 import type { Kysely } from "kysely";
-import type { Auth } from "../auth/auth.js";
-import { identityConfirmed, identityRequired } from "../auth/identity-check.js";
-import { ApiError } from "./errors.js";
-import type { AppEnv } from "./context.js";
+import type { Auth } from "./auth.js";
+import { identityConfirmed, identityRequired } from "./identity-check.js";
+import { ApiError } from "../lib/errors.js";
+import type { AppEnv } from "../lib/app-env.js";
 
 /** Who a request acts for: the user, and the session it came with (none for an API key). */
 export interface Caller {
