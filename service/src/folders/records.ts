@@ -1,6 +1,6 @@
 import { sql } from "kysely";
 import type { DB } from "../db/database.js";
-import { type FolderRecord, listFolderRows, toFolders } from "../reading/records.js";
+import { type FolderRecord, listFolderRows, toFolders } from "../subscriptions/records.js";
 
 /**
  * The user's folders with their feed counts and unread totals. Reads only what the totals need

@@ -1,7 +1,7 @@
 import { sql } from "kysely";
 import type { DB } from "../db/database.js";
 import { offsetPage } from "../lib/paging.js";
-import { subscriptionQuery, toSubscription, unreadByFeed } from "../reading/records.js";
+import { subscriptionQuery, toSubscription, unreadByFeed } from "./records.js";
 import { matchesSourceType } from "./source-type.js";
 
 export interface TableQuery {

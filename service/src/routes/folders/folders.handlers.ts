@@ -4,7 +4,7 @@ import { pageOfList } from "../../lib/paging.js";
 import { folderRecords } from "../../folders/records.js";
 import { updateFolders, type FolderChange } from "../../folders/store.js";
 import { createFolder, deleteFolders, moveFolders } from "../../folders/tree.js";
-import { folderSubtree, listFolderRows } from "../../reading/records.js";
+import { folderSubtree, listFolderRows } from "../../subscriptions/records.js";
 import { setActiveInFolders } from "../../subscriptions/store.js";
 import { plural } from "../../lib/plural.js";
 

@@ -3,7 +3,7 @@ import { ApiError, notFound } from "../../lib/errors.js";
 import { unsubscribe } from "../../feeds/library.js";
 import { createNewsletter } from "../../feeds/newsletters.js";
 import { assertFolder } from "../../folders/tree.js";
-import { getSubscription, listSubscriptions } from "../../reading/records.js";
+import { getSubscription, listSubscriptions } from "../../subscriptions/records.js";
 import { sourceTypesOf, updateSubscriptions, type SubscriptionChange } from "../../subscriptions/store.js";
 import { subscriptionTable, type TableQuery } from "../../subscriptions/table.js";
 import { plural } from "../../lib/plural.js";
