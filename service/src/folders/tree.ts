@@ -3,7 +3,7 @@ import type { DB } from "../db/database.js";
 import type { FolderRow } from "../db/schema.js";
 import { ApiError, notFound } from "../lib/errors.js";
 import { newId, nowIso } from "../lib/validate.js";
-import { folderSubtree, listFolderRows } from "../subscriptions/records.js";
+import { folderSubtree, listFolderRows } from "./records.js";
 import { findFolderRow, insertFolder } from "./store.js";
 
 /** Folders nest three levels deep: depth 0, 1 and 2. */

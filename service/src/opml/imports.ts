@@ -8,7 +8,8 @@ import { groupNewItems, storeFetchedFeed, unsubscribe } from "../feeds/library.j
 import type { Services } from "../services.js";
 import { ApiError } from "../lib/errors.js";
 import { newId, nowIso } from "../lib/validate.js";
-import { listFolderRows, listSubscriptions } from "../subscriptions/records.js";
+import { listSubscriptions } from "../subscriptions/records.js";
+import { listFolderRows } from "../folders/records.js";
 import { isFeedAddress, type OpmlEntry } from "./document.js";
 import { findJob } from "./jobs.js";
 import { logger } from "../lib/logger.js";

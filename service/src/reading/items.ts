@@ -8,7 +8,7 @@ import { raiseReaderVersion } from "../db/reader-versions.js";
 import type { ItemRow, Tables, UserItemRow } from "../db/schema.js";
 import { ApiError } from "../lib/errors.js";
 import { bool, idList, queryBool } from "../lib/validate.js";
-import { folderSubtree } from "../subscriptions/records.js";
+import { folderSubtree } from "../folders/records.js";
 
 /** Which of a user's items a list or a bulk change applies to. */
 export interface ItemFilter {

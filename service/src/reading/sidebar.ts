@@ -1,5 +1,6 @@
 import type { DB } from "../db/database.js";
-import { listFolderRows, listSubscriptions, toFolders } from "../subscriptions/records.js";
+import { listSubscriptions } from "../subscriptions/records.js";
+import { listFolderRows, toFolders } from "../folders/records.js";
 
 /** Everything the sidebar shows: the subscriptions, the folder tree with its totals, and the badge's count. */
 export async function sidebarOf(db: DB, userId: string) {

@@ -1,4 +1,4 @@
-import type { SubscriptionRecord } from "./records.js";
+import type { SubscriptionRecord } from "../../../contract/subscription-record.js";
 
 /** Whether a subscription is of the asked kind; "feed" covers every kind but podcasts and newsletters, no kind covers all. */
 export function matchesSourceType(s: Pick<SubscriptionRecord, "source_type">, type?: string) {

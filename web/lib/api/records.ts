@@ -1,55 +1,27 @@
 // The service's wire records as the pages read them, declared once. Screens
 // and stores import these types instead of describing answers ad hoc; a field
 // the service may leave out is optional, one it sends as null says so. The
-// item record is declared with the service in the shared contract.
+// item, subscription and folder records are declared with the service in the
+// shared contract.
 
+import type { FolderRecord } from "@contract/folder-record";
 import type { ItemDetailRecord, ItemFeedRecord, ItemRecord } from "@contract/item-record";
+import type { SubscriptionRecord } from "@contract/subscription-record";
 
 export type { PlatformMetadata } from "@contract/item-record";
 
 export type SourceType = "podcast" | "newsletter" | (string & {});
 
-export interface Subscription {
-  id: string;
-  title: string;
-  website?: string | null;
-  /** "podcast", "newsletter" or another value for web feeds. */
-  source_type?: SourceType;
-  unread_count: number;
-  folder_id?: string | null;
-  is_pinned?: boolean;
-  /** False when the subscription is muted. */
-  is_active?: boolean;
-  notify_on_new?: boolean;
-  last_update?: string | null;
-  newsletter_address?: string | null;
-  playback_speed?: number | null;
-  history_capped?: boolean;
-  artist?: string | null;
-  avatar_url?: string | null;
-  /** Why the last refresh failed, in words for the reader; null while the feed works. */
-  last_error?: string | null;
-  /** Failed refreshes in a row. */
-  error_count?: number;
-  /** When a refresh last worked. */
-  last_success_at?: string | null;
-  /** Since when every refresh failed; null while the feed works. */
-  failing_since?: string | null;
-  /** When the service next checks the feed; null means at its next run. */
-  next_check_at?: string | null;
-  /** The address the feed had before it moved for good, until the reader dismisses the notice. */
-  moved_from?: string | null;
-  moved_at?: string | null;
-}
+/**
+ * The subscription record as the pages read it. Stores patch it in place and
+ * build it from partial answers, so beyond its identity, title and unread
+ * count any field may be missing.
+ */
+export type Subscription = Pick<SubscriptionRecord, "id" | "title" | "unread_count"> &
+  Partial<Omit<SubscriptionRecord, "source_type">> & { source_type?: SourceType };
 
-export interface Folder {
-  id: string;
-  name: string;
-  parent_id: string | null;
-  depth?: number;
-  is_pinned?: boolean;
-  unread_count: number;
-}
+/** The folder record as the pages read it: beyond its place in the tree and its count any field may be missing. */
+export type Folder = Pick<FolderRecord, "id" | "name" | "parent_id" | "unread_count"> & Partial<FolderRecord>;
 
 export interface Tag {
   id: string;

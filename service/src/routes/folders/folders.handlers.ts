@@ -1,10 +1,9 @@
 import type { Services } from "../../services.js";
 import { notFound } from "../../lib/errors.js";
 import { pageOfList } from "../../lib/paging.js";
-import { folderRecords } from "../../folders/records.js";
+import { folderRecords, folderSubtree, listFolderRows } from "../../folders/records.js";
 import { updateFolders, type FolderChange } from "../../folders/store.js";
 import { createFolder, deleteFolders, moveFolders } from "../../folders/tree.js";
-import { folderSubtree, listFolderRows } from "../../subscriptions/records.js";
 import { setActiveInFolders } from "../../subscriptions/store.js";
 import { plural } from "../../lib/plural.js";
 

@@ -1,7 +1,8 @@
 import type { Services } from "../../services.js";
 import { notFound } from "../../lib/errors.js";
 import { offsetPage } from "../../lib/paging.js";
-import { listFolderRows, listSubscriptions } from "../../subscriptions/records.js";
+import { listSubscriptions } from "../../subscriptions/records.js";
+import { listFolderRows } from "../../folders/records.js";
 import { writeOpml } from "../../opml/document.js";
 import { readOpmlFile } from "../../opml/read-file.js";
 import { ExportFiles, exportFileName } from "../../opml/exports.js";
