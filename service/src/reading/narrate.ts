@@ -6,7 +6,7 @@ import type { EventHub } from "../events/hub.js";
 import { ApiError } from "../lib/errors.js";
 import { newId, nowIso } from "../lib/validate.js";
 import { GrowingAudio } from "./growing-audio.js";
-import type { JoinedItem } from "./items.js";
+import type { JoinedItem } from "./item-record.js";
 import { NoVoice, type Speaker } from "./speech.js";
 import { isPlainArticle, storedTranslation } from "./translate.js";
 import { errorText, logger } from "../lib/logger.js";

@@ -1,6 +1,6 @@
 import type { DB } from "../db/database.js";
 import { nowIso } from "../lib/validate.js";
-import type { JoinedItem } from "./items.js";
+import type { JoinedItem } from "./item-record.js";
 
 /** Within this many seconds of the end, an episode or narration counts as played through. */
 const END_MARGIN_SECONDS = 5;

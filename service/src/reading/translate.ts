@@ -10,7 +10,7 @@ import { ApiError } from "../lib/errors.js";
 import { Slots } from "../lib/slots.js";
 import { nowIso } from "../lib/validate.js";
 import type { Workers } from "../workers/pool.js";
-import type { JoinedItem } from "./items.js";
+import type { JoinedItem } from "./item-record.js";
 import { errorText, logger } from "../lib/logger.js";
 
 /**

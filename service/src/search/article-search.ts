@@ -3,7 +3,7 @@ import type { DB } from "../db/database.js";
 import { isPostgres } from "../db/dialect.js";
 import { searchTerms, textQuery } from "../db/full-text.js";
 import { ApiError } from "../lib/errors.js";
-import { type JoinedItem, USER_COLUMNS } from "../reading/items.js";
+import { type JoinedItem, USER_COLUMNS } from "../reading/item-record.js";
 
 /** Character ranges `[start, end)` in UTF-16 code units, as JavaScript strings index them. */
 export type Ranges = [number, number][];

@@ -1,7 +1,7 @@
 import type { DB } from "../db/database.js";
 import { oneOf } from "../db/dialect.js";
 import type { UserItemRow } from "../db/schema.js";
-import { itemRecord, type JoinedItem, type RecordContext, recordContext, USER_COLUMNS } from "../reading/items.js";
+import { itemRecord, type JoinedItem, type RecordContext, recordContext, USER_COLUMNS } from "../reading/item-record.js";
 import { articleCounts, cosine } from "./cluster.js";
 import { type KeptArticle, type KeptArticles, keptArticles, type ShownItem } from "./kept-articles.js";
 import { STORY_WINDOW_HOURS } from "./store.js";

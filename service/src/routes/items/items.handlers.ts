@@ -14,8 +14,8 @@ import {
   listItems,
   listItemsWithGlobal,
   setReadWhere,
-  toItemRecords,
 } from "../../reading/items.js";
+import { toItemRecords } from "../../reading/item-record.js";
 import { recordProgress, type ProgressReport } from "../../reading/playback.js";
 import { readPreferences } from "../../reading/preferences.js";
 import { similarItems } from "../../reading/stories.js";

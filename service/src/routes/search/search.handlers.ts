@@ -1,7 +1,7 @@
 import type { Services } from "../../services.js";
 import { folderRecords } from "../../folders/records.js";
 import { pageOfList } from "../../lib/paging.js";
-import { toItemRecords } from "../../reading/items.js";
+import { toItemRecords } from "../../reading/item-record.js";
 import { findSavedSearches } from "../../saved-searches/saved-searches.js";
 import { subscriptionTable } from "../../subscriptions/table.js";
 import { tagsByName } from "../../tags/store.js";
