@@ -22,7 +22,7 @@ export default defineConfig({
           exclude: [
             "src/env.test.ts",
             "src/feeds/parse.test.ts",
-            "src/reading/summarise.test.ts",
+            "src/text/summarise.test.ts",
             "src/lib/logger.test.ts",
             "src/test/totp.test.ts",
             "src/db/retry.test.ts",

@@ -1,6 +1,6 @@
 import { bodySearchText } from "../db/full-text.js";
 import { flattenDeepHtml } from "../text/html-depth.js";
-import { extractiveSummary } from "../reading/summarise.js";
+import { extractiveSummary } from "../text/summarise.js";
 import { findFeedLinks, parseFetchedFeed, type FeedLink, type ParsedFeed, type ParsedItem } from "./parse.js";
 import { decodeDocument } from "../text/text.js";
 

@@ -1,4 +1,4 @@
-import { htmlToText } from "../text/text.js";
+import { htmlToText } from "./text.js";
 
 /**
  * An extractive summary: the article's own most representative sentences, quoted in their order.
