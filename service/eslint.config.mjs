@@ -1,9 +1,10 @@
 // Lint rules for the reference service. They keep its layering, nothing else: no import cycles
 // (type-only ones included), a resource's routes never reach into another resource's routes, and
-// nothing below the routes (domain, data access, lib) depends on a route module. Shared logic lives
-// below the routes; src/app.ts and src/routes/v1.ts are the only places that import route modules
-// (`*.routes.ts`), tests included: what a test needs from a resource lives in its handlers or below.
-// Handlers import no Hono.
+// nothing below the routes (domain, data access, lib) depends on a route module; the ground floor
+// (lib/, db/, text/, events/) imports no domain folder, no route, not the settings and not the
+// service's assembly. Shared logic lives below the routes; src/app.ts and src/routes/v1.ts are the
+// only places that import route modules (`*.routes.ts`), tests included: what a test needs from a
+// resource lives in its handlers or below. Handlers import no Hono.
 
 import { readdirSync } from "node:fs";
 import tseslint from "typescript-eslint";
@@ -17,12 +18,22 @@ const resources = readdirSync(new URL("./routes/", src), { withFileTypes: true }
   .map((entry) => entry.name);
 // Everything in src/ except the routes and the application that mounts them.
 const belowRoutes = entries.filter((entry) => entry.name !== "routes" && entry.name !== "app.ts").map((entry) => `./src/${entry.name}`);
+// The ground floor: what every layer may use, and which itself uses nothing of the product above.
+const floor = ["lib", "db", "text", "events"];
+// Everything else in src/ (domain folders, routes, the settings and the assembly in service.ts).
+// The test harness is left out: floor tests build the whole service through it.
+const aboveFloor = entries.filter((entry) => !floor.includes(entry.name) && entry.name !== "test").map((entry) => `./src/${entry.name}`);
 
 const zones = [
   {
     target: belowRoutes,
     from: "./src/routes",
     message: "Only the routes depend on route modules: move what is shared into a domain module below them.",
+  },
+  {
+    target: floor.map((dir) => `./src/${dir}`),
+    from: aboveFloor,
+    message: "lib/, db/, text/ and events/ are the ground floor: they import nothing above them. Take what is needed as a parameter, or move the shared part down.",
   },
   {
     target: "./src/feeds",
