@@ -6,6 +6,7 @@ import type { ParsedFeed } from "./parse.js";
 import { itemTexts, type PreparedItem } from "./feed-reading.js";
 import { errorText, logger } from "../lib/logger.js";
 import { retryConflicts } from "../db/retry.js";
+import { mergeFeedInto, type MovedSubscription } from "./merge.js";
 
 /** Creates the feed record for an address, or refreshes its descriptive fields. */
 export async function upsertFeed(db: DB, url: string, parsed: ParsedFeed, sourceType = parsed.source_type): Promise<FeedRow> {
@@ -309,15 +310,23 @@ export async function unsubscribe(db: DB, userId: string, subscriptionIds: strin
 }
 
 /**
- * Gives a feed the address it moved to and leaves each subscription a notice of the old one.
- * Answers the subscriptions told, or null (and changes nothing) when the new address is already
- * another stored feed.
+ * Gives a feed the address it moved to and leaves each subscription a notice of the old one. When
+ * that address is already another stored feed, the two become that one (see feeds/merge.ts).
+ * Answers the feed as it now is and the subscriptions told.
  */
-export async function moveFeed(db: DB, feed: FeedRow, to: string, at: string): Promise<{ subscriptions: Pick<SubscriptionRow, "id" | "user_id" | "title">[] } | null> {
-  return db.transaction().execute(async (tx) => {
-    if (await tx.selectFrom("feeds").select("id").where("url", "=", to).executeTakeFirst()) return null;
-    await tx.updateTable("feeds").set({ url: to }).where("id", "=", feed.id).execute();
-    await tx.updateTable("subscriptions").set({ moved_from: feed.url, moved_at: at }).where("feed_id", "=", feed.id).execute();
-    return { subscriptions: await tx.selectFrom("subscriptions").select(["id", "user_id", "title"]).where("feed_id", "=", feed.id).execute() };
-  });
+export async function moveFeed(db: DB, feed: FeedRow, to: string, at: string): Promise<{ feed: FeedRow; subscriptions: MovedSubscription[] }> {
+  return retryConflicts(() =>
+    db.transaction().execute(async (tx) => {
+      const taken = (await tx.selectFrom("feeds").selectAll().where("url", "=", to).executeTakeFirst()) as FeedRow | undefined;
+      if (taken && taken.id !== feed.id) {
+        return { feed: taken, subscriptions: await mergeFeedInto(tx as unknown as DB, feed, taken, at) };
+      }
+      await tx.updateTable("feeds").set({ url: to }).where("id", "=", feed.id).execute();
+      await tx.updateTable("subscriptions").set({ moved_from: feed.url, moved_at: at }).where("feed_id", "=", feed.id).execute();
+      return {
+        feed: { ...feed, url: to },
+        subscriptions: await tx.selectFrom("subscriptions").select(["id", "user_id", "title"]).where("feed_id", "=", feed.id).execute(),
+      };
+    }),
+  );
 }

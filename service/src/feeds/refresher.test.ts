@@ -49,6 +49,10 @@ const conditionalFeed =
     if (req.headers["if-none-match"] === etag) return void res.writeHead(304, { etag }).end();
     res.writeHead(200, { "content-type": "application/rss+xml", etag, "last-modified": lastModified }).end(feedBody(title));
   };
+const plainRss =
+  (items: { guid: string; title: string; date: string }[]): Handler =>
+  (_req, res) =>
+    void res.writeHead(200, { "content-type": "application/rss+xml" }).end(rss("Feed", items));
 const plainFeed =
   (title: string): Handler =>
   (_req, res) =>
@@ -243,16 +247,71 @@ describe("moved feeds", () => {
     expect((await feedById(feed.id)).url).toBe(`${server.origin}${path}.step`);
   });
 
-  it("keeps a feed whose new address is another stored feed where it was, subscribers and all", async () => {
-    const old = await subscribedFeed();
-    const taken = await subscribedFeed();
+  it("merges a feed into the stored feed it moved to, keeping every reader's subscription and item state", async () => {
+    const serve = (guids: string[]) => plainRss(guids.map((g, i) => ({ guid: g, title: `Item ${g}`, date: `2026-03-0${i + 1}T09:00:00Z` })));
+    const old = await subscribedFeed(serve(["shared", "old-only"]));
+    const taken = await subscribedFeed(serve(["shared", "new-only"]));
+    // A second reader follows both addresses, with a title and a folder only on the old one.
+    const both = await quickUser(svc);
+    const folder = await svc.json("POST", "/v1/folders", { token: both.token, body: { name: "Blogs" } });
+    const onOld = await svc.json("POST", "/v1/discovery", { token: both.token, body: { url: old.feed.url } });
+    const onNew = await svc.json("POST", "/v1/discovery", { token: both.token, body: { url: taken.feed.url } });
+    await svc.json("PATCH", `/v1/subscriptions/${onOld.body.subscription_id}`, { token: both.token, body: { title: "Mine", folder_id: folder.body.id } });
+    const itemOf = async (feedId: string, guid: string) =>
+      (await svc.db.selectFrom("items").select("id").where("feed_id", "=", feedId).where("guid", "=", guid).executeTakeFirstOrThrow()).id;
+    const oldShared = await itemOf(old.feed.id, "shared");
+    const oldOnly = await itemOf(old.feed.id, "old-only");
+    const newShared = await itemOf(taken.feed.id, "shared");
+    const patchItem = (user: { token: string }, id: string, body: object) => svc.json("PATCH", `/v1/items/${id}`, { token: user.token, body });
+    // Read and saved on the copies that go, and on the copy that stays.
+    await patchItem(old.user, oldShared, { is_read: true });
+    await patchItem(old.user, oldOnly, { is_saved: true, notes: "keep this" });
+    await patchItem(both, oldShared, { is_saved: true });
+    await patchItem(both, newShared, { is_read: true });
+
+    const events: AlertEvent[] = [];
+    const stops = [old.user, both, taken.user].map((u) => svc.hub.subscribe(u.userId, (e) => events.push(e)));
     server.routes.set(old.path, (_req, res) => void res.writeHead(301, { location: taken.path }).end());
-    await refresher.refreshFeed(old.feed);
-    expect((await feedById(old.feed.id)).url).toBe(old.feed.url);
-    for (const { user, subscriptionId } of [old, taken]) {
-      const sub = await svc.json("GET", `/v1/subscriptions/${subscriptionId}`, { token: user.token });
-      expect(sub.status).toBe(200);
+    try {
+      await refresher.refreshFeed(old.feed);
+    } finally {
+      stops.forEach((stop) => stop());
     }
+
+    expect(await svc.db.selectFrom("feeds").select("id").where("id", "=", old.feed.id).executeTakeFirst()).toBeUndefined();
+    expect((await svc.db.selectFrom("items").select("guid").where("feed_id", "=", taken.feed.id).orderBy("guid").execute()).map((i) => i.guid)).toEqual([
+      "new-only",
+      "old-only",
+      "shared",
+    ]);
+    const subsOf = async (user: { token: string }) =>
+      (await svc.json("GET", "/v1/subscriptions?all=true&limit=15&offset=0&source_type=feed", { token: user.token })).body.data as Record<string, unknown>[];
+    // The reader of the old address only now reads the surviving feed, told where it came from.
+    expect(await subsOf(old.user)).toEqual([expect.objectContaining({ id: old.subscriptionId, feed_url: taken.feed.url, moved_from: old.feed.url, unread_count: 2 })]);
+    // The reader of both keeps one subscription, with the title and folder chosen on the other.
+    expect(await subsOf(both)).toEqual([
+      expect.objectContaining({ id: onNew.body.subscription_id, title: "Mine", folder_id: folder.body.id, moved_from: old.feed.url, unread_count: 2 }),
+    ]);
+    expect(await subsOf(taken.user)).toEqual([expect.objectContaining({ id: taken.subscriptionId, moved_from: null, unread_count: 3 })]);
+    const state = async (user: { userId: string }) =>
+      Object.fromEntries(
+        (
+          await svc.db
+            .selectFrom("user_items as u")
+            .innerJoin("items as i", "i.id", "u.item_id")
+            .select(["i.guid", "u.is_read", "u.is_saved", "u.notes", "u.feed_id"])
+            .where("u.user_id", "=", user.userId)
+            .execute()
+        ).map(({ guid, ...rest }) => [guid, rest]),
+      );
+    const row = (is_read: number, is_saved: number, notes: string | null = null) => ({ is_read, is_saved, notes, feed_id: taken.feed.id });
+    expect(await state(old.user)).toEqual({ shared: row(1, 0), "old-only": row(0, 1, "keep this"), "new-only": row(0, 0) });
+    expect(await state(both)).toEqual({ shared: row(1, 1), "old-only": row(0, 0), "new-only": row(0, 0) });
+    expect(await state(taken.user)).toEqual({ shared: row(0, 0), "old-only": row(0, 0), "new-only": row(0, 0) });
+    expect(events.filter((e) => e.name === "feed_moved").map((e) => e.payload)).toEqual([
+      { subscription_id: old.subscriptionId, title: "Feed", from: old.feed.url, to: taken.feed.url },
+      { subscription_id: onNew.body.subscription_id, title: "Mine", from: old.feed.url, to: taken.feed.url },
+    ]);
   });
 });
 

@@ -6,7 +6,7 @@ import { runKeyedLimited } from "../lib/keyed-limit.js";
 import { FetchError, type FeedFetcher, type FetchResult } from "./fetcher.js";
 import { NOT_A_FEED } from "./discovery.js";
 import { failureWords, notAFeedWords } from "./failure-words.js";
-import { moveFeed, storeItems, upsertFeed } from "./library.js";
+import { findFeed, moveFeed, storeItems, upsertFeed } from "./library.js";
 import { FeedReadError, readFetchedFeed } from "./intake.js";
 import { pruneFeed } from "./retention.js";
 import { errorText, logger } from "../lib/logger.js";
@@ -149,7 +149,9 @@ export class Refresher {
     await runKeyedLimited(feeds, (feed) => hostOf(feed.url), this.limits, async (feed) => {
       try {
         const items = await this.refreshFeed(feed);
-        if (items.length) arrived.push({ feed, items });
+        // A feed that moved onto another one stored its items in that one.
+        const into = items.length && items[0].feed_id !== feed.id ? await findFeed(this.db, items[0].feed_id) : undefined;
+        if (items.length) arrived.push({ feed: into ?? feed, items });
         summary.newItems += items.length;
       } catch {
         summary.failed++;
@@ -234,19 +236,14 @@ export class Refresher {
   /**
    * Takes the feed to the address it moved to for good and tells its subscribers (a notice on each
    * subscription and a `feed_moved` event). When that address is already stored as another feed,
-   * the feed stays where it is: the redirect still leads there, and merging two feeds' items and
-   * their readers' state is not done here.
+   * the two are merged into that one and its readers told the same.
    */
   private async follow(feed: FeedRow, movedTo: string): Promise<FeedRow> {
     const moved = await moveFeed(this.db, feed, movedTo, new Date(this.clock.now()).toISOString());
-    if (!moved) {
-      logger.warn(`feed ${feed.id} moved to ${movedTo}, which is stored as another feed; kept at its old address`);
-      return feed;
-    }
     for (const sub of moved.subscriptions) {
       this.hub.publish(sub.user_id, "feed_moved", { subscription_id: sub.id, title: sub.title ?? feed.title, from: feed.url, to: movedTo });
     }
-    return { ...feed, url: movedTo };
+    return moved.feed;
   }
 
   /** One `new_articles` event per user, keyed by subscription, and a push for feeds with alerts on. */
