@@ -436,7 +436,8 @@ describe("hostile and broken documents", () => {
   });
 
   it.each([
-    ["truncated XML", `<?xml version="1.0"?><rss version="2.0"><channel><title>T</title><item><title>x</title><guid>1</guid></item><item><title>y`],
+    ["XML that is no feed", `<?xml version="1.0"?><note><to>Ann</to><body>Hi</body></note>`],
+    ["a page cut off in its head", `<!DOCTYPE html><html><head><title>Not a feed</title><link rel="stylesheet" href="a.css">`],
     ["an HTML page", `<!DOCTYPE html><html><head><title>Not a feed</title></head><body><p>Hi</p></body></html>`],
     ["bytes that are no text", "\u0000\u0001\u0002\uFFFD\uFFFD<<<>>>&&&"],
     ["an empty document", ""],
@@ -454,5 +455,37 @@ describe("hostile and broken documents", () => {
     const feed = parseFetchedFeed({ bytes, contentType: "application/xml", url: BASE });
     expect(feed.title.length).toBeGreaterThan(0);
     expect(feed.items).toHaveLength(1);
+  });
+});
+
+describe("malformed documents read as leniently as readers always have", () => {
+  const two = `<item><title>One</title><guid>1</guid></item><item><title>Two</title><guid>2</guid></item>`;
+  const head = `<?xml version="1.0"?><rss version="2.0"><channel><title>T</title><link>https://news.example.test/</link>`;
+  const atomHead = `<?xml version="1.0"?><feed xmlns="http://www.w3.org/2005/Atom"><title>A</title>`;
+  it.each([
+    ["an RSS document cut off in the middle of an item", `${head}${two}<item><title>Thr`, [["1", "One"], ["2", "Two"]]],
+    ["an RSS document cut off inside a CDATA body", `${head}${two}<item><title>Three</title><guid>3</guid><description><![CDATA[<p>Hel`, [["1", "One"], ["2", "Two"]]],
+    ["an RSS document cut off right after an item", `${head}${two}`, [["1", "One"], ["2", "Two"]]],
+    ["an Atom document cut off inside an entry's title", `${atomHead}<entry><id>e1</id><title>First</title></entry><entry><id>e2</id><title>Sec`, [["e1", "First"]]],
+    ["an entry cut off inside a nested element", `${atomHead}<entry><id>e1</id><title>First</title></entry><entry><id>e2</id><author><name>An`, [["e1", "First"]]],
+    ["HTML entities the document never declares", `${head}<item><title>A&nbsp;B &mdash; C&hellip;</title><guid>1</guid></item></channel></rss>`, [["1", "A B — C…"]]],
+    ["a bare ampersand in text and in a link", `${head}<item><title>Tom & Jerry</title><link>https://news.example.test/?a=1&b=2</link><guid>1</guid></item></channel></rss>`, [["1", "Tom & Jerry"]]],
+    ["a bare less-than sign in a title", `${head}<item><title>1 < 2</title><guid>1</guid></item><item><title>3 > 2</title><guid>2</guid></item></channel></rss>`, [["1", "1 < 2"], ["2", "3 > 2"]]],
+    ["text before the XML declaration", `Warning: deprecated call in feed.php on line 3\n${head}${two}</channel></rss>`, [["1", "One"], ["2", "Two"]]],
+    ["blank lines and a doubled byte order mark first", `\uFEFF\uFEFF\n\n${head}${two}</channel></rss>`, [["1", "One"], ["2", "Two"]]],
+    ["the Atom namespace in the wrong case", `<feed xmlns="http://www.w3.org/2005/ATOM"><title>A</title><entry><id>e1</id><title>First</title></entry></feed>`, [["e1", "First"]]],
+    ["Atom without a namespace", `<feed><title>A</title><entry><id>e1</id><title>First</title></entry></feed>`, [["e1", "First"]]],
+    ["RSS written in upper case", `<RSS version="2.0"><CHANNEL><TITLE>T</TITLE><ITEM><TITLE>One</TITLE><GUID>1</GUID></ITEM></CHANNEL></RSS>`, [["1", "One"]]],
+    ["RSS 1.0 without its own namespace", `<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><channel><title>R</title></channel><item rdf:about="https://x.test/1"><title>One</title></item></rdf:RDF>`, [["https://x.test/1", "One"]]],
+    ["module prefixes never declared", `${head}<item><title>One</title><guid>1</guid><dc:creator>Ann</dc:creator><content:encoded><![CDATA[<p>Body</p>]]></content:encoded></item></channel></rss>`, [["1", "One"]]],
+    ["HTML left unescaped in a description", `${head}<item><title>One</title><guid>1</guid><description><p>one<br>two</description></item><item><title>Two</title><guid>2</guid></item></channel></rss>`, [["1", "One"], ["2", "Two"]]],
+  ])("reads the whole entries of %s", (_shape, doc, expected) => {
+    const feed = parseFetchedFeed({ bytes: Buffer.from(doc), contentType: "application/xml", url: BASE });
+    expect(feed.items.map((i) => [i.guid, i.title])).toEqual(expected);
+  });
+
+  it("keeps what the undeclared modules say", () => {
+    const doc = `<rss version="2.0"><channel><title>T</title><item><title>One</title><guid>1</guid><dc:creator>Ann</dc:creator><content:encoded><![CDATA[<p>Body</p>]]></content:encoded></item></channel></rss>`;
+    expect(parseFeedText(doc, BASE).items[0]).toMatchObject({ author: "Ann", content: "<p>Body</p>" });
   });
 });

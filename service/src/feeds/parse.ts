@@ -5,6 +5,7 @@ import { collectEnclosures, contentHash, contentKey, distinctTexts, personNames,
 import { feedPlatform, itemPlatformMetadata } from "./platform.js";
 import { asHtml, decodeDocument, decodeTitle, firstImageSrc, languageTag, looksLikeHtml, plainSummary, plainTitle, resolveHtmlUrls, textKind } from "../text/text.js";
 import { normaliseFeedXml } from "./xml-normalise.js";
+import { closeCutOffFeed, escapeStrayLessThan } from "./xml-repair.js";
 
 export type { Enclosure } from "./item-fields.js";
 
@@ -217,15 +218,29 @@ interface ItemBasics {
 /** The item's key: its id, else its link, else one made from its content. */
 const itemKey = (b: ItemBasics) => b.key ?? b.link ?? b.titleKey ?? contentKey(b.title, b.content, b.enclosures);
 
-/** Parses RSS, Atom, RDF or JSON Feed text; throws when the text is none of them. */
-export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
-  let parsed: { format: string; feed: any };
+/**
+ * The feed library's reading of a document, as lenient as readers have long been: one cut off
+ * before its end is read as far as its entries arrived whole, and one the library refuses is
+ * tried again with bare "<" characters of its text escaped.
+ */
+function readFeedDocument(body: string): { format: string; feed: any } {
+  const read = (text: string) => parseFeed(normaliseFeedXml(closeCutOffFeed(text) ?? text)) as { format: string; feed: any };
   try {
-    parsed = parseFeed(normaliseFeedXml(body)) as { format: string; feed: any };
+    return read(body);
   } catch {
+    const mended = escapeStrayLessThan(body);
+    try {
+      if (mended) return read(mended);
+    } catch {
+      // Refused as well: the document is no feed.
+    }
     throw new Error("does not appear to be a valid RSS/Atom feed");
   }
-  const { format, feed } = parsed;
+}
+
+/** Parses RSS, Atom, RDF or JSON Feed text; throws when the text is none of them. */
+export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
+  const { format, feed } = readFeedDocument(body);
   // Items as read, with the images a post card would show kept aside until the platform is known.
   const items: RawItem[] = [];
   let feedTitle: string | null = null;
