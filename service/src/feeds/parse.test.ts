@@ -478,6 +478,8 @@ describe("malformed documents read as leniently as readers always have", () => {
     ["RSS written in upper case", `<RSS version="2.0"><CHANNEL><TITLE>T</TITLE><ITEM><TITLE>One</TITLE><GUID>1</GUID></ITEM></CHANNEL></RSS>`, [["1", "One"]]],
     ["RSS 1.0 without its own namespace", `<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><channel><title>R</title></channel><item rdf:about="https://x.test/1"><title>One</title></item></rdf:RDF>`, [["https://x.test/1", "One"]]],
     ["module prefixes never declared", `${head}<item><title>One</title><guid>1</guid><dc:creator>Ann</dc:creator><content:encoded><![CDATA[<p>Body</p>]]></content:encoded></item></channel></rss>`, [["1", "One"]]],
+    ["an end tag misspelt", `${head}<item><title>One</title><guid>1</guid></itme></item><item><title>Two</title><guid>2</guid></item></channel></rss>`, [["1", "One"], ["2", "Two"]]],
+    ["an end tag in another case than its start tag", `${head}<item><title>One</title><guid>1</guid></ITEM><item><title>Two</title><guid>2</guid></Item></channel></rss>`, [["1", "One"], ["2", "Two"]]],
     ["HTML left unescaped in a description", `${head}<item><title>One</title><guid>1</guid><description><p>one<br>two</description></item><item><title>Two</title><guid>2</guid></item></channel></rss>`, [["1", "One"], ["2", "Two"]]],
   ])("reads the whole entries of %s", (_shape, doc, expected) => {
     const feed = parseFetchedFeed({ bytes: Buffer.from(doc), contentType: "application/xml", url: BASE });

@@ -5,7 +5,7 @@ import { collectEnclosures, contentHash, contentKey, distinctTexts, personNames,
 import { feedPlatform, itemPlatformMetadata } from "./platform.js";
 import { asHtml, decodeDocument, decodeTitle, firstImageSrc, languageTag, looksLikeHtml, plainSummary, plainTitle, resolveHtmlUrls, textKind } from "../text/text.js";
 import { normaliseFeedXml } from "./xml-normalise.js";
-import { closeCutOffFeed, escapeStrayLessThan } from "./xml-repair.js";
+import { escapeStrayLessThan, mendFeedXml } from "./xml-repair.js";
 
 export type { Enclosure } from "./item-fields.js";
 
@@ -224,7 +224,7 @@ const itemKey = (b: ItemBasics) => b.key ?? b.link ?? b.titleKey ?? contentKey(b
  * tried again with bare "<" characters of its text escaped.
  */
 function readFeedDocument(body: string): { format: string; feed: any } {
-  const read = (text: string) => parseFeed(normaliseFeedXml(closeCutOffFeed(text) ?? text)) as { format: string; feed: any };
+  const read = (text: string) => parseFeed(normaliseFeedXml(mendFeedXml(text))) as { format: string; feed: any };
   try {
     return read(body);
   } catch {

@@ -5,42 +5,75 @@ const ENTRY = new Set(["item", "entry"]);
 
 const localName = (name: string) => name.slice(name.indexOf(":") + 1).toLowerCase();
 
-/** A document that ends with its root's end tag is whole, as far as a quick look can tell. */
-const ENDS_WHOLE = /<\/(?:[\w.-]+:)?(?:rss|feed|rdf|channel)\s*>\s*$/i;
+interface Span {
+  start: number;
+  end: number;
+}
 
 /**
- * A feed document cut off before its end (a dropped connection, a full disk on the publisher's
- * side) made readable again: everything after the last element that closed outside any entry is
- * dropped, and the elements still open there are closed. The entries that arrived whole are kept;
- * the one cut in the middle is not. Answers null when the document looks whole, is not markup, or
- * has nothing whole to keep.
+ * A feed document with two slips of hand-made and interrupted feeds mended, so that the feed
+ * library reads every entry that is there:
+ *
+ * - an end tag that closes nothing open (`</itme>` for `</item>`) is dropped, where it would
+ *   otherwise end the entry early and lose the ones after it;
+ * - a document cut off before its end (a dropped connection, a full disk on the publisher's side)
+ *   loses everything after the last element that closed outside any entry, and the elements still
+ *   open there are closed: the entries that arrived whole are kept, the one cut short is not.
+ *
+ * Answers the document itself when it needs neither, or is not markup.
  */
-export function closeCutOffFeed(xml: string): string | null {
-  if (!/^\uFEFF?\s*</.test(xml) || ENDS_WHOLE.test(xml.slice(-64))) return null;
+export function mendFeedXml(xml: string): string {
+  if (!/^\uFEFF?\s*</.test(xml)) return xml;
+  // The open elements' names in lower case (an end tag in another case still closes its
+  // element), and as written.
   const stack: string[] = [];
+  const stray: Span[] = [];
   let entries = 0;
-  let whole: { at: number; open: string[] } | null = null;
+  let whole: { at: number; open: number } | null = null;
+  const names: string[] = [];
+  // How many elements of each name are open, so that a stray end tag costs nothing to find.
+  const open = new Map<string, number>();
   scanMarkup(
     xml,
     {
       open(name, _attrs, _start, _end, selfClosed) {
         if (selfClosed) return;
-        stack.push(name);
+        const lower = name.toLowerCase();
+        stack.push(lower);
+        names.push(name);
+        open.set(lower, (open.get(lower) ?? 0) + 1);
         if (ENTRY.has(localName(name))) entries++;
       },
-      close(name, _start, end) {
-        // An end tag that closes nothing open is a slip of the publisher's, not an end.
-        const at = stack.lastIndexOf(name);
-        if (at < 0) return;
-        for (const gone of stack.splice(at)) if (ENTRY.has(localName(gone))) entries--;
-        if (entries === 0) whole = { at: end, open: [...stack] };
+      close(name, start, end) {
+        const lower = name.toLowerCase();
+        if (!open.get(lower)) return void stray.push({ start, end });
+        const at = stack.lastIndexOf(lower);
+        for (const gone of stack.splice(at)) {
+          open.set(gone, open.get(gone)! - 1);
+          if (ENTRY.has(localName(gone))) entries--;
+        }
+        names.splice(at);
+        if (entries === 0) whole = { at: end, open: stack.length };
       },
     },
     true,
   );
-  const cut = whole as { at: number; open: string[] } | null;
-  if (stack.length === 0 || !cut) return null;
-  return xml.slice(0, cut.at) + cut.open.reverse().map((name) => `</${name}>`).join("");
+  const cut = whole as { at: number; open: number } | null;
+  const cutOff = stack.length > 0 && cut !== null;
+  if (stray.length === 0 && !cutOff) return xml;
+  const end = cutOff ? cut.at : xml.length;
+  let out = "";
+  let at = 0;
+  for (const s of stray) {
+    if (s.start >= end) break;
+    out += xml.slice(at, s.start);
+    at = s.end;
+  }
+  out += xml.slice(at, end);
+  if (!cutOff) return out;
+  // Whatever opened after the cut was closed again or is still open above these: they are the
+  // same elements that were open at the cut.
+  return out + names.slice(0, cut.open).reverse().map((name) => `</${name}>`).join("");
 }
 
 /** A "<" that cannot begin a tag, a comment, a declaration or a processing instruction. */
