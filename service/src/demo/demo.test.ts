@@ -3,6 +3,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { quickUser, startTestService, type TestService } from "../test/harness.js";
 import { TONE_SHOW } from "./tones.js";
+import { GONE_FEED, MOVING_FEED } from "./changing-feeds.js";
 import { DEMO_ACCOUNT, DEMO_FEEDS, DEMO_NEWSLETTER, DEMO_SHOWS, HOSTILE_LINES } from "./content.js";
 import { DEMO_EVENTS } from "./events.js";
 import { DEMO_TOKEN_FILE, seedDemo } from "./seed.js";
@@ -70,6 +71,27 @@ describe("demo library", () => {
     const audio = await svc.call("GET", new URL(episodes[0].audio_url).pathname);
     expect(audio.headers.get("content-type")).toBe("audio/wav");
     expect(Buffer.from(await audio.arrayBuffer()).subarray(0, 4).toString()).toBe("RIFF");
+  });
+
+  it("has a feed that is gone and one that moves once subscribed, which a refresh reports in words and follows", async () => {
+    const { token: other } = await quickUser(svc);
+    const subscribe = async (file: string) =>
+      (await svc.json("POST", "/v1/discovery", { token: other, body: { url: `${svc.settings.publicOrigin}/demo/feeds/${file}` } })).body;
+    expect(await subscribe(GONE_FEED.name)).toMatchObject({ status: "subscribed" });
+    expect(await subscribe(MOVING_FEED.name)).toMatchObject({ status: "subscribed" });
+    const refreshed = await svc.json("POST", "/dev/feeds/refresh", { headers: { host: new URL(svc.settings.publicOrigin).host } });
+    expect(refreshed.status).toBe(200);
+    expect(refreshed.body.failed).toBeGreaterThanOrEqual(1);
+    const subs = (await svc.json("GET", "/v1/subscriptions?all=true&limit=15&offset=0&source_type=feed", { token: other })).body.data as any[];
+    const byTitle = Object.fromEntries(subs.map((s) => [s.title, s]));
+    expect(byTitle[GONE_FEED.title]).toMatchObject({ last_error: "The site answered 404 Not Found", moved_from: null });
+    expect(byTitle[MOVING_FEED.title]).toMatchObject({
+      last_error: null,
+      moved_from: `${svc.settings.publicOrigin}/demo/feeds/${MOVING_FEED.name}`,
+      feed_url: `${svc.settings.publicOrigin}/demo/feeds/${MOVING_FEED.movesTo}`,
+    });
+    // The failing feed is listed first.
+    expect(subs[0].title).toBe(GONE_FEED.title);
   });
 
   it("is idempotent: a second start keeps the library and issues a new working token", async () => {

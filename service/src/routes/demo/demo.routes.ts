@@ -7,6 +7,7 @@ import { demoImage } from "../../demo/images.js";
 import { MEDIA_TYPES, mediaFileName, mediaPath, prepareDemoMedia } from "../../demo/media.js";
 import { demoIndexHtml, feedPath, renderArticlePage, renderFeed, renderShow, showFeedPath } from "../../demo/render.js";
 import { renderToneShow, renderTones, TONE_SHOW } from "../../demo/tones.js";
+import { changingFeedAnswer } from "../../demo/changing-feeds.js";
 import { errorText, logger } from "../../lib/logger.js";
 import { DEMO_PAGE_POLICY } from "../../lib/content-policy.js";
 
@@ -31,6 +32,9 @@ export function demoRoutes({ settings }: Services) {
       return c.body(renderShow(show, origin, settings.dataDir), 200, rss);
     }
     if (file === `${TONE_SHOW.name}.xml`) return c.body(renderToneShow(origin), 200, rss);
+    const changing = changingFeedAnswer(file, origin, !!(c.req.header("if-none-match") || c.req.header("if-modified-since")));
+    if (changing?.status === 404) throw notFound("Demo feed");
+    if (changing) return changing.status === 301 ? c.body(null, 301, changing.headers) : c.body(changing.body, 200, changing.headers);
     const feed = DEMO_FEEDS.find((f) => feedPath(f) === `/demo/feeds/${file}`);
     if (!feed) throw notFound("Demo feed");
     const { type, body } = renderFeed(feed, origin);

@@ -34,5 +34,8 @@ export function devRoutes({ mailbox, db, refresher, settings }: Services) {
     const itemId = await deliverNewsletter(db, refresher, body);
     return c.json({ item_id: itemId }, 201);
   });
+
+  // Runs the feed refresh the schedule would run, at once, for journeys that watch feed health.
+  app.post("/feeds/refresh", async (c) => c.json(await refresher.refreshAll()));
   return app;
 }
