@@ -21,6 +21,9 @@ const MOVED_FEED: ChangingFeed = { name: "relocated.xml", title: "Relocating Jou
 
 const ETAG = '"changing-1"';
 
+/** The moved feed's items keep the keys they had at the old address, as a real move does. */
+const slug = (title: string) => title.toLowerCase().replace(/[^a-z0-9]+/g, "-");
+
 export type ChangingAnswer =
   | { status: 200; headers: Record<string, string>; body: string }
   | { status: 301; headers: Record<string, string> }
@@ -37,7 +40,7 @@ export function changingFeedAnswer(file: string, origin: string, conditional: bo
   if (conditional && feed.movesTo) return { status: 301, headers: { location: `${origin}/demo/feeds/${feed.movesTo}` } };
   const body = `<?xml version="1.0" encoding="utf-8"?>
 <rss version="2.0"><channel><title>${feed.title}</title><link>${origin}/demo/</link><description>A demo feed whose address changes after the first visit.</description>
-<item><title>${feed.title}: the only post</title><guid isPermaLink="false">${feed.name}-1</guid><pubDate>${new Date(Date.UTC(2026, 0, 5, 9)).toUTCString()}</pubDate><description>Written for the demo.</description></item>
+<item><title>${feed.title}: the only post</title><guid isPermaLink="false">${slug(feed.title)}-1</guid><pubDate>${new Date(Date.UTC(2026, 0, 5, 9)).toUTCString()}</pubDate><description>Written for the demo.</description></item>
 </channel></rss>`;
   return { status: 200, headers: { "content-type": "application/rss+xml; charset=utf-8", etag: ETAG, "cache-control": "no-cache" }, body };
 }
