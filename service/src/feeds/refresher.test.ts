@@ -266,6 +266,8 @@ describe("moved feeds", () => {
     // Read and saved on the copies that go, and on the copy that stays.
     await patchItem(old.user, oldShared, { is_read: true });
     await patchItem(old.user, oldOnly, { is_saved: true, notes: "keep this" });
+    const tag = await svc.json("POST", "/v1/tags", { token: old.user.token, body: { name: "Later" } });
+    await patchItem(old.user, oldShared, { tag_ids: [tag.body.id] });
     await patchItem(both, oldShared, { is_saved: true });
     await patchItem(both, newShared, { is_read: true });
 
@@ -308,6 +310,10 @@ describe("moved feeds", () => {
     expect(await state(old.user)).toEqual({ shared: row(1, 0), "old-only": row(0, 1, "keep this"), "new-only": row(0, 0) });
     expect(await state(both)).toEqual({ shared: row(1, 1), "old-only": row(0, 0), "new-only": row(0, 0) });
     expect(await state(taken.user)).toEqual({ shared: row(0, 0), "old-only": row(0, 0), "new-only": row(0, 0) });
+    // The tag given to the copy that went is on the copy that stayed.
+    expect(await svc.db.selectFrom("item_tags").select(["item_id", "user_id"]).where("tag_id", "=", tag.body.id).execute()).toEqual([
+      { item_id: newShared, user_id: old.user.userId },
+    ]);
     expect(events.filter((e) => e.name === "feed_moved").map((e) => e.payload)).toEqual([
       { subscription_id: old.subscriptionId, title: "Feed", from: old.feed.url, to: taken.feed.url },
       { subscription_id: onNew.body.subscription_id, title: "Mine", from: old.feed.url, to: taken.feed.url },
