@@ -16,12 +16,14 @@ export default defineConfig({
         extends: true,
         test: {
           name: "postgres",
-          // Everything that opens a database; the settings, feed parser, logger, TOTP helper, worker pool
+          // Everything that opens a database; the settings, feed parser, feed corpus and dates, logger, TOTP helper, worker pool
           // and HTML depth tests do not.
           include: ["src/**/*.test.ts"],
           exclude: [
             "src/env.test.ts",
             "src/feeds/parse.test.ts",
+            "src/feeds/corpus.test.ts",
+            "src/feeds/feed-dates.test.ts",
             "src/text/summarise.test.ts",
             "src/lib/logger.test.ts",
             "src/test/totp.test.ts",

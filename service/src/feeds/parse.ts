@@ -2,6 +2,7 @@ import { decodeHTML } from "entities";
 import { parseFeed } from "feedsmith";
 import type { FetchResult } from "./fetcher.js";
 import { collectEnclosures, contentHash, contentKey, distinctTexts, personNames, type Enclosure, type EnclosureSource } from "./item-fields.js";
+import { feedDate } from "./feed-dates.js";
 import { feedPlatform, itemPlatformMetadata } from "./platform.js";
 import { asHtml, decodeDocument, decodeTitle, firstImageSrc, languageTag, looksLikeHtml, plainSummary, plainTitle, resolveHtmlUrls, textKind } from "../text/text.js";
 import { normaliseFeedXml } from "./xml-normalise.js";
@@ -96,9 +97,7 @@ const asHtmlText = (t: string | null): string | null => (t ? asHtml(t, "text") :
 
 const iso = (v: unknown): string | null => {
   const s = text(v);
-  if (!s) return null;
-  const d = new Date(s);
-  return Number.isNaN(d.getTime()) ? null : d.toISOString();
+  return s ? feedDate(s) : null;
 };
 
 /** The first of the item's dates that reads as one. */
