@@ -1,4 +1,4 @@
-import { scanMarkup } from "./markup-scan.js";
+import { scanMarkup } from "../text/markup-scan.js";
 
 /** The elements that hold one entry of a feed: what is cut off in one is left out whole. */
 const ENTRY = new Set(["item", "entry"]);
