@@ -75,3 +75,15 @@ export class ContentBoundary extends Component<{ children: ReactNode; resetKey: 
     );
   }
 }
+
+/** A request beside the text failed (translation, narration): what failed, and trying again. */
+export function RetryBanner({ children, onRetry }: { children: ReactNode; onRetry(): void }) {
+  return (
+    <div role="alert" className="mb-4 flex items-center gap-3 rounded-lg border border-line p-3 text-sm">
+      {children}
+      <button type="button" className="text-accent underline-offset-4 hover:underline" onClick={onRetry}>
+        Retry
+      </button>
+    </div>
+  );
+}
