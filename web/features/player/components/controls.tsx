@@ -4,10 +4,11 @@
 // skip back, play/pause, skip forward, the position slider and the speed.
 
 import { clsx } from "clsx";
-import { FastForward, Loader2, Pause, Play, Rewind } from "lucide-react";
+import { Loader2, Pause, Play } from "lucide-react";
 import { useShallow } from "zustand/react/shallow";
+import { SkipButton as SharedSkipButton } from "@/components/ui/skip-button";
 import { usePlayerStore } from "../store/player-store";
-import { SKIP_BACK_SECONDS, SKIP_FORWARD_SECONDS, SPEEDS, formatPlaybackTime, speedLabel } from "../lib/rules";
+import { SPEEDS, formatPlaybackTime, speedLabel } from "../lib/rules";
 
 const round =
   "inline-flex items-center justify-center rounded-full text-ink hover:bg-surface focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent disabled:opacity-50";
@@ -49,20 +50,14 @@ export function PlayPauseButton({ size = "large" }: { size?: "large" | "small" }
 export function SkipButton({ direction, size = "large" }: { direction: "back" | "forward"; size?: "large" | "small" }) {
   const skip = usePlayerStore((s) => s.skip);
   const loaded = usePlayerStore((s) => Boolean(s.episode?.audioUrl));
-  const back = direction === "back";
-  const label = back ? "Rewind 15s" : "Skip 30s";
-  const Icon = back ? Rewind : FastForward;
   return (
-    <button
-      type="button"
-      aria-label={label}
-      title={label}
+    <SharedSkipButton
+      direction={direction}
+      onSkip={skip}
       disabled={!loaded}
-      onClick={() => skip(back ? -SKIP_BACK_SECONDS : SKIP_FORWARD_SECONDS)}
       className={clsx(round, size === "large" ? "size-12" : "size-10")}
-    >
-      <Icon className={size === "large" ? "size-6" : "size-5"} aria-hidden />
-    </button>
+      iconClassName={size === "large" ? "size-6" : "size-5"}
+    />
   );
 }
 

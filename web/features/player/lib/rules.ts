@@ -2,8 +2,7 @@
 // entry resumes, how fast it plays, when progress is worth sending, how far
 // the skip buttons go and how times are written.
 
-export const SKIP_BACK_SECONDS = 15;
-export const SKIP_FORWARD_SECONDS = 30;
+export { SKIP_BACK_SECONDS, SKIP_FORWARD_SECONDS } from "@/lib/skip";
 export const SPEEDS = [0.5, 0.75, 1, 1.25, 1.5, 1.75, 2] as const;
 export const PROGRESS_INTERVAL_MS = 20_000;
 export const PENDING_NARRATION_MS = 30_000;

@@ -5,10 +5,11 @@
 
 import { useMemo, useState, type ReactNode } from "react";
 import useSWR from "swr";
-import { Play, Rewind, FastForward, ExternalLink } from "lucide-react";
+import { Play, ExternalLink } from "lucide-react";
 import { Artwork } from "@/components/ui/artwork";
-import { Button } from "@/components/ui/button";
+import { Button, buttonClass } from "@/components/ui/button";
 import { PostAttachment } from "@/components/ui/post-attachment";
+import { SkipButton } from "@/components/ui/skip-button";
 import type { Item } from "@/lib/api/records";
 import { fetchPreview, imageRelayUrl, unfurlUrl, type LinkPreview } from "@/lib/image-relay";
 import { newsletterDocument, safeLinkAddress, sanitizeHtml } from "@/lib/sanitize";
@@ -75,15 +76,23 @@ export function EpisodeBlock({
         />
         <div className="flex flex-col gap-2">
           <div className="flex items-center gap-2">
-            <Button variant="secondary" aria-label="Rewind 15s" disabled={!onSkip} onClick={() => onSkip?.(-15)}>
-              <Rewind className="size-4" aria-hidden />
-            </Button>
+            <SkipButton
+              direction="back"
+              onSkip={(seconds) => onSkip?.(seconds)}
+              disabled={!onSkip}
+              className={buttonClass("secondary")}
+              iconClassName="size-4"
+            />
             <Button aria-label="Play" onClick={() => onPlay?.(item)} disabled={!onPlay || !item.audio_url}>
               <Play className="size-4" aria-hidden /> Play
             </Button>
-            <Button variant="secondary" aria-label="Skip 30s" disabled={!onSkip} onClick={() => onSkip?.(30)}>
-              <FastForward className="size-4" aria-hidden />
-            </Button>
+            <SkipButton
+              direction="forward"
+              onSkip={(seconds) => onSkip?.(seconds)}
+              disabled={!onSkip}
+              className={buttonClass("secondary")}
+              iconClassName="size-4"
+            />
           </div>
           {formatDuration(item.duration_seconds) && (
             <span className="text-sm text-muted">{formatDuration(item.duration_seconds)}</span>
