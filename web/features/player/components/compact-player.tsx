@@ -14,7 +14,7 @@ import { AppLink as Link } from "@/components/ui/app-link";
 import { usePlayerStore } from "../store/player-store";
 import { formatPlaybackTime, playbackAnnouncement } from "../lib/rules";
 import { PlayPauseButton, SkipButton } from "./controls";
-import { EntryArtwork } from "./entry-artwork";
+import { EntrySummary } from "./entry-summary";
 
 /** The bar's height; the frame's placeholder while its code loads has the same. */
 export const COMPACT_PLAYER_HEIGHT = "h-16";
@@ -77,17 +77,7 @@ export function CompactPlayerBar() {
       )}
     >
       <ProgressLine />
-      <EntryArtwork
-        artworkUrl={episode.artworkUrl}
-        subscriptionId={episode.subscriptionId}
-        size={40}
-        className="size-10 shrink-0 rounded-md"
-        placeholder={<Podcast className="size-5 text-muted" />}
-      />
-      <div className="flex min-w-0 flex-1 flex-col">
-        <span className="truncate text-sm font-medium text-ink">{episode.title}</span>
-        {episode.podcastTitle && <span className="truncate text-xs text-muted">{episode.podcastTitle}</span>}
-      </div>
+      <EntrySummary entry={episode} placeholder={<Podcast className="size-5 text-muted" />} />
       <PlaybackTime />
       <div className="flex shrink-0 items-center gap-1">
         <SkipButton direction="back" size="small" />
