@@ -1,6 +1,6 @@
 "use client";
 
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { clsx } from "clsx";
 import { Screen } from "@/components/frame/page-title";
 import { Button } from "@/components/ui/button";
@@ -11,7 +11,7 @@ import { useCatalogList, useCatalogSearch, useCatalogTags, useTopicSection, type
 import { useDebounced } from "../hooks/use-debounced";
 import { useSlashFocus } from "../hooks/use-slash-focus";
 import { useSubscribeFlow } from "../hooks/use-subscribe-flow";
-import { isFeedAddress } from "../lib/address";
+import { useTypedAddress } from "../hooks/use-typed-address";
 import { initialLanguage, LANGUAGES, matchingLanguages } from "../lib/languages";
 import { readDiscoverQuery, withoutOneOffKeys } from "../lib/query";
 import { allTopics, FIXED_TOPICS, matchingTopics } from "../lib/topics";
@@ -23,7 +23,6 @@ import { SubscribePanel } from "./subscribe-panel";
 
 const FIRST_LIMIT = 20;
 const MORE_LIMIT = 100;
-const ADDRESS_DEBOUNCE_MS = 600;
 const SEARCH_DEBOUNCE_MS = 250;
 
 /** /discover: the catalogue by topic and language, search, Google News topics and subscribing by address. */
@@ -69,28 +68,7 @@ export function DiscoverScreen() {
     if (request.url) void start(request.url, request.folderId);
   }, [start]);
 
-  const address = isFeedAddress(text) ? text.trim() : null;
-  const settledAddress = useDebounced(address, ADDRESS_DEBOUNCE_MS);
-  // The address last started from the field, so Enter and the pause after typing start it once.
-  const typed = useRef<string | null>(null);
-  const startTyped = useCallback(
-    (value: string) => {
-      if (typed.current === value) return;
-      typed.current = value;
-      void start(value);
-    },
-    [start],
-  );
-  useEffect(() => {
-    if (settledAddress) startTyped(settledAddress);
-  }, [settledAddress, startTyped]);
-  useEffect(() => {
-    // Clearing a typed address clears its flow; one from a link or Google News stays.
-    if (!address && typed.current !== null) {
-      typed.current = null;
-      reset();
-    }
-  }, [address, reset]);
+  const { address, startTyped } = useTypedAddress(text, start, reset);
 
   const words = useDebounced(address ? "" : text.trim(), SEARCH_DEBOUNCE_MS);
   const searching = searchMode && !address && Boolean(words || tag || language);
@@ -149,33 +127,13 @@ export function DiscoverScreen() {
           }}
         />
       </div>
-      <div className="mb-6 flex flex-wrap items-center gap-2">
-        <div role="group" aria-label="Topics" className="flex flex-wrap gap-2">
-          {(searchMode ? topics : FIXED_TOPICS).map((topic) => (
-            <TopicButton
-              key={topic.slug}
-              name={topic.name}
-              pressed={tag === topic.slug}
-              onClick={() => chooseTopic(tag === topic.slug ? null : topic.slug)}
-            />
-          ))}
-        </div>
-        <label className="ml-auto flex items-center gap-2 text-sm text-muted">
-          Language
-          <select
-            value={language ?? ""}
-            onChange={(event) => chooseLanguage(event.target.value || null)}
-            className="rounded-lg border border-line bg-raised px-2 py-1.5 text-sm text-ink focus:border-accent focus:outline-none"
-          >
-            <option value="">Any language</option>
-            {LANGUAGES.map((l) => (
-              <option key={l.code} value={l.code}>
-                {l.name}
-              </option>
-            ))}
-          </select>
-        </label>
-      </div>
+      <Filters
+        topics={searchMode ? topics : FIXED_TOPICS}
+        tag={tag}
+        language={language}
+        onTopic={chooseTopic}
+        onLanguage={chooseLanguage}
+      />
       <div className="mb-6 empty:hidden">
         <SubscribePanel flow={flow} />
       </div>
@@ -208,6 +166,51 @@ export function DiscoverScreen() {
       )}
       <EntryDetail target={detail} folderId={folderId} topicName={topicName} onClose={() => setDetail(null)} />
     </Screen>
+  );
+}
+
+/** The topic buttons (pressing the chosen one again drops it) and the language. */
+function Filters({
+  topics,
+  tag,
+  language,
+  onTopic,
+  onLanguage,
+}: {
+  topics: readonly { slug: string; name: string }[];
+  tag: string | null;
+  language: string | null;
+  onTopic(slug: string | null): void;
+  onLanguage(code: string | null): void;
+}) {
+  return (
+    <div className="mb-6 flex flex-wrap items-center gap-2">
+      <div role="group" aria-label="Topics" className="flex flex-wrap gap-2">
+        {topics.map((topic) => (
+          <TopicButton
+            key={topic.slug}
+            name={topic.name}
+            pressed={tag === topic.slug}
+            onClick={() => onTopic(tag === topic.slug ? null : topic.slug)}
+          />
+        ))}
+      </div>
+      <label className="ml-auto flex items-center gap-2 text-sm text-muted">
+        Language
+        <select
+          value={language ?? ""}
+          onChange={(event) => onLanguage(event.target.value || null)}
+          className="rounded-lg border border-line bg-raised px-2 py-1.5 text-sm text-ink focus:border-accent focus:outline-none"
+        >
+          <option value="">Any language</option>
+          {LANGUAGES.map((l) => (
+            <option key={l.code} value={l.code}>
+              {l.name}
+            </option>
+          ))}
+        </select>
+      </label>
+    </div>
   );
 }
 
