@@ -44,40 +44,24 @@ function commonTargets(folders: Record<string, Folder>, ids: string[]): Folder[]
   return Object.values(folders).filter((f) => lists.every((set) => set.has(f.id)));
 }
 
-export function FolderTableView() {
-  const state = useTableState(FOLDER_PAGE_SIZE);
-  const folders = useSubscriptionStore((s) => s.folders);
-  const [open, setOpen] = useState<Open>(null);
-  const [parent, setParent] = useState("");
-  const close = () => setOpen(null);
-
-  const { data, isLoading, error } = useTablePage<Folder>(
-    pageRequest(ENDPOINTS, state.page, FOLDER_PAGE_SIZE, state.settledSearch),
-  );
-  const rows = data?.data ?? [];
-  if (data) state.followTotal(data.pagination?.total);
-  const selectedRows = rows.filter((row) => state.selected.has(row.id));
-  const selectedIds = selectedRows.map((row) => row.id);
-
-  const rowEntries = (row: Folder): ActionMenuEntry[][] => [
+/** A row's "Actions for …" menu; the entries that ask first open their dialog. */
+function folderMenu(row: Folder, onOpen: (kind: "rename" | "move" | "delete") => void): ActionMenuEntry[][] {
+  return [
     [
-      { id: "rename", label: "Rename", onSelect: () => setOpen({ kind: "rename", row }) },
-      { id: "move", label: "Move to folder", onSelect: () => setOpen({ kind: "move", row }) },
+      { id: "rename", label: "Rename", onSelect: () => onOpen("rename") },
+      { id: "move", label: "Move to folder", onSelect: () => onOpen("move") },
       { id: "pin", label: row.is_pinned ? "Unpin" : "Pin", onSelect: () => void actions.toggleFolderPin(row) },
     ],
-    [{ id: "delete", label: "Delete", danger: true, onSelect: () => setOpen({ kind: "delete", row }) }],
+    [{ id: "delete", label: "Delete", danger: true, onSelect: () => onOpen("delete") }],
   ];
+}
 
-  const runBulk = (action: FolderBulkAction) => {
-    if (action === "move") setOpen({ kind: "bulk-move", ids: selectedIds });
-    else if (action === "delete") setOpen({ kind: "bulk-delete", ids: selectedIds });
-    else {
-      state.clearSelection();
-      void actions.bulkPinFolders(selectedIds, action === "pin");
-    }
-  };
-
-  const columns: Column<Folder>[] = [
+/** The table's columns: name (with its parent), unread count and the row's menu. */
+function folderColumns(
+  folders: Record<string, Folder>,
+  rowEntries: (row: Folder) => ActionMenuEntry[][],
+): Column<Folder>[] {
+  return [
     {
       id: "name",
       header: "Name",
@@ -105,6 +89,33 @@ export function FolderTableView() {
       cell: (row) => <ActionMenu label={`Actions for ${row.name}`} groups={rowEntries(row)} />,
     },
   ];
+}
+
+export function FolderTableView() {
+  const state = useTableState(FOLDER_PAGE_SIZE);
+  const folders = useSubscriptionStore((s) => s.folders);
+  const [open, setOpen] = useState<Open>(null);
+  const [parent, setParent] = useState("");
+  const close = () => setOpen(null);
+
+  const { data, isLoading, error } = useTablePage<Folder>(
+    pageRequest(ENDPOINTS, state.page, FOLDER_PAGE_SIZE, state.settledSearch),
+  );
+  const rows = data?.data ?? [];
+  if (data) state.followTotal(data.pagination?.total);
+  const selectedRows = rows.filter((row) => state.selected.has(row.id));
+  const selectedIds = selectedRows.map((row) => row.id);
+
+  const runBulk = (action: FolderBulkAction) => {
+    if (action === "move") setOpen({ kind: "bulk-move", ids: selectedIds });
+    else if (action === "delete") setOpen({ kind: "bulk-delete", ids: selectedIds });
+    else {
+      state.clearSelection();
+      void actions.bulkPinFolders(selectedIds, action === "pin");
+    }
+  };
+
+  const columns = folderColumns(folders, (row) => folderMenu(row, (kind) => setOpen({ kind, row })));
 
   const parents = Object.values(folders)
     .filter((f) => (f.depth ?? 0) < MAX_FOLDER_DEPTH)

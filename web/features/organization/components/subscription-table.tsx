@@ -13,7 +13,7 @@ import { Button, buttonClass } from "@/components/ui/button";
 import { ADD_SOURCE_HREF } from "@/components/frame/add-source-link";
 import { ConfirmDialog } from "@/components/ui/confirm-dialog";
 import { FeedIcon } from "@/components/ui/feed-icon";
-import type { Subscription } from "@/lib/api/records";
+import type { Folder, Subscription } from "@/lib/api/records";
 import { formatCount } from "@/lib/format-count";
 import { isFailing, nextCheckText } from "@/lib/feed-health";
 import { useSubscriptionStore } from "@/lib/stores/subscriptions";
@@ -61,41 +61,16 @@ function unsubscribeTexts(table: SubscriptionTable, count: number, title?: strin
   return { title: heading, description: `This will unsubscribe from ${what}.${warning}` };
 }
 
-export function SubscriptionTableView({ kind }: { kind: SubscriptionKind }) {
-  const table = SUBSCRIPTION_TABLES[kind];
-  const state = useTableState(table.pageSize);
-  const folders = useSubscriptionStore((s) => s.folders);
-  const [open, setOpen] = useState<Open>(null);
-  const [failingOnly, setFailingOnly] = useState(false);
-  const close = () => setOpen(null);
-
-  const request = pageRequest(
-    subscriptionEndpoints(table, { failing: failingOnly }),
-    state.page,
-    table.pageSize,
-    state.settledSearch,
-  );
-  const { data, isLoading, error } = useTablePage<Subscription>(request);
-  const rows = data?.data ?? [];
-  if (data) state.followTotal(data.pagination?.total);
-
-  const selectedRows = rows.filter((row) => state.selected.has(row.id));
-  const selectedIds = selectedRows.map((row) => row.id);
-  const folderList = Object.values(folders);
-
-  const runBulk = (action: SubscriptionBulkAction) => {
-    if (action === "move") setOpen({ kind: "bulk-move", ids: selectedIds });
-    else if (action === "unsubscribe") setOpen({ kind: "bulk-unsubscribe", ids: selectedIds });
-    else {
-      state.clearSelection();
-      void actions.bulkSet(table, selectedIds, action);
-    }
-  };
-
-  const rowEntries = (row: Subscription): ActionMenuEntry[][] => [
+/** A row's "Actions for …" menu; the entries that ask first open their dialog. */
+function subscriptionMenu(
+  table: SubscriptionTable,
+  row: Subscription,
+  onOpen: (kind: "rename" | "move" | "unsubscribe") => void,
+): ActionMenuEntry[][] {
+  return [
     [
-      { id: "rename", label: "Rename", onSelect: () => setOpen({ kind: "rename", row }) },
-      { id: "move", label: "Move to folder", onSelect: () => setOpen({ kind: "move", row }) },
+      { id: "rename", label: "Rename", onSelect: () => onOpen("rename") },
+      { id: "move", label: "Move to folder", onSelect: () => onOpen("move") },
       ...(row.newsletter_address
         ? [{ id: "copy", label: "Copy email address", onSelect: () => void copyAddress(row.newsletter_address!) }]
         : []),
@@ -116,10 +91,17 @@ export function SubscriptionTableView({ kind }: { kind: SubscriptionKind }) {
         onSelect: () => void actions.toggleAlerts(row),
       },
     ],
-    [{ id: "unsubscribe", label: "Unsubscribe", danger: true, onSelect: () => setOpen({ kind: "unsubscribe", row }) }],
+    [{ id: "unsubscribe", label: "Unsubscribe", danger: true, onSelect: () => onOpen("unsubscribe") }],
   ];
+}
 
-  const columns: Column<Subscription>[] = [
+/** The table's columns: name (with the unread count), folder, status and the row's menu. */
+function subscriptionColumns(
+  table: SubscriptionTable,
+  folders: Record<string, Folder>,
+  rowEntries: (row: Subscription) => ActionMenuEntry[][],
+): Column<Subscription>[] {
+  return [
     {
       id: "name",
       header: "Name",
@@ -128,7 +110,7 @@ export function SubscriptionTableView({ kind }: { kind: SubscriptionKind }) {
           <FeedIcon feed={row} size={20} />
           <div className="min-w-0">
             <AppLink
-              href={`/${kind === "podcasts" ? "podcasts" : "feeds"}/${encodeURIComponent(row.id)}`}
+              href={`/${table.kind === "podcasts" ? "podcasts" : "feeds"}/${encodeURIComponent(row.id)}`}
               className="block truncate font-medium text-ink hover:underline focus-visible:outline-2 focus-visible:outline-accent"
             >
               {row.title}
@@ -187,6 +169,42 @@ export function SubscriptionTableView({ kind }: { kind: SubscriptionKind }) {
       cell: (row) => <ActionMenu label={`Actions for ${row.title}`} groups={rowEntries(row)} />,
     },
   ];
+}
+
+export function SubscriptionTableView({ kind }: { kind: SubscriptionKind }) {
+  const table = SUBSCRIPTION_TABLES[kind];
+  const state = useTableState(table.pageSize);
+  const folders = useSubscriptionStore((s) => s.folders);
+  const [open, setOpen] = useState<Open>(null);
+  const [failingOnly, setFailingOnly] = useState(false);
+  const close = () => setOpen(null);
+
+  const request = pageRequest(
+    subscriptionEndpoints(table, { failing: failingOnly }),
+    state.page,
+    table.pageSize,
+    state.settledSearch,
+  );
+  const { data, isLoading, error } = useTablePage<Subscription>(request);
+  const rows = data?.data ?? [];
+  if (data) state.followTotal(data.pagination?.total);
+
+  const selectedRows = rows.filter((row) => state.selected.has(row.id));
+  const selectedIds = selectedRows.map((row) => row.id);
+  const folderList = Object.values(folders);
+
+  const runBulk = (action: SubscriptionBulkAction) => {
+    if (action === "move") setOpen({ kind: "bulk-move", ids: selectedIds });
+    else if (action === "unsubscribe") setOpen({ kind: "bulk-unsubscribe", ids: selectedIds });
+    else {
+      state.clearSelection();
+      void actions.bulkSet(table, selectedIds, action);
+    }
+  };
+
+  const columns = subscriptionColumns(table, folders, (row) =>
+    subscriptionMenu(table, row, (kind) => setOpen({ kind, row })),
+  );
 
   // Feeds and podcasts are found and subscribed to in Discover; a newsletter's address is made here.
   const addSource =
