@@ -1,25 +1,12 @@
 "use client";
 
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import { clsx } from "clsx";
-import { toast } from "@/lib/toast";
-import { useSWRConfig } from "swr";
 import { Screen } from "@/components/frame/page-title";
 import { SettingsTabs } from "@/components/frame/settings-tabs";
 import { Button } from "@/components/ui/button";
-import { api } from "@/lib/api/client";
-import { useSession } from "@/lib/auth/session";
-import { useTheme } from "@/lib/theme/theme";
-import { setThemePreference } from "@/lib/shell/commands";
-import { PREFERENCES_KEY, usePreferences } from "@/lib/api/preferences";
-import {
-  changedFields,
-  isChanged,
-  PLAYBACK_SPEEDS,
-  withDefaults,
-  type Language,
-  type Preferences,
-} from "@/lib/preferences";
+import { PLAYBACK_SPEEDS, type Language, type Preferences } from "@/lib/preferences";
+import { usePreferencesForm, type SetPreference } from "../hooks/use-preferences-form";
 
 type Choice<T> = { value: T; label: string };
 
@@ -151,109 +138,124 @@ function Toggle({ label, checked, onChange }: { label: string; checked: boolean;
   );
 }
 
+interface SectionProps {
+  copy: Preferences;
+  set: SetPreference;
+  loading: boolean;
+}
+
+function GeneralSection({ copy, set, loading }: SectionProps) {
+  return (
+    <Section title="General">
+      <Row label="Theme" hint="Light, dark, or system" loading={loading}>
+        <Segmented label="Theme" value={copy.theme} choices={THEMES} onChange={(v) => set("theme", v)} />
+      </Row>
+      <Row label="Language" hint="Your preferred language" loading={loading}>
+        <select
+          aria-label="Language"
+          value={copy.language ?? copy.resolved_language ?? "en"}
+          onChange={(event) => set("language", event.target.value as Preferences["language"])}
+          className="rounded-lg border border-line bg-raised px-3 py-1.5 text-sm text-ink"
+        >
+          {LANGUAGES.map((language) => (
+            <option key={language.value} value={language.value}>
+              {language.label}
+            </option>
+          ))}
+        </select>
+      </Row>
+      <Row label="Date Format" hint="Display style for dates" loading={loading}>
+        <Segmented
+          label="Date Format"
+          value={copy.date_format}
+          choices={[
+            { value: "relative", label: "Relative" },
+            { value: "absolute", label: "Absolute" },
+          ]}
+          onChange={(v) => set("date_format", v)}
+        />
+      </Row>
+      <Row label="Time Format" hint="12-hour or 24-hour clock" loading={loading}>
+        <Segmented
+          label="Time Format"
+          value={copy.time_format}
+          choices={[
+            { value: "12h", label: "12-hour" },
+            { value: "24h", label: "24-hour" },
+          ]}
+          onChange={(v) => set("time_format", v)}
+        />
+      </Row>
+    </Section>
+  );
+}
+
+function LayoutSection({ copy, set, loading }: SectionProps) {
+  return (
+    <Section title="Layout">
+      <Row label="Layout" hint="App window layout" loading={loading}>
+        <Segmented
+          label="Layout"
+          value={copy.app_layout}
+          choices={[
+            { value: "split", label: "Split" },
+            { value: "focus", label: "Focus" },
+          ]}
+          onChange={(v) => set("app_layout", v)}
+        />
+      </Row>
+      <Row label="At a Glance" hint="Your preferred dashboard" loading={loading}>
+        <Segmented
+          label="At a Glance"
+          value={copy.glance_view}
+          choices={[
+            { value: "stories", label: "Stories" },
+            { value: "briefing", label: "Briefing" },
+          ]}
+          onChange={(v) => set("glance_view", v)}
+        />
+      </Row>
+      <Row label="Article View" hint="Article display style" loading={loading}>
+        <Segmented
+          label="Article View"
+          value={copy.article_layout}
+          choices={[
+            { value: "grid", label: "Grid" },
+            { value: "list", label: "List" },
+            { value: "magazine", label: "Magazine" },
+          ]}
+          onChange={(v) => set("article_layout", v)}
+        />
+      </Row>
+      <Row label="Sort By" hint="Default feed order" loading={loading}>
+        <Segmented
+          label="Sort By"
+          value={copy.feed_sort_order}
+          choices={[
+            { value: "recent_first", label: "Latest First" },
+            { value: "alphabetical", label: "Alphabetical" },
+          ]}
+          onChange={(v) => set("feed_sort_order", v)}
+        />
+      </Row>
+      <Row label="Social Cards" hint="Show posts as cards" loading={loading}>
+        <Toggle label="Social Cards" checked={copy.social_feed_view} onChange={(v) => set("social_feed_view", v)} />
+      </Row>
+      <Row label="Hide Muted Feeds" hint="Hide from the sidebar" loading={loading}>
+        <Toggle label="Hide Muted Feeds" checked={copy.hide_muted} onChange={(v) => set("hide_muted", v)} />
+      </Row>
+    </Section>
+  );
+}
+
 export function PreferencesScreen() {
-  const { data: session } = useSession();
-  const { data: record, error: loadError, isLoading } = usePreferences(Boolean(session?.user));
-  const { mutate } = useSWRConfig();
-  const { setTheme } = useTheme();
-  const [loaded, setLoaded] = useState<Preferences | null>(null);
-  const [edited, setEdited] = useState<Preferences | null>(null);
-  const saving = useRef(false);
-  const [busy, setBusy] = useState(false);
-
-  useEffect(() => {
-    if (!record) return;
-    const baseline = withDefaults(record);
-    setLoaded(baseline);
-    setEdited(baseline);
-  }, [record]);
-
-  // Without the record the screen shows the defaults, and a save then sends
-  // only what the user changed: the whole copy would overwrite the stored
-  // preferences with defaults the user never chose.
-  const fromDefaults = !record && Boolean(loadError);
-  useEffect(() => {
-    if (!fromDefaults) return;
-    const baseline = withDefaults(null);
-    setLoaded((current) => current ?? baseline);
-    setEdited((current) => current ?? baseline);
-  }, [fromDefaults]);
-
-  const loading = edited === null && (isLoading || !fromDefaults);
-  const copy = edited ?? withDefaults(null);
-  const changed = loaded !== null && edited !== null && isChanged(edited, loaded);
-  const set = <K extends keyof Preferences>(key: K, value: Preferences[K]) =>
-    setEdited((current) => (current ? { ...current, [key]: value } : current));
-
-  async function save() {
-    if (saving.current || !edited) return;
-    saving.current = true;
-    setBusy(true);
-    try {
-      const body = fromDefaults && loaded ? changedFields(edited, loaded) : edited;
-      const answer = await api.patch<Partial<Preferences>>("/user/preferences", body);
-      // The theme first: the record's theme is applied wherever it changes, and the new
-      // record must find it applied already rather than apply it a second time.
-      if (edited.theme) {
-        setTheme(edited.theme);
-        void setThemePreference(edited.theme);
-      }
-      await mutate(PREFERENCES_KEY, answer, { revalidate: false });
-      toast.success("Preferences saved successfully");
-    } catch (error) {
-      const message = (error as { message?: unknown } | null)?.message;
-      toast.error(typeof message === "string" && message ? message : "Failed to save preferences");
-    } finally {
-      saving.current = false;
-      setBusy(false);
-    }
-  }
+  const { copy, set, loading, changed, busy, save } = usePreferencesForm();
 
   return (
     <Screen title="Preferences" heading="Settings">
       <SettingsTabs current="preferences" />
       <div className="max-w-3xl">
-        <Section title="General">
-          <Row label="Theme" hint="Light, dark, or system" loading={loading}>
-            <Segmented label="Theme" value={copy.theme} choices={THEMES} onChange={(v) => set("theme", v)} />
-          </Row>
-          <Row label="Language" hint="Your preferred language" loading={loading}>
-            <select
-              aria-label="Language"
-              value={copy.language ?? copy.resolved_language ?? "en"}
-              onChange={(event) => set("language", event.target.value as Preferences["language"])}
-              className="rounded-lg border border-line bg-raised px-3 py-1.5 text-sm text-ink"
-            >
-              {LANGUAGES.map((language) => (
-                <option key={language.value} value={language.value}>
-                  {language.label}
-                </option>
-              ))}
-            </select>
-          </Row>
-          <Row label="Date Format" hint="Display style for dates" loading={loading}>
-            <Segmented
-              label="Date Format"
-              value={copy.date_format}
-              choices={[
-                { value: "relative", label: "Relative" },
-                { value: "absolute", label: "Absolute" },
-              ]}
-              onChange={(v) => set("date_format", v)}
-            />
-          </Row>
-          <Row label="Time Format" hint="12-hour or 24-hour clock" loading={loading}>
-            <Segmented
-              label="Time Format"
-              value={copy.time_format}
-              choices={[
-                { value: "12h", label: "12-hour" },
-                { value: "24h", label: "24-hour" },
-              ]}
-              onChange={(v) => set("time_format", v)}
-            />
-          </Row>
-        </Section>
+        <GeneralSection copy={copy} set={set} loading={loading} />
 
         <Section title="Appearance">
           <Row label="Thumbnails" hint="Article preview images" loading={loading}>
@@ -275,59 +277,7 @@ export function PreferencesScreen() {
           </Row>
         </Section>
 
-        <Section title="Layout">
-          <Row label="Layout" hint="App window layout" loading={loading}>
-            <Segmented
-              label="Layout"
-              value={copy.app_layout}
-              choices={[
-                { value: "split", label: "Split" },
-                { value: "focus", label: "Focus" },
-              ]}
-              onChange={(v) => set("app_layout", v)}
-            />
-          </Row>
-          <Row label="At a Glance" hint="Your preferred dashboard" loading={loading}>
-            <Segmented
-              label="At a Glance"
-              value={copy.glance_view}
-              choices={[
-                { value: "stories", label: "Stories" },
-                { value: "briefing", label: "Briefing" },
-              ]}
-              onChange={(v) => set("glance_view", v)}
-            />
-          </Row>
-          <Row label="Article View" hint="Article display style" loading={loading}>
-            <Segmented
-              label="Article View"
-              value={copy.article_layout}
-              choices={[
-                { value: "grid", label: "Grid" },
-                { value: "list", label: "List" },
-                { value: "magazine", label: "Magazine" },
-              ]}
-              onChange={(v) => set("article_layout", v)}
-            />
-          </Row>
-          <Row label="Sort By" hint="Default feed order" loading={loading}>
-            <Segmented
-              label="Sort By"
-              value={copy.feed_sort_order}
-              choices={[
-                { value: "recent_first", label: "Latest First" },
-                { value: "alphabetical", label: "Alphabetical" },
-              ]}
-              onChange={(v) => set("feed_sort_order", v)}
-            />
-          </Row>
-          <Row label="Social Cards" hint="Show posts as cards" loading={loading}>
-            <Toggle label="Social Cards" checked={copy.social_feed_view} onChange={(v) => set("social_feed_view", v)} />
-          </Row>
-          <Row label="Hide Muted Feeds" hint="Hide from the sidebar" loading={loading}>
-            <Toggle label="Hide Muted Feeds" checked={copy.hide_muted} onChange={(v) => set("hide_muted", v)} />
-          </Row>
-        </Section>
+        <LayoutSection copy={copy} set={set} loading={loading} />
 
         <Section title="Text & Reading">
           <Row label="Font" loading={loading}>
