@@ -46,6 +46,95 @@ function useSavedSearchPage(text: string, page: number) {
 
 type Pending = { kind: "rename" | "delete"; search: SavedSearch } | { kind: "bulk" } | null;
 
+/** A page of saved searches: choosing rows, applying a search by its name, and each row's menu. */
+function SavedSearchTable({
+  rows,
+  chosen,
+  onChooseAll,
+  onToggle,
+  onOpen,
+  onPending,
+}: {
+  rows: SavedSearch[];
+  chosen: ReadonlySet<string>;
+  /** Chooses every row on the page, or none when all are chosen. */
+  onChooseAll(): void;
+  onToggle(id: string): void;
+  onOpen(search: SavedSearch): void;
+  onPending(pending: Pending): void;
+}) {
+  const allChosen = rows.length > 0 && rows.every((row) => chosen.has(row.id));
+  return (
+    <div className="overflow-x-auto rounded-xl border border-line">
+      <table className="w-full text-left text-sm">
+        <thead className="border-b border-line bg-surface text-xs uppercase tracking-wide text-muted">
+          <tr>
+            <th scope="col" className="w-10 px-3 py-2">
+              <input
+                type="checkbox"
+                aria-label="Select all on this page"
+                checked={allChosen}
+                onChange={onChooseAll}
+                className="size-4 accent-[var(--accent)]"
+              />
+            </th>
+            <th scope="col" className="px-3 py-2 font-medium">
+              Name
+            </th>
+            <th scope="col" className="px-3 py-2 font-medium">
+              Updated
+            </th>
+            <th scope="col" className="w-12 px-3 py-2">
+              <span className="sr-only">Actions</span>
+            </th>
+          </tr>
+        </thead>
+        <tbody>
+          {rows.map((search) => (
+            <tr key={search.id} className="border-b border-line last:border-0 hover:bg-surface/60">
+              <td className="px-3 py-2">
+                <input
+                  type="checkbox"
+                  aria-label={`Select ${search.name}`}
+                  checked={chosen.has(search.id)}
+                  onChange={() => onToggle(search.id)}
+                  className="size-4 accent-[var(--accent)]"
+                />
+              </td>
+              <td className="max-w-0 px-3 py-2">
+                <button
+                  type="button"
+                  onClick={() => onOpen(search)}
+                  className="block max-w-full truncate rounded text-left font-medium text-ink hover:text-accent hover:underline focus-visible:outline-2 focus-visible:outline-accent"
+                >
+                  {search.name}
+                </button>
+              </td>
+              <td className="whitespace-nowrap px-3 py-2 text-muted">{updatedText(search.updated_at)}</td>
+              <td className="px-3 py-1 text-right">
+                <ActionMenu
+                  label={`Actions for ${search.name}`}
+                  groups={[
+                    [{ id: "rename", label: "Rename", onSelect: () => onPending({ kind: "rename", search }) }],
+                    [
+                      {
+                        id: "delete",
+                        label: "Delete",
+                        danger: true,
+                        onSelect: () => onPending({ kind: "delete", search }),
+                      },
+                    ],
+                  ]}
+                />
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
 export function SavedSearchesScreen() {
   const router = useRouter();
   const [text, setText] = useState("");
@@ -97,73 +186,14 @@ export function SavedSearchesScreen() {
     );
   } else {
     body = (
-      <div className="overflow-x-auto rounded-xl border border-line">
-        <table className="w-full text-left text-sm">
-          <thead className="border-b border-line bg-surface text-xs uppercase tracking-wide text-muted">
-            <tr>
-              <th scope="col" className="w-10 px-3 py-2">
-                <input
-                  type="checkbox"
-                  aria-label="Select all on this page"
-                  checked={allChosen}
-                  onChange={() => setChosen(allChosen ? new Set() : new Set(rows.map((row) => row.id)))}
-                  className="size-4 accent-[var(--accent)]"
-                />
-              </th>
-              <th scope="col" className="px-3 py-2 font-medium">
-                Name
-              </th>
-              <th scope="col" className="px-3 py-2 font-medium">
-                Updated
-              </th>
-              <th scope="col" className="w-12 px-3 py-2">
-                <span className="sr-only">Actions</span>
-              </th>
-            </tr>
-          </thead>
-          <tbody>
-            {rows.map((search) => (
-              <tr key={search.id} className="border-b border-line last:border-0 hover:bg-surface/60">
-                <td className="px-3 py-2">
-                  <input
-                    type="checkbox"
-                    aria-label={`Select ${search.name}`}
-                    checked={chosen.has(search.id)}
-                    onChange={() => toggle(search.id)}
-                    className="size-4 accent-[var(--accent)]"
-                  />
-                </td>
-                <td className="max-w-0 px-3 py-2">
-                  <button
-                    type="button"
-                    onClick={() => void openSavedSearch(search, router)}
-                    className="block max-w-full truncate rounded text-left font-medium text-ink hover:text-accent hover:underline focus-visible:outline-2 focus-visible:outline-accent"
-                  >
-                    {search.name}
-                  </button>
-                </td>
-                <td className="whitespace-nowrap px-3 py-2 text-muted">{updatedText(search.updated_at)}</td>
-                <td className="px-3 py-1 text-right">
-                  <ActionMenu
-                    label={`Actions for ${search.name}`}
-                    groups={[
-                      [{ id: "rename", label: "Rename", onSelect: () => setPending({ kind: "rename", search }) }],
-                      [
-                        {
-                          id: "delete",
-                          label: "Delete",
-                          danger: true,
-                          onSelect: () => setPending({ kind: "delete", search }),
-                        },
-                      ],
-                    ]}
-                  />
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-      </div>
+      <SavedSearchTable
+        rows={rows}
+        chosen={chosen}
+        onChooseAll={() => setChosen(allChosen ? new Set() : new Set(rows.map((row) => row.id)))}
+        onToggle={toggle}
+        onOpen={(search) => void openSavedSearch(search, router)}
+        onPending={setPending}
+      />
     );
   }
 
