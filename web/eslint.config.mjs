@@ -71,6 +71,15 @@ export default tseslint.config(
     },
   },
   {
+    // A component function past this length does several things: its hooks and parts move out
+    // beside it, within its feature. Test files are left out: a table of cases may run long.
+    files: ["**/*.tsx"],
+    ignores: ["**/*.test.tsx"],
+    rules: {
+      "max-lines-per-function": ["error", { max: 150, skipBlankLines: true, skipComments: true }],
+    },
+  },
+  {
     // The toast library loads with the first toast; a direct import would put it in every page again.
     files: ["**/*.{ts,tsx}"],
     ignores: ["lib/toast.ts"],
