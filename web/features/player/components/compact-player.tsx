@@ -9,12 +9,12 @@
 import { useState } from "react";
 import { clsx } from "clsx";
 import { Maximize2, Podcast } from "lucide-react";
-import { useShallow } from "zustand/react/shallow";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { usePlayerStore } from "../store/player-store";
 import { formatPlaybackTime, playbackAnnouncement } from "../lib/rules";
 import { PlayPauseButton, SkipButton } from "./controls";
 import { EntrySummary } from "./entry-summary";
+import { ProgressLine, usePlaybackTimes } from "./progress-line";
 
 /** The bar's height; the frame's placeholder while its code loads has the same. */
 export const COMPACT_PLAYER_HEIGHT = "h-16";
@@ -35,23 +35,6 @@ function PlaybackStatus() {
     <p role="status" aria-live="polite" className="sr-only">
       {spoken}
     </p>
-  );
-}
-
-function usePlaybackTimes() {
-  return usePlayerStore(
-    useShallow((s) => ({ currentTime: s.currentTime, duration: s.duration || s.episode?.duration || 0 })),
-  );
-}
-
-/** A thin line along the bar's top edge: how far the entry has played. */
-function ProgressLine() {
-  const { currentTime, duration } = usePlaybackTimes();
-  const share = duration > 0 ? Math.min(1, currentTime / duration) : 0;
-  return (
-    <div className="absolute inset-x-0 top-0 h-0.5 bg-line" aria-hidden>
-      <div className="h-full bg-accent" style={{ width: `${(share * 100).toFixed(2)}%` }} />
-    </div>
   );
 }
 

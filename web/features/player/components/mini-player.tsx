@@ -7,13 +7,10 @@
 import { usePlayerStore } from "../store/player-store";
 import { PlayPauseButton } from "./controls";
 import { EntrySummary } from "./entry-summary";
+import { ProgressLine } from "./progress-line";
 
 export function MiniPlayerBar() {
   const episode = usePlayerStore((s) => s.episode);
-  const share = usePlayerStore((s) => {
-    const duration = s.duration || s.episode?.duration || 0;
-    return duration > 0 ? Math.min(1, s.currentTime / duration) : 0;
-  });
   if (!episode) return null;
   return (
     <section
@@ -21,9 +18,7 @@ export function MiniPlayerBar() {
       data-mini-player
       className="relative flex items-center gap-3 border-t border-line bg-raised px-3 py-2"
     >
-      <div className="absolute inset-x-0 top-0 h-0.5 bg-line" aria-hidden>
-        <div className="h-full bg-accent" style={{ width: `${(share * 100).toFixed(2)}%` }} />
-      </div>
+      <ProgressLine />
       <EntrySummary entry={episode} href="/now-playing" />
       <PlayPauseButton size="small" />
     </section>
