@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tarvine/sse/sse_parser.hpp"
+#include "tarvine/alerts/sse_parser.hpp"
 #include "tarvine/util/utf8.hpp"
 
 namespace {

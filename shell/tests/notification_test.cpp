@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "tarvine/command_table/command_table.hpp"
-#include "tarvine/sse/alert_stream.hpp"
-#include "tarvine/sse/desktop_notifier.hpp"
-#include "tarvine/sse/page_notifications.hpp"
+#include "tarvine/alerts/alert_stream.hpp"
+#include "tarvine/alerts/desktop_notifier.hpp"
+#include "tarvine/alerts/page_notifications.hpp"
 #include "support/sse_notification_service.hpp"
 #include "support/event_stream_script.hpp"
 

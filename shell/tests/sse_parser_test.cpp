@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvine/sse/sse_parser.hpp"
+#include "tarvine/alerts/sse_parser.hpp"
 
 namespace tarvine {
 namespace {

@@ -18,8 +18,8 @@
 
 #include "tarvine/util/build_config.hpp"
 #include "tarvine/command_table/command_table.hpp"
-#include "tarvine/sse/alert_commands.hpp"
-#include "tarvine/sse/alert_stream.hpp"
+#include "tarvine/alerts/alert_commands.hpp"
+#include "tarvine/alerts/alert_stream.hpp"
 #include "support/event_stream_script.hpp"
 
 namespace tarvine {

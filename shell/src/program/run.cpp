@@ -25,7 +25,7 @@
 #include "tarvine/bridge/token_store.hpp"
 #include "tarvine/server/local_server.hpp"
 #include "tarvine/relay/relays.hpp"
-#include "tarvine/sse/page_notifications.hpp"
+#include "tarvine/alerts/page_notifications.hpp"
 #include "tarvine/update/updater.hpp"
 #include "tarvine/core/static_handler.hpp"
 #include "tarvine/util/diagnostics.hpp"

@@ -2,7 +2,7 @@
 
 #include "tarvine/app/app_context.hpp"
 #include "tarvine/command_table/command_table.hpp"
-#include "tarvine/sse/desktop_notifier.hpp"
+#include "tarvine/alerts/desktop_notifier.hpp"
 
 namespace tarvine {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "tarvine/sse/notification.hpp"
+#include "tarvine/alerts/notification.hpp"
 
 struct _GDBusConnection;  // NOLINT(bugprone-reserved-identifier): GIO's own type name
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tarvine/sse/alert_queue.hpp"
-#include "tarvine/sse/notification.hpp"
-#include "tarvine/sse/sse_parser.hpp"
+#include "tarvine/alerts/alert_queue.hpp"
+#include "tarvine/alerts/notification.hpp"
+#include "tarvine/alerts/sse_parser.hpp"
 
 namespace tarvine {
 

@@ -1,4 +1,4 @@
-#include "tarvine/sse/alert_stream.hpp"
+#include "tarvine/alerts/alert_stream.hpp"
 
 #include <memory>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "tarvine/sse/page_notifications.hpp"
+#include "tarvine/alerts/page_notifications.hpp"
 
 #include <string>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tarvine/command_table/command_table.hpp"
-#include "tarvine/sse/alert_stream.hpp"
+#include "tarvine/alerts/alert_stream.hpp"
 
 namespace tarvine {
 

@@ -1,4 +1,4 @@
-#include "tarvine/sse/alert_commands.hpp"
+#include "tarvine/alerts/alert_commands.hpp"
 
 namespace tarvine {
 

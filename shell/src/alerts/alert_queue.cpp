@@ -1,4 +1,4 @@
-#include "tarvine/sse/alert_queue.hpp"
+#include "tarvine/alerts/alert_queue.hpp"
 
 #include <utility>
 

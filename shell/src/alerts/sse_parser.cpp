@@ -1,4 +1,4 @@
-#include "tarvine/sse/sse_parser.hpp"
+#include "tarvine/alerts/sse_parser.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tarvine/sse/notification.hpp"
+#include "tarvine/alerts/notification.hpp"
 
 namespace tarvine {
 

@@ -1,4 +1,4 @@
-#include "tarvine/sse/desktop_notifier.hpp"
+#include "tarvine/alerts/desktop_notifier.hpp"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tarvine/command_table/command_table.hpp"
-#include "tarvine/sse/notification.hpp"
+#include "tarvine/alerts/notification.hpp"
 #include "tarvine/util/result.hpp"
 
 namespace tarvine {
