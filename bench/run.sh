@@ -29,7 +29,7 @@ section "image relay: streaming through the relay vs a direct download"
 "$here/relay/run.sh" "$build" "${BENCH_RELAY_RUNS:-5}"
 
 section "bridge: api_request vs a plain libcurl GET"
-"$build/shell/src/bridge/tarvine-bench-bridge"
+"$build/shell/src/api/tarvine-bench-bridge"
 
 section "desktop program: first paint, memory, idle CPU vs Chromium app mode and a plain GTK window"
 "$here/startup/run.sh" "$build"

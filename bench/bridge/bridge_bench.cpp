@@ -25,9 +25,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tarvine/bridge/api_relay.hpp"
-#include "tarvine/bridge/api_types.hpp"
-#include "tarvine/bridge/token_store.hpp"
+#include "tarvine/api/api_relay.hpp"
+#include "tarvine/api/api_types.hpp"
+#include "tarvine/api/token_store.hpp"
 
 namespace {
 

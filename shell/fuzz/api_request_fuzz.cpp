@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tarvine/command_table/command_table.hpp"
-#include "tarvine/bridge/api_types.hpp"
+#include "tarvine/api/api_types.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <sodium.h>
 
-#include "tarvine/bridge/multipart.hpp"
+#include "tarvine/api/multipart.hpp"
 
 namespace {
 

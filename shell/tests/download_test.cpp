@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tarvine/bridge/download.hpp"
+#include "tarvine/api/download.hpp"
 #include "support/bridge_temp_dir.hpp"
 #include "support/test_server.hpp"
 

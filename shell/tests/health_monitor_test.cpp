@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarvine/bridge/health_monitor.hpp"
+#include "tarvine/api/health_monitor.hpp"
 #include "support/test_server.hpp"
 
 namespace tarvine {

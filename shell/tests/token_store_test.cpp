@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-#include "tarvine/bridge/token_store.hpp"
+#include "tarvine/api/token_store.hpp"
 #include "support/bridge_temp_dir.hpp"
 
 namespace tarvine {

@@ -7,7 +7,7 @@
 
 #include "tarvine/app/badge.hpp"
 #include "tarvine/app/theme.hpp"
-#include "tarvine/bridge/bridge_commands.hpp"
+#include "tarvine/api/api_commands.hpp"
 #include "tarvine/alerts/alert_commands.hpp"
 #include "tarvine/util/event_sink.hpp"
 #include "tarvine/server/runtime.hpp"

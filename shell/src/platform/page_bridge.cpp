@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "tarvine/app/url_parts.hpp"
-#include "tarvine/bridge/api_types.hpp"
+#include "tarvine/api/api_types.hpp"
 #include "embedded_resources.hpp"
 #include "tarvine/platform/main_thread.hpp"
 

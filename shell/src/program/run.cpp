@@ -22,7 +22,7 @@
 #include "tarvine/platform/single_instance.hpp"
 #include "tarvine/platform/windowing.hpp"
 #include "tarvine/core/asset_cache.hpp"
-#include "tarvine/bridge/token_store.hpp"
+#include "tarvine/api/token_store.hpp"
 #include "tarvine/server/local_server.hpp"
 #include "tarvine/relay/relays.hpp"
 #include "tarvine/alerts/page_notifications.hpp"

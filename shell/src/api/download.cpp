@@ -1,4 +1,4 @@
-#include "tarvine/bridge/download.hpp"
+#include "tarvine/api/download.hpp"
 
 #include <optional>
 

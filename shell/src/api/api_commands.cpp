@@ -1,9 +1,9 @@
-#include "tarvine/bridge/bridge_commands.hpp"
+#include "tarvine/api/api_commands.hpp"
 
 #include <optional>
 #include <string>
 
-#include "tarvine/bridge/api_types.hpp"
+#include "tarvine/api/api_types.hpp"
 #include "tarvine/util/diagnostics.hpp"
 
 namespace tarvine {

@@ -4,12 +4,12 @@
 
 #include "tarvine/util/build_config.hpp"
 #include "tarvine/command_table/command_table.hpp"
-#include "tarvine/bridge/api_types.hpp"
-#include "tarvine/bridge/api_relay.hpp"
-#include "tarvine/bridge/download.hpp"
-#include "tarvine/bridge/health_monitor.hpp"
-#include "tarvine/bridge/offline_relay.hpp"
-#include "tarvine/bridge/token_store.hpp"
+#include "tarvine/api/api_types.hpp"
+#include "tarvine/api/api_relay.hpp"
+#include "tarvine/api/download.hpp"
+#include "tarvine/api/health_monitor.hpp"
+#include "tarvine/api/offline_relay.hpp"
+#include "tarvine/api/token_store.hpp"
 #include "tarvine/util/event_sink.hpp"
 
 namespace tarvine {

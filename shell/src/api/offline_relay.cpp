@@ -1,4 +1,4 @@
-#include "tarvine/bridge/offline_relay.hpp"
+#include "tarvine/api/offline_relay.hpp"
 
 #include <array>
 #include <cstdio>

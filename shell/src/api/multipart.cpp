@@ -1,4 +1,4 @@
-#include "tarvine/bridge/multipart.hpp"
+#include "tarvine/api/multipart.hpp"
 
 #include <array>
 #include <cstdint>

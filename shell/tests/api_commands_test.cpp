@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarvine/bridge/bridge_commands.hpp"
+#include "tarvine/api/api_commands.hpp"
 #include "support/bridge_temp_dir.hpp"
 #include "support/test_server.hpp"
 

@@ -1,8 +1,8 @@
-#include "tarvine/bridge/health_monitor.hpp"
+#include "tarvine/api/health_monitor.hpp"
 
 #include <thread>
 
-#include "tarvine/bridge/api_relay.hpp"
+#include "tarvine/api/api_relay.hpp"
 #include "tarvine/http/curl_handles.hpp"
 #include "tarvine/http/presets.hpp"
 #include "tarvine/http/response_head.hpp"

@@ -1,4 +1,4 @@
-#include "tarvine/bridge/token_store.hpp"
+#include "tarvine/api/token_store.hpp"
 
 #include <cstdint>
 #include <fstream>

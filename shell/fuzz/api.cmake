@@ -5,12 +5,12 @@ if(NOT TARGET PkgConfig::SODIUM)
 endif()
 tarvine_add_fuzzer(tarvine_fuzz_api_request
   SOURCES api_request_fuzz.cpp
-          "${PROJECT_SOURCE_DIR}/shell/src/bridge/api_types.cpp"
+          "${PROJECT_SOURCE_DIR}/shell/src/api/api_types.cpp"
           "${PROJECT_SOURCE_DIR}/shell/src/command_table/command_table.cpp"
-  LAYERS bridge command_table
+  LAYERS api command_table
   LIBRARIES nlohmann_json::nlohmann_json)
 tarvine_add_fuzzer(tarvine_fuzz_multipart
   SOURCES multipart_fuzz.cpp
-          "${PROJECT_SOURCE_DIR}/shell/src/bridge/multipart.cpp"
-  LAYERS bridge command_table
+          "${PROJECT_SOURCE_DIR}/shell/src/api/multipart.cpp"
+  LAYERS api command_table
   LIBRARIES nlohmann_json::nlohmann_json PkgConfig::SODIUM)

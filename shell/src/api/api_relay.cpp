@@ -1,4 +1,4 @@
-#include "tarvine/bridge/api_relay.hpp"
+#include "tarvine/api/api_relay.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "tarvine/bridge/multipart.hpp"
+#include "tarvine/api/multipart.hpp"
 #include "tarvine/http/curl_handles.hpp"
 #include "tarvine/http/presets.hpp"
 #include "tarvine/http/response_head.hpp"

@@ -1,4 +1,4 @@
-#include "tarvine/bridge/api_types.hpp"
+#include "tarvine/api/api_types.hpp"
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "tarvine/bridge/api_types.hpp"
-#include "tarvine/bridge/multipart.hpp"
+#include "tarvine/api/api_types.hpp"
+#include "tarvine/api/multipart.hpp"
 
 namespace tarvine {
 namespace {

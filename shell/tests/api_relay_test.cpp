@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tarvine/util/build_config.hpp"
-#include "tarvine/bridge/api_relay.hpp"
+#include "tarvine/api/api_relay.hpp"
 #include "support/bridge_temp_dir.hpp"
 #include "support/test_server.hpp"
 

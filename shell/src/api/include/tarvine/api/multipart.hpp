@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tarvine/bridge/api_types.hpp"
+#include "tarvine/api/api_types.hpp"
 #include "tarvine/util/result.hpp"
 
 namespace tarvine {

@@ -7,8 +7,8 @@
 #include <vector>
 #include <cstdint>
 
-#include "tarvine/bridge/api_types.hpp"
-#include "tarvine/bridge/token_store.hpp"
+#include "tarvine/api/api_types.hpp"
+#include "tarvine/api/token_store.hpp"
 #include "tarvine/util/result.hpp"
 
 namespace tarvine {

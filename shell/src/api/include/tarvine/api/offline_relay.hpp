@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tarvine/bridge/api_relay.hpp"
-#include "tarvine/bridge/api_types.hpp"
+#include "tarvine/api/api_relay.hpp"
+#include "tarvine/api/api_types.hpp"
 #include "tarvine/offline/offline_store.hpp"
 #include "tarvine/offline/replay.hpp"
 #include "tarvine/util/result.hpp"
