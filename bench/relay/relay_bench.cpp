@@ -34,7 +34,7 @@
 #include <boost/beast/http.hpp>
 
 #include "tarvine/server/local_server.hpp"
-#include "tarvine/relay/relays.hpp"
+#include "tarvine/image_relays/relays.hpp"
 
 namespace net = boost::asio;
 namespace http = boost::beast::http;

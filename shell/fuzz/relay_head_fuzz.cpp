@@ -13,7 +13,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
 
-#include "tarvine/relay/answer_fields.hpp"
+#include "tarvine/image_relays/answer_fields.hpp"
 
 namespace {
 

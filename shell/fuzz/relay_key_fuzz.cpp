@@ -8,8 +8,8 @@
 
 #include <boost/asio/ip/address.hpp>
 
-#include "tarvine/relay/address_policy.hpp"
-#include "tarvine/relay/image_address.hpp"
+#include "tarvine/image_relays/address_policy.hpp"
+#include "tarvine/image_relays/image_address.hpp"
 #include "tarvine/util/utf8.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
-#include "tarvine/relay/transfer.hpp"
+#include "tarvine/image_relays/transfer.hpp"
 #include "support/test_server.hpp"
 
 namespace tarvine {

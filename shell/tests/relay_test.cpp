@@ -20,9 +20,9 @@
 #include <netinet/in.h>
 
 #include "tarvine/server/local_server.hpp"
-#include "tarvine/relay/address_policy.hpp"
-#include "tarvine/relay/image_address.hpp"
-#include "tarvine/relay/relays.hpp"
+#include "tarvine/image_relays/address_policy.hpp"
+#include "tarvine/image_relays/image_address.hpp"
+#include "tarvine/image_relays/relays.hpp"
 #include "support/fixture_bundle.hpp"
 #include "support/relay_client.hpp"
 #include "support/test_server.hpp"

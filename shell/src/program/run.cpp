@@ -24,7 +24,7 @@
 #include "tarvine/core/asset_cache.hpp"
 #include "tarvine/api/token_store.hpp"
 #include "tarvine/server/local_server.hpp"
-#include "tarvine/relay/relays.hpp"
+#include "tarvine/image_relays/relays.hpp"
 #include "tarvine/alerts/page_notifications.hpp"
 #include "tarvine/update/updater.hpp"
 #include "tarvine/core/static_handler.hpp"

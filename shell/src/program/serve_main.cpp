@@ -10,7 +10,7 @@
 #include "tarvine/util/build_config.hpp"
 #include "tarvine/core/asset_cache.hpp"
 #include "tarvine/server/local_server.hpp"
-#include "tarvine/relay/relays.hpp"
+#include "tarvine/image_relays/relays.hpp"
 #include "tarvine/util/diagnostics.hpp"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-# Run in script mode by ctest (tests/relay.cmake; kept out of the layer files that directory
+# Run in script mode by ctest (tests/image_relays.cmake; kept out of the layer files that directory
 # includes): the image relay's exception for the service origin is compiled
 # in from the development configuration only.
 include("${SOURCE_DIR}/shell/cmake/relay_service_origin.cmake")

@@ -9,7 +9,7 @@
 
 #include "tarvine/util/build_config.hpp"
 #include "tarvine/server/http_session.hpp"
-#include "tarvine/relay/address_policy.hpp"
+#include "tarvine/image_relays/address_policy.hpp"
 #include "tarvine/util/result.hpp"
 #include "tarvine/server/runtime.hpp"
 

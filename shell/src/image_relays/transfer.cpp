@@ -1,4 +1,4 @@
-#include "tarvine/relay/transfer.hpp"
+#include "tarvine/image_relays/transfer.hpp"
 
 #include <algorithm>
 #include <array>

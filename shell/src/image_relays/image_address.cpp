@@ -1,4 +1,4 @@
-#include "tarvine/relay/image_address.hpp"
+#include "tarvine/image_relays/image_address.hpp"
 
 #include <charconv>
 

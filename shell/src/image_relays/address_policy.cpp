@@ -1,4 +1,4 @@
-#include "tarvine/relay/address_policy.hpp"
+#include "tarvine/image_relays/address_policy.hpp"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "tarvine/relay/answer_fields.hpp"
+#include "tarvine/image_relays/answer_fields.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "tarvine/relay/relays.hpp"
+#include "tarvine/image_relays/relays.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -29,11 +29,11 @@
 #include <boost/beast/http/write.hpp>
 #include <curl/curl.h>
 
-#include "tarvine/relay/image_address.hpp"
+#include "tarvine/image_relays/image_address.hpp"
 #include "origin.hpp"
 #include "tarvine/http/curl_handles.hpp"
-#include "tarvine/relay/answer_fields.hpp"
-#include "tarvine/relay/transfer.hpp"
+#include "tarvine/image_relays/answer_fields.hpp"
+#include "tarvine/image_relays/transfer.hpp"
 #include "tarvine/server/on_pool.hpp"
 
 namespace tarvine {
