@@ -1,4 +1,4 @@
 add_executable(tarvine_badge_label_tests badge_label_test.cpp)
 target_include_directories(tarvine_badge_label_tests PRIVATE .)
-target_link_libraries(tarvine_badge_label_tests PRIVATE tarvine_app_core GTest::gtest_main)
+target_link_libraries(tarvine_badge_label_tests PRIVATE tarvine_app GTest::gtest_main)
 gtest_discover_tests(tarvine_badge_label_tests DISCOVERY_MODE PRE_TEST)

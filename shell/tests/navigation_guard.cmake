@@ -1,3 +1,3 @@
 add_executable(tarvine_navigation_guard_tests navigation_guard_test.cpp)
-target_link_libraries(tarvine_navigation_guard_tests PRIVATE tarvine_app_core GTest::gtest_main)
+target_link_libraries(tarvine_navigation_guard_tests PRIVATE tarvine_app GTest::gtest_main)
 gtest_discover_tests(tarvine_navigation_guard_tests DISCOVERY_MODE PRE_TEST)

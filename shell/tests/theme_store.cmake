@@ -1,4 +1,4 @@
 add_executable(tarvine_theme_store_tests theme_store_test.cpp)
 target_include_directories(tarvine_theme_store_tests PRIVATE .)
-target_link_libraries(tarvine_theme_store_tests PRIVATE tarvine_app_core GTest::gtest_main)
+target_link_libraries(tarvine_theme_store_tests PRIVATE tarvine_app GTest::gtest_main)
 gtest_discover_tests(tarvine_theme_store_tests DISCOVERY_MODE PRE_TEST)

@@ -1,0 +1,3 @@
+add_executable(tarvine_app_tests app_test.cpp)
+target_link_libraries(tarvine_app_tests PRIVATE tarvine_app GTest::gtest_main)
+gtest_discover_tests(tarvine_app_tests DISCOVERY_MODE PRE_TEST)

@@ -1,3 +1,0 @@
-add_executable(tarvine_app_core_tests app_core_test.cpp)
-target_link_libraries(tarvine_app_core_tests PRIVATE tarvine_app_core GTest::gtest_main)
-gtest_discover_tests(tarvine_app_core_tests DISCOVERY_MODE PRE_TEST)
