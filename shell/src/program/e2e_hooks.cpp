@@ -6,7 +6,7 @@
 
 #include <gio/gio.h>
 
-#include "app.hpp"
+#include "program.hpp"
 
 namespace tarvine {
 
@@ -50,7 +50,7 @@ void on_eval_done(GObject* source, GAsyncResult* result, gpointer data) {
 
 void on_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
              GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
-    auto& app = *static_cast<App*>(data);
+    auto& program = *static_cast<Program*>(data);
     const std::string name = method;
     // Eval runs in the page's own world; EvalInWorld in a named script world, where the test
     // can act as a script of the bridge's world would.
@@ -65,8 +65,8 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
         const std::string wrapped = "const value = await (async () => {" + std::string(body) +
                                     "})(); return JSON.stringify(value === undefined ? null : "
                                     "value);";
-        webkit_web_view_call_async_javascript_function(app.window->web_view(), wrapped.c_str(), -1,
-                                                       nullptr, world, nullptr, nullptr,
+        webkit_web_view_call_async_javascript_function(program.window->web_view(), wrapped.c_str(),
+                                                       -1, nullptr, world, nullptr, nullptr,
                                                        &on_eval_done, invocation);
         return;
     }
@@ -75,7 +75,7 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
     if (name == "Load") {
         const char* uri = nullptr;
         g_variant_get(parameters, "(&s)", &uri);
-        webkit_web_view_load_uri(app.window->web_view(), uri);
+        webkit_web_view_load_uri(program.window->web_view(), uri);
         g_dbus_method_invocation_return_value(invocation, nullptr);
         return;
     }
@@ -87,20 +87,20 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
         const char* uri = nullptr;
         g_variant_get(parameters, "(&s&s&s)", &content, &type, &uri);
         GBytes* bytes = g_bytes_new(content, std::strlen(content));
-        webkit_web_view_load_bytes(app.window->web_view(), bytes, type, "UTF-8", uri);
+        webkit_web_view_load_bytes(program.window->web_view(), bytes, type, "UTF-8", uri);
         g_bytes_unref(bytes);
         g_dbus_method_invocation_return_value(invocation, nullptr);
         return;
     }
     if (name == "Close") {
-        gtk_window_close(app.window->window());
+        gtk_window_close(program.window->window());
         g_dbus_method_invocation_return_value(invocation, nullptr);
         return;
     }
     if (name == "TrayItem") {
         const char* label = nullptr;
         g_variant_get(parameters, "(&s)", &label);
-        GList* items = gtk_container_get_children(GTK_CONTAINER(app.tray->menu()));
+        GList* items = gtk_container_get_children(GTK_CONTAINER(program.tray->menu()));
         bool found = false;
         for (GList* it = items; it != nullptr; it = it->next) {
             auto* item = GTK_MENU_ITEM(it->data);
@@ -119,17 +119,17 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
         return;
     }
     if (name == "State") {
-        const char* uri = webkit_web_view_get_uri(app.window->web_view());
+        const char* uri = webkit_web_view_get_uri(program.window->web_view());
         g_dbus_method_invocation_return_value(
-            invocation,
-            g_variant_new("(bss)", app.window->visible() ? TRUE : FALSE,
-                          app.tray ? app.tray->label().c_str() : "", uri != nullptr ? uri : ""));
+            invocation, g_variant_new("(bss)", program.window->visible() ? TRUE : FALSE,
+                                      program.tray ? program.tray->label().c_str() : "",
+                                      uri != nullptr ? uri : ""));
         return;
     }
     if (name == "WindowColor") {
         // The web view's background, as the theme commands last painted it ("rgb(r,g,b)").
         GdkRGBA color{};
-        webkit_web_view_get_background_color(app.window->web_view(), &color);
+        webkit_web_view_get_background_color(program.window->web_view(), &color);
         char* text = gdk_rgba_to_string(&color);
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", text));
         g_free(text);
@@ -142,8 +142,8 @@ const GDBusInterfaceVTable kVTable = {on_call, nullptr, nullptr, {}};
 
 }  // namespace
 
-void install_e2e_hooks(App& app) {
-    WebKitWebView* view = app.window->web_view();
+void install_e2e_hooks(Program& program) {
+    WebKitWebView* view = program.window->web_view();
     webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view),
                                                                 TRUE);
     // The script serves the embed hosts from a loopback proxy, since the test has no internet.
@@ -162,7 +162,7 @@ void install_e2e_hooks(App& app) {
     }
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
     g_dbus_connection_register_object(bus, "/io/tarvine/app/E2E", node->interfaces[0], &kVTable,
-                                      &app, nullptr, nullptr);
+                                      &program, nullptr, nullptr);
     g_dbus_node_info_unref(node);
     g_bus_own_name_on_connection(bus, "io.tarvine.app.E2E", G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
                                  nullptr, nullptr, nullptr);

@@ -9,7 +9,7 @@
 #include <boost/asio/post.hpp>
 #include <unistd.h>
 
-#include "app.hpp"
+#include "program.hpp"
 #include "tarvine/util/build_config.hpp"
 #include "tarvine/app/commands.hpp"
 #include "tarvine/app/desktop_entry.hpp"
@@ -71,42 +71,43 @@ fs::path executable_path(const std::vector<std::string>& argv) {
     _exit(code);
 }
 
-void save_main_window_state(const App& app) {
-    if (app.window) {
-        (void)save_window_state(application_config_dir(), kMainWindowLabel, app.window->geometry());
+void save_main_window_state(const Program& program) {
+    if (program.window) {
+        (void)save_window_state(application_config_dir(), kMainWindowLabel,
+                                program.window->geometry());
     }
 }
 
-void quit(App& app) {
+void quit(Program& program) {
     if (gtk_main_level() > 0) {
         gtk_main_quit();
         return;
     }
-    save_main_window_state(app);
+    save_main_window_state(program);
     end_process(0);
 }
 
 // After an update: the loop ends with the restart code and the program starts anew in this
 // process, from the file the update just replaced. Descriptors the program opened are closed
 // on exec, so the new image binds the port and claims the bus name itself.
-void restart(App& app) {
+void restart(Program& program) {
     constexpr int kRestartCode = 2147483647;
-    save_main_window_state(app);
+    save_main_window_state(program);
     std::vector<char*> args;
-    for (auto& arg : app.argv) {
+    for (auto& arg : program.argv) {
         args.push_back(arg.data());
     }
     args.push_back(nullptr);
-    std::string program = executable_path(app.argv).string();
+    std::string executable = executable_path(program.argv).string();
     if (const char* appimage = std::getenv("APPIMAGE"); appimage != nullptr) {
-        program = appimage;
+        executable = appimage;
     }
     constexpr std::string_view kDeleted = " (deleted)";
-    if (program.ends_with(kDeleted)) {
-        program.resize(program.size() - kDeleted.size());
+    if (executable.ends_with(kDeleted)) {
+        executable.resize(executable.size() - kDeleted.size());
     }
     std::fflush(nullptr);
-    ::execv(program.c_str(), args.data());
+    ::execv(executable.c_str(), args.data());
     // The new program could not be started: end with the restart code so a supervisor sees it.
     end_process(kRestartCode);
 }
@@ -134,7 +135,7 @@ Result<Json> check_for_update() {
 
 // The page's updater: the same check and installation as the update task's, and the same
 // restart once an update is in place.
-Result<Json> install_update(App& app) {
+Result<Json> install_update(Program& program) {
     auto offer = check_update_offer();
     TARVINE_TRY(offer);
     if (!offer.value().entry) {
@@ -142,54 +143,54 @@ Result<Json> install_update(App& app) {
     }
     auto installed = offer.value().updater.download_and_install(*offer.value().entry);
     TARVINE_TRY_STAGE(installed, "update: ");
-    post_to_main([&app] { restart(app); });
+    post_to_main([&program] { restart(program); });
     return Json(nullptr);
 }
 
-Facilities program_facilities(App& app) {
+Facilities program_facilities(Program& program) {
     Facilities facilities;
-    facilities.current_links = [&app] { return app.links.current(); };
+    facilities.current_links = [&program] { return program.links.current(); };
     facilities.open_url = &open_in_default_handler;
     facilities.update_check = &check_for_update;
-    facilities.update_install = [&app] { return install_update(app); };
-    facilities.save_window_state = [&app]() -> Result<Unit> {
-        if (!app.window) {
+    facilities.update_install = [&program] { return install_update(program); };
+    facilities.save_window_state = [&program]() -> Result<Unit> {
+        if (!program.window) {
             return Error{"window state: no main window"};
         }
-        const std::string error =
-            save_window_state(application_config_dir(), kMainWindowLabel, app.window->geometry());
+        const std::string error = save_window_state(application_config_dir(), kMainWindowLabel,
+                                                    program.window->geometry());
         return error.empty() ? Result<Unit>(Unit{}) : Result<Unit>(Error{"window state: " + error});
     };
-    facilities.restore_window_state = [&app]() -> Result<Unit> {
+    facilities.restore_window_state = [&program]() -> Result<Unit> {
         const auto saved = load_window_state(application_config_dir(), kMainWindowLabel);
-        if (app.window && saved) {
-            app.window->restore_geometry(*saved);
+        if (program.window && saved) {
+            program.window->restore_geometry(*saved);
         }
         return Unit{};
     };
     return facilities;
 }
 
-void on_tray_menu(App& app, const std::string& id) {
+void on_tray_menu(Program& program, const std::string& id) {
     if (id == "show") {
-        if (app.window) {
-            app.window->bring_to_front();
+        if (program.window) {
+            program.window->bring_to_front();
         }
     } else if (id == "quit") {
-        quit(app);
+        quit(program);
     }
 }
 
-void on_second_launch(App& app, const std::vector<std::string>& argv) {
-    if (auto link = app.links.accept_launch(argv)) {
-        app.bridge->emit(kNewLinkEvent, Json::array({*link}));
+void on_second_launch(Program& program, const std::vector<std::string>& argv) {
+    if (auto link = program.links.accept_launch(argv)) {
+        program.bridge->emit(kNewLinkEvent, Json::array({*link}));
     }
-    if (app.window) {
-        app.window->bring_to_front();
+    if (program.window) {
+        program.window->bring_to_front();
     }
 }
 
-Result<Unit> setup(App& app) {
+Result<Unit> setup(Program& program) {
     const EmbeddedAssetStore& store = bundles::web_bundle();
     fill_asset_cache(store);
 
@@ -198,40 +199,40 @@ Result<Unit> setup(App& app) {
     options.sources = default_static_sources();
     RelayOptions relay_options;
     relay_options.session_token = &get_session_token;
-    options.relays = make_relay_handlers(*app.runtime, std::move(relay_options));
+    options.relays = make_relay_handlers(*program.runtime, std::move(relay_options));
     auto bound =
-        start_local_server(*app.runtime, build_config::LOCAL_SERVER_PORT, std::move(options));
+        start_local_server(*program.runtime, build_config::LOCAL_SERVER_PORT, std::move(options));
     TARVINE_TRY(bound);
 
-    apply_window_color(app.context, read_stored_theme(theme_file_path(application_data_dir())));
+    apply_window_color(program.context, read_stored_theme(theme_file_path(application_data_dir())));
 
-    auto tray = Tray::create([&app](const std::string& id) { on_tray_menu(app, id); });
+    auto tray = Tray::create([&program](const std::string& id) { on_tray_menu(program, id); });
     TARVINE_TRY(tray);
-    app.tray = std::move(tray.value());
+    program.tray = std::move(tray.value());
 
     // The desktop entry and the two desktop tools may take a while; the result is ignored, so
     // the main thread does not wait for them.
-    boost::asio::post(app.runtime->blocking(), [exe = executable_path(app.argv)] {
+    boost::asio::post(program.runtime->blocking(), [exe = executable_path(program.argv)] {
         const fs::path applications = application_data_dir().parent_path() / "applications";
         (void)register_url_scheme(applications, exe, kDesktopScheme, build_config::kProductName,
                                   run_program);
     });
 
     UpdateTaskOptions updates;
-    updates.on_installed = [&app] { post_to_main([&app] { restart(app); }); };
+    updates.on_installed = [&program] { post_to_main([&program] { restart(program); }); };
     start_update_task(
-        *app.runtime, [] { return Updater::create(installed_updater_config()); },
+        *program.runtime, [] { return Updater::create(installed_updater_config()); },
         std::move(updates));
 
-    if (!app.window) {
+    if (!program.window) {
         log_error(LogModule::app, "no main window");
         end_process(1);
     }
-    app.window->install_close_handler();
+    program.window->install_close_handler();
     return Unit{};
 }
 
-void create_main_window(App& app) {
+void create_main_window(Program& program) {
     MainWindowConfig config;
     config.title = std::string(build_config::kProductName);
     config.width = 1440;
@@ -242,12 +243,12 @@ void create_main_window(App& app) {
     config.address = "http://localhost:" + std::to_string(build_config::LOCAL_SERVER_PORT) + "/";
     config.data_dir = application_data_dir();
     config.cache_dir = fs::path(g_get_user_cache_dir()) / build_config::kIdentifier;
-    config.notifications_allowed = app.notifications_allowed;
-    app.window = MainWindow::create(
-        config, app.bridge->content_manager(),
-        [&app](std::string_view address) { return decide_navigation(address, app.hosts); },
-        app.desktop, app.saved_geometry);
-    app.bridge->attach(app.window->web_view());
+    config.notifications_allowed = program.notifications_allowed;
+    program.window = MainWindow::create(
+        config, program.bridge->content_manager(),
+        [&program](std::string_view address) { return decide_navigation(address, program.hosts); },
+        program.desktop, program.saved_geometry);
+    program.bridge->attach(program.window->web_view());
 }
 
 }  // namespace
@@ -258,75 +259,79 @@ int run() {
         return 1;
     }
 
-    // Never deleted: see App.
-    auto* app = new App;
-    app->argv = process_arguments();
-    app->runtime = std::make_unique<Runtime>();
-    app->context.runtime = app->runtime.get();
-    app->context.data_dir = [] { return application_data_dir(); };
-    app->context.main_window = [app]() -> MainWindowHandle* { return app->window.get(); };
-    app->context.tray = [app]() -> TrayHandle* { return app->tray.get(); };
+    // Never deleted: see Program.
+    auto* program = new Program;
+    program->argv = process_arguments();
+    program->runtime = std::make_unique<Runtime>();
+    program->context.runtime = program->runtime.get();
+    program->context.data_dir = [] { return application_data_dir(); };
+    program->context.main_window = [program]() -> MainWindowHandle* {
+        return program->window.get();
+    };
+    program->context.tray = [program]() -> TrayHandle* { return program->tray.get(); };
 
     // The facilities, in the order they come up: OS information, the opener, links (the link
     // this launch carries becomes the current link), the navigation guard, the command table,
     // window state, and last the single-instance hand-over.
     const Json os = os_description(read_os_release());
-    app->facilities = build_facility_table(program_facilities(*app));
+    program->facilities = build_facility_table(program_facilities(*program));
     static const PageNotifications page_notifications(desktop_notifier().notify_fn());
     for (auto& facility : page_notification_facilities(page_notifications)) {
-        app->facilities.add(std::move(facility));
+        program->facilities.add(std::move(facility));
     }
     const auto granted = page_notifications.handle("is_permission_granted", Json::object());
     const NotificationPermission notifications = granted.ok() && granted.value() == true
                                                      ? NotificationPermission::Granted
                                                      : NotificationPermission::Denied;
-    app->notifications_allowed = [notifications](std::string_view address) {
+    program->notifications_allowed = [notifications](std::string_view address) {
         return notifications == NotificationPermission::Granted &&
                bridge_serves(default_capability(), address);
     };
-    app->links.accept_launch(app->argv);
-    app->hosts = default_navigation_hosts();
+    program->links.accept_launch(program->argv);
+    program->hosts = default_navigation_hosts();
 
     const CommandExecutors executors{
-        [app](std::function<void()> task) {
-            boost::asio::post(app->runtime->blocking(), std::move(task));
+        [program](std::function<void()> task) {
+            boost::asio::post(program->runtime->blocking(), std::move(task));
         },
         &post_to_main,
-        [app](std::function<void()> task) {
-            boost::asio::post(app->runtime->open_ended(), std::move(task));
+        [program](std::function<void()> task) {
+            boost::asio::post(program->runtime->open_ended(), std::move(task));
         },
     };
-    app->bridge = std::make_unique<PageBridge>(
+    program->bridge = std::make_unique<PageBridge>(
         os, notifications, default_capability(),
-        [app](const CallSource& source, std::string_view command, const Json& args, Reply reply) {
-            app->dispatch->handle(source, command, args, std::move(reply));
+        [program](const CallSource& source, std::string_view command, const Json& args,
+                  Reply reply) {
+            program->dispatch->handle(source, command, args, std::move(reply));
         });
-    app->context.events = app->bridge.get();
-    install_media_controls(app->bridge->content_manager(), build_config::kProductName,
+    program->context.events = program->bridge.get();
+    install_media_controls(program->bridge->content_manager(), build_config::kProductName,
                            build_config::kIdentifier);
-    app->commands = build_command_table(app->context);
-    app->dispatch = std::make_unique<PageDispatch>(default_capability(), app->commands,
-                                                   app->facilities, executors);
+    program->commands = build_command_table(program->context);
+    program->dispatch = std::make_unique<PageDispatch>(default_capability(), program->commands,
+                                                       program->facilities, executors);
 
-    app->saved_geometry = load_window_state(application_config_dir(), kMainWindowLabel);
+    program->saved_geometry = load_window_state(application_config_dir(), kMainWindowLabel);
 
-    const InstanceRole role = claim_single_instance(
-        app->argv,
-        [app](std::vector<std::string> argv, std::string) { on_second_launch(*app, argv); });
+    const InstanceRole role =
+        claim_single_instance(program->argv, [program](std::vector<std::string> argv, std::string) {
+            on_second_launch(*program, argv);
+        });
     if (role == InstanceRole::HandedOff) {
         end_process(0);
     }
 
-    app->desktop.start();
+    program->desktop.start();
 
     // The window and the set-up step come once the loop runs, as its first piece of work.
     g_idle_add(
         [](gpointer data) -> gboolean {
-            auto& started = *static_cast<App*>(data);
+            auto& started = *static_cast<Program*>(data);
             create_main_window(started);
             auto ready = setup(started);
             if (!ready) {
-                log_error(LogModule::app, "Failed to setup app: " + ready.error());
+                log_error(LogModule::app, "Failed to setup program: " + ready.error());
                 end_process(1);
             }
 #ifdef TARVINE_E2E_HOOKS
@@ -334,10 +339,10 @@ int run() {
 #endif
             return G_SOURCE_REMOVE;
         },
-        app);
+        program);
 
     gtk_main();
-    save_main_window_state(*app);
+    save_main_window_state(*program);
     end_process(0);
 }
 

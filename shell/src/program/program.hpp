@@ -22,7 +22,7 @@ namespace tarvine {
 
 // The process-wide state of the desktop program. Created once at start-up and never destroyed:
 // the process ends without tearing anything down.
-struct App {
+struct Program {
     std::vector<std::string> argv;
     std::unique_ptr<Runtime> runtime;
     AppContext context;
