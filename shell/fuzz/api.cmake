@@ -7,6 +7,7 @@ tarvine_add_fuzzer(tarvine_fuzz_api_request
   SOURCES api_request_fuzz.cpp
           "${PROJECT_SOURCE_DIR}/shell/src/api/api_types.cpp"
           "${PROJECT_SOURCE_DIR}/shell/src/command_table/command_table.cpp"
+          "${PROJECT_SOURCE_DIR}/shell/src/command_table/encoded_answer.cpp"
   LAYERS api command_table
   LIBRARIES nlohmann_json::nlohmann_json)
 tarvine_add_fuzzer(tarvine_fuzz_multipart

@@ -109,4 +109,14 @@ void register_bridge_commands(CommandTable& table, BridgeContext& context) {
     });
 }
 
+BridgeContext& process_bridge_context(EventSink& events) {
+    static auto* context = [&events] {
+        auto* made = new BridgeContext{session_token_store(), events};
+        made->api_result_form = ApiResultForm::PreEncodedText;
+        made->offline.use_store(process_offline_store);
+        return made;
+    }();
+    return *context;
+}
+
 }  // namespace tarvine

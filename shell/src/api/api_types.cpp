@@ -5,10 +5,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <string_view>
 
 #include "tarvine/command_table/command_table.hpp"
+#include "tarvine/command_table/encoded_answer.hpp"
 
 namespace tarvine {
 
@@ -241,65 +241,6 @@ Json api_response_to_json(const ApiResponse& response) {
                 {"headers", response_headers(response)}};
 }
 
-namespace {
-
-// Buffers smaller than this come cheaply from the allocator; larger ones than the other bound
-// would hold too much memory while the program idles.
-constexpr std::size_t kSmallestKeptBuffer = std::size_t{256} << 10;
-constexpr std::size_t kLargestKeptBuffer = std::size_t{32} << 20;
-constexpr std::size_t kKeptBuffers = 2;
-
-struct RecordBufferPool {
-    std::mutex mutex;
-    std::vector<std::vector<std::uint8_t>> buffers;
-};
-
-RecordBufferPool& record_buffer_pool() {
-    static RecordBufferPool pool;
-    return pool;
-}
-
-// A kept buffer when one is large enough for `capacity`, else a new one.
-std::vector<std::uint8_t> take_record_buffer(std::size_t capacity) {
-    if (capacity >= kSmallestKeptBuffer) {
-        RecordBufferPool& pool = record_buffer_pool();
-        std::lock_guard lock(pool.mutex);
-        const auto fits =
-            std::find_if(pool.buffers.begin(), pool.buffers.end(),
-                         [capacity](const auto& kept) { return kept.capacity() >= capacity; });
-        if (fits != pool.buffers.end()) {
-            std::vector<std::uint8_t> buffer = std::move(*fits);
-            pool.buffers.erase(fits);
-            return buffer;
-        }
-    }
-    std::vector<std::uint8_t> buffer;
-    buffer.reserve(capacity);
-    return buffer;
-}
-
-}  // namespace
-
-void recycle_record_text(std::vector<std::uint8_t> text) {
-    if (text.capacity() < kSmallestKeptBuffer || text.capacity() > kLargestKeptBuffer) {
-        return;
-    }
-    text.clear();
-    RecordBufferPool& pool = record_buffer_pool();
-    std::lock_guard lock(pool.mutex);
-    if (pool.buffers.size() < kKeptBuffers) {
-        pool.buffers.push_back(std::move(text));
-        return;
-    }
-    // Keep the larger ones: they serve every answer the smaller ones would.
-    auto smallest =
-        std::min_element(pool.buffers.begin(), pool.buffers.end(),
-                         [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
-    if (smallest->capacity() < text.capacity()) {
-        *smallest = std::move(text);
-    }
-}
-
 // The head is written once the status is known; the rest of the record's members follow the body,
 // but everything in them is known before the body starts, so nothing is ever moved.
 void ApiRecordEncoder::start(long status, std::size_t expected_body_bytes) {
@@ -351,23 +292,8 @@ std::string encode_api_response(const ApiResponse& response) {
     return std::string(text.begin(), text.end());
 }
 
-Json pre_encoded_json(std::vector<std::uint8_t> text) {
-    return Json::binary(std::move(text), kPreEncodedJsonSubtype);
-}
-
 Json api_response_pre_encoded(const ApiResponse& response) {
     return pre_encoded_json(encode_record(response));
-}
-
-std::optional<std::string_view> pre_encoded_json_text(const Json& value) {
-    if (!value.is_binary()) {
-        return std::nullopt;
-    }
-    const auto& bytes = value.get_binary();
-    if (!bytes.has_subtype() || bytes.subtype() != kPreEncodedJsonSubtype) {
-        return std::nullopt;
-    }
-    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 }  // namespace tarvine

@@ -92,12 +92,9 @@ CommandTable build_command_table(AppContext& context) {
     CommandTable table;
     register_window_commands(table, context);
 
-    // The bridge and the alert stream keep process-wide state (the token store, the health
-    // monitor's flag, the stream task and its queue): created once here, never torn down.
-    static auto* bridge = new BridgeContext{session_token_store(), event_sink_of(context)};
-    bridge->api_result_form = ApiResultForm::PreEncodedText;  // the page bridge splices it
-    bridge->offline.use_store(process_offline_store);         // opened on first use, off GTK
-    register_bridge_commands(table, *bridge);
+    // The API relay and the alert stream keep process-wide state (the token store, the health
+    // monitor's flag, the stream task and its queue): created once, never torn down.
+    register_bridge_commands(table, process_bridge_context(event_sink_of(context)));
 
     Runtime* runtime = context.runtime;
     static auto* alerts = new AlertContext(

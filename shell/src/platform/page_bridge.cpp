@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "tarvine/app/url_parts.hpp"
-#include "tarvine/api/api_types.hpp"
+#include "tarvine/command_table/encoded_answer.hpp"
 #include "embedded_resources.hpp"
 #include "tarvine/platform/main_thread.hpp"
 
@@ -50,26 +50,6 @@ std::vector<const char*> null_terminated(const std::vector<std::string>& texts) 
     }
     list.push_back(nullptr);
     return list;
-}
-
-std::string answer_json(Result<Json>& result) {
-    const auto dump = [](const Json& value) {
-        return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    };
-    if (result.ok()) {
-        // api_request hands over its answer already encoded (a large body as a JSON array of
-        // bytes would otherwise be built and dumped value by value on the main thread).
-        if (const auto text = pre_encoded_json_text(result.value())) {
-            std::string answer;
-            answer.reserve(text->size() + 7);
-            answer.append("{\"ok\":").append(*text).push_back('}');
-            // The text has been copied: its buffer serves the next large answer.
-            recycle_record_text(std::move(result.value().get_binary()));
-            return answer;
-        }
-        return dump(Json{{"ok", result.value()}});
-    }
-    return dump(Json{{"error", result.error()}});
 }
 
 }  // namespace
@@ -129,7 +109,7 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,
     auto context = std::shared_ptr<JSCContext>(
         static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value))), g_object_unref);
     const Reply answer = [held, context](Result<Json> result) {
-        const std::string text = answer_json(result);
+        const std::string text = answer_text(result);
         JSCValue* js = jsc_value_new_string(context.get(), text.c_str());
         webkit_script_message_reply_return_value(held.get(), js);
         g_object_unref(js);

@@ -21,7 +21,7 @@ struct BridgeContext {
     SessionTokenStore& tokens;
     EventSink& events;
     std::string api_base = std::string(build_config::kApiBase);
-    // PreEncodedText once the page bridge splices pre-encoded results (see ApiResultForm).
+    // PreEncodedText when every answer reaches its caller through answer_text.
     ApiResultForm api_result_form = ApiResultForm::JsonValue;
     RelaySettings relay{};
     HealthSettings health{};
@@ -39,5 +39,10 @@ struct BridgeContext {
 // offline and tells the page with "offline-changes" (replay_report_to_json) when there were any; a
 // new session (or none) forgets what was kept for the previous one.
 void register_bridge_commands(CommandTable& table, BridgeContext& context);
+
+// The program's context, created on the first call and kept until exit: session_token_store(),
+// `events` (the page's), the offline store opened on first use (off the GTK thread), and
+// pre-encoded answers, which the page bridge writes with answer_text.
+BridgeContext& process_bridge_context(EventSink& events);
 
 }  // namespace tarvine

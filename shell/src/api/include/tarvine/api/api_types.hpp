@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tarvine/command_table/encoded_answer.hpp"
+
 namespace tarvine {
 
 // One form field of a multipart upload. Its content is the decoded `data_b64` when given, else
@@ -77,32 +79,17 @@ class ApiRecordEncoder {
     bool m_body_seen = false;
 };
 
-// Hands a finished record text back once it has been copied on, so that the next large answer
-// is written into memory that is already there: a fresh buffer of a few megabytes costs more in
-// first touches of its pages than encoding into it. A couple of buffers are kept at most.
-void recycle_record_text(std::vector<std::uint8_t> text);
-
 // The whole record as JSON text in one go.
 std::string encode_api_response(const ApiResponse& response);
 
-// How api_request hands its record to the command table. A JSON value of a million numbers costs
-// far more to build and to write out than the transfer itself, so the record can instead travel
-// as its finished text, wrapped in a binary JSON value with the subtype below; the code that
-// writes the answer for the page must then splice that text in place of the value
-// (pre_encoded_json_text tells it so). Until it does, the plain JSON value is the safe form.
+// How api_request answers: the record as a JSON value, or as its finished text (a pre-encoded
+// value, see encoded_answer.hpp) for a caller whose answers are written with answer_text.
 enum class ApiResultForm {
     JsonValue,
     PreEncodedText,
 };
 
-inline constexpr std::uint64_t kPreEncodedJsonSubtype = 0x4A534F4E;  // "JSON"
-
-// Record text as a binary JSON value with kPreEncodedJsonSubtype.
-nlohmann::json pre_encoded_json(std::vector<std::uint8_t> text);
-// encode_api_response's text, so wrapped.
+// encode_api_response's text as a pre-encoded value.
 nlohmann::json api_response_pre_encoded(const ApiResponse& response);
-
-// The JSON text a pre-encoded value carries, or nothing for any other value.
-std::optional<std::string_view> pre_encoded_json_text(const nlohmann::json& value);
 
 }  // namespace tarvine
