@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "tarvine/app/commands.hpp"
 #include "tarvine/app/deep_links.hpp"
 #include "tarvine/app/desktop_entry.hpp"
 #include "tarvine/app/facilities.hpp"
@@ -66,6 +67,11 @@ CommandTable test_commands() {
 
 CallSource top(const char* address, const char* claimed) {
     return {FrameKind::Top, claimed, address};
+}
+
+TEST(PageDispatch, KnowsTheProgramsCommandsByExactName) {
+    EXPECT_TRUE(is_app_command("poll_sse_events"));
+    EXPECT_FALSE(is_app_command("poll_sse_event"));
 }
 
 TEST(PageDispatch, ChecksTheCallerBeforeAnyTable) {

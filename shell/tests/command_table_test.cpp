@@ -93,8 +93,6 @@ TEST(CommandTable, UnknownNamesAreNotHandledAndTheReplyIsUntouched) {
     EXPECT_FALSE(replied);
     EXPECT_EQ(not_found_text("nope"), "Command nope not found");
     EXPECT_EQ(not_allowed_text("nope"), "Command nope not allowed by ACL");
-    EXPECT_TRUE(is_app_command("poll_sse_events"));
-    EXPECT_FALSE(is_app_command("poll_sse_event"));
 }
 
 // A main loop stand-in: tasks posted to it run on the thread that drains it.

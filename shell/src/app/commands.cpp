@@ -1,5 +1,6 @@
 #include "tarvine/app/commands.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -81,6 +82,10 @@ void register_window_commands(CommandTable& table, AppContext& context) {
                    apply_window_color(*ctx, args.at("theme").get_ref<const std::string&>());
                    return Json(nullptr);
                }});
+}
+
+bool is_app_command(std::string_view name) {
+    return std::find(kAppCommands.begin(), kAppCommands.end(), name) != kAppCommands.end();
 }
 
 DesktopNotifier& desktop_notifier() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tarvine/util/build_config.hpp"
+#include "tarvine/app/commands.hpp"
 #include "tarvine/app/url_parts.hpp"
 
 namespace tarvine {

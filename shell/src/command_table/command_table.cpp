@@ -61,10 +61,6 @@ std::optional<std::string> check_string(const Json& value) {
 
 }  // namespace
 
-bool is_app_command(std::string_view name) {
-    return std::find(kAppCommands.begin(), kAppCommands.end(), name) != kAppCommands.end();
-}
-
 std::string not_allowed_text(std::string_view name) {
     return "Command " + std::string(name) + " not allowed by ACL";
 }

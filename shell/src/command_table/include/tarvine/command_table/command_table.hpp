@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,26 +13,6 @@
 namespace tarvine {
 
 using Json = nlohmann::json;
-
-// The commands the program's permission opens to the page. A name outside this list is refused
-// before the table sees it.
-inline constexpr std::array<std::string_view, 13> kAppCommands = {
-    "set_badge",
-    "download_and_save_file",
-    "start_health_monitor",
-    "get_stored_theme",
-    "set_theme_preference",
-    "update_window_color",
-    "clear_theme_preference",
-    "api_request",
-    "set_session_token",
-    "get_session_token",
-    "start_notifications",
-    "stop_notifications",
-    "poll_sse_events",
-};
-
-bool is_app_command(std::string_view name);
 
 // How a JSON value is named in an argument-conversion message: "integer `5`", "string \"x\"",
 // "floating point `3.5`", "null", "sequence", "map". Record checkers use it for their messages.
