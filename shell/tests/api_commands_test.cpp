@@ -45,7 +45,7 @@ class BridgeCommands : public testing::Test {
         m_context.downloads.directory = [this] {
             return std::optional<std::filesystem::path>(m_dir.path());
         };
-        register_bridge_commands(m_table, m_context);
+        register_api_commands(m_table, m_context);
     }
 
     Result<Json> invoke(const std::string& name, const Json& args) {
@@ -76,7 +76,7 @@ class BridgeCommands : public testing::Test {
     test::TempDir m_dir;
     SessionTokenStore m_tokens{SessionTokenStore::file_in(m_data.path())};
     RecordedEvents m_events;
-    BridgeContext m_context{m_tokens, m_events};
+    ApiContext m_context{m_tokens, m_events};
     CommandTable m_table;
     int m_blocking_runs = 0;
     CommandExecutors m_executors{

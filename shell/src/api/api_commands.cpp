@@ -8,7 +8,7 @@
 
 namespace tarvine {
 
-void register_bridge_commands(CommandTable& table, BridgeContext& context) {
+void register_api_commands(CommandTable& table, ApiContext& context) {
     table.add(Command{
         "api_request",
         {{"req", ArgType::Record, check_api_request}},
@@ -109,9 +109,9 @@ void register_bridge_commands(CommandTable& table, BridgeContext& context) {
     });
 }
 
-BridgeContext& process_bridge_context(EventSink& events) {
+ApiContext& process_api_context(EventSink& events) {
     static auto* context = [&events] {
-        auto* made = new BridgeContext{session_token_store(), events};
+        auto* made = new ApiContext{session_token_store(), events};
         made->api_result_form = ApiResultForm::PreEncodedText;
         made->offline.use_store(process_offline_store);
         return made;

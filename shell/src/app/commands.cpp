@@ -99,7 +99,7 @@ CommandTable build_command_table(AppContext& context) {
 
     // The API relay and the alert stream keep process-wide state (the token store, the health
     // monitor's flag, the stream task and its queue): created once, never torn down.
-    register_bridge_commands(table, process_bridge_context(event_sink_of(context)));
+    register_api_commands(table, process_api_context(event_sink_of(context)));
 
     Runtime* runtime = context.runtime;
     static auto* alerts = new AlertContext(

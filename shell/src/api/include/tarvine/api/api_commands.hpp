@@ -14,10 +14,9 @@
 
 namespace tarvine {
 
-// What the bridge's commands work with. The program builds one for the process, with
-// session_token_store(), the page's event sink and the defaults below, and keeps it until exit;
-// tests shorten the time-outs and pauses and point the addresses and directories at their own.
-struct BridgeContext {
+// What the API layer's commands work with. The program's own is process_api_context(); tests
+// build theirs with shorter time-outs and pauses, and addresses and directories of their own.
+struct ApiContext {
     SessionTokenStore& tokens;
     EventSink& events;
     std::string api_base = std::string(build_config::kApiBase);
@@ -38,11 +37,11 @@ struct BridgeContext {
 // With an offline store, a recovery seen by the health monitor first sends the changes made
 // offline and tells the page with "offline-changes" (replay_report_to_json) when there were any; a
 // new session (or none) forgets what was kept for the previous one.
-void register_bridge_commands(CommandTable& table, BridgeContext& context);
+void register_api_commands(CommandTable& table, ApiContext& context);
 
 // The program's context, created on the first call and kept until exit: session_token_store(),
 // `events` (the page's), the offline store opened on first use (off the GTK thread), and
 // pre-encoded answers, which the page bridge writes with answer_text.
-BridgeContext& process_bridge_context(EventSink& events);
+ApiContext& process_api_context(EventSink& events);
 
 }  // namespace tarvine
