@@ -10,7 +10,10 @@ through them. The build already keeps a layer's include path to the roots it lin
 also catches what the include path cannot: a relative path into another layer, a private header
 of another layer or one reached from a public header, a public header filed under another name,
 a directory that builds two libraries, and an include that only resolved because some other root
-happened to be on the path.
+happened to be on the path. It also fails on what a moved or renamed layer leaves behind: an
+include of a tarvine/ header that no layer has (in the layers, the tests, the fuzz targets and the
+benchmarks), and a build file naming a path under shell/src/ or a fuzz target's layer that is not
+there.
 
 Usage: check_layers.py <shell directory>
 """
@@ -106,7 +109,7 @@ def check(shell):
             problem = judge(included, path, mine, src, layers, allowed)
             if problem:
                 problems.append(f"{shown} ({mine}) includes {included}: {problem}")
-    return problems
+    return problems + check_outside(shell, layers)
 
 
 def judge(included, path, mine, src, layers, allowed):
@@ -121,6 +124,8 @@ def judge(included, path, mine, src, layers, allowed):
             roots = (src / layer / "include" / included for layer in sorted(layers))
             target = next((p.resolve() for p in roots if p.is_file()), None)
         if target is None:
+            if included.startswith("tarvine/"):
+                return "no layer has this header"
             return None  # a third-party header, or one from the tests' support
         owner = layer_of(target, src, layers)
         if owner is None:
@@ -134,6 +139,45 @@ def judge(included, path, mine, src, layers, allowed):
     if is_public(path, src, mine):
         return "a public header cannot reach a private one"
     return None
+
+
+# A path under the shell's sources named in a build file, and the layers a fuzz target names.
+SOURCE_PATH = re.compile(r"shell/src/([\w./-]+)")
+FUZZ_LAYERS = re.compile(r"\bLAYERS\s+([^)\n]*)")
+
+
+def check_outside(shell, layers):
+    """What the layers' own files cannot show: a test, fuzz target or benchmark including a
+    tarvine/ header that no layer has, and a build file naming a source path or a layer that is
+    not there (both what a moved or renamed layer leaves behind)."""
+    src = shell / "src"
+    problems = []
+    roots = [shell / "tests", shell / "fuzz"]
+    if shell.name == "shell":
+        roots.append(shell.parent / "bench")
+    for root in roots:
+        for path in sorted(root.rglob("*")):
+            if path.suffix not in (".cpp", ".hpp") or not path.is_file():
+                continue
+            for included in INCLUDE.findall(path.read_text()):
+                if not included.startswith("tarvine/") or included in GENERATED:
+                    continue
+                if not any((src / layer / "include" / included).is_file() for layer in layers):
+                    shown = path.relative_to(shell.parent if root.name == "bench" else shell)
+                    problems.append(f"{shown.as_posix()} includes {included}: "
+                                    "no layer has this header")
+    builds = sorted({*shell.rglob("CMakeLists.txt"), *shell.rglob("*.cmake")})
+    for cmake in builds:
+        shown = cmake.relative_to(shell).as_posix()
+        text = re.sub(r"#[^\n]*", "", cmake.read_text())
+        for named in SOURCE_PATH.findall(text):
+            if not (src / named).exists():
+                problems.append(f"{shown} names shell/src/{named}, which does not exist")
+        for listed in FUZZ_LAYERS.findall(text):
+            for name in words(listed):
+                if name not in layers:
+                    problems.append(f"{shown}: LAYERS names {name}, which is not a layer")
+    return problems
 
 
 def main():

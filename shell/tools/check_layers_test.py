@@ -43,6 +43,21 @@ CLEAN = {
     "src/top/main.cpp": '#include "run.hpp"\n#include "tarvine/util/text.hpp"\n',
     "src/top/tool.cpp": '#include "run.hpp"\n',
     "src/top/run.hpp": '#pragma once\n#include "tarvine/mid/mid.hpp"\n',
+    # Tests and fuzz targets include public headers and name sources and layers in build files.
+    "tests/mid_test.cpp": (
+        "#include <gtest/gtest.h>\n"
+        '#include "support/helper.hpp"\n'
+        '#include "tarvine/mid/mid.hpp"\n'
+        '#include "tarvine/util/build_config.hpp"\n'
+    ),
+    "fuzz/mid.cmake": (
+        "# Sources of shell/src/<layer>/ compiled here.\n"
+        "tarvine_add_fuzzer(tarvine_fuzz_mid\n"
+        '  SOURCES mid_fuzz.cpp "${PROJECT_SOURCE_DIR}/shell/src/mid/mid.cpp"\n'
+        "  LAYERS mid util\n"
+        "  LIBRARIES Boost::headers)\n"
+    ),
+    "fuzz/mid_fuzz.cpp": '#include "tarvine/mid/mid.hpp"\n',
 }
 
 # (what is planted, files changed or added, the violation it must produce)
@@ -79,6 +94,23 @@ PLANTED = [
       "src/top/main.cpp": '#include "tarvine/util/content_types.hpp"\n'},
      "src/top/main.cpp (top) includes tarvine/util/content_types.hpp: util is not a layer top "
      "links"),
+    # What a moved or renamed layer leaves behind.
+    ("a layer's include of a header no layer has",
+     {"src/mid/mid.cpp": '#include "tarvine/gone/gone.hpp"\n'},
+     "src/mid/mid.cpp (mid) includes tarvine/gone/gone.hpp: no layer has this header"),
+    ("a test's include of a header its layer no longer has",
+     {"tests/mid_test.cpp": '#include "tarvine/mid/moved.hpp"\n'},
+     "tests/mid_test.cpp includes tarvine/mid/moved.hpp: no layer has this header"),
+    ("a fuzz target's include of a header no layer has",
+     {"fuzz/mid_fuzz.cpp": '#include "tarvine/gone/gone.hpp"\n'},
+     "fuzz/mid_fuzz.cpp includes tarvine/gone/gone.hpp: no layer has this header"),
+    ("a build file naming a source that is not there",
+     {"fuzz/mid.cmake": 'add_executable(f "${PROJECT_SOURCE_DIR}/shell/src/gone/gone.cpp")\n'},
+     "fuzz/mid.cmake names shell/src/gone/gone.cpp, which does not exist"),
+    ("a fuzz target naming a layer that is not there",
+     {"fuzz/mid.cmake": "tarvine_add_fuzzer(tarvine_fuzz_mid\n  SOURCES mid_fuzz.cpp\n"
+                        "  LAYERS gone)\n"},
+     "fuzz/mid.cmake: LAYERS names gone, which is not a layer"),
 ]
 
 
