@@ -1,4 +1,4 @@
-# The service bridge's input from the page: api_request's argument decoding and the multipart
+# The API layer's input from the page: api_request's argument decoding and the multipart
 # form built from the page's parts.
 if(NOT TARGET PkgConfig::SODIUM)
   pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)

@@ -1,4 +1,4 @@
-# The service bridge: relay, token store, health monitor and downloads, against loopback servers
+# The API layer: relay, token store, health monitor and downloads, against loopback servers
 # the tests start themselves.
 if(TARGET tarvine_api)
   add_executable(tarvine_api_tests
