@@ -3,10 +3,12 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <stdexcept>
 #include <thread>
 
 #include "tarvine/command_table/command_table.hpp"
+#include "tarvine/command_table/encoded_answer.hpp"
 
 namespace tarvine {
 namespace {
@@ -117,6 +119,29 @@ class FakeMainLoop {
     std::condition_variable m_ready;
     std::deque<std::function<void()>> m_tasks;
 };
+
+// The text the caller receives: a pre-encoded answer goes in as it is, text and all, while any
+// other value (a binary one of another subtype included) and an error are written as JSON.
+TEST(AnswerText, SplicesPreEncodedTextAndWritesEverythingElse) {
+    const std::string record = R"({"status":200,"body":[104,105]})";
+    struct Case {
+        const char* name;
+        Result<Json> result;
+        std::string expected;
+    };
+    Case cases[] = {
+        {"pre-encoded", pre_encoded_json({record.begin(), record.end()}),
+         "{\"ok\":" + record + "}"},
+        {"plain value", Json{{"status", 200}}, R"({"ok":{"status":200}})"},
+        {"null", Json(nullptr), R"({"ok":null})"},
+        {"other binary", Json::binary({'{', '}'}, kPreEncodedJsonSubtype + 1),
+         R"({"ok":{"bytes":[123,125],"subtype":1246973775}})"},
+        {"error", Error{"send: \"x\" failed"}, R"({"error":"send: \"x\" failed"})"},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(answer_text(c.result), c.expected) << c.name;
+    }
+}
 
 TEST(CommandTable, RuntimeCommandsRunOffTheMainThreadAndReplyOnIt) {
     CommandTable table;
