@@ -50,9 +50,19 @@ export interface Settings {
   port: number;
   /** The origin the service is reached at; also the origin of its demo feeds. */
   publicOrigin: string;
+  /**
+   * Whether the public origin was configured (TARVINE_SERVICE_PUBLIC_ORIGIN) rather than worked out
+   * from this instance's own address: instances sharing a database otherwise take the first one's.
+   */
+  publicOriginConfigured: boolean;
   /** Origins allowed to call the service from a browser, with credentials. */
   corsOrigins: string[];
   dataDir: string;
+  /**
+   * Where narration audio and OPML exports are kept: the data directory unless configured
+   * (TARVINE_SERVICE_SHARED_DIR), which instances of a cluster set to one directory they all reach.
+   */
+  sharedDir: string;
   /** A SQLite file in the data directory unless DATABASE_URL names a PostgreSQL database. */
   database: DatabaseTarget;
   /** Where the key files live (`auth-secret`, `integrations-key`): apart from the data directory. */
@@ -105,6 +115,14 @@ const EnvSchema = z.object({
     .trim()
     .refine((v) => /^[A-Za-z0-9+/]+={0,2}$/.test(v) && Buffer.from(v, "base64").length === 32, "TARVINE_SERVICE_INTEGRATIONS_KEY must be 32 bytes as base64")
     .optional(),
+  /** The origin clients reach the service at (a load balancer in front of several instances). */
+  TARVINE_SERVICE_PUBLIC_ORIGIN: z
+    .string()
+    .url()
+    .transform((o) => new URL(o).origin)
+    .optional(),
+  /** A directory every instance reaches, for narration audio and OPML exports. */
+  TARVINE_SERVICE_SHARED_DIR: z.string().min(1).refine(isAbsolute, "TARVINE_SERVICE_SHARED_DIR must be an absolute path").optional(),
   TARVINE_SERVICE_PORT: z.coerce.number().int().min(0).max(65535).optional(),
   TARVINE_SERVICE_REFRESH_MINUTES: z.coerce.number().min(0).optional(),
   TARVINE_SERVICE_SEED_DEMO: z.enum(["0", "1"]).optional(),
@@ -153,14 +171,17 @@ export function loadSettings(overrides: Partial<Settings> = {}, env: NodeJS.Proc
   const corsOrigins = [...DESKTOP_PAGE_ORIGINS, api.origin, new URL(cfg.web_origin).origin];
   if (cfg.web_origin_dev) corsOrigins.push(new URL(cfg.web_origin_dev).origin);
   corsOrigins.push(...(e.TARVINE_SERVICE_EXTRA_ORIGINS ?? []));
+  if (e.TARVINE_SERVICE_PUBLIC_ORIGIN) corsOrigins.push(e.TARVINE_SERVICE_PUBLIC_ORIGIN);
   // A port chosen in the environment moves the public origin with it (demo feed and audio links).
-  const publicOrigin = e.TARVINE_SERVICE_PORT ? `${api.protocol}//${api.hostname}:${port}` : api.origin;
+  const publicOrigin = e.TARVINE_SERVICE_PUBLIC_ORIGIN ?? (e.TARVINE_SERVICE_PORT ? `${api.protocol}//${api.hostname}:${port}` : api.origin);
   const base: Settings = {
     host: api.hostname,
     port,
     publicOrigin,
+    publicOriginConfigured: e.TARVINE_SERVICE_PUBLIC_ORIGIN !== undefined,
     corsOrigins: [...new Set(corsOrigins)],
     dataDir,
+    sharedDir: e.TARVINE_SERVICE_SHARED_DIR ?? dataDir,
     configDir: e.TARVINE_SERVICE_CONFIG_DIR ?? userConfigDir(env),
     database: e.DATABASE_URL ? { kind: "postgres", url: e.DATABASE_URL } : sqliteIn(dataDir),
     authSecret: e.TARVINE_SERVICE_AUTH_SECRET ?? "",

@@ -14,7 +14,8 @@ import { failInterruptedImports, settleImports } from "./opml/imports.js";
 import { credentialBox } from "./integrations/credentials.js";
 import { ReadLater } from "./integrations/read-later.js";
 import type { Clock } from "./lib/clock.js";
-import { SecretHashes, WebhookSecretBox, loadServiceKeys } from "./lib/keys.js";
+import { SecretHashes, WebhookSecretBox, loadServiceKeys, loadSharedKeys } from "./lib/keys.js";
+import { agreeOnSettings } from "./db/shared-settings.js";
 import { ownerOnly, privateDir } from "./lib/secret-file.js";
 import type { Services } from "./services.js";
 import { prepareDemoMedia } from "./demo/media.js";
@@ -43,12 +44,14 @@ export async function createService(opts: ServiceOptions = {}) {
   // Nothing in the data directory is anyone else's business: the database, narrations, exports.
   privateDir(settings.dataDir);
   ownerOnly(join(settings.dataDir, DEMO_TOKEN_FILE));
-  const keys = loadServiceKeys(settings);
+  const { db, kind, close } = openDatabase(settings.database);
+  // Instances sharing a PostgreSQL database agree through it on what configuration leaves open.
+  const keys = kind === "postgres" ? await loadSharedKeys(db, settings) : loadServiceKeys(settings);
+  if (kind === "postgres" && !settings.publicOriginConfigured) settings.publicOrigin = (await agreeOnSettings(db, { public_origin: () => settings.publicOrigin })).public_origin;
   settings.authSecret = keys.authSecret;
   const hashes = new SecretHashes(keys.authSecret);
   const webhookSecrets = new WebhookSecretBox(keys.integrationsKey);
 
-  const { db, kind, close } = openDatabase(settings.database);
   await migrateReadingTables(db, undefined, { hashes, webhookSecrets });
   // No import survives its process: one left running by a stopped service is ended here.
   await failInterruptedImports(db);
@@ -58,7 +61,8 @@ export async function createService(opts: ServiceOptions = {}) {
   await migrateAuthTables(settings, db, kind, mailbox);
   const auth = createAuth(settings, db, kind, mailbox);
   const hub = new EventHub();
-  const ownOrigins = [settings.publicOrigin, settings.publicOrigin.replace("127.0.0.1", "localhost")];
+  const listening = `http://${settings.host}:${settings.port}`;
+  const ownOrigins = [...new Set([settings.publicOrigin, listening].flatMap((o) => [o, o.replace("127.0.0.1", "localhost")]))];
   const fetcher = new FeedFetcher(ownOrigins, settings.fetchAllowOrigins, null);
   const workers = startWorkers();
 

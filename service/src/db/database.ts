@@ -1,6 +1,7 @@
 import Database from "better-sqlite3";
 import { Kysely, PostgresDialect, SqliteDialect } from "kysely";
-import { closeSync, mkdirSync, openSync } from "node:fs";
+import { closeSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { hostname } from "node:os";
 import { dirname } from "node:path";
 import pg from "pg";
 import { type Checkpointer, startCheckpointer } from "./checkpointer.js";
@@ -21,9 +22,17 @@ export interface OpenedDatabase {
 
 export function openDatabase(target: DatabaseTarget): OpenedDatabase {
   let checkpointer: Checkpointer | null = null;
+  let release = () => {};
   let dialect;
   if (target.kind === "sqlite") {
-    const sqlite = openSqlite(target.path);
+    if (target.path !== ":memory:") release = claimSqliteFile(target.path);
+    let sqlite;
+    try {
+      sqlite = openSqlite(target.path);
+    } catch (err) {
+      release();
+      throw err;
+    }
     if (target.path !== ":memory:") {
       // The log is copied back by a thread of its own, not by whichever request commits.
       sqlite.pragma("wal_autocheckpoint = 0");
@@ -39,8 +48,65 @@ export function openDatabase(target: DatabaseTarget): OpenedDatabase {
       await checkpointer?.stop();
       // Closing the last connection checkpoints what is left and removes the log.
       await db.destroy();
+      release();
     },
   };
+}
+
+/** Thrown when another service process already serves the SQLite file. */
+export class DatabaseInUse extends Error {}
+
+/**
+ * Claims a SQLite file for this process, with a lock file beside it naming the holder. SQLite
+ * would let a second process open the same file, and two services on one file each run their own
+ * refresher and alert hub over it: their readers would miss each other's alerts. Several
+ * instances belong on PostgreSQL. A lock left by a process that has ended is taken over. Answers
+ * the release.
+ */
+export function claimSqliteFile(path: string): () => void {
+  mkdirSync(dirname(path), { recursive: true, mode: 0o700 });
+  const lock = `${path}.lock`;
+  const mine = `${process.pid} ${hostname()}\n`;
+  for (let attempt = 0; ; attempt++) {
+    try {
+      writeFileSync(lock, mine, { flag: "wx", mode: 0o600 });
+      return () => {
+        if (readLockFile(lock) === mine) rmSync(lock, { force: true });
+      };
+    } catch (err) {
+      if ((err as NodeJS.ErrnoException).code !== "EEXIST") throw new Error(`cannot claim ${path}: ${(err as Error).message}`);
+      if (attempt >= 3) throw new DatabaseInUse(`${path} is being claimed by another process at the same time; try again`);
+    }
+    const holder = readLockFile(lock);
+    const [pid, host] = (holder ?? "").trim().split(" ");
+    if (host === hostname() && processAlive(Number(pid))) {
+      throw new DatabaseInUse(
+        `${path} is already used by another tarvine-service process (pid ${pid}): a SQLite database serves one process. ` +
+          "Stop that process, or run several instances on one PostgreSQL database (DATABASE_URL).",
+      );
+    }
+    // The holder has ended (or the lock came from another machine's copy of the directory).
+    rmSync(lock, { force: true });
+  }
+}
+
+function readLockFile(lock: string): string | null {
+  try {
+    return readFileSync(lock, "utf8");
+  } catch {
+    return null;
+  }
+}
+
+function processAlive(pid: number): boolean {
+  if (!Number.isInteger(pid) || pid <= 0) return false;
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (err) {
+    // EPERM: it exists but belongs to someone else.
+    return (err as NodeJS.ErrnoException).code === "EPERM";
+  }
 }
 
 /**

@@ -1,6 +1,8 @@
-import { createHmac, hkdfSync } from "node:crypto";
-import { existsSync } from "node:fs";
+import { createHmac, hkdfSync, randomBytes } from "node:crypto";
+import { existsSync, readFileSync } from "node:fs";
+import type { Kysely } from "kysely";
 import { join } from "node:path";
+import { agreeOnSettings } from "../db/shared-settings.js";
 import { logger } from "./logger.js";
 import { SealedBox } from "./sealed-box.js";
 import { moveSecretOnce, privateDir, readOrCreateKey, readOrCreateSecret } from "./secret-file.js";
@@ -45,6 +47,41 @@ export function loadServiceKeys(src: KeySources): ServiceKeys {
     authSecret: src.authSecret || readKeyFile(src, AUTH_SECRET_FILE, (path) => readOrCreateSecret(path)),
     integrationsKey: src.integrationsKey ? decodeKey(src.integrationsKey) : readKeyFile(src, INTEGRATIONS_KEY_FILE, (path) => readOrCreateKey(path, 32)),
   };
+}
+
+/**
+ * The keys of an instance sharing a PostgreSQL database with others: from the environment when set
+ * there, else the ones the database holds, put there by whichever instance started first. An
+ * installation that ran one instance with key files offers those, so what it signed and sealed
+ * still opens; a fresh one offers new random keys. A key file that differs from the database's is
+ * left alone and not used. The keys are never logged.
+ */
+export async function loadSharedKeys(db: Kysely<any>, src: KeySources): Promise<ServiceKeys> {
+  const proposals: Record<string, () => string> = {};
+  if (!src.authSecret) proposals[AUTH_SECRET_FILE] = () => existingKeyFile(src, AUTH_SECRET_FILE) ?? randomBytes(32).toString("base64url");
+  if (!src.integrationsKey) proposals[INTEGRATIONS_KEY_FILE] = () => existingKeyFile(src, INTEGRATIONS_KEY_FILE) ?? randomBytes(32).toString("base64");
+  const agreed = await agreeOnSettings(db, proposals);
+  for (const name of Object.keys(proposals)) {
+    const local = existingKeyFile(src, name);
+    if (local !== null && local !== agreed[name]) logger.warn(`the ${name} file in ${src.configDir} is not used: the database holds this key for every instance`);
+  }
+  return {
+    authSecret: src.authSecret || agreed[AUTH_SECRET_FILE],
+    integrationsKey: decodeKey(src.integrationsKey || agreed[INTEGRATIONS_KEY_FILE]),
+  };
+}
+
+/** The key a file of the key directory (or, from earlier versions, the data directory) holds, without making one. */
+function existingKeyFile(src: KeySources, name: string): string | null {
+  for (const dir of [src.configDir, src.dataDir]) {
+    try {
+      const text = readFileSync(join(dir, name), "utf8").trim();
+      if (text) return text;
+    } catch (err) {
+      if ((err as NodeJS.ErrnoException).code !== "ENOENT") throw err;
+    }
+  }
+  return null;
 }
 
 /** A 32-byte key given as base64, or an error naming what is wrong with it. */
