@@ -7,6 +7,7 @@ import { migrateReadingTables } from "./db/migrations.js";
 import { groupUngrouped } from "./stories/store.js";
 import { loadSettings, type Settings } from "./env.js";
 import { EventHub } from "./events/hub.js";
+import { PostgresAlertRelay } from "./events/postgres-relay.js";
 import { FeedFetcher } from "./feeds/fetcher.js";
 import { Refresher } from "./feeds/refresher.js";
 import { WebhookDispatcher } from "./webhooks/dispatcher.js";
@@ -61,6 +62,8 @@ export async function createService(opts: ServiceOptions = {}) {
   await migrateAuthTables(settings, db, kind, mailbox);
   const auth = createAuth(settings, db, kind, mailbox);
   const hub = new EventHub();
+  // Several instances may share a PostgreSQL database: alerts reach every instance's streams.
+  if (settings.database.kind === "postgres") hub.relayThrough(await PostgresAlertRelay.start(db, settings.database.url, hub));
   const listening = `http://${settings.host}:${settings.port}`;
   const ownOrigins = [...new Set([settings.publicOrigin, listening].flatMap((o) => [o, o.replace("127.0.0.1", "localhost")]))];
   const fetcher = new FeedFetcher(ownOrigins, settings.fetchAllowOrigins, null);
@@ -110,6 +113,7 @@ export async function createService(opts: ServiceOptions = {}) {
       await narrator.close();
       await demoWork;
       await workers.close();
+      await hub.close();
       await close();
     },
   };

@@ -1098,6 +1098,40 @@ const migrations: Record<string, Migration> = {
       }
     },
   },
+  // What several instances on one database share: the rate-limit windows, and on PostgreSQL the
+  // alert events with each reader's sequence, which order one reader's alerts across instances.
+  "0039_shared_limits_and_alerts": {
+    async up(db: Kysely<any>) {
+      await db.schema
+        .createTable("rate_limits")
+        .addColumn("key", "text", (c) => c.primaryKey())
+        .addColumn("window_start", "bigint", (c) => c.notNull())
+        .addColumn("count", "integer", (c) => c.notNull())
+        .execute();
+      if (!isPostgres(db)) return;
+      await db.schema
+        .createTable("alert_sequences")
+        .addColumn("user_id", "text", (c) => c.primaryKey())
+        .addColumn("seq", "bigint", (c) => c.notNull())
+        .execute();
+      await db.schema
+        .createTable("alert_events")
+        .addColumn("id", "bigserial", (c) => c.primaryKey())
+        .addColumn("user_id", "text", (c) => c.notNull())
+        .addColumn("seq", "bigint", (c) => c.notNull())
+        .addColumn("name", "text", (c) => c.notNull())
+        .addColumn("payload", "text", (c) => c.notNull())
+        .addColumn("created_at", "text", (c) => c.notNull())
+        .addUniqueConstraint("alert_events_user_seq", ["user_id", "seq"])
+        .execute();
+      await db.schema.createIndex("alert_events_created").on("alert_events").column("created_at").execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.dropTable("alert_events").ifExists().execute();
+      await db.schema.dropTable("alert_sequences").ifExists().execute();
+      await db.schema.dropTable("rate_limits").ifExists().execute();
+    },
+  },
 };
 
 /** The keys the service keeps stored secrets under; the migrations that convert old rows need them. */

@@ -1,4 +1,4 @@
-import type { ColumnType } from "kysely";
+import type { ColumnType, Generated } from "kysely";
 
 /**
  * Row types of the reading tables. Flags are integers (0/1) and times are ISO-8601 text so that the
@@ -304,7 +304,35 @@ export interface ReaderVersionRow {
   version: number;
 }
 
+/** One window of a rate limit, counted in the database so that every instance shares it. */
+export interface RateLimitRow {
+  key: string;
+  /** Milliseconds since the epoch. */
+  window_start: number;
+  count: number;
+}
+
+/** An alert raised for a reader on PostgreSQL, kept briefly so every instance can read it. */
+export interface AlertEventRow {
+  id: Generated<number>;
+  user_id: string;
+  /** The reader's own sequence: the order their alerts are delivered in. */
+  seq: number;
+  name: string;
+  /** JSON. */
+  payload: string;
+  created_at: string;
+}
+
+export interface AlertSequenceRow {
+  user_id: string;
+  seq: number;
+}
+
 export interface Tables {
+  rate_limits: RateLimitRow;
+  alert_events: AlertEventRow;
+  alert_sequences: AlertSequenceRow;
   identity_confirmations: IdentityConfirmationRow;
   reader_versions: ReaderVersionRow;
   stories: StoryRow;
