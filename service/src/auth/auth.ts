@@ -10,7 +10,7 @@ import type { Settings } from "../env.js";
 import { SecretHashes } from "../lib/keys.js";
 import { hashedSessionTokenAdapter } from "./hashed-session-tokens.js";
 import type { Mailbox } from "./mailbox.js";
-import { memoryRateLimitStore } from "./rate-limit.js";
+import { rateLimitStore } from "./rate-limit.js";
 import { API_KEY_RATE_LIMIT } from "../lib/api-key-budget.js";
 import { identityCheckPlugin } from "./identity-check.js";
 
@@ -54,7 +54,7 @@ export function authOptions(settings: Settings, db: Kysely<any>, kind: DatabaseT
       enabled: settings.rateLimit.enabled,
       window: settings.rateLimit.window,
       max: settings.rateLimit.max,
-      customStorage: memoryRateLimitStore(),
+      customStorage: rateLimitStore(db),
       customRules: {
         "/sign-in/email": { window: settings.rateLimit.window, max: settings.rateLimit.signInMax },
         "/sign-up/email": { window: settings.rateLimit.window, max: settings.rateLimit.signInMax },

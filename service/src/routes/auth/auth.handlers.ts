@@ -4,7 +4,7 @@ import { ApiError } from "../../lib/errors.js";
 import { signedInSession } from "../../auth/session.js";
 import { isAllowedDestination, readCookie, SESSION_COOKIE } from "../../auth/cookieless.js";
 import { revokeSessionById } from "../../auth/hashed-session-tokens.js";
-import { memoryRateLimitStore } from "../../auth/rate-limit.js";
+import { rateLimitStore } from "../../auth/rate-limit.js";
 import { confirmIdentity, identityConfirmed, identityRequired, passIdentityState } from "../../auth/identity-check.js";
 
 /**
@@ -21,7 +21,7 @@ const IDENTITY_CHECKS = new Set(["/two-factor/verify-totp", "/two-factor/verify-
 export function accountHandlers({ auth, settings, db }: Pick<Services, "auth" | "settings" | "db">) {
   // Checking a password is as much a guess at it as signing in is, so it shares sign-in's budget.
   // Counted per account: whoever holds a session must not be able to guess its password freely.
-  const identityChecks = memoryRateLimitStore();
+  const identityChecks = rateLimitStore(db);
   const identityRule = { window: settings.rateLimit.window, max: settings.rateLimit.signInMax };
 
   const sessionOf = (headers: Headers) => signedInSession(auth, headers);
