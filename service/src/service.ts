@@ -44,6 +44,7 @@ export async function createService(opts: ServiceOptions = {}) {
   const settings = loadSettings(opts.settings);
   // Nothing in the data directory is anyone else's business: the database, narrations, exports.
   privateDir(settings.dataDir);
+  privateDir(settings.sharedDir);
   ownerOnly(join(settings.dataDir, DEMO_TOKEN_FILE));
   const { db, kind, close } = openDatabase(settings.database);
   // Instances sharing a PostgreSQL database agree through it on what configuration leaves open.
@@ -77,7 +78,7 @@ export async function createService(opts: ServiceOptions = {}) {
   const translator = opts.translator ?? new Apertium();
   const translations = new Translator({ db, engine: translator, workers });
   const speaker = opts.speaker ?? new EspeakOpus();
-  const narrator = new Narrator({ db, hub, speaker, workers, dataDir: settings.dataDir, origin: settings.publicOrigin });
+  const narrator = new Narrator({ db, hub, speaker, workers, dataDir: settings.sharedDir, origin: settings.publicOrigin });
 
   const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, readLater, translator, translations, narrator, workers };
   const app = buildApp(services);

@@ -20,7 +20,7 @@ export function narrationFiles({ settings, narrator }: Services) {
     if (live?.state === "growing") {
       return c.body(live.stream(), 200, { "content-type": TYPES[ext], "cache-control": "no-store", "accept-ranges": "none" });
     }
-    const res = await mediaFile(c, join(settings.dataDir, "narrations", file), TYPES[ext], "private, max-age=86400");
+    const res = await mediaFile(c, join(settings.sharedDir, "narrations", file), TYPES[ext], "private, max-age=86400");
     if (!res) throw notFound("Narration");
     return res;
   });

@@ -1,4 +1,4 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import type { Speaker } from "../../reading/speech.js";
 import { quickUser, seedFeed, startTestService, type TestService } from "../../test/harness.js";
 
@@ -182,7 +182,8 @@ describe("narration while it is being made", () => {
     expect((await second).body.status).toBe("ready");
     retry.fail(new Error("disk full"));
     await finished(scripted, token, id);
-    expect(seen.map((e) => e.name)).toEqual(["tts_failed", "tts_ready", "tts_failed"]);
+    // Alerts may travel through the database (several instances): they arrive shortly after.
+    await vi.waitFor(() => expect(seen.map((e) => e.name)).toEqual(["tts_failed", "tts_ready", "tts_failed"]));
     expect((await scripted.json("GET", `/v1/items/${id}/tts`, { token })).body.status).toBe("failed");
   });
 

@@ -13,7 +13,7 @@ import { plural } from "../../lib/plural.js";
 /** What each OPML endpoint does with the file or input it was given: answers the body the route sends. */
 export function opmlHandlers(services: Services) {
   const { db, hub, settings } = services;
-  const exports = new ExportFiles(settings.dataDir);
+  const exports = new ExportFiles(settings.sharedDir);
 
   return {
     async preview(userId: string, text: string) {

@@ -49,7 +49,7 @@ export function opmlRoutes(services: Services) {
 
 /** The download of an export: the unguessable link is the permission, since downloads carry no token. */
 export function opmlExportDownloads(services: Pick<Services, "settings">) {
-  const exports = new ExportFiles(services.settings.dataDir);
+  const exports = new ExportFiles(services.settings.sharedDir);
   const app = new Hono();
   app.get("/:name", async (c) => {
     const file = await exports.open(c.req.param("name"));

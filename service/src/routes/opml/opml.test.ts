@@ -1,7 +1,8 @@
-import { existsSync, readdirSync, utimesSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, rmSync, utimesSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { sql } from "kysely";
-import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, onTestFinished, vi } from "vitest";
 import { isPostgres } from "../../db/dialect.js";
 import { readOpml } from "../../opml/document.js";
 import { INTERRUPTED, settleImports } from "../../opml/imports.js";
@@ -199,9 +200,10 @@ describe("OPML", () => {
     const events: any[] = [];
     const stop = svc.hub.subscribe(u.userId, (e) => events.push(e));
     const res = await svc.json("POST", "/v1/opml/export", { token: u.token, body: {} });
-    stop();
     expect(res.status).toBe(202);
-    const done = events.find((e) => e.name === "opml_export_complete");
+    // Alerts may travel through the database (several instances): they arrive shortly after.
+    const done = await vi.waitFor(() => events.find((e) => e.name === "opml_export_complete") ?? Promise.reject(new Error("not yet")));
+    stop();
     expect(done.payload.filename).toMatch(/^feeds-\d{4}-\d{2}-\d{2}\.opml$/);
     const file = await svc.call("GET", new URL(done.payload.download_url).pathname);
     const text = await file.text();
@@ -209,11 +211,17 @@ describe("OPML", () => {
       { url: `${fixture.origin}/one.xml`, title: "One", folder: "Reading" },
       { url: `${fixture.origin}/two.xml`, title: "Two", folder: null },
     ]);
-    // The export is a whole file in the data directory, not memory: another process serves it too.
+    // The export is a whole file in the shared directory, not memory: another instance with a data
+    // directory and database of its own, reaching that directory, serves it too.
     const name = new URL(done.payload.download_url).pathname.split("/").pop()!;
-    const dir = join(svc.settings.dataDir, "opml-exports");
+    const dir = join(svc.settings.sharedDir, "opml-exports");
     expect(readdirSync(dir)).toEqual([`${name}.opml`]);
-    const restarted = await createService({ settings: { ...svc.settings }, log: () => {} });
+    const otherDir = mkdtempSync(join(tmpdir(), "tarvine-other-instance-"));
+    onTestFinished(() => rmSync(otherDir, { recursive: true, force: true }));
+    const restarted = await createService({
+      settings: { ...svc.settings, dataDir: otherDir, configDir: join(otherDir, "config"), database: { kind: "sqlite", path: join(otherDir, "service.sqlite") } },
+      log: () => {},
+    });
     try {
       const again = await restarted.app.request(`http://127.0.0.1:39880/opml-exports/${name}`);
       expect(again.status).toBe(200);

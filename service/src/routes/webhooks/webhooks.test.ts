@@ -1,6 +1,6 @@
 import { createServer } from "node:http";
 import { Webhook } from "standardwebhooks";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { ManualClock } from "../../test/clock.js";
 import { quickUser, rss, startFixtureServer, startTestService, type TestService } from "../../test/harness.js";
 import { DISABLED_REASON } from "../../webhooks/dispatcher.js";
@@ -191,7 +191,7 @@ describe("webhooks", () => {
       await nextRetry();
       const off = await svc.json("GET", `/v1/webhooks/${hook.id}`, { token: u.token });
       expect(off.body).toMatchObject({ is_active: false, disabled_reason: DISABLED_REASON });
-      expect(events.filter((name) => name === "webhook_disabled")).toHaveLength(1);
+      await vi.waitFor(() => expect(events.filter((name) => name === "webhook_disabled")).toHaveLength(1));
       // No retry of this webhook waits any more, and nothing it logged is left pending.
       const sent = received.length;
       clock.advance(10 * 60_000);
