@@ -11,6 +11,8 @@ import { confirmIdentity } from "../auth/identity-check.js";
 export interface TestService extends Service {
   logs: string[];
   dispose(): Promise<void>;
+  /** Drops the database and removes the data directory; `dispose` does it after closing. */
+  removeData(): Promise<void>;
   /** Calls the app in process, with JSON in and the bearer token attached when given. */
   call(method: string, path: string, opts?: { token?: string; body?: unknown; headers?: Record<string, string> }): Promise<Response>;
   json<T = any>(method: string, path: string, opts?: { token?: string; body?: unknown; headers?: Record<string, string> }): Promise<{ status: number; body: T; res: Response }>;
@@ -75,6 +77,24 @@ export async function startTestService(overrides: Partial<Settings> = {}, opts: 
     log: (l) => logs.push(l),
     ...opts,
   });
+  return testService(svc, logs, async () => {
+    await database.drop();
+    rmSync(dir, { recursive: true, force: true });
+  });
+}
+
+/**
+ * Stops a test service and starts it again on the same data, settings and keys, as a restarted
+ * process would; the old one must not be used any more.
+ */
+export async function restartTestService(old: TestService, opts: Pick<ServiceOptions, "translator" | "speaker" | "clock"> = {}): Promise<TestService> {
+  await old.close();
+  const logs: string[] = [];
+  const svc = await createService({ settings: { ...old.settings }, log: (l) => logs.push(l), ...opts });
+  return testService(svc, logs, old.removeData);
+}
+
+function testService(svc: Service, logs: string[], removeData: () => Promise<void>): TestService {
   const call: TestService["call"] = (method, path, opts = {}) => {
     const headers: Record<string, string> = { ...(opts.headers ?? {}) };
     if (opts.token) headers.authorization = `Bearer ${opts.token}`;
@@ -89,6 +109,7 @@ export async function startTestService(overrides: Partial<Settings> = {}, opts: 
     ...svc,
     logs,
     call,
+    removeData,
     async json(method, path, opts) {
       const res = await call(method, path, opts);
       const text = await res.text();
@@ -96,8 +117,7 @@ export async function startTestService(overrides: Partial<Settings> = {}, opts: 
     },
     async dispose() {
       await svc.close();
-      await database.drop();
-      rmSync(dir, { recursive: true, force: true });
+      await removeData();
     },
   };
 }

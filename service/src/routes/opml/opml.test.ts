@@ -7,7 +7,7 @@ import { isPostgres } from "../../db/dialect.js";
 import { readOpml } from "../../opml/document.js";
 import { INTERRUPTED, settleImports } from "../../opml/imports.js";
 import { createService } from "../../service.js";
-import { quickUser, rss, startFixtureServer, startTestService, type TestService } from "../../test/harness.js";
+import { quickUser, restartTestService, rss, startFixtureServer, startTestService, type TestService } from "../../test/harness.js";
 
 let svc: TestService;
 let fixture: Awaited<ReturnType<typeof startFixtureServer>>;
@@ -150,9 +150,10 @@ describe("OPML", () => {
   }
 
   it("fails an import a stopped service left running, listing the feeds it never reached", async () => {
-    const u = await quickUser(svc);
+    const old = await startTestService();
+    const u = await quickUser(old);
     const entry = (name: string) => ({ url: `${fixture.origin}/${name}.xml`, title: name, folder: null });
-    await svc.db
+    await old.db
       .insertInto("opml_jobs")
       .values({
         id: "cut-short",
@@ -173,8 +174,8 @@ describe("OPML", () => {
         completed_at: null,
       })
       .execute();
-    // A second service on the same data is the restarted process.
-    const restarted = await createService({ settings: { ...svc.settings }, log: () => {} });
+    // The process stopped with the import unfinished; it starts again on the same data.
+    const restarted = await restartTestService(old);
     try {
       const res = await restarted.app.request("http://127.0.0.1:39880/v1/opml/status/cut-short", { headers: { authorization: `Bearer ${u.token}` } });
       const job = (await res.json()) as any;
@@ -188,7 +189,7 @@ describe("OPML", () => {
       const rb = await restarted.app.request("http://127.0.0.1:39880/v1/opml/cut-short/rollback", { method: "POST", headers: { authorization: `Bearer ${u.token}` } });
       expect(rb.status).toBe(200);
     } finally {
-      await restarted.close();
+      await restarted.dispose();
     }
   });
 
