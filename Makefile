@@ -27,6 +27,7 @@ WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/out -
 .PHONY: run test build bench package package-check format format-check deps-build deps-test deps-bench \
         deps-run deps-package \
         web shell-debug shell-release test-shell test-shell-asan test-fuzz test-web lint-web lint-service test-service \
+        test-cluster \
         test-e2e-web test-e2e-shell \
         clean
 
@@ -57,7 +58,7 @@ run: deps-run
 test: deps-test
 	@$(MAKE) --no-print-directory shell-debug
 	@$(MAKE) --no-print-directory format-check lint-web lint-service test-shell test-shell-asan test-fuzz \
-	  test-web test-service test-e2e-web test-e2e-shell
+	  test-web test-service test-cluster test-e2e-web test-e2e-shell
 
 test-shell:
 	ctest --preset debug --timeout 300
@@ -105,6 +106,11 @@ lint-service:
 
 test-service:
 	cd service && npm test
+
+# The service as a cluster: a private PostgreSQL, three instances and HAProxy on loopback, checked
+# through each other (service/cluster/checks). Stops everything it started, pass or fail.
+test-cluster:
+	cd service && node --import tsx cluster/run.ts
 
 # The pages in Chromium against the reference service (browser mode, and the page's side of the
 # shell commands through a recording bridge).

@@ -27,6 +27,7 @@ test_pkgs=(
   python3 xvfb xauth dbus dbus-x11 chromium python3-dbusmock minisign imagemagick
   locales  # the shell's tests format numbers under de_DE.UTF-8 (generated below)
   postgresql  # the service tests run a private server for their PostgreSQL pass
+  haproxy  # the load balancer in front of the service's instances in the cluster test
   playerctl  # the media test's MPRIS client (it encodes its episodes with the service's ffmpeg)
 )
 # The reference service translates offline with Apertium and these language pairs, reads

@@ -80,6 +80,8 @@ export interface Settings {
   maxBodyBytes: number;
   /** Create the demo account and its library at start. */
   seedDemo: boolean;
+  /** Make the demo shows' media at start rather than when a show's feed is first asked for. */
+  demoMediaAtStart: boolean;
   /** Directory of the exported web bundle, served in browser mode when it exists. */
   webOut: string;
   /** When failed webhook deliveries are retried and when a failing webhook is switched off. */
@@ -126,6 +128,7 @@ const EnvSchema = z.object({
   TARVINE_SERVICE_PORT: z.coerce.number().int().min(0).max(65535).optional(),
   TARVINE_SERVICE_REFRESH_MINUTES: z.coerce.number().min(0).optional(),
   TARVINE_SERVICE_SEED_DEMO: z.enum(["0", "1"]).optional(),
+  TARVINE_SERVICE_DEMO_MEDIA: z.enum(["0", "1"]).optional(),
   /** Sign-in, sign-up and e-mail code requests allowed per minute and client; 0 turns limits off. */
   TARVINE_SERVICE_AUTH_RATE_LIMIT: z.coerce.number().int().min(0).max(100000).optional(),
   /** More page origins to trust, comma-separated, for test set-ups that serve the pages elsewhere. */
@@ -196,6 +199,7 @@ export function loadSettings(overrides: Partial<Settings> = {}, env: NodeJS.Proc
     refreshMinutes: e.TARVINE_SERVICE_REFRESH_MINUTES ?? 15,
     maxBodyBytes: 1024 * 1024,
     seedDemo: (e.TARVINE_SERVICE_SEED_DEMO ?? "1") === "1",
+    demoMediaAtStart: (e.TARVINE_SERVICE_DEMO_MEDIA ?? "1") === "1",
     webOut: join(REPO_ROOT, "web", "out"),
     webhookRetry: {
       retryDelaysMs:

@@ -8,7 +8,7 @@ import { logger } from "./lib/logger.js";
 process.umask(0o077);
 
 const service = await createService();
-service.prepareDemoMedia();
+if (service.settings.demoMediaAtStart) service.prepareDemoMedia();
 const { host, port } = service.settings;
 
 const server = serve({ fetch: service.app.fetch, hostname: host, port }, (info) => {

@@ -2,7 +2,7 @@ import { join } from "node:path";
 import { buildApp } from "./app.js";
 import { createAuth, migrateAuthTables } from "./auth/auth.js";
 import { Mailbox } from "./auth/mailbox.js";
-import { openDatabase } from "./db/database.js";
+import { oneAtATime, openDatabase } from "./db/database.js";
 import { migrateReadingTables } from "./db/migrations.js";
 import { groupUngrouped } from "./stories/store.js";
 import { loadSettings, type Settings } from "./env.js";
@@ -54,13 +54,16 @@ export async function createService(opts: ServiceOptions = {}) {
   const hashes = new SecretHashes(keys.authSecret);
   const webhookSecrets = new WebhookSecretBox(keys.integrationsKey);
 
-  await migrateReadingTables(db, undefined, { hashes, webhookSecrets });
+  const mailbox = new Mailbox(opts.log);
+  // Instances starting together on one PostgreSQL database change its tables one after another.
+  await oneAtATime(db, kind, async (conn) => {
+    await migrateReadingTables(conn, undefined, { hashes, webhookSecrets });
+    await migrateAuthTables(settings, conn, kind, mailbox);
+  });
   // No import survives its process: one left running by a stopped service is ended here.
   await failInterruptedImports(db);
   // Articles stored before stories were kept, or while grouping them failed, join their stories.
   await groupUngrouped(db);
-  const mailbox = new Mailbox(opts.log);
-  await migrateAuthTables(settings, db, kind, mailbox);
   const auth = createAuth(settings, db, kind, mailbox);
   const hub = new EventHub();
   // Several instances may share a PostgreSQL database: alerts reach every instance's streams.

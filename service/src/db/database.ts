@@ -1,5 +1,5 @@
 import Database from "better-sqlite3";
-import { Kysely, PostgresDialect, SqliteDialect } from "kysely";
+import { Kysely, PostgresDialect, SqliteDialect, sql } from "kysely";
 import { closeSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { hostname } from "node:os";
 import { dirname } from "node:path";
@@ -51,6 +51,22 @@ export function openDatabase(target: DatabaseTarget): OpenedDatabase {
       release();
     },
   };
+}
+
+/**
+ * Runs `work` while no other instance on the same PostgreSQL database runs such work (a session
+ * lock held on one connection, which `work` is given); on SQLite, which one process serves, at once.
+ */
+export async function oneAtATime<T>(db: DB, kind: DatabaseTarget["kind"], work: (db: DB) => Promise<T>): Promise<T> {
+  if (kind !== "postgres") return work(db);
+  return db.connection().execute(async (conn) => {
+    await sql`select pg_advisory_lock(hashtext('tarvine start-up'))`.execute(conn);
+    try {
+      return await work(conn);
+    } finally {
+      await sql`select pg_advisory_unlock(hashtext('tarvine start-up'))`.execute(conn);
+    }
+  });
 }
 
 /** Thrown when another service process already serves the SQLite file. */

@@ -1,0 +1,92 @@
+/** A small client of the service's HTTP API for the cluster checks: JSON in and out, bearer token. */
+export interface Answer<T = any> {
+  status: number;
+  body: T;
+  headers: Headers;
+}
+
+export async function call<T = any>(
+  origin: string,
+  method: string,
+  path: string,
+  opts: { token?: string; body?: unknown; headers?: Record<string, string> } = {},
+): Promise<Answer<T>> {
+  const headers: Record<string, string> = { ...opts.headers };
+  if (opts.token) headers.authorization = `Bearer ${opts.token}`;
+  if (opts.body !== undefined) headers["content-type"] = "application/json";
+  const res = await fetch(`${origin}${path}`, {
+    method,
+    headers,
+    body: opts.body === undefined ? undefined : JSON.stringify(opts.body),
+    signal: AbortSignal.timeout(30_000),
+  });
+  const text = await res.text();
+  return { status: res.status, body: text ? JSON.parse(text) : null, headers: res.headers };
+}
+
+/** Fails with what the service answered unless it is `status`. */
+export function expectStatus(answer: Answer, status: number, what: string) {
+  if (answer.status !== status) throw new Error(`${what}: expected ${status}, got ${answer.status} ${JSON.stringify(answer.body)}`);
+  return answer;
+}
+
+export interface AlertStream {
+  /** Resolves with the next event of that name (events before it are passed over), or fails after `timeoutMs`. */
+  next(name: string, timeoutMs?: number): Promise<unknown>;
+  close(): void;
+}
+
+/** Holds the alert stream of the token's user open on one origin. */
+export async function openAlertStream(origin: string, token: string): Promise<AlertStream> {
+  const abort = new AbortController();
+  const res = await fetch(`${origin}/notifications`, { headers: { authorization: `Bearer ${token}` }, signal: abort.signal });
+  if (res.status !== 200 || !res.body) throw new Error(`alert stream at ${origin}: ${res.status}`);
+  const reader = res.body.getReader();
+  const decoder = new TextDecoder();
+  const events: { name: string; data: unknown }[] = [];
+  let wake = null as (() => void) | null;
+  let buffer = "";
+  let ended = false;
+  void (async () => {
+    try {
+      for (;;) {
+        const { value, done } = await reader.read();
+        if (done) break;
+        buffer += decoder.decode(value, { stream: true });
+        const blocks = buffer.split("\n\n");
+        buffer = blocks.pop() ?? "";
+        for (const block of blocks) {
+          const name = /^event: (.*)$/m.exec(block)?.[1];
+          const data = /^data: (.*)$/m.exec(block)?.[1];
+          if (name) events.push({ name, data: data ? JSON.parse(data) : null });
+        }
+        wake?.();
+      }
+    } catch {
+      // closed
+    } finally {
+      ended = true;
+      wake?.();
+    }
+  })();
+  return {
+    async next(name, timeoutMs = 10_000) {
+      const deadline = Date.now() + timeoutMs;
+      for (;;) {
+        const i = events.findIndex((e) => e.name === name);
+        if (i >= 0) return events.splice(0, i + 1).pop()!.data;
+        if (ended) throw new Error(`alert stream at ${origin} ended before ${name}`);
+        const left = deadline - Date.now();
+        if (left <= 0) throw new Error(`no ${name} on the alert stream at ${origin} within ${timeoutMs} ms (saw ${events.map((e) => e.name).join(", ") || "nothing"})`);
+        await new Promise<void>((resolve) => {
+          wake = resolve;
+          setTimeout(resolve, left);
+        });
+        wake = null;
+      }
+    },
+    close() {
+      abort.abort();
+    },
+  };
+}
