@@ -9,7 +9,8 @@
 # BENCH_RUNS (server), BENCH_RELAY_RUNS, RUNS, IDLE and SETTLE (start-up), BENCH_SIGNIN_RUNS, and
 # BENCH_LIBRARY ("<feeds> <items>" for the service), BENCH_SEARCH_RUNS (search and stories),
 # BENCH_NARRATION_RUNS (narration), BENCH_ORG_FEEDS
-# (organization tables), BENCH_OPML_FEEDS (OPML import), BENCH_REFRESH_FEEDS (refresh), and
+# (organization tables), BENCH_OPML_FEEDS (OPML import), BENCH_REFRESH_FEEDS (refresh), BENCH_ALERT_RUNS (alerts
+# across instances), and
 # BENCH_LIST_ITEMS, BENCH_LIST_ROWS, BENCH_LIST_RUNS and BENCH_LIST_EMPTY_FRAMES (article lists).
 set -euo pipefail
 # Absolute, because some benchmarks run from another directory.
@@ -59,6 +60,9 @@ section "reference service: OPML import of ${BENCH_OPML_FEEDS:-1000} feeds from 
 
 section "reference service: refreshing ${BENCH_REFRESH_FEEDS:-1000} feeds twice from loopback feed servers (bodies and 304s of the second)"
 (cd "$root/service" && npm run --silent bench:refresh -- "${BENCH_REFRESH_FEEDS:-1000}")
+
+section "reference service: alert latency across instances (three instances on one PostgreSQL)"
+(cd "$root/service" && npm run --silent bench:alerts -- "${BENCH_ALERT_RUNS:-200}")
 
 section "article lists: a feed of ${BENCH_LIST_ITEMS:-100000} items in headless Chromium and in the program's WebKit"
 "$here/lists/run.sh" "$build"

@@ -90,3 +90,22 @@ export async function openAlertStream(origin: string, token: string): Promise<Al
     },
   };
 }
+
+/**
+ * Signs a new account up through one instance (its e-mail code is in that instance's mailbox),
+ * verifies it and signs in there; answers the bearer token. `page` is the origin the requests say
+ * they come from: Node's fetch marks them as a page's would (Sec-Fetch-Mode).
+ */
+export async function signUpAndSignIn(origin: string, page: string): Promise<{ email: string; token: string }> {
+  const email = `cluster-${Date.now()}-${Math.random().toString(36).slice(2, 8)}@example.test`;
+  const password = "correct horse battery";
+  const headers = { origin: page };
+  expectStatus(await call(origin, "POST", "/api/auth/sign-up/email", { body: { email, password, name: "" }, headers }), 200, "sign-up");
+  const code = (await call(origin, "GET", `/dev/mailbox?email=${encodeURIComponent(email)}`)).body.messages?.[0]?.code;
+  if (!code) throw new Error(`no sign-up code in the mailbox of ${origin}`);
+  expectStatus(await call(origin, "POST", "/api/auth/email-otp/verify-email", { body: { email, otp: code }, headers }), 200, "verify");
+  const signIn = expectStatus(await call(origin, "POST", "/api/auth/sign-in/email", { body: { email, password }, headers }), 200, "sign-in");
+  const token = signIn.headers.get("set-auth-token");
+  if (!token) throw new Error("sign-in gave no token");
+  return { email, token };
+}

@@ -1,6 +1,6 @@
 import { createServer } from "node:http";
 import type { Cluster } from "../cluster.js";
-import { call, expectStatus, openAlertStream } from "../client.js";
+import { call, expectStatus, openAlertStream, signUpAndSignIn } from "../client.js";
 import type { ClusterCheck } from "./check.js";
 
 const FEED = `<?xml version="1.0"?><rss version="2.0"><channel><title>Cluster Wire</title><link>http://example.test/</link>
@@ -27,19 +27,7 @@ export const alertsAcrossInstances: ClusterCheck = {
     const [one, two, three] = cluster.instances.map((i) => i.origin);
     const feedOrigin = process.env.TARVINE_CLUSTER_FEED_ORIGIN;
     if (!feedOrigin) throw new Error("the feed origin is not set");
-    const email = `cluster-${Date.now()}@example.test`;
-    const password = "correct horse battery";
-    // Node's fetch marks its requests as a page's would (Sec-Fetch-Mode): they say which page, the service's own.
-    const page = { origin: cluster.origin };
-
-    expectStatus(await call(one, "POST", "/api/auth/sign-up/email", { body: { email, password, name: "" }, headers: page }), 200, "sign-up");
-    // The code went to the mailbox of the instance that took the sign-up.
-    const code = (await call(one, "GET", `/dev/mailbox?email=${encodeURIComponent(email)}`)).body.messages?.[0]?.code;
-    if (!code) throw new Error("no sign-up code in the first instance's mailbox");
-    expectStatus(await call(one, "POST", "/api/auth/email-otp/verify-email", { body: { email, otp: code }, headers: page }), 200, "verify");
-    const signIn = expectStatus(await call(one, "POST", "/api/auth/sign-in/email", { body: { email, password }, headers: page }), 200, "sign-in");
-    const token = signIn.headers.get("set-auth-token");
-    if (!token) throw new Error("sign-in gave no token");
+    const { email, token } = await signUpAndSignIn(one, cluster.origin);
     log("signed in through instance 1");
 
     // Every instance, and the balancer's round (one request to each), accepts the session.
