@@ -71,17 +71,23 @@ export async function loadSharedKeys(db: Kysely<any>, src: KeySources): Promise<
   };
 }
 
-/** The key a file of the key directory (or, from earlier versions, the data directory) holds, without making one. */
+/**
+ * The key a file of the key directory holds, without making one. A file an earlier version left in
+ * the data directory is moved there first, as on SQLite: the data directory keeps no keys.
+ */
 function existingKeyFile(src: KeySources, name: string): string | null {
-  for (const dir of [src.configDir, src.dataDir]) {
-    try {
-      const text = readFileSync(join(dir, name), "utf8").trim();
-      if (text) return text;
-    } catch (err) {
-      if ((err as NodeJS.ErrnoException).code !== "ENOENT") throw err;
-    }
+  const path = join(src.configDir, name);
+  const legacy = join(src.dataDir, name);
+  if (existsSync(legacy)) {
+    privateDir(src.configDir);
+    if (moveSecretOnce(legacy, path) === "conflict") logger.warn(`${legacy} differs from ${path}, which is the one used; the old file is left as it is`);
   }
-  return null;
+  try {
+    return readFileSync(path, "utf8").trim() || null;
+  } catch (err) {
+    if ((err as NodeJS.ErrnoException).code !== "ENOENT") throw err;
+    return null;
+  }
 }
 
 /** A 32-byte key given as base64, or an error naming what is wrong with it. */
