@@ -94,7 +94,8 @@ export async function createService(opts: ServiceOptions = {}) {
     if (!stopping.signal.aborted) logger.error(`demo podcasts failed: ${errorText(err)}`);
   };
   let demoWork: Promise<void> = Promise.resolve();
-  if (settings.seedDemo) demoWork = (await seedDemo(services, opts.log, stopping.signal)).shows.catch(reportDemoFailure);
+  // Instances starting together make the demo account once: the first, while the others wait.
+  if (settings.seedDemo) demoWork = (await oneAtATime(db, kind, () => seedDemo(services, opts.log, stopping.signal))).shows.catch(reportDemoFailure);
 
   return {
     ...services,

@@ -143,7 +143,7 @@ describe("narration while it is being made", () => {
     call.push(head);
     const answer = (await asked).body;
     expect(answer).toMatchObject({ status: "ready", complete: false, duration_seconds: null, truncated: true, url: expect.stringMatching(/\.opus$/) });
-    expect(seen).toEqual([{ name: "tts_ready", payload: { article_id: id, language: "en" } }]);
+    await vi.waitFor(() => expect(seen).toEqual([{ name: "tts_ready", payload: { article_id: id, language: "en" } }]));
     expect(await queued()).toMatchObject({ tts_status: "ready", audio_url: answer.url, tts_surface: "content" });
 
     // A listener that starts now gets what exists and then the rest as it comes.
