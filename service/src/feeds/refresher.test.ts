@@ -1,5 +1,5 @@
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AlertEvent } from "../events/hub.js";
 import type { FeedRow } from "../db/schema.js";
 import { ManualClock } from "../test/clock.js";
@@ -215,18 +215,21 @@ describe("moved feeds", () => {
     server.routes.set(path, (_req, res) => void res.writeHead(status, { location: target }).end());
     const events: AlertEvent[] = [];
     const unsubscribe = svc.hub.subscribe(user.userId, (e) => events.push(e));
+    const url = moves ? `${server.origin}${target}` : feed.url;
     try {
       await refresher.refreshFeed(feed);
+      expect((await feedById(feed.id)).url).toBe(url);
+      const sub = await svc.json("GET", `/v1/subscriptions/${subscriptionId}`, { token: user.token });
+      expect(sub.body).toMatchObject({ feed_url: url, moved_from: moves ? feed.url : null });
+      // Alerts may travel through the database (several instances): they arrive shortly after.
+      await vi.waitFor(() =>
+        expect(events.filter((e) => e.name === "feed_moved")).toEqual(
+          moves ? [{ name: "feed_moved", payload: { subscription_id: subscriptionId, title: "Feed", from: feed.url, to: url } }] : [],
+        ),
+      );
     } finally {
       unsubscribe();
     }
-    const url = moves ? `${server.origin}${target}` : feed.url;
-    expect((await feedById(feed.id)).url).toBe(url);
-    const sub = await svc.json("GET", `/v1/subscriptions/${subscriptionId}`, { token: user.token });
-    expect(sub.body).toMatchObject({ feed_url: url, moved_from: moves ? feed.url : null });
-    expect(events.filter((e) => e.name === "feed_moved")).toEqual(
-      moves ? [{ name: "feed_moved", payload: { subscription_id: subscriptionId, title: "Feed", from: feed.url, to: url } }] : [],
-    );
     // The next refresh goes straight to where the feed lives now.
     const hits = server.hits(path);
     await refresher.refreshFeed(await feedById(feed.id));

@@ -158,7 +158,7 @@ describe("narration while it is being made", () => {
 
     const done = await finished(scripted, token, id);
     expect(done).toMatchObject({ status: "ready", complete: true, duration_seconds: 1234, url: answer.url });
-    expect(seen.map((e) => e.name)).toEqual(["tts_ready", "tts_ready"]);
+    await vi.waitFor(() => expect(seen.map((e) => e.name)).toEqual(["tts_ready", "tts_ready"]));
     const file = await scripted.call("GET", new URL(answer.url).pathname, { headers: { range: "bytes=0-" } });
     expect(file.status).toBe(206);
     expect(file.headers.get("content-range")).toBe("bytes 0-14999/15000");
