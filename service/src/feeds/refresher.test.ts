@@ -1,5 +1,5 @@
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import type { AlertEvent } from "../events/hub.js";
 import type { FeedRow } from "../db/schema.js";
 import { ManualClock } from "../test/clock.js";
@@ -276,12 +276,9 @@ describe("moved feeds", () => {
 
     const events: AlertEvent[] = [];
     const stops = [old.user, both, taken.user].map((u) => svc.hub.subscribe(u.userId, (e) => events.push(e)));
+    onTestFinished(() => stops.forEach((stop) => stop()));
     server.routes.set(old.path, (_req, res) => void res.writeHead(301, { location: taken.path }).end());
-    try {
-      await refresher.refreshFeed(old.feed);
-    } finally {
-      stops.forEach((stop) => stop());
-    }
+    await refresher.refreshFeed(old.feed);
 
     expect(await svc.db.selectFrom("feeds").select("id").where("id", "=", old.feed.id).executeTakeFirst()).toBeUndefined();
     expect((await svc.db.selectFrom("items").select("guid").where("feed_id", "=", taken.feed.id).orderBy("guid").execute()).map((i) => i.guid)).toEqual([
@@ -317,10 +314,17 @@ describe("moved feeds", () => {
     expect(await svc.db.selectFrom("item_tags").select(["item_id", "user_id"]).where("tag_id", "=", tag.body.id).execute()).toEqual([
       { item_id: newShared, user_id: old.user.userId },
     ]);
-    expect(events.filter((e) => e.name === "feed_moved").map((e) => e.payload)).toEqual([
-      { subscription_id: old.subscriptionId, title: "Feed", from: old.feed.url, to: taken.feed.url },
-      { subscription_id: onNew.body.subscription_id, title: "Mine", from: old.feed.url, to: taken.feed.url },
-    ]);
+    // Alerts may travel through the database (several instances): they arrive shortly after, in
+    // order per reader, not across readers.
+    await vi.waitFor(() =>
+      expect(events.filter((e) => e.name === "feed_moved").map((e) => e.payload)).toEqual(
+        expect.arrayContaining([
+          { subscription_id: old.subscriptionId, title: "Feed", from: old.feed.url, to: taken.feed.url },
+          { subscription_id: onNew.body.subscription_id, title: "Mine", from: old.feed.url, to: taken.feed.url },
+        ]),
+      ),
+    );
+    expect(events.filter((e) => e.name === "feed_moved")).toHaveLength(2);
   });
 });
 
