@@ -46,6 +46,7 @@ import { FrameSlotsProvider, useFrameSlots, type FrameSlots } from "./frame-slot
 import { UserMenu } from "./user-menu";
 import { AddSourceLink } from "./add-source-link";
 import { OfflineKeptNote } from "./offline-kept-note";
+import { OfflineKeepingLine } from "./offline-keeping-line";
 
 // The shortcuts dialog is opened by "?" or the user menu, never at load.
 const ShortcutsDialog = dynamic(() => import("./shortcuts-dialog").then((m) => m.ShortcutsDialog), { ssr: false });
@@ -294,6 +295,7 @@ export function AppFrame({ children, slots = {} }: { children: ReactNode; slots?
       <div className="flex h-dvh flex-col" data-frame data-sidebar-mode={mode}>
         <OfflineBanner />
         <OfflineKeptNote />
+        <OfflineKeepingLine />
         <div className="flex min-h-0 flex-1">
           {mode === "full" && <FullSidebar allowShortcuts />}
           {mode === "compact" && <CompactSidebar onExpand={() => setOverlayOpen(true)} />}

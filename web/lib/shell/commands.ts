@@ -98,3 +98,22 @@ export async function downloadAndSaveFile(filename: string, url: string): Promis
   if (!api) throw new Error("global API object missing");
   await api.invoke("download_and_save_file", { filename, url });
 }
+
+/** What this computer keeps for reading offline, as the shell answers it. */
+export interface OfflineKeeping {
+  keep: "none" | "saved" | "saved_and_unread";
+  limit_mib: number;
+  /** Bytes the kept answers take now. */
+  kept_bytes: number;
+}
+
+/** This computer's offline settings; null outside the shell. Rejections reach the caller. */
+export async function getOfflineKeeping(): Promise<OfflineKeeping | null> {
+  if (!isInShell()) return null;
+  return await invoke<OfflineKeeping>("get_offline_keeping");
+}
+
+/** Changes them; the shell applies a lower limit at once. Rejections reach the caller. */
+export async function setOfflineKeeping(keep: OfflineKeeping["keep"], limitMib: number): Promise<OfflineKeeping> {
+  return await invoke<OfflineKeeping>("set_offline_keeping", { keep, limit_mib: limitMib });
+}

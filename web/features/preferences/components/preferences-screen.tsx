@@ -1,14 +1,13 @@
 "use client";
 
-import type { ReactNode } from "react";
 import { clsx } from "clsx";
 import { Screen } from "@/components/frame/page-title";
 import { SettingsTabs } from "@/components/frame/settings-tabs";
 import { Button } from "@/components/ui/button";
+import { OfflineReadingSection } from "./offline-reading-section";
+import { Row, Section, Segmented, type Choice } from "./rows";
 import { PLAYBACK_SPEEDS, type Language, type Preferences } from "@/lib/preferences";
 import { usePreferencesForm, type SetPreference } from "../hooks/use-preferences-form";
-
-type Choice<T> = { value: T; label: string };
 
 const THEMES: Choice<Preferences["theme"]>[] = [
   { value: "light", label: "Light" },
@@ -47,72 +46,6 @@ const SPACINGS: Choice<Preferences["font_spacing"]>[] = [
   { value: "normal", label: "Normal" },
   { value: "comfortable", label: "Comfortable" },
 ];
-
-function Section({ title, children }: { title: string; children: ReactNode }) {
-  return (
-    <section className="mb-8">
-      <h2 className="mb-2 text-xs font-semibold uppercase tracking-wide text-muted">{title}</h2>
-      <div className="divide-y divide-line rounded-xl border border-line bg-raised">{children}</div>
-    </section>
-  );
-}
-
-function Row({
-  label,
-  hint,
-  loading,
-  children,
-}: {
-  label: string;
-  hint?: string;
-  loading: boolean;
-  children: ReactNode;
-}) {
-  return (
-    <div className="flex flex-wrap items-center justify-between gap-3 px-4 py-3">
-      <div className="min-w-0">
-        <div className="text-sm font-medium text-ink">{label}</div>
-        {hint && <div className="text-xs text-muted">{hint}</div>}
-      </div>
-      {loading ? <div aria-hidden className="h-8 w-40 animate-pulse rounded-lg bg-surface" /> : children}
-    </div>
-  );
-}
-
-function Segmented<T extends string | number>({
-  label,
-  value,
-  choices,
-  onChange,
-  fontFor,
-}: {
-  label: string;
-  value: T;
-  choices: Choice<T>[];
-  onChange(value: T): void;
-  fontFor?: (value: T) => string;
-}) {
-  return (
-    <div role="radiogroup" aria-label={label} className="flex flex-wrap gap-1 rounded-lg bg-surface p-1">
-      {choices.map((choice) => (
-        <button
-          key={String(choice.value)}
-          type="button"
-          role="radio"
-          aria-checked={choice.value === value}
-          onClick={() => onChange(choice.value)}
-          style={fontFor ? { fontFamily: fontFor(choice.value) } : undefined}
-          className={clsx(
-            "rounded-md px-3 py-1 text-sm transition-colors",
-            choice.value === value ? "bg-raised font-medium text-ink shadow-sm" : "text-muted hover:text-ink",
-          )}
-        >
-          {choice.label}
-        </button>
-      ))}
-    </div>
-  );
-}
 
 /** An on/off switch; a plain button keeps this screen's first load small. */
 function Toggle({ label, checked, onChange }: { label: string; checked: boolean; onChange(value: boolean): void }) {
@@ -341,6 +274,8 @@ export function PreferencesScreen() {
             />
           </Row>
         </Section>
+
+        <OfflineReadingSection />
 
         <div className="flex justify-end pb-8">
           <Button onClick={save} disabled={!changed || busy}>
