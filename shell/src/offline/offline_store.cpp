@@ -346,4 +346,18 @@ Result<Unit> OfflineStore::forget_all_but(std::string_view account) {
     return Unit{};
 }
 
+Result<std::optional<std::int64_t>> OfflineStore::kept_at(std::string_view account,
+                                                          std::string_view key) {
+    auto db = connect(m_file);
+    TARVINE_TRY(db);
+    auto select = prepare(db.value(), "SELECT kept_at FROM answers WHERE account = ? AND key = ?");
+    TARVINE_TRY(select);
+    auto row = select.value().bind(account).bind(key).step();
+    TARVINE_TRY(row);
+    if (!row.value()) {
+        return std::optional<std::int64_t>();
+    }
+    return std::optional<std::int64_t>(select.value().integer(0));
+}
+
 }  // namespace tarvine

@@ -70,10 +70,14 @@ class OfflineStore {
     Result<Unit> keep(std::string_view account, std::string_view key, KeptAnswer answer);
     // The kept answer, now counted as the most recently read, or nothing.
     Result<std::optional<KeptAnswer>> find(std::string_view account, std::string_view key);
+    // When the answer under `key` was kept (milliseconds since the Unix epoch), or nothing; unlike
+    // find(), it does not count as a read, so looking does not change what is evicted first.
+    Result<std::optional<std::int64_t>> kept_at(std::string_view account, std::string_view key);
     // The cost of everything kept.
     Result<std::uint64_t> kept_bytes();
     // A new limit, applied at once.
     Result<Unit> set_max_bytes(std::uint64_t max_bytes);
+    std::uint64_t max_bytes() const { return m_max_bytes.load(); }
 
     // Appends a change to the account's queue; answers its sequence number.
     Result<std::int64_t> queue_change(std::string_view account, std::string_view method,
