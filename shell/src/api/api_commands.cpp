@@ -15,6 +15,13 @@ void register_api_commands(CommandTable& table, ApiContext& context) {
         RunsOn::Runtime,
         [&context](const Json& args) -> Result<Json> {
             const ApiRequest request = decode_api_request(args.at("req"));
+            struct InFlight {
+                std::atomic<int>& count;
+                explicit InFlight(std::atomic<int>& counter) : count(counter) { ++count; }
+                ~InFlight() { --count; }
+                InFlight(const InFlight&) = delete;
+                InFlight& operator=(const InFlight&) = delete;
+            } in_flight(context.requests_in_flight);
             if (context.offline.has_store()) {
                 // The body is needed whole to be kept, so it is encoded after it has arrived.
                 auto response =
@@ -56,6 +63,9 @@ void register_api_commands(CommandTable& table, ApiContext& context) {
                 // Rows are kept per session, so none is ever shown to the new one even before the
                 // previous session's are gone.
                 context.offline.session_changed_in_background(std::move(before), after);
+                if (context.after_session_change) {
+                    context.after_session_change();
+                }
             }
             return Json();
         },
@@ -88,6 +98,9 @@ void register_api_commands(CommandTable& table, ApiContext& context) {
                     const ReplayReport& done = report.value();
                     if (done.applied > 0 || !done.refused.empty() || done.left > 0) {
                         context.events.emit("offline-changes", replay_report_to_json(done));
+                    }
+                    if (context.after_service_back) {
+                        context.after_service_back();
                     }
                 };
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <string>
 
 #include "tarvine/util/build_config.hpp"
@@ -30,6 +32,12 @@ struct ApiContext {
     // Keeps what is read and answers it when the service cannot be reached. Without a store (the
     // default; the program gives it process_offline_store) the relay works as it always has.
     OfflineRelay offline{};
+    // The page's api_request calls under way: background work waits while there are any.
+    std::atomic<int> requests_in_flight{0};
+    // Told (on the GTK thread, so they must be quick) after the session changed and after the
+    // health monitor saw the service again and the offline changes were sent.
+    std::function<void()> after_session_change{};
+    std::function<void()> after_service_back{};
 };
 
 // Adds api_request, set_session_token, get_session_token (main thread), start_health_monitor and
