@@ -21,6 +21,8 @@ export interface RecordingShell {
   rejectApi: boolean;
   /** The alert queue: poll_sse_events hands these to the page and empties it. */
   alerts: { name: string; payload: unknown }[];
+  /** This computer's offline settings, as get_offline_keeping answers them. */
+  offlineKeeping: { keep: string; limit_mib: number };
   named(cmd: string): Record<string, unknown>[];
   emit(page: Page, event: string, payload: unknown): Promise<void>;
 }
@@ -63,6 +65,7 @@ export async function installRecordingShell(context: BrowserContext, serviceOrig
     token: null,
     rejectApi: false,
     alerts: [],
+    offlineKeeping: { keep: "saved", limit_mib: 1024 },
     named: (cmd) => shell.calls.filter((c) => c.cmd === cmd).map((c) => c.args),
     emit: (page, event, payload) => page.evaluate(([e, p]) => (window as never as { __recordingShellEmit(e: string, p: unknown): void }).__recordingShellEmit(e, p), [event, payload] as const),
   };
@@ -91,6 +94,11 @@ export async function installRecordingShell(context: BrowserContext, serviceOrig
         return apiRequest(args as unknown as ApiRequestArgs);
       case "poll_sse_events":
         return shell.alerts.splice(0);
+      case "get_offline_keeping":
+        return { ...shell.offlineKeeping, kept_bytes: 0 };
+      case "set_offline_keeping":
+        shell.offlineKeeping = { keep: String(args.keep), limit_mib: Number(args.limit_mib) };
+        return { ...shell.offlineKeeping, kept_bytes: 0 };
       case "shell.app_version":
         return "0.17.1";
       case "shell.current_links":

@@ -9,6 +9,7 @@
 #include "tarvine/app/badge.hpp"
 #include "tarvine/app/theme.hpp"
 #include "tarvine/api/api_commands.hpp"
+#include "tarvine/keeping/keeping_commands.hpp"
 #include "tarvine/alerts/alert_commands.hpp"
 #include "tarvine/util/event_sink.hpp"
 #include "tarvine/server/runtime.hpp"
@@ -93,13 +94,44 @@ DesktopNotifier& desktop_notifier() {
     return *notifier;
 }
 
+namespace {
+
+Keeper*& offline_keeper_slot() {
+    static Keeper* keeper = nullptr;
+    return keeper;
+}
+
+}  // namespace
+
+void start_offline_keeper() {
+    // A minute after start-up, once the page's first screen has loaded; then every half hour and
+    // whenever asked (sign-in, the service back, the choice changed).
+    if (Keeper* keeper = offline_keeper_slot()) {
+        keeper->start(std::chrono::minutes(1), std::chrono::minutes(30));
+    }
+}
+
 CommandTable build_command_table(AppContext& context) {
     CommandTable table;
     register_window_commands(table, context);
 
     // The API relay and the alert stream keep process-wide state (the token store, the health
     // monitor's flag, the stream task and its queue): created once, never torn down.
-    register_api_commands(table, process_api_context(event_sink_of(context)));
+    ApiContext& api = process_api_context(event_sink_of(context));
+    register_api_commands(table, api);
+
+    // Reading offline ahead of time: the settings bound the store the relay keeps into, so the
+    // relay opens it through them. The keeper is made here and started by the program.
+    static auto* keeping = new KeepingContext(
+        context.data_dir ? keeping_settings_path(context.data_dir()) : std::filesystem::path(),
+        process_offline_store);
+    api.offline.use_store([] { return keeping->store(); });
+    register_keeping_commands(table, *keeping);
+    static auto* keeper = new Keeper(program_keeper_hooks(api, *keeping));
+    keeping->keeper = keeper;
+    api.after_session_change = [] { keeper->kick(); };
+    api.after_service_back = [] { keeper->kick(); };
+    offline_keeper_slot() = keeper;
 
     Runtime* runtime = context.runtime;
     static auto* alerts = new AlertContext(

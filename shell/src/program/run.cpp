@@ -229,6 +229,7 @@ Result<Unit> setup(Program& program) {
         end_process(1);
     }
     program.window->install_close_handler();
+    start_offline_keeper();
     return Unit{};
 }
 
