@@ -11,7 +11,8 @@
 # BENCH_NARRATION_RUNS (narration), BENCH_ORG_FEEDS
 # (organization tables), BENCH_OPML_FEEDS (OPML import), BENCH_REFRESH_FEEDS (refresh), BENCH_ALERT_RUNS (alerts
 # across instances), and
-# BENCH_LIST_ITEMS, BENCH_LIST_ROWS, BENCH_LIST_RUNS and BENCH_LIST_EMPTY_FRAMES (article lists).
+# BENCH_LIST_ITEMS, BENCH_LIST_ROWS, BENCH_LIST_RUNS and BENCH_LIST_EMPTY_FRAMES (article lists),
+# BENCH_KEEP_ARTICLES, BENCH_KEEP_ROWS, BENCH_KEEP_RUNS and BENCH_KEEP_ITEMS (offline keeping).
 set -euo pipefail
 # Absolute, because some benchmarks run from another directory.
 build=$(realpath "${1:?usage: bench/run.sh <release build dir>}")
@@ -66,3 +67,6 @@ section "reference service: alert latency across instances (three instances on o
 
 section "article lists: a feed of ${BENCH_LIST_ITEMS:-100000} items in headless Chromium and in the program's WebKit"
 "$here/lists/run.sh" "$build"
+
+section "offline keeping: scrolling while ${BENCH_KEEP_ARTICLES:-500} saved articles with pictures are kept, in the program's WebKit"
+"$here/keeping/run.sh" "$build"

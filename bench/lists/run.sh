@@ -41,6 +41,9 @@ done
 t0=$SECONDS
 (cd "$root/service" && node --import tsx bench/list-library.ts "$work/service" "$items" 200) > "$work/library.json"
 echo "library: one feed of $items items and one of 200, made in $((SECONDS - t0)) s"
+# Another benchmark on the same set-up changes the library and the program's settings here, before
+# either starts (BENCH_LIST_PREPARE <work dir>), and measures with its own driver.
+if [ -n "${BENCH_LIST_PREPARE:-}" ]; then "$BENCH_LIST_PREPARE" "$work"; fi
 
 (cd "$root/service" && TARVINE_SERVICE_DATA_DIR="$work/service" TARVINE_SERVICE_PORT=39880 \
   TARVINE_SERVICE_REFRESH_MINUTES=0 TARVINE_SERVICE_SEED_DEMO=0 exec node --import tsx src/index.ts) \
@@ -84,4 +87,4 @@ done
 if ! kill -0 "$program" 2>/dev/null || ! port_open 39871; then
   echo "the program did not start:" >&2; cat "$work/tarvine.log" >&2; exit 1
 fi
-node "$here/webkit.mjs" "$work/library.json" "$program"
+node "${BENCH_LIST_WEBKIT_DRIVER:-$here/webkit.mjs}" "$work/library.json" "$program"

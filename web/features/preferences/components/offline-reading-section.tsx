@@ -30,7 +30,9 @@ export function OfflineReadingSection() {
     let live = true;
     getOfflineKeeping()
       .then((answer) => {
-        if (live) setSettings(answer);
+        if (!live) return;
+        if (answer) setSettings(answer);
+        else setFailed(true);
       })
       .catch(() => {
         if (live) setFailed(true);
