@@ -11,8 +11,14 @@ afterEach(() => {
 
 describe("the keeping progress line", () => {
   it.each([
-    [{ done: 3, total: 10, running: true }, { done: 3, total: 10 }],
-    [{ done: 12, total: 10, running: true }, { done: 10, total: 10 }],
+    [
+      { done: 3, total: 10, running: true },
+      { done: 3, total: 10 },
+    ],
+    [
+      { done: 12, total: 10, running: true },
+      { done: 10, total: 10 },
+    ],
     [{ done: 10, total: 10, running: false }, null],
     [{ done: 0, total: 0, running: true }, null],
     [{ done: "3", total: 10, running: true }, null],
@@ -34,7 +40,8 @@ describe("the keeping progress line", () => {
     };
     const { unmount } = render(<OfflineKeepingLine />);
     await act(async () => undefined);
-    const emit = (payload: unknown) => act(() => handlers.get("offline-keeping")?.({ event: "offline-keeping", payload }));
+    const emit = (payload: unknown) =>
+      act(() => handlers.get("offline-keeping")?.({ event: "offline-keeping", payload }));
 
     expect(screen.queryByRole("status")).toBeNull();
     emit({ done: 1234, total: 5000, running: true });

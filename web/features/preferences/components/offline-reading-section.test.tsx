@@ -22,7 +22,8 @@ function installShell(initial = { keep: "saved", limit_mib: 1024, kept_bytes: 3.
   (window as unknown as Record<string, unknown>)[SHELL_API_GLOBAL] = {
     invoke: async (cmd: string, args?: Record<string, unknown>) => {
       calls.push({ cmd, args });
-      if (cmd === "get_offline_keeping") return { keep: state.keep, limit_mib: state.limit_mib, kept_bytes: state.kept_bytes };
+      if (cmd === "get_offline_keeping")
+        return { keep: state.keep, limit_mib: state.limit_mib, kept_bytes: state.kept_bytes };
       if (cmd === "set_offline_keeping") {
         if (state.refuse) throw state.refuse;
         state.keep = args?.keep as string;
