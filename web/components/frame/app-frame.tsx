@@ -16,15 +16,13 @@ import {
   Search,
   FolderTree,
   Workflow,
-  WifiOff,
-  Wifi,
   type LucideIcon,
 } from "lucide-react";
 import { Logo } from "@/components/ui/logo";
 import { useSession } from "@/lib/auth/session";
 import { usePreferences } from "@/lib/api/preferences";
-import { useNetworkStore } from "@/lib/network/store";
 import { blocksLinksOffline } from "@/lib/network/kept";
+import { toast } from "@/lib/toast";
 import { useManagementTabs, useReadStateTab, readStateSuffix } from "@/lib/stores/persisted";
 import { useSidebarStore } from "@/lib/api/sidebar";
 import {
@@ -45,7 +43,7 @@ import { useWindowWidth } from "./use-width";
 import { FrameSlotsProvider, useFrameSlots, type FrameSlots } from "./frame-slots";
 import { UserMenu } from "./user-menu";
 import { AddSourceLink } from "./add-source-link";
-import { OfflineKeptNote } from "./offline-kept-note";
+import { OfflineBanner } from "./offline-banner";
 import { OfflineKeepingLine } from "./offline-keeping-line";
 
 // The shortcuts dialog is opened by "?" or the user menu, never at load.
@@ -209,43 +207,6 @@ function BottomBar({ onMenu }: { onMenu: () => void }) {
   );
 }
 
-/** "You're offline" while offline (after having been online), "Back online" for 3 s after. */
-export function OfflineBanner() {
-  const { isOnline, wasConnected, justReconnected, setJustReconnected } = useNetworkStore();
-  const [previous, setPrevious] = useState(isOnline);
-  if (previous !== isOnline) {
-    setPrevious(isOnline);
-    if (previous === false && isOnline === true) setJustReconnected(true);
-  }
-  useEffect(() => {
-    if (!justReconnected) return;
-    const timer = window.setTimeout(() => setJustReconnected(false), 3000);
-    return () => window.clearTimeout(timer);
-  }, [justReconnected, setJustReconnected]);
-
-  if (isOnline === false && wasConnected) {
-    return (
-      <div
-        role="status"
-        className="flex items-center justify-center gap-2 bg-amber-500 px-4 py-1.5 text-sm font-medium text-black"
-      >
-        <WifiOff className="size-4" aria-hidden /> You&apos;re offline
-      </div>
-    );
-  }
-  if (justReconnected && isOnline === true) {
-    return (
-      <div
-        role="status"
-        className="flex items-center justify-center gap-2 bg-emerald-600 px-4 py-1.5 text-sm font-medium text-white"
-      >
-        <Wifi className="size-4" aria-hidden /> Back online
-      </div>
-    );
-  }
-  return null;
-}
-
 export function AppFrame({ children, slots = {} }: { children: ReactNode; slots?: FrameSlots }) {
   const pathname = usePathname() ?? "/";
   const width = useWindowWidth();
@@ -275,16 +236,18 @@ export function AppFrame({ children, slots = {} }: { children: ReactNode; slots?
   useShortcutsKey(shortcutsAllowed);
   const { Player, CompactPlayer } = slots;
 
-  // While offline, in-app links do nothing: there is nothing to load them with.
+  // While offline, in-app links to screens that cannot be shown do nothing but say so (in the
+  // shell, kept screens still open).
   useEffect(() => {
     const onClick = (event: MouseEvent) => {
-      if (!blocksLinksOffline()) return;
       const anchor = (event.target as Element | null)?.closest?.("a");
       const href = anchor?.getAttribute("href");
       if (!anchor || href === null || href === undefined) return;
       if (href.startsWith("#") || href.startsWith("http")) return;
+      if (!blocksLinksOffline(href)) return;
       event.preventDefault();
       event.stopPropagation();
+      toast("You're offline");
     };
     document.addEventListener("click", onClick, true);
     return () => document.removeEventListener("click", onClick, true);
@@ -294,7 +257,6 @@ export function AppFrame({ children, slots = {} }: { children: ReactNode; slots?
     <FrameSlotsProvider value={slots}>
       <div className="flex h-dvh flex-col" data-frame data-sidebar-mode={mode}>
         <OfflineBanner />
-        <OfflineKeptNote />
         <OfflineKeepingLine />
         <div className="flex min-h-0 flex-1">
           {mode === "full" && <FullSidebar allowShortcuts />}

@@ -25,7 +25,7 @@ import { oauthStartedAt } from "@/lib/auth/oauth-markers";
 import { useSubscriptionStore } from "@/lib/stores/subscriptions";
 import { useImportProgress } from "@/lib/stores/imports";
 import { useManagementTabs, usePushStore, useReadStateTab, readStateSuffix } from "@/lib/stores/persisted";
-import { useNetworkStore } from "@/lib/network/store";
+import { blocksLinksOffline } from "@/lib/network/kept";
 import type { AlertContext } from "@/lib/alerts/handlers";
 import { createStreamReporter } from "@/lib/alerts/stream-state";
 import { usePreferences } from "@/lib/api/preferences";
@@ -114,12 +114,9 @@ export function MenuActionEffect() {
   const router = useRouter();
   useEffect(() => {
     if (!isInShell()) return;
-    const routes: Record<string, () => string | null> = {
+    const routes: Record<string, () => string> = {
       settings: () => "/settings/account",
-      search: () => {
-        window.dispatchEvent(new Event("tarvine:open-command-palette"));
-        return null;
-      },
+      search: () => "/search",
       glance: () => "/",
       articles: () => "/inbox",
       podcasts: () => "/podcasts",
@@ -130,12 +127,15 @@ export function MenuActionEffect() {
     let stop: (() => void) | undefined;
     let disposed = false;
     listen<string>("menu-action", (action) => {
-      if (useNetworkStore.getState().isOnline === false) {
+      const target = Object.hasOwn(routes, action) ? routes[action]() : null;
+      if (!target) return;
+      // Offline, the screens the shell kept still open; the others cannot be shown.
+      if (blocksLinksOffline(target)) {
         toast("You're offline");
         return;
       }
-      const target = Object.hasOwn(routes, action) ? routes[action]() : null;
-      if (target) router.push(target);
+      if (action === "search") window.dispatchEvent(new Event("tarvine:open-command-palette"));
+      else router.push(target);
     })
       .then((unlisten) => (disposed ? unlisten() : (stop = unlisten)))
       .catch(() => undefined);

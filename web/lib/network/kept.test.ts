@@ -1,5 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { blocksLinksOffline, failsFastOffline, noteShellAnswer, offlineChangesToasts } from "./kept";
+import {
+  blocksLinksOffline,
+  failsFastOffline,
+  noteShellAnswer,
+  offlineBannerText,
+  offlineChangesToasts,
+} from "./kept";
 import { handleNetworkStatus, resetMonitorForTests } from "./monitor";
 import { useNetworkStore } from "./store";
 import { SHELL_API_GLOBAL } from "../shell/bridge";
@@ -69,14 +75,22 @@ describe("answers the shell gave from this computer", () => {
   });
 
   it.each([
-    ["in the shell, offline", true, false, false],
-    ["in a browser, offline", false, false, true],
-    ["in a browser, online", false, true, false],
-  ])("blocks in-app links %s: %s", (_label, shell, online, blocked) => {
+    ["a kept list, in the shell, offline", true, false, "/inbox", false],
+    ["an article, in the shell, offline", true, false, "/item/7?from=inbox", false],
+    ["the glance, in the shell, offline", true, false, "/", false],
+    ["a saved list with its tab, in the shell, offline", true, false, "/saved?tab=unread", false],
+    ["account settings, in the shell, offline", true, false, "/settings/account", true],
+    ["automation, in the shell, offline", true, false, "/automation/webhooks", true],
+    ["discover, in the shell, offline", true, false, "/discover", true],
+    ["a screen named like a never-kept one, in the shell, offline", true, false, "/settingsx", false],
+    ["automation, in the shell, online", true, true, "/automation/webhooks", false],
+    ["a kept list, in a browser, offline", false, false, "/inbox", true],
+    ["a kept list, in a browser, online", false, true, "/inbox", false],
+  ])("blocks an in-app link: %s", (_label, shell, online, href, blocked) => {
     if (shell) installShell();
     else vi.stubGlobal("window", new EventTarget());
     useNetworkStore.setState({ isOnline: online });
-    expect(blocksLinksOffline()).toBe(blocked);
+    expect(blocksLinksOffline(href)).toBe(blocked);
   });
 });
 
@@ -101,5 +115,17 @@ describe("the report of the changes made offline", () => {
     ["no payload", null, []],
   ])("%s", (_label, report, expected) => {
     expect(offlineChangesToasts(report)).toEqual(expected);
+  });
+});
+
+describe("the offline banner's words", () => {
+  const now = new Date(2026, 11, 14, 15, 30);
+  it.each([
+    ["nothing kept shown", null, /^You're offline$/],
+    ["a time that is not one", "yesterday-ish", /^You're offline$/],
+    ["kept today: the time alone", new Date(2026, 11, 14, 14, 2).toISOString(), /^You're offline — showing what was kept at (14:02|02:02\sPM)$/],
+    ["kept another day: with the date", new Date(2026, 11, 9, 8, 15).toISOString(), /^You're offline — showing what was kept at \D*9\D.*0?8:15(\sAM)?$/],
+  ])("%s", (_label, keptAt, expected) => {
+    expect(offlineBannerText(keptAt, now)).toMatch(expected);
   });
 });

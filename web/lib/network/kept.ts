@@ -5,7 +5,8 @@
 // back and reports the outcome with the event "offline-changes".
 
 import { toast } from "@/lib/toast";
-import { isInShell, listenUntilCleanup } from "../shell/bridge";
+import { invoke, isInShell, listenUntilCleanup } from "../shell/bridge";
+import type { ShellApiResponse } from "../shell/api-request";
 import { goOffline } from "./monitor";
 import { isOffline, useNetworkStore } from "./store";
 
@@ -44,9 +45,38 @@ export function failsFastOffline(method = "", path = ""): boolean {
   return !(isInShell() && shellAnswersOffline(method.toUpperCase(), path));
 }
 
-/** Whether in-app links do nothing while offline (in the shell kept screens open). */
-export function blocksLinksOffline(): boolean {
-  return isOffline() && !isInShell();
+// Screens whose reads the shell never keeps (account, keys, automation,
+// discovery and imports): offline there is nothing to show on them.
+const NEVER_KEPT = ["/settings", "/automation", "/webhooks", "/imports", "/subscribe", "/discover", "/contact"];
+
+/** Whether the shell can show the screen at `href` offline from what it kept. */
+export function isKeptScreen(href: string): boolean {
+  const path = href.split(/[?#]/, 1)[0] || "/";
+  return !NEVER_KEPT.some((prefix) => path === prefix || path.startsWith(`${prefix}/`));
+}
+
+/**
+ * Whether an in-app link to `href` does nothing while offline: every link in
+ * a browser; in the shell only links to screens it never keeps (the others
+ * open with what was kept, or say what was not).
+ */
+export function blocksLinksOffline(href = "/"): boolean {
+  if (!isOffline()) return false;
+  return !isInShell() || !isKeptScreen(href);
+}
+
+/**
+ * The offline banner's words: when the shell answered from what it kept, the
+ * time it was kept ("at 14:02" today, with the date on another day).
+ */
+export function offlineBannerText(keptAt: string | null, now: Date = new Date()): string {
+  const kept = keptAt === null ? null : new Date(keptAt);
+  if (kept === null || Number.isNaN(kept.getTime())) return "You're offline";
+  const sameDay = kept.toDateString() === now.toDateString();
+  const when = sameDay
+    ? kept.toLocaleTimeString(undefined, { hour: "2-digit", minute: "2-digit" })
+    : kept.toLocaleString(undefined, { dateStyle: "medium", timeStyle: "short" });
+  return `You're offline — showing what was kept at ${when}`;
 }
 
 export interface OfflineChangesReport {
@@ -97,4 +127,38 @@ export function handleOfflineChanges(report: OfflineChangesReport | null | undef
 export function watchOfflineChanges(): () => void {
   if (!isInShell()) return () => undefined;
   return listenUntilCleanup<OfflineChangesReport>("offline-changes", handleOfflineChanges);
+}
+
+const SESSION_PATH = "/api/auth/get-session";
+let sessionKept = false;
+
+/**
+ * The session as the shell's relay answers it: from the service when it can
+ * be reached (and then kept, without its token, for a start without it), or
+ * from what was kept when it cannot. Null outside the shell, or when there is
+ * no such answer.
+ */
+export async function sessionThroughShell(): Promise<string | null> {
+  if (!isInShell()) return null;
+  try {
+    const answer = await invoke<ShellApiResponse>("api_request", {
+      req: { method: "GET", path: SESSION_PATH, headers: {} },
+    });
+    noteShellAnswer(answer.headers ?? {});
+    if (answer.status !== 200) return null;
+    return new TextDecoder().decode(new Uint8Array(answer.body));
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Once per document inside the shell, after the session was read from the
+ * service: has the shell keep it, so that the program opens signed in when it
+ * next starts without the service.
+ */
+export function keepSessionForOffline(): void {
+  if (sessionKept || !isInShell()) return;
+  sessionKept = true;
+  void sessionThroughShell();
 }

@@ -23,9 +23,17 @@ export function BodyPlaceholder() {
 
 type Failure = { title: string; text: string };
 
+/** The desktop shell's answer for an article it never kept while the service could be reached. */
+export const NOT_AVAILABLE_OFFLINE = "NOT_AVAILABLE_OFFLINE";
+
 export function loadFailure(error: unknown, offline: boolean): Failure {
   const status = (error as { status?: number } | null)?.status;
   const code = (error as { code?: string } | null)?.code;
+  if (code === NOT_AVAILABLE_OFFLINE)
+    return {
+      title: "Not available offline",
+      text: "This article was not kept on this computer. It opens once the service can be reached again.",
+    };
   if (offline || code === "NETWORK_ERROR" || isNetworkError(error))
     return { title: "Offline", text: "You're offline and this article couldn't be fetched." };
   if (status === 404)
