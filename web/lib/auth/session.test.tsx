@@ -79,6 +79,60 @@ describe("the session store", () => {
     expect(screen.getByTestId("session").textContent).toBe(shown);
   });
 
+  it.each([
+    // The shell answers from what it kept (the page then goes offline on its header).
+    { when: "the shell kept the session", kept: { status: 200, body: ADA }, shown: "ada@example.com" },
+    { when: "the shell kept none", kept: { status: 503, body: { message: "Not available offline" } }, shown: "nobody" },
+  ])("inside the shell, started without the service: shows '$shown' when $when", async ({ kept, shown }) => {
+    await freshStore();
+    const asked: unknown[] = [];
+    const shell = {
+      invoke: (cmd: string, args: unknown) => {
+        asked.push([cmd, args]);
+        const body = [...new TextEncoder().encode(JSON.stringify(kept.body))];
+        return Promise.resolve({ status: kept.status, content_type: "application/json", headers: {}, body });
+      },
+      event: { listen: async () => () => undefined },
+    };
+    Object.assign(window, { __TARVINE__: shell });
+    fakeAuthService({ "/get-session": () => Promise.reject(new TypeError("Failed to fetch")) });
+    try {
+      const SessionReader = await Reader();
+      render(<SessionReader label="frame" />);
+      await screen.findByText(`frame: ${shown}`);
+      expect(asked).toEqual([
+        ["api_request", { req: { method: "GET", path: "/api/auth/get-session", headers: {} } }],
+      ]);
+    } finally {
+      delete (window as { __TARVINE__?: unknown }).__TARVINE__;
+    }
+  });
+
+  it("inside the shell, has the shell keep the session read from the service once per document", async () => {
+    const { refetchSession } = await freshStore();
+    const asked: string[] = [];
+    const body = [...new TextEncoder().encode(JSON.stringify(ADA))];
+    Object.assign(window, {
+      __TARVINE__: {
+        invoke: (cmd: string, args: { req: { path: string } }) => {
+          asked.push(`${cmd} ${args.req.path}`);
+          return Promise.resolve({ status: 200, content_type: "application/json", headers: {}, body });
+        },
+        event: { listen: async () => () => undefined },
+      },
+    });
+    fakeAuthService({ "/get-session": () => json(200, ADA) });
+    try {
+      const SessionReader = await Reader();
+      render(<SessionReader label="frame" />);
+      await screen.findByText("frame: ada@example.com");
+      await act(() => refetchSession());
+      await waitFor(() => expect(asked).toEqual(["api_request /api/auth/get-session"]));
+    } finally {
+      delete (window as { __TARVINE__?: unknown }).__TARVINE__;
+    }
+  });
+
   it("asks again when the full client signs in", async () => {
     await freshStore();
     let signedIn = false;

@@ -6,6 +6,7 @@
 
 import { useSyncExternalStore } from "react";
 import { authFetch } from "./request";
+import { keepSessionForOffline, sessionThroughShell } from "../network/kept";
 
 export interface SessionUser {
   id: string;
@@ -83,7 +84,10 @@ export async function refetchSession({ fresh = false }: { fresh?: boolean } = {}
     });
     const text = await response.text();
     if (controller.signal.aborted) return;
-    if (response.ok) update({ data: sessionFromBody(text), error: null, isPending: false });
+    if (response.ok) {
+      update({ data: sessionFromBody(text), error: null, isPending: false });
+      if (state.data) keepSessionForOffline();
+    }
     // A refused session is gone; any other failure keeps what was known.
     else
       update({
@@ -93,7 +97,14 @@ export async function refetchSession({ fresh = false }: { fresh?: boolean } = {}
       });
   } catch (error) {
     if (controller.signal.aborted) return;
-    update({ error: error instanceof Error ? error : new Error(String(error)), isPending: false });
+    // Inside the desktop shell, started without the service: the session it kept.
+    const kept = state.data ? null : await sessionThroughShell();
+    if (controller.signal.aborted) return;
+    update({
+      data: (kept && sessionFromBody(kept)) || state.data,
+      error: error instanceof Error ? error : new Error(String(error)),
+      isPending: false,
+    });
   } finally {
     if (inFlight === controller) inFlight = null;
   }
