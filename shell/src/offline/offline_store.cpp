@@ -107,6 +107,22 @@ Result<sqlite::Statement> prepare(sqlite::Database& db, std::string_view sql) {
     return sqlite::Statement::prepare(db, sql);
 }
 
+// The shape of most operations: one statement on a connection of its own. The connection lives on
+// the heap because the statement points at it.
+struct OneStatement {
+    std::unique_ptr<sqlite::Database> db;
+    sqlite::Statement statement;
+};
+
+Result<OneStatement> prepare_alone(const fs::path& file, std::string_view sql) {
+    auto db = connect(file);
+    TARVINE_TRY(db);
+    auto owned = std::make_unique<sqlite::Database>(std::move(db).value());
+    auto statement = prepare(*owned, sql);
+    TARVINE_TRY(statement);
+    return OneStatement{std::move(owned), std::move(statement).value()};
+}
+
 }  // namespace
 
 std::uint64_t kept_answer_cost(std::string_view key, const KeptAnswer& answer) {
@@ -234,35 +250,33 @@ Result<Unit> OfflineStore::evict_to_limit() {
 
 Result<std::optional<KeptAnswer>> OfflineStore::find(std::string_view account,
                                                      std::string_view key) {
-    auto db = connect(m_file);
-    TARVINE_TRY(db);
-    auto touch = prepare(db.value(), std::string("UPDATE answers SET touched = ") + kNextTouch +
-                                         " WHERE account = ? AND key = ? "
-                                         "RETURNING status, content_type, body, kept_at");
-    TARVINE_TRY(touch);
-    auto row = touch.value().bind(account).bind(key).step();
+    auto prepared = prepare_alone(m_file, std::string("UPDATE answers SET touched = ") +
+                                              kNextTouch +
+                                              " WHERE account = ? AND key = ? "
+                                              "RETURNING status, content_type, body, kept_at");
+    TARVINE_TRY(prepared);
+    sqlite::Statement& touch = prepared.value().statement;
+    auto row = touch.bind(account).bind(key).step();
     TARVINE_TRY(row);
     if (!row.value()) {
         return std::optional<KeptAnswer>();
     }
     KeptAnswer answer;
-    answer.status = static_cast<long>(touch.value().integer(0));
-    answer.content_type = touch.value().text(1);
-    answer.body = touch.value().text(2);
-    answer.kept_at_ms = touch.value().integer(3);
-    auto rest = touch.value().run();
+    answer.status = static_cast<long>(touch.integer(0));
+    answer.content_type = touch.text(1);
+    answer.body = touch.text(2);
+    answer.kept_at_ms = touch.integer(3);
+    auto rest = touch.run();
     TARVINE_TRY(rest);
     return std::optional<KeptAnswer>(std::move(answer));
 }
 
 Result<std::uint64_t> OfflineStore::kept_bytes() {
-    auto db = connect(m_file);
-    TARVINE_TRY(db);
-    auto total = prepare(db.value(), kKeptBytes);
+    auto total = prepare_alone(m_file, kKeptBytes);
     TARVINE_TRY(total);
-    auto row = total.value().step();
+    auto row = total.value().statement.step();
     TARVINE_TRY(row);
-    return static_cast<std::uint64_t>(total.value().integer(0));
+    return static_cast<std::uint64_t>(total.value().statement.integer(0));
 }
 
 Result<Unit> OfflineStore::set_max_bytes(std::uint64_t max_bytes) {
@@ -273,14 +287,12 @@ Result<Unit> OfflineStore::set_max_bytes(std::uint64_t max_bytes) {
 Result<std::int64_t> OfflineStore::queue_change(std::string_view account, std::string_view method,
                                                 std::string_view path, std::string_view body,
                                                 std::string_view base) {
-    auto db = connect(m_file);
-    TARVINE_TRY(db);
-    auto insert = prepare(db.value(),
-                          "INSERT INTO changes (account, method, path, body, queued_at, base) "
-                          "VALUES (?, ?, ?, ?, ?, ?) RETURNING sequence");
-    TARVINE_TRY(insert);
-    auto row = insert.value()
-                   .bind(account)
+    auto prepared = prepare_alone(m_file,
+                                  "INSERT INTO changes (account, method, path, body, queued_at, "
+                                  "base) VALUES (?, ?, ?, ?, ?, ?) RETURNING sequence");
+    TARVINE_TRY(prepared);
+    sqlite::Statement& insert = prepared.value().statement;
+    auto row = insert.bind(account)
                    .bind(method)
                    .bind(path)
                    .bind_blob(body)
@@ -288,39 +300,35 @@ Result<std::int64_t> OfflineStore::queue_change(std::string_view account, std::s
                    .bind_blob(base)
                    .step();
     TARVINE_TRY(row);
-    const std::int64_t sequence = insert.value().integer(0);
-    auto rest = insert.value().run();
+    const std::int64_t sequence = insert.integer(0);
+    auto rest = insert.run();
     TARVINE_TRY(rest);
     return sequence;
 }
 
 Result<std::vector<QueuedChange>> OfflineStore::queued_changes(std::string_view account) {
-    auto db = connect(m_file);
-    TARVINE_TRY(db);
-    auto select = prepare(db.value(),
-                          "SELECT sequence, method, path, body, queued_at, base FROM changes "
-                          "WHERE account = ? ORDER BY sequence");
-    TARVINE_TRY(select);
-    select.value().bind(account);
+    auto prepared = prepare_alone(m_file,
+                                  "SELECT sequence, method, path, body, queued_at, base FROM "
+                                  "changes WHERE account = ? ORDER BY sequence");
+    TARVINE_TRY(prepared);
+    sqlite::Statement& select = prepared.value().statement;
+    select.bind(account);
     std::vector<QueuedChange> changes;
     while (true) {
-        auto row = select.value().step();
+        auto row = select.step();
         TARVINE_TRY(row);
         if (!row.value()) {
             return changes;
         }
-        changes.push_back(QueuedChange{select.value().integer(0), select.value().text(1),
-                                       select.value().text(2), select.value().text(3),
-                                       select.value().integer(4), select.value().text(5)});
+        changes.push_back(QueuedChange{select.integer(0), select.text(1), select.text(2),
+                                       select.text(3), select.integer(4), select.text(5)});
     }
 }
 
 Result<Unit> OfflineStore::settle_change(std::int64_t sequence) {
-    auto db = connect(m_file);
-    TARVINE_TRY(db);
-    auto remove = prepare(db.value(), "DELETE FROM changes WHERE sequence = ?");
+    auto remove = prepare_alone(m_file, "DELETE FROM changes WHERE sequence = ?");
     TARVINE_TRY(remove);
-    return remove.value().bind(sequence).run();
+    return remove.value().statement.bind(sequence).run();
 }
 
 Result<Unit> OfflineStore::forget_all_but(std::string_view account) {
