@@ -20,12 +20,14 @@
 #include <sys/socket.h>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <curl/curl.h>
 
@@ -285,6 +287,91 @@ net::awaitable<std::variant<unsigned, Fetched>> fetch_vetted(const Context& cont
     }
 }
 
+// Where a kept image goes and comes from: the store and the signed-in session's account, when
+// there are both. Looked up on the relay pool (the store may open its file, the token store may
+// read its own).
+struct KeptImageSlot {
+    OfflineStore* store = nullptr;
+    std::string account;
+    std::string key;
+};
+
+std::optional<KeptImageSlot> kept_image_slot(const ImageKeeping& keeping, const std::string& url) {
+    if (!keeping.store || !keeping.account) {
+        return std::nullopt;
+    }
+    OfflineStore* store = keeping.store();
+    std::optional<std::string> account = store != nullptr ? keeping.account() : std::nullopt;
+    if (!account) {
+        return std::nullopt;
+    }
+    return KeptImageSlot{store, std::move(*account), kept_image_key(url)};
+}
+
+// Whether a failed fetch may be answered with the kept copy: the origin gave no answer (no
+// address, no connection) or one of its own troubles. A refusal of the relay's own (a blocked
+// address, an unfollowable redirect) is answered as it is.
+bool origin_unavailable(unsigned status) {
+    return status == 400 || status == 502 || status >= 500;
+}
+
+// Answers with the kept copy of the image in place of a failed fetch: whether the connection may
+// serve another request, or nothing (nothing written) when no copy was kept.
+net::awaitable<std::optional<bool>> answer_kept(const Context& context, RelayExchange& exchange,
+                                                const std::optional<KeptImageSlot>& slot) {
+    if (!slot) {
+        co_return std::nullopt;
+    }
+    auto find_job = [&slot]() -> std::optional<KeptAnswer> {
+        auto found = slot->store->find(slot->account, slot->key);
+        return found ? std::move(found).value() : std::nullopt;
+    };
+    std::optional<KeptAnswer> kept =
+        co_await on_pool<std::optional<KeptAnswer>>(context.runtime->relays(), std::move(find_job));
+    if (!kept) {
+        co_return std::nullopt;
+    }
+    http::response<http::string_body> response{http::status::ok, exchange.request.version()};
+    response.set(http::field::content_type, kept->content_type);
+    // Not the one-year lifetime of a fetched image: the next answer should come from the origin.
+    response.set(http::field::cache_control, "no-cache");
+    response.set("x-tarvine-offline", "kept");
+    for (const auto& [field, value] : protective_fields()) {
+        response.set(field, value);
+    }
+    response.keep_alive(exchange.keep_alive);
+    const std::size_t length = kept->body.size();
+    if (exchange.request.method() != http::verb::head) {
+        response.body() = std::move(kept->body);
+    }
+    response.content_length(length);
+    exchange.stream.expires_after(kWriteTimeout);
+    auto [ec, bytes] = co_await http::async_write(exchange.stream, response, kTuple);
+    co_return !ec && exchange.keep_alive;
+}
+
+// Keeps the body just relayed, on the relay pool; the answer does not wait for it.
+void keep_relayed(const Context& context, const KeptImageSlot& slot, std::string content_type,
+                  std::string body) {
+    net::post(context.runtime->relays(), [slot, content_type = std::move(content_type),
+                                          body = std::move(body)]() mutable {
+        KeptAnswer answer;
+        answer.status = 200;
+        answer.content_type = std::move(content_type);
+        answer.body = std::move(body);
+        (void)slot.store->keep(slot.account, slot.key, std::move(answer));
+    });
+}
+
+std::string field_value(const AnswerFields& fields, std::string_view name) {
+    for (const auto& [field, value] : fields) {
+        if (field == name) {
+            return value;
+        }
+    }
+    return {};
+}
+
 net::awaitable<bool> relay_image(const Context& context, RelayExchange& exchange) {
     // The session's read deadline must not cut a slow remote server short.
     exchange.stream.expires_never();
@@ -302,22 +389,54 @@ net::awaitable<bool> relay_image(const Context& context, RelayExchange& exchange
         range = std::string(field->value());
     }
 
+    std::optional<KeptImageSlot> slot;
+    if (context.options.keeping.store) {
+        auto slot_job = [&keeping = context.options.keeping, url = address.value().url] {
+            return kept_image_slot(keeping, url);
+        };
+        slot = co_await on_pool<std::optional<KeptImageSlot>>(context.runtime->relays(),
+                                                               std::move(slot_job));
+    }
+    // Only a whole image is kept: a range is a piece of one, and HEAD has no body.
+    const bool keep = slot && !range && exchange.request.method() == http::verb::get;
+
     ClientWatch client(exchange.stream);
     auto outcome =
         co_await fetch_vetted(context, client, std::move(address).value(), std::move(range));
+    unsigned failure = 0;
     if (const unsigned* refusal = std::get_if<unsigned>(&outcome)) {
-        co_return co_await answer_bare(exchange, *refusal);
+        failure = *refusal;
+    } else {
+        auto& [pipe, head] = std::get<Fetched>(outcome);
+        if (head.status < 100 || head.status > 999) {
+            failure = 502;
+        } else if (head.status < 200 || head.status > 299) {
+            failure = static_cast<unsigned>(head.status);
+        }
+        if (failure != 0) {
+            pipe->abandon();
+        }
+    }
+    if (failure != 0) {
+        if (origin_unavailable(failure)) {
+            if (auto kept = co_await answer_kept(context, exchange, slot)) {
+                co_return *kept;
+            }
+        }
+        co_return co_await answer_bare(exchange, failure);
     }
     auto& [pipe, head] = std::get<Fetched>(outcome);
-    if (head.status < 100 || head.status > 999) {
-        pipe->abandon();
-        co_return co_await answer_bare(exchange, 502);
+    const AnswerFields fields = image_answer_fields(head);
+    if (keep && head.status == 200) {
+        pipe->copy_body(context.options.keeping.max_image_bytes);
     }
-    if (head.status < 200 || head.status > 299) {
-        pipe->abandon();
-        co_return co_await answer_bare(exchange, static_cast<unsigned>(head.status));
+    const bool reusable = co_await stream_answer(exchange, *pipe, 200, fields);
+    if (keep) {
+        if (std::optional<std::string> body = pipe->take_copy()) {
+            keep_relayed(context, *slot, field_value(fields, "Content-Type"), std::move(*body));
+        }
     }
-    co_return co_await stream_answer(exchange, *pipe, 200, image_answer_fields(head));
+    co_return reusable;
 }
 
 bool is_unreserved_or_sub_delim(char c) {
@@ -464,6 +583,10 @@ Result<std::vector<Address>> resolve_with_system(const std::string& host, unsign
     }
     ::freeaddrinfo(list);
     return addresses;
+}
+
+std::string kept_image_key(std::string_view url) {
+    return "IMAGE " + std::string(url);
 }
 
 RelayHandlers make_relay_handlers(Runtime& runtime, RelayOptions options) {

@@ -204,6 +204,7 @@ net::awaitable<bool> TransferPipe::stream_body_to(int socket, Framing framing,
                 m_abandoned = true;
             } else {
                 m_sink = Sink{own, framing, write_timeout, 0};
+                m_copy_length = framing.length;
             }
         }
     }
@@ -285,8 +286,35 @@ bool TransferPipe::deliver_body(std::string_view bytes) {
         if (m_sink) {
             m_sink->written += bytes.size();
         }
+        if (m_copy_limit && !m_copy_overflowed) {
+            if (m_copy.size() + bytes.size() > *m_copy_limit) {
+                m_copy_overflowed = true;
+                std::string().swap(m_copy);
+            } else {
+                m_copy.append(bytes);
+            }
+        }
     }
     return !too_long;
+}
+
+void TransferPipe::copy_body(std::size_t max_bytes) {
+    std::lock_guard lock(m_mutex);
+    m_copy_limit = max_bytes;
+}
+
+std::optional<std::string> TransferPipe::take_copy() {
+    std::lock_guard lock(m_mutex);
+    if (!m_copy_limit || m_copy_overflowed || !m_finished) {
+        return std::nullopt;
+    }
+    // A body of announced length is whole when it has all of it: a client that closes as soon
+    // as it has read it abandons the transfer, which may then end as failed at its last callback.
+    const bool whole = m_copy_length ? m_copy.size() == *m_copy_length : m_succeeded;
+    if (!whole) {
+        return std::nullopt;
+    }
+    return std::move(m_copy);
 }
 
 bool TransferPipe::body_fits_framing() const {

@@ -22,6 +22,7 @@
 #include "tarvine/platform/single_instance.hpp"
 #include "tarvine/platform/windowing.hpp"
 #include "tarvine/core/asset_cache.hpp"
+#include "tarvine/api/offline_relay.hpp"
 #include "tarvine/api/token_store.hpp"
 #include "tarvine/server/local_server.hpp"
 #include "tarvine/image_relays/relays.hpp"
@@ -199,6 +200,11 @@ Result<Unit> setup(Program& program) {
     options.sources = default_static_sources();
     RelayOptions relay_options;
     relay_options.session_token = &get_session_token;
+    relay_options.keeping.store = &process_offline_store;
+    relay_options.keeping.account = []() -> std::optional<std::string> {
+        const std::optional<std::string> token = get_session_token();
+        return token ? std::optional<std::string>(offline_account_of(*token)) : std::nullopt;
+    };
     options.relays = make_relay_handlers(*program.runtime, std::move(relay_options));
     auto bound =
         start_local_server(*program.runtime, build_config::LOCAL_SERVER_PORT, std::move(options));

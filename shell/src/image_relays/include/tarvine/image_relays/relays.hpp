@@ -7,6 +7,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "tarvine/offline/offline_store.hpp"
 #include "tarvine/util/build_config.hpp"
 #include "tarvine/server/http_session.hpp"
 #include "tarvine/image_relays/address_policy.hpp"
@@ -24,6 +25,24 @@ using HostResolver = std::function<Result<std::vector<boost::asio::ip::address>>
 Result<std::vector<boost::asio::ip::address>> resolve_with_system(const std::string& host,
                                                                   unsigned short port);
 
+// Pictures kept for reading offline. An image relayed whole (a GET without Range, answered 200)
+// while someone is signed in is kept in the offline store under that session, and answered from
+// there when its origin cannot be reached (no address, no connection, or a 5xx). What the store
+// holds counts against its limit and is evicted with the kept answers, least recently read first.
+struct ImageKeeping {
+    // The store, or nothing (then nothing is kept). Called on the relay pool only.
+    std::function<OfflineStore*()> store;
+    // The store's account of the signed-in session, or nothing when no one is signed in (then
+    // nothing is kept or found). Called on the relay pool only.
+    std::function<std::optional<std::string>()> account;
+    // A larger image is passed on but not kept.
+    std::size_t max_image_bytes = std::size_t{16} << 20;
+};
+
+// The store's key of a kept image: apart from every kept API answer, whose keys start with a
+// method.
+std::string kept_image_key(std::string_view url);
+
 struct RelayOptions {
     // Link previews are fetched from this origin's "/unfurl/".
     std::string web_origin{build_config::kWebOrigin};
@@ -40,6 +59,7 @@ struct RelayOptions {
     // that it is nobody's open relay onto the network. Never sent with an image request. Unset,
     // or answering nothing, sends no credential.
     std::function<std::optional<std::string>()> session_token;
+    ImageKeeping keeping;
 };
 
 // The image relay ("/_image/{key}") and the link-preview relay ("/unfurl/{key}"). Look-ups and

@@ -80,6 +80,13 @@ class TransferPipe : public std::enable_shared_from_this<TransferPipe> {
     // The consumer wants nothing more: the transfer is stopped at its next callback.
     void abandon();
 
+    // Keeps a copy of the body as it is written to the client, up to `max_bytes`; a longer body
+    // is not copied at all. Asked before stream_body_to.
+    void copy_body(std::size_t max_bytes);
+    // The copy of a body written whole, once stream_body_to has answered true; nothing when no
+    // copy was asked for or the body was too long.
+    std::optional<std::string> take_copy();
+
     // --- producer side (the transfer thread) ---
 
     void deliver_head(ResponseHead head);
@@ -124,6 +131,10 @@ class TransferPipe : public std::enable_shared_from_this<TransferPipe> {
     bool m_body_fits = true;
     bool m_abandoned = false;
     bool m_consumer_waiting = false;
+    std::optional<std::size_t> m_copy_limit;
+    std::string m_copy;
+    bool m_copy_overflowed = false;
+    std::optional<std::uint64_t> m_copy_length;  // the body's announced length
     std::atomic<bool> m_producer_blocked{false};
 };
 
