@@ -1,6 +1,12 @@
 #include "tarvine/api/offline_relay.hpp"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -45,6 +51,9 @@ CannedAnswer service_answer(const SeenRequest& request) {
     if (request.method == "PATCH") {
         return json("{\"message\":\"ok\"}");
     }
+    if (request.method == "POST" && request.target == "/v1/items/1/tts") {
+        return json(R"({"status":"ready","asked":)" + request.body + "}");
+    }
     if (request.target == "/v1/items?limit=2") {
         return json(R"({"data":[{"id":"1"},{"id":"2"}]})");
     }
@@ -54,6 +63,10 @@ CannedAnswer service_answer(const SeenRequest& request) {
     }
     if (request.target == "/v1/items/1/translation?target=es") {
         return json(R"({"status":"ready","content":"Uno"})");
+    }
+    if (request.path() == "/api/auth/get-session") {
+        return json(R"({"session":{"token":"token-a-raw","expiresAt":"2027-01-01"},)"
+                    R"("user":{"email":"reader@example.test"}})");
     }
     if (request.target == "/v1/api-keys") {
         return json(R"({"data":[{"key":"secret"}]})");
@@ -128,7 +141,11 @@ TEST(OfflineRoles, KeepsReadsOfTheReadingScreensAndQueuesItemChangesOnly) {
         {request_of("GET", "/v1/itemsx"), OfflineRole::None},  // not under /v1/items
         {request_of("GET", "/v1/api-keys"), OfflineRole::None},
         {request_of("GET", "/v1/webhooks"), OfflineRole::None},
-        {request_of("GET", "/api/auth/get-session"), OfflineRole::None},
+        // The session, so that the program opens signed in without the service.
+        {request_of("GET", "/api/auth/get-session"), OfflineRole::Keep},
+        {request_of("GET", "/api/auth/get-session?disableCookieCache=true"), OfflineRole::Keep},
+        {request_of("GET", "/api/auth/list-sessions"), OfflineRole::None},
+        {request_of("POST", "/api/auth/get-session", "{}"), OfflineRole::None},
         {form, OfflineRole::None},
         {request_of("PATCH", "/v1/items/1", "{\"is_read\":true}"), OfflineRole::Queue},
         {request_of("PATCH", "/v1/items", "{\"action\":\"save\"}"), OfflineRole::Queue},
@@ -137,7 +154,12 @@ TEST(OfflineRoles, KeepsReadsOfTheReadingScreensAndQueuesItemChangesOnly) {
         {request_of("PATCH", "/v1/items/1?x=1", "{}"), OfflineRole::None},
         {request_of("PATCH", "/v1/folders/1", "{}"), OfflineRole::None},
         {request_of("PUT", "/v1/items", "{\"is_read\":true}"), OfflineRole::None},  // mark all
-        {request_of("POST", "/v1/items/1/tts", "{}"), OfflineRole::None},
+        // What the reader asks the service to make for an item is kept like a read.
+        {request_of("POST", "/v1/items/1/tts", "{}"), OfflineRole::Keep},
+        {request_of("POST", "/v1/items/1/translate"), OfflineRole::Keep},
+        {request_of("POST", "/v1/items/1/read-later"), OfflineRole::None},
+        {request_of("POST", "/v1/items/1/2/translate"), OfflineRole::None},
+        {request_of("POST", "/v1/items/translate"), OfflineRole::None},
         {request_of("DELETE", "/v1/items/1"), OfflineRole::None},
     };
     for (const auto& c : cases) {
@@ -155,9 +177,29 @@ TEST_F(OfflineRelayTest, ShowsWhatWasReadWhenTheServiceIsGoneAndSaysWhatWasNotKe
     ASSERT_EQ(list.status, 200);
     EXPECT_FALSE(shell_header(list, kOfflineHeader));  // from the service
     relayed(request_of("GET", "/v1/items/1/translation?target=es"));
+    relayed(request_of("POST", "/v1/items/1/tts", R"({"target_language":"es"})"));
     relayed(request_of("GET", "/v1/api-keys"));
+    relayed(request_of("GET", "/api/auth/get-session"));
 
     stop_service();
+
+    // The session, whichever cache its query bypassed, and never its token.
+    const ApiResponse session =
+        relayed(request_of("GET", "/api/auth/get-session?disableCookieCache=true"));
+    EXPECT_EQ(shell_header(session, kOfflineHeader), "kept");
+    EXPECT_EQ(Json::parse(session.body),
+              Json::parse(R"({"session":{"expiresAt":"2027-01-01"},)"
+                          R"("user":{"email":"reader@example.test"}})"));
+    for (const std::string suffix : {"", "-wal"}) {
+        std::ifstream file(m_store->file().string() + suffix, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_EQ(bytes.find("token-a-raw"), std::string::npos) << suffix;
+    }
+
+    // A narration asked for earlier is shown again; one asked for in another language is not.
+    EXPECT_EQ(relayed(request_of("POST", "/v1/items/1/tts", R"({"target_language":"es"})")).body,
+              R"({"status":"ready","asked":{"target_language":"es"}})");
+    EXPECT_EQ(relayed(request_of("POST", "/v1/items/1/tts", "{}")).status, 503);
 
     const ApiResponse kept = relayed(request_of("GET", "/v1/items?limit=2"));
     EXPECT_EQ(kept.status, 200);
@@ -322,6 +364,125 @@ TEST_F(OfflineRelayTest, KeepsTheServicesNewerStateOverAnOfflineChangeToTheSameF
               "Changed elsewhere meanwhile, so the newer state was kept: notes");
     EXPECT_EQ(report.refused[1].change.body, R"({"notes":"again"})");
     EXPECT_EQ(report.left, 0);
+}
+
+
+TEST_F(OfflineRelayTest, ShowsKeptListsWithTheChangesQueuedSinceTheyWereKept) {
+    // Every list answers the same three items; what matters is what the kept copy becomes.
+    start_service([](const SeenRequest& request) {
+        if (request.method == "GET" && request.path() == "/v1/items") {
+            return CannedAnswer{200,
+                                {{"Content-Type", "application/json"}},
+                                R"({"data":[{"id":"1","is_read":false,"is_saved":true},)"
+                                R"({"id":"2","is_read":false,"is_saved":false},)"
+                                R"({"id":"3","is_read":false,"is_saved":true}],)"
+                                R"("pagination":{"has_more":false,"total":3}})"};
+        }
+        return CannedAnswer{404, {}, ""};
+    });
+    struct Case {
+        std::string path;
+        std::vector<std::string> ids;
+        std::int64_t total;
+    };
+    const std::vector<Case> cases = {
+        {"/v1/items?limit=20", {"1", "2", "3"}, 3},
+        {"/v1/items?is_read=all", {"1", "2", "3"}, 3},
+        // Read offline: gone from the unread lists, however the filter is written.
+        {"/v1/items?is_read=unread", {"2", "3"}, 2},
+        {"/v1/items?limit=5&is_read=false", {"2", "3"}, 2},
+        // Unsaved offline (in one bulk change): gone from the saved list.
+        {"/v1/items?is_saved=saved", {"1", "2"}, 2},
+        {"/v1/items?is_read=false&is_saved=true", {"2"}, 1},
+        // Only the items a queued change touched are checked against the filter again.
+        {"/v1/items?is_read=read", {"1", "2"}, 2},
+    };
+    for (const Case& c : cases) {
+        relayed(request_of("GET", c.path));
+    }
+    stop_service();
+    relayed(request_of("PATCH", "/v1/items/1", R"({"is_read":true})"));
+    relayed(request_of("PATCH", "/v1/items", R"({"action":"unsave","item_ids":["3","9"]})"));
+
+    for (const Case& c : cases) {
+        const ApiResponse kept = relayed(request_of("GET", c.path));
+        EXPECT_EQ(shell_header(kept, kOfflineHeader), "kept") << c.path;
+        const Json list = Json::parse(kept.body);
+        std::vector<std::string> ids;
+        for (const Json& item : list.at("data")) {
+            ids.push_back(item.at("id").get<std::string>());
+            if (item.at("id") == "1") {
+                EXPECT_EQ(item.at("is_read"), true) << c.path;
+            }
+            if (item.at("id") == "3") {
+                EXPECT_EQ(item.at("is_saved"), false) << c.path;
+            }
+        }
+        EXPECT_EQ(ids, c.ids) << c.path;
+        EXPECT_EQ(list.at("pagination").at("total"), c.total) << c.path;
+    }
+
+    // Once the changes have gone, the kept lists are as the service sent them again.
+    start_service([](const SeenRequest&) { return CannedAnswer{200, {}, "{}"}; });
+    EXPECT_EQ(service_back().applied, 2);
+    stop_service();
+    (void)relay(request_of("GET", "/v1/sidebar"));  // finds the service gone again
+    const Json unread = Json::parse(relayed(request_of("GET", "/v1/items?is_read=unread")).body);
+    EXPECT_EQ(unread.at("data").size(), 3U);
+}
+
+TEST_F(OfflineRelayTest, TriesAgainByItselfAfterTheServiceTurnedTheReplayAway) {
+    stop_service();
+    relayed(request_of("PATCH", "/v1/items/7", R"({"is_saved":true})"));
+    relayed(request_of("PATCH", "/v1/items/8", R"({"is_saved":true})"));
+
+    // The service is back but busy for its first three answers.
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    start_service([answered](const SeenRequest& request) {
+        if (request.method != "PATCH" || answered->fetch_add(1) < 3) {
+            return CannedAnswer{503, {}, ""};
+        }
+        return CannedAnswer{200, {{"Content-Type", "application/json"}}, "{}"};
+    });
+    m_relay.set_replay_retry(ReplayRetry{std::chrono::milliseconds(20),
+                                         std::chrono::milliseconds(40)});
+    std::mutex lock;
+    std::condition_variable heard;
+    std::vector<ReplayReport> reports;
+    testing::internal::CaptureStderr();
+    m_relay.replay_and_retry(m_base, m_tokens, m_settings,
+                             [&](const Result<ReplayReport>& report) {
+                                 ASSERT_TRUE(report) << report.error();
+                                 std::lock_guard guard(lock);
+                                 reports.push_back(report.value());
+                                 heard.notify_all();
+                             });
+    {
+        std::unique_lock wait(lock);
+        const bool done = heard.wait_for(wait, std::chrono::seconds(30), [&] {
+            return !reports.empty() && reports.back().left == 0;
+        });
+        ASSERT_TRUE(done) << "the queue was never sent";
+        // The first try is told as it ends (nothing sent, two left); the later ones only when
+        // they send something.
+        EXPECT_EQ(reports.front().applied, 0);
+        EXPECT_EQ(reports.front().left, 2);
+        int applied = 0;
+        for (const ReplayReport& report : reports) {
+            applied += report.applied;
+        }
+        EXPECT_EQ(applied, 2);
+    }
+    testing::internal::GetCapturedStderr();
+    auto left = m_store->queued_changes(offline_account_of("token-a"));
+    ASSERT_TRUE(left);
+    EXPECT_TRUE(left.value().empty());
+    // Each change reached the service as applied once.
+    int patches = 0;
+    for (const auto& seen : m_service->requests()) {
+        patches += seen.method == "PATCH" ? 1 : 0;
+    }
+    EXPECT_EQ(patches, 3 + 2);
 }
 
 }  // namespace

@@ -89,19 +89,24 @@ void register_api_commands(CommandTable& table, ApiContext& context) {
             HealthSettings health = context.health;
             if (context.offline.has_store()) {
                 health.on_recovery = [&context] {
-                    auto report = context.offline.service_back(context.api_base, context.tokens,
-                                                               context.relay);
-                    if (!report) {
-                        log_error(LogModule::bridge, "offline: replay: " + report.error());
-                        return;
-                    }
-                    const ReplayReport& done = report.value();
-                    if (done.applied > 0 || !done.refused.empty() || done.left > 0) {
-                        context.events.emit("offline-changes", replay_report_to_json(done));
-                    }
-                    if (context.after_service_back) {
-                        context.after_service_back();
-                    }
+                    context.offline.replay_and_retry(
+                        std::string(context.api_base), context.tokens, context.relay,
+                        [&context](const Result<ReplayReport>& report) {
+                            if (!report) {
+                                log_error(LogModule::bridge, "offline: replay: " + report.error());
+                                return;
+                            }
+                            const ReplayReport& done = report.value();
+                            if (done.applied > 0 || !done.refused.empty() || done.left > 0) {
+                                context.events.emit("offline-changes",
+                                                    replay_report_to_json(done));
+                            }
+                            // Keep ahead of time only once the changes made offline are sent, so
+                            // that what is kept shows them.
+                            if (context.after_service_back) {
+                                context.after_service_back();
+                            }
+                        });
                 };
             }
             return context.health_monitor.start(context.api_base, health, context.events);

@@ -23,6 +23,10 @@ constexpr std::array<std::string_view, 9> kReadingPaths = {
     "/v1/stories", "/v1/search",  "/v1/user/preferences", "/v1/playback-queue",
 };
 
+// The signed-in session as the page asks for it at start-up: kept (without its token) so that
+// the program opens signed in when it starts without the service.
+constexpr std::string_view kSessionPath = "/api/auth/get-session";
+
 // `path` is `prefix` itself, or under it, or it with a query.
 bool is_under(std::string_view path, std::string_view prefix) {
     if (!path.starts_with(prefix)) {
@@ -52,6 +56,52 @@ std::string keep_key(std::string_view method, std::string_view path) {
     key += ' ';
     key += path;
     return key;
+}
+
+bool is_session_read(const ApiRequest& request);
+
+// The key of a kept answer: its method and path, and for a request that asks for something to be
+// made (a translation, a narration) what it asked for, its body.
+std::string keep_key(const ApiRequest& request) {
+    if (is_session_read(request)) {
+        return keep_key("GET", kSessionPath);  // whatever cache the query asked to bypass
+    }
+    std::string key = keep_key(request.method, request.path);
+    if (request.method != "GET" && request.body) {
+        key += ' ';
+        key += *request.body;
+    }
+    return key;
+}
+
+bool is_session_read(const ApiRequest& request) {
+    return request.method == "GET" &&
+           (request.path == kSessionPath || request.path.starts_with(std::string(kSessionPath) + "?"));
+}
+
+// What is kept of an answer: the answer itself, but the session without its token, which is the
+// token store's alone (nothing when the session answer is not the record it should be).
+std::optional<std::string> kept_body(const ApiRequest& request, const std::string& body) {
+    if (!is_session_read(request)) {
+        return body;
+    }
+    Json session = Json::parse(body, nullptr, false);
+    if (!session.is_object() || !session.value("session", Json()).is_object()) {
+        return std::nullopt;
+    }
+    session["session"].erase("token");
+    return session.dump();
+}
+
+// "/v1/items/<id>/<what>" for one of the things the reader asks the service to make for an item:
+// its answer is what the user asked for, shown again offline like a read.
+bool is_item_request(std::string_view path) {
+    for (const std::string_view what : {"/translate", "/tts"}) {
+        if (path.ends_with(what) && single_item(path.substr(0, path.size() - what.size()))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string item_key(std::string_view id) {
@@ -205,6 +255,120 @@ std::optional<Json> change_kept_item(OfflineStore& store, const std::string& acc
     return item;
 }
 
+// The value of query parameter `name` in `path`, as sent (the list filters are plain words).
+std::optional<std::string_view> query_value(std::string_view path, std::string_view name) {
+    const std::size_t mark = path.find('?');
+    if (mark == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view query = path.substr(mark + 1);
+    while (!query.empty()) {
+        const std::size_t end = std::min(query.find('&'), query.size());
+        const std::string_view pair = query.substr(0, end);
+        const std::size_t equals = pair.find('=');
+        if (pair.substr(0, equals) == name) {
+            return equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
+        }
+        query.remove_prefix(std::min(end + 1, query.size()));
+    }
+    return std::nullopt;
+}
+
+// The state a list's filter asks for ("is_read=unread" wants unread items), or nothing when the
+// list takes both.
+std::optional<bool> wanted_state(std::string_view path, std::string_view name,
+                                 std::string_view yes, std::string_view no) {
+    const std::optional<std::string_view> value = query_value(path, name);
+    if (value == "true" || value == yes) {
+        return true;
+    }
+    if (value == "false" || value == no) {
+        return false;
+    }
+    return std::nullopt;
+}
+
+// The per-item changes of the account's queue, oldest first: what each queued change does to
+// which item.
+std::vector<std::pair<std::string, Json>> queued_item_changes(OfflineStore& store,
+                                                              const std::string& account) {
+    std::vector<std::pair<std::string, Json>> changes;
+    auto queued = store.queued_changes(account);
+    if (!queued) {
+        log_error(LogModule::bridge, "offline: read queue: " + queued.error());
+        return changes;
+    }
+    for (const QueuedChange& change : queued.value()) {
+        const Json body = Json::parse(change.body, nullptr, false);
+        if (!body.is_object()) {
+            continue;
+        }
+        if (const auto id = single_item(change.path)) {
+            changes.emplace_back(std::string(*id), body);
+        } else if (const auto each = bulk_change(body.value("action", ""));
+                   each && body.value("item_ids", Json()).is_array()) {
+            for (const Json& item_id : body["item_ids"]) {
+                if (item_id.is_string()) {
+                    changes.emplace_back(item_id.get<std::string>(), *each);
+                }
+            }
+        }
+    }
+    return changes;
+}
+
+// Whether boolean field `name` of `item` is not the state a list's filter wants.
+bool differs(const Json& item, const char* name, std::optional<bool> wanted) {
+    const auto field = item.find(name);
+    return wanted && field != item.end() && field->is_boolean() && field->get<bool>() != *wanted;
+}
+
+// A kept list of items shown with the changes queued since it was kept: each item as changed,
+// and the items the change took out of the list's filter (read in an unread list, say) gone.
+std::string overlay_queued_changes(OfflineStore& store, const std::string& account,
+                                   std::string_view path, std::string body) {
+    Json list = Json::parse(body, nullptr, false);
+    if (!list.is_object() || !list.value("data", Json()).is_array()) {
+        return body;
+    }
+    const auto changes = queued_item_changes(store, account);
+    if (changes.empty()) {
+        return body;
+    }
+    const std::optional<bool> read = wanted_state(path, "is_read", "read", "unread");
+    const std::optional<bool> saved = wanted_state(path, "is_saved", "saved", "unsaved");
+    Json kept_items = Json::array();
+    for (Json& item : list["data"]) {
+        bool changed = false;
+        for (const auto& [id, change] : changes) {
+            if (item.is_object() && item.value("id", Json()) == id) {
+                apply_item_change(item, change);
+                changed = true;
+            }
+        }
+        const bool leaves = changed && (differs(item, "is_read", read) ||
+                                         differs(item, "is_saved", saved));
+        if (!leaves) {
+            kept_items.push_back(std::move(item));
+        }
+    }
+    const std::size_t gone = list["data"].size() - kept_items.size();
+    list["data"] = std::move(kept_items);
+    if (const auto pagination = list.find("pagination");
+        gone > 0 && pagination != list.end() && pagination->is_object() &&
+        pagination->value("total", Json()).is_number_integer()) {
+        const auto total = (*pagination)["total"].get<std::int64_t>();
+        (*pagination)["total"] =
+            std::max<std::int64_t>(0, total - static_cast<std::int64_t>(gone));
+    }
+    return list.dump();
+}
+
+// A list of items rather than one item or one of its parts.
+bool is_item_list(std::string_view path) {
+    return path == kItems || path.starts_with(std::string(kItems) + "?");
+}
+
 // What the page gets for a change kept to be sent later: for one item, its kept record with the
 // change applied (the page stores the answer as the item); otherwise the service's usual message.
 ApiResponse queued_answer(OfflineStore& store, const std::string& account,
@@ -255,6 +419,9 @@ OfflineRole offline_role(const ApiRequest& request) {
     if (request.multipart) {
         return OfflineRole::None;
     }
+    if (is_session_read(request)) {
+        return OfflineRole::Keep;
+    }
     if (request.method == "GET") {
         for (const std::string_view prefix : kReadingPaths) {
             if (is_under(request.path, prefix)) {
@@ -262,6 +429,9 @@ OfflineRole offline_role(const ApiRequest& request) {
             }
         }
         return OfflineRole::None;
+    }
+    if (request.method == "POST" && is_item_request(request.path)) {
+        return OfflineRole::Keep;
     }
     if (request.method == "PATCH" && request.body &&
         (request.path == kItems || single_item(request.path))) {
@@ -297,7 +467,7 @@ ApiResponse OfflineRelay::answer_offline(OfflineStore& store, const std::string&
     if (role == OfflineRole::Queue) {
         return queued_answer(store, account, request);
     }
-    auto found = store.find(account, keep_key(request.method, request.path));
+    auto found = store.find(account, keep_key(request));
     if (!found) {
         log_error(LogModule::bridge, "offline: read: " + found.error());
     } else if (found.value()) {
@@ -305,7 +475,10 @@ ApiResponse OfflineRelay::answer_offline(OfflineStore& store, const std::string&
         ApiResponse response;
         response.status = kept.status;
         response.content_type = std::move(kept.content_type);
-        response.body = std::move(kept.body);
+        response.body = is_item_list(request.path)
+                            ? overlay_queued_changes(store, account, request.path,
+                                                     std::move(kept.body))
+                            : std::move(kept.body);
         response.shell_headers = {{std::string(kOfflineHeader), "kept"},
                                   {std::string(kKeptAtHeader), format_kept_at(kept.kept_at_ms)}};
         return response;
@@ -359,11 +532,14 @@ Result<ApiResponse> OfflineRelay::relay(const ApiRequest& request, std::string_v
         return relay(request, api_base, tokens, settings);  // answered from the store now
     }
     if (kept != nullptr && role == OfflineRole::Keep && is_success(response.value().status)) {
-        KeptAnswer answer{response.value().status, response.value().content_type,
-                          response.value().body, 0};
-        const std::string key = keep_key(request.method, request.path);
-        if (auto stored = kept->keep(offline_account_of(*token), key, std::move(answer)); !stored) {
-            log_error(LogModule::bridge, "offline: keep: " + stored.error());
+        if (std::optional<std::string> body = kept_body(request, response.value().body)) {
+            KeptAnswer answer{response.value().status, response.value().content_type,
+                              std::move(*body), 0};
+            auto stored = kept->keep(offline_account_of(*token), keep_key(request),
+                                     std::move(answer));
+            if (!stored) {
+                log_error(LogModule::bridge, "offline: keep: " + stored.error());
+            }
         }
     }
     return response;
@@ -439,6 +615,67 @@ Result<ReplayReport> OfflineRelay::service_back(std::string_view api_base,
         report.refused.push_back(std::move(refused));
     }
     return report;
+}
+
+void OfflineRelay::replay_and_retry(std::string api_base, SessionTokenStore& tokens,
+                                    RelaySettings settings,
+                                    std::function<void(const Result<ReplayReport>&)> report) {
+    const auto left_queued = [](const Result<ReplayReport>& done) {
+        return done && done.value().left > 0;
+    };
+    const Result<ReplayReport> first = service_back(api_base, tokens, settings);
+    report(first);
+    if (!left_queued(first)) {
+        return;
+    }
+    std::lock_guard lock(m_retry_lock);
+    if (m_retrying || m_ending) {
+        return;  // the running retry sends these too
+    }
+    if (m_retry_thread.joinable()) {
+        m_retry_thread.join();  // one that has finished: it takes the lock no more
+    }
+    m_retrying = true;
+    m_retry_thread = std::thread([this, api_base = std::move(api_base), &tokens,
+                                  settings = std::move(settings), report = std::move(report),
+                                  left_queued] {
+        std::chrono::milliseconds delay = m_retry.first;
+        while (true) {
+            {
+                std::unique_lock wait(m_retry_lock);
+                if (m_retry_wake.wait_for(wait, delay, [this] { return m_ending; })) {
+                    break;
+                }
+            }
+            if (m_unreachable.load()) {
+                break;
+            }
+            const Result<ReplayReport> again = service_back(api_base, tokens, settings);
+            // Heard only when something came of it: a try that sent nothing says what the first
+            // report said already.
+            if (!again || again.value().applied > 0 || !again.value().refused.empty()) {
+                report(again);
+            }
+            if (!left_queued(again)) {
+                break;
+            }
+            delay = std::min(delay * 2, m_retry.longest);
+        }
+        std::lock_guard done(m_retry_lock);
+        m_retrying = false;
+    });
+}
+
+OfflineRelay::~OfflineRelay() {
+    {
+        std::lock_guard lock(m_retry_lock);
+        m_ending = true;
+    }
+    m_retry_wake.notify_all();
+    if (m_retry_thread.joinable()) {
+        m_retry_thread.join();
+    }
+    wait_for_background();
 }
 
 void OfflineRelay::session_changed(const std::optional<std::string>& before,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -46,6 +48,13 @@ std::string offline_account_of(std::string_view token);
 // The time an answer was kept, as RFC 3339 in UTC ("2026-12-14T06:00:00Z").
 std::string format_kept_at(std::int64_t unix_ms);
 
+// How soon a replay stopped by the service's trouble (a 5xx, a rate limit, no answer) is tried
+// again by itself: after `first`, then twice as long each time, never longer than `longest`.
+struct ReplayRetry {
+    std::chrono::milliseconds first{5'000};
+    std::chrono::milliseconds longest{300'000};
+};
+
 // The offline side of the API relay, one per process (tests make their own).
 class OfflineRelay {
   public:
@@ -68,6 +77,15 @@ class OfflineRelay {
     Result<ReplayReport> service_back(std::string_view api_base, SessionTokenStore& tokens,
                                       const RelaySettings& settings);
 
+    // service_back, its report handed to `report`; when changes are left queued while the
+    // service answers, tried again by itself after the back-off of `retry` until none is left,
+    // the relay finds the service unreachable again (the health monitor's recovery replays next)
+    // or the relay ends. `report` runs on the caller's thread the first time, then on the relay's
+    // own thread.
+    void replay_and_retry(std::string api_base, SessionTokenStore& tokens, RelaySettings settings,
+                          std::function<void(const Result<ReplayReport>&)> report);
+    void set_replay_retry(ReplayRetry retry) { m_retry = retry; }
+
     // The session changed from `before` to `after` (nothing: signed out): everything kept for any
     // other session goes. Blocking; the caller runs it off the GTK thread.
     void session_changed(const std::optional<std::string>& before,
@@ -79,7 +97,7 @@ class OfflineRelay {
     // Waits for the background work started so far (the destructor does too).
     void wait_for_background();
 
-    ~OfflineRelay() { wait_for_background(); }
+    ~OfflineRelay();
     OfflineRelay(const OfflineRelay&) = delete;
     OfflineRelay& operator=(const OfflineRelay&) = delete;
 
@@ -96,6 +114,14 @@ class OfflineRelay {
     // Guards only the list: the threads are started and joined outside it.
     std::mutex m_background_lock;
     std::vector<std::thread> m_background;
+
+    ReplayRetry m_retry;
+    // The retry thread: at most one, woken early only to end.
+    std::mutex m_retry_lock;
+    std::condition_variable m_retry_wake;
+    bool m_retrying = false;
+    bool m_ending = false;
+    std::thread m_retry_thread;
 };
 
 // The report of a replay as the payload of the page event "offline-changes":
