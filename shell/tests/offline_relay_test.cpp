@@ -145,6 +145,8 @@ TEST(OfflineRoles, KeepsReadsOfTheReadingScreensAndQueuesItemChangesOnly) {
         {request_of("GET", "/api/auth/get-session"), OfflineRole::Keep},
         {request_of("GET", "/api/auth/get-session?disableCookieCache=true"), OfflineRole::Keep},
         {request_of("GET", "/api/auth/list-sessions"), OfflineRole::None},
+        // The image relay's kept pictures share the store: no page request may name their keys.
+        {request_of("IMAGE", "http://pics.test/cat.png"), OfflineRole::None},
         {request_of("POST", "/api/auth/get-session", "{}"), OfflineRole::None},
         {form, OfflineRole::None},
         {request_of("PATCH", "/v1/items/1", "{\"is_read\":true}"), OfflineRole::Queue},
