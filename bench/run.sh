@@ -10,9 +10,10 @@
 # BENCH_LIBRARY ("<feeds> <items>" for the service), BENCH_SEARCH_RUNS (search and stories),
 # BENCH_NARRATION_RUNS (narration), BENCH_ORG_FEEDS
 # (organization tables), BENCH_OPML_FEEDS (OPML import), BENCH_REFRESH_FEEDS (refresh), BENCH_ALERT_RUNS (alerts
-# across instances), and
+# across instances),
 # BENCH_LIST_ITEMS, BENCH_LIST_ROWS, BENCH_LIST_RUNS and BENCH_LIST_EMPTY_FRAMES (article lists),
-# BENCH_KEEP_ARTICLES, BENCH_KEEP_ROWS, BENCH_KEEP_RUNS and BENCH_KEEP_ITEMS (offline keeping).
+# BENCH_KEEP_ARTICLES, BENCH_KEEP_ROWS, BENCH_KEEP_RUNS and BENCH_KEEP_ITEMS (offline keeping), and
+# BENCH_OFFLINE_ITEMS and BENCH_OFFLINE_RUNS (reading offline).
 set -euo pipefail
 # Absolute, because some benchmarks run from another directory.
 build=$(realpath "${1:?usage: bench/run.sh <release build dir>}")
@@ -70,3 +71,6 @@ section "article lists: a feed of ${BENCH_LIST_ITEMS:-100000} items in headless 
 
 section "offline keeping: scrolling while ${BENCH_KEEP_ARTICLES:-500} saved articles with pictures are kept, in the program's WebKit"
 "$here/keeping/run.sh" "$build"
+
+section "reading offline: a kept article and a kept list of ${BENCH_OFFLINE_ITEMS:-1000} items, service stopped vs running"
+"$here/offline/run.sh" "$build"

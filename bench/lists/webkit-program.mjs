@@ -81,3 +81,15 @@ export async function load(path, until, ...args) {
   if (at === null) throw new Error(`what ${path} shows was there before the probe could watch for it`);
   return at;
 }
+
+/** The backend measure.mjs drives, for the program whose process id is `programPid`. */
+export function programBackend(programPid) {
+  return {
+    call,
+    load,
+    async memory() {
+      return { bytes: webProcessPss(programPid), what: "the proportional set size of WebKit's web process (the page cannot force a collection)" };
+    },
+    pageThreads: () => webProcesses(programPid),
+  };
+}

@@ -7,21 +7,13 @@
 import { readFileSync } from "node:fs";
 import { report } from "./figures.mjs";
 import { measureLists, sizesFromEnv } from "./measure.mjs";
-import { call, load, webProcesses, webProcessPss } from "./webkit-program.mjs";
+import { programBackend } from "./webkit-program.mjs";
 
 const [libraryFile, programPid] = process.argv.slice(2);
 if (!libraryFile || !programPid) throw new Error("usage: webkit.mjs <library.json> <pid of tarvine-e2e>");
 const library = JSON.parse(readFileSync(libraryFile, "utf8"));
 const sizes = sizesFromEnv();
-
-const backend = {
-  call,
-  load,
-  async memory() {
-    return { bytes: webProcessPss(programPid), what: "the proportional set size of WebKit's web process (the page cannot force a collection)" };
-  },
-  pageThreads: () => webProcesses(programPid),
-};
+const backend = programBackend(programPid);
 
 const figures = await measureLists(backend, library, sizes);
 const longTasks = figures.scroll.first.longTasks !== null;
