@@ -225,6 +225,18 @@ TEST_F(OfflineRelayTest, ShowsWhatWasReadWhenTheServiceIsGoneAndSaysWhatWasNotKe
     EXPECT_TRUE(secret.error().starts_with("send: ")) << secret.error();
 }
 
+TEST_F(OfflineRelayTest, ShowsAKeptArticleWithTheChangesSentSinceItWasRead) {
+    relayed(request_of("GET", "/v1/items/1"));
+    relayed(request_of("PATCH", "/v1/items/1", R"({"is_saved":true})"));
+    relayed(request_of("PATCH", "/v1/items", R"({"action":"mark_read","item_ids":["1"]})"));
+    EXPECT_EQ(m_service->request_count(), 3U);  // sent, not queued
+    stop_service();
+    const Json item = Json::parse(relayed(request_of("GET", "/v1/items/1")).body);
+    EXPECT_EQ(item.at("title"), "One");
+    EXPECT_EQ(item.at("is_saved"), true);
+    EXPECT_EQ(item.at("is_read"), true);
+}
+
 TEST_F(OfflineRelayTest, NeverShowsOneSessionWhatAnotherRead) {
     relayed(request_of("GET", "/v1/items?limit=2"));
     stop_service();

@@ -371,13 +371,16 @@ bool is_item_list(std::string_view path) {
 
 // What the page gets for a change kept to be sent later: for one item, its kept record with the
 // change applied (the page stores the answer as the item); otherwise the service's usual message.
-ApiResponse queued_answer(OfflineStore& store, const std::string& account,
-                          const ApiRequest& request) {
+// Applies an item change (one item, or a bulk action) to the kept records it is about, so that
+// they read as changed whether the change was sent or queued; answers the changed record of a
+// change to one kept item.
+std::optional<Json> change_kept_items(OfflineStore& store, const std::string& account,
+                                      const ApiRequest& request) {
     const Json change = Json::parse(request.body.value_or(""), nullptr, false);
-    std::optional<Json> item;
     if (const auto id = single_item(request.path); id && change.is_object()) {
-        item = change_kept_item(store, account, *id, change);
-    } else if (change.is_object() && change.value("item_ids", Json()).is_array()) {
+        return change_kept_item(store, account, *id, change);
+    }
+    if (change.is_object() && change.value("item_ids", Json()).is_array()) {
         if (const auto each = bulk_change(change.value("action", ""))) {
             for (const Json& each_id : change["item_ids"]) {
                 if (each_id.is_string()) {
@@ -386,6 +389,12 @@ ApiResponse queued_answer(OfflineStore& store, const std::string& account,
             }
         }
     }
+    return std::nullopt;
+}
+
+ApiResponse queued_answer(OfflineStore& store, const std::string& account,
+                          const ApiRequest& request) {
+    const std::optional<Json> item = change_kept_items(store, account, request);
     return json_answer(
         200, item.value_or(Json{{"message", "Saved on this computer; sent when back online"}}),
         "queued");
@@ -530,6 +539,10 @@ Result<ApiResponse> OfflineRelay::relay(const ApiRequest& request, std::string_v
             return response;
         }
         return relay(request, api_base, tokens, settings);  // answered from the store now
+    }
+    if (kept != nullptr && role == OfflineRole::Queue && is_success(response.value().status)) {
+        // Sent while online: the kept article reads as changed when it is opened offline later.
+        (void)change_kept_items(*kept, offline_account_of(*token), request);
     }
     if (kept != nullptr && role == OfflineRole::Keep && is_success(response.value().status)) {
         if (std::optional<std::string> body = kept_body(request, response.value().body)) {
