@@ -312,7 +312,7 @@ std::optional<KeptImageSlot> kept_image_slot(const ImageKeeping& keeping, const 
 // address, no connection) or one of its own troubles. A refusal of the relay's own (a blocked
 // address, an unfollowable redirect) is answered as it is.
 bool origin_unavailable(unsigned status) {
-    return status == 400 || status == 502 || status >= 500;
+    return status == 400 || status >= 500;
 }
 
 // Answers with the kept copy of the image in place of a failed fetch: whether the connection may
@@ -350,11 +350,17 @@ net::awaitable<std::optional<bool>> answer_kept(const Context& context, RelayExc
     co_return !ec && exchange.keep_alive;
 }
 
-// Keeps the body just relayed, on the relay pool; the answer does not wait for it.
+// Keeps the body just relayed, on the relay pool; the answer does not wait for it. Not when the
+// session changed meanwhile: what a session that has gone read is not written after its rows
+// were removed.
 void keep_relayed(const Context& context, const KeptImageSlot& slot, std::string content_type,
                   std::string body) {
-    net::post(context.runtime->relays(), [slot, content_type = std::move(content_type),
+    net::post(context.runtime->relays(), [account = context.options.keeping.account, slot,
+                                          content_type = std::move(content_type),
                                           body = std::move(body)]() mutable {
+        if (account() != slot.account) {
+            return;
+        }
         KeptAnswer answer;
         answer.status = 200;
         answer.content_type = std::move(content_type);
