@@ -118,11 +118,13 @@ test-e2e-web:
 	cd e2e/web && npx playwright test
 
 # The real program under Xvfb with a private session bus; then the web application signed in
-# inside it, against the reference service; then audio and the desktop's media controls.
+# inside it, against the reference service; then audio and the desktop's media controls; then
+# reading offline.
 test-e2e-shell:
 	e2e/shell/run.sh $(DEBUG_DIR)/shell/tarvine
 	e2e/shell/web-session.sh $(DEBUG_DIR)/shell/tarvine
 	e2e/shell/media.sh $(DEBUG_DIR)/shell/tarvine
+	e2e/shell/offline.sh $(DEBUG_DIR)/shell/tarvine
 
 bench: deps-bench
 	@$(MAKE) --no-print-directory shell-release
