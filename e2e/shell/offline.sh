@@ -201,7 +201,7 @@ page "$dom go('/articles/$spanish'); return null;" >/dev/null
 check "the Spanish article opens offline, offering \"Translate\"" '["Leer sin prisa",true]' \
   "$(page_until 30 '["Leer sin prisa",true]' "return [heading(), !!labelled('Translate')];")"
 page "$dom press('l'); return null;" >/dev/null
-expect_eq "L shows the translation asked for earlier" "$translated_title" \
+check "L shows the translation asked for earlier" "$translated_title" \
   "$(page_until 30 "$translated_title" "return !!labelled('Translated from Español') && heading();")"
 page "$dom go('/articles/$never'); return null;" >/dev/null
 check "an article never opened says \"Not available offline\", not an error" true \

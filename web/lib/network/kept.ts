@@ -28,12 +28,16 @@ export function noteShellAnswer(headers: Record<string, string>): void {
 }
 
 // What the shell answers itself while the service cannot be reached: every
-// read (from what it kept, or "Not available offline") and the item changes
-// it queues (read, unread, saved, tags, notes).
+// read (from what it kept, or "Not available offline"), the item changes it
+// queues (read, unread, saved, tags, notes), and the translation or narration
+// of an item asked for earlier.
 const QUEUED_CHANGE = /^\/v1\/items(\/[^/?#]+)?$/;
+const KEPT_REQUEST = /^\/v1\/items\/[^/?#]+\/(translate|tts)$/;
 
 function shellAnswersOffline(method: string, path: string): boolean {
-  return method === "GET" || (method === "PATCH" && QUEUED_CHANGE.test(path));
+  if (method === "GET") return true;
+  if (method === "PATCH") return QUEUED_CHANGE.test(path);
+  return method === "POST" && KEPT_REQUEST.test(path);
 }
 
 /**
