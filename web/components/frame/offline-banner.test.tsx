@@ -13,7 +13,11 @@ describe("the offline banner", () => {
     ["nothing known yet", { isOnline: null, wasConnected: false, keptAt: null }, null],
     ["offline after having been online", { isOnline: false, wasConnected: true, keptAt: null }, /^You're offline$/],
     // Started offline: the page was never connected, but the shell answered from what it kept.
-    ["started offline, shown what was kept", { isOnline: false, wasConnected: false, keptAt }, /^You're offline — showing what was kept at /],
+    [
+      "started offline, shown what was kept",
+      { isOnline: false, wasConnected: false, keptAt },
+      /^You're offline — showing what was kept at /,
+    ],
     ["started offline, nothing kept shown", { isOnline: false, wasConnected: false, keptAt: null }, null],
   ])("%s", (_label, state, expected) => {
     useNetworkStore.setState({ ...state, justReconnected: false });

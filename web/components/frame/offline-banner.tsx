@@ -36,7 +36,10 @@ export function OfflineBanner() {
   }
   if (justReconnected && isOnline === true) {
     return (
-      <div role="status" className={`${QUIET} bg-emerald-100 text-emerald-950 dark:bg-emerald-950 dark:text-emerald-100`}>
+      <div
+        role="status"
+        className={`${QUIET} bg-emerald-100 text-emerald-950 dark:bg-emerald-950 dark:text-emerald-100`}
+      >
         <Wifi className="size-3.5" aria-hidden /> Back online
       </div>
     );

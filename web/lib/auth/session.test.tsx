@@ -100,9 +100,7 @@ describe("the session store", () => {
       const SessionReader = await Reader();
       render(<SessionReader label="frame" />);
       await screen.findByText(`frame: ${shown}`);
-      expect(asked).toEqual([
-        ["api_request", { req: { method: "GET", path: "/api/auth/get-session", headers: {} } }],
-      ]);
+      expect(asked).toEqual([["api_request", { req: { method: "GET", path: "/api/auth/get-session", headers: {} } }]]);
     } finally {
       delete (window as { __TARVINE__?: unknown }).__TARVINE__;
     }

@@ -1,11 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import {
-  blocksLinksOffline,
-  failsFastOffline,
-  noteShellAnswer,
-  offlineBannerText,
-  offlineChangesToasts,
-} from "./kept";
+import { blocksLinksOffline, failsFastOffline, noteShellAnswer, offlineBannerText, offlineChangesToasts } from "./kept";
 import { handleNetworkStatus, resetMonitorForTests } from "./monitor";
 import { useNetworkStore } from "./store";
 import { SHELL_API_GLOBAL } from "../shell/bridge";
@@ -126,8 +120,16 @@ describe("the offline banner's words", () => {
   it.each([
     ["nothing kept shown", null, /^You're offline$/],
     ["a time that is not one", "yesterday-ish", /^You're offline$/],
-    ["kept today: the time alone", new Date(2026, 11, 14, 14, 2).toISOString(), /^You're offline — showing what was kept at (14:02|02:02\sPM)$/],
-    ["kept another day: with the date", new Date(2026, 11, 9, 8, 15).toISOString(), /^You're offline — showing what was kept at \D*9\D.*0?8:15(\sAM)?$/],
+    [
+      "kept today: the time alone",
+      new Date(2026, 11, 14, 14, 2).toISOString(),
+      /^You're offline — showing what was kept at (14:02|02:02\sPM)$/,
+    ],
+    [
+      "kept another day: with the date",
+      new Date(2026, 11, 9, 8, 15).toISOString(),
+      /^You're offline — showing what was kept at \D*9\D.*0?8:15(\sAM)?$/,
+    ],
   ])("%s", (_label, keptAt, expected) => {
     expect(offlineBannerText(keptAt, now)).toMatch(expected);
   });

@@ -12,7 +12,12 @@ describe("what the reader says instead of an article", () => {
       "Not available offline",
     ],
     ["no answer at all, offline", new ApiError("Network error", { code: "NETWORK_ERROR" }), true, "Offline"],
-    ["the service's own 503, online", new ApiError("Down", { status: 503, code: "UNAVAILABLE" }), false, "Failed to load"],
+    [
+      "the service's own 503, online",
+      new ApiError("Down", { status: 503, code: "UNAVAILABLE" }),
+      false,
+      "Failed to load",
+    ],
     ["gone", new ApiError("Item not found", { status: 404, code: "NOT_FOUND" }), false, "Article no longer available"],
   ])("%s", (_label, error, offline, title) => {
     expect(loadFailure(error, offline).title).toBe(title);
