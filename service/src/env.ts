@@ -90,6 +90,16 @@ export interface Settings {
   readLaterBase: string;
   /** Serve the development helpers under /dev (the mailbox, newsletter delivery). */
   devRoutes: boolean;
+  /** Where background jobs wait: in this process, or in the PostgreSQL database every instance shares. */
+  jobQueue: JobQueueSettings;
+}
+
+export interface JobQueueSettings {
+  kind: "local" | "postgres";
+  /** How often an idle instance asks the shared queue for work. */
+  pollMs?: number;
+  /** How long a dead instance's job stays taken before another instance takes it over (tests shorten it). */
+  leaseSeconds?: number;
 }
 
 /** The user's data directory: $XDG_DATA_HOME when it is absolute, else ~/.local/share. */
@@ -155,6 +165,8 @@ const EnvSchema = z.object({
   TARVINE_SERVICE_READ_LATER_URL: z.string().url().optional(),
   /** Turns the development helpers under /dev on (1) or off (0) whatever the configuration says. */
   TARVINE_SERVICE_DEV_ROUTES: z.enum(["0", "1"]).optional(),
+  /** `local` keeps the background jobs in each process even on PostgreSQL (one instance only). */
+  TARVINE_SERVICE_JOB_QUEUE: z.enum(["local", "postgres"]).optional(),
   DATABASE_URL: z
     .string()
     .regex(/^postgres(ql)?:\/\//, "DATABASE_URL must be a postgres:// or postgresql:// connection string")
@@ -209,6 +221,8 @@ export function loadSettings(overrides: Partial<Settings> = {}, env: NodeJS.Proc
       disableAfter: e.TARVINE_SERVICE_WEBHOOK_DISABLE_AFTER ?? DEFAULT_RETRY_POLICY.disableAfter,
     },
     devRoutes: e.TARVINE_SERVICE_DEV_ROUTES === undefined ? cfg.dev_routes : e.TARVINE_SERVICE_DEV_ROUTES === "1",
+    // Instances sharing a PostgreSQL database share its queue, so each job runs once among them.
+    jobQueue: { kind: e.TARVINE_SERVICE_JOB_QUEUE ?? (e.DATABASE_URL ? "postgres" : "local") },
     readLaterBase: (e.TARVINE_SERVICE_READ_LATER_URL ?? `${publicOrigin}${READ_LATER_STAND_IN_PATH}`).replace(/\/+$/, ""),
   };
   // A stand-in named in the environment runs on loopback: the fetcher may reach it.

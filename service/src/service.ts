@@ -11,12 +11,14 @@ import { PostgresAlertRelay } from "./events/postgres-relay.js";
 import { FeedFetcher } from "./feeds/fetcher.js";
 import { Refresher } from "./feeds/refresher.js";
 import { WebhookDispatcher } from "./webhooks/dispatcher.js";
-import { failInterruptedImports, settleImports } from "./opml/imports.js";
+import { failInterruptedImports, registerImportJobs, settleImports } from "./opml/imports.js";
 import { credentialBox } from "./integrations/credentials.js";
 import { ReadLater } from "./integrations/read-later.js";
 import type { Clock } from "./lib/clock.js";
 import { SecretHashes, WebhookSecretBox, loadServiceKeys, loadSharedKeys } from "./lib/keys.js";
 import { agreeOnSettings } from "./db/shared-settings.js";
+import { type JobQueue, LocalJobQueue } from "./lib/job-queue.js";
+import { PostgresJobQueue } from "./lib/postgres-job-queue.js";
 import { ownerOnly, privateDir } from "./lib/secret-file.js";
 import type { Services } from "./services.js";
 import { prepareDemoMedia } from "./demo/media.js";
@@ -46,6 +48,7 @@ export async function createService(opts: ServiceOptions = {}) {
   privateDir(settings.dataDir);
   privateDir(settings.sharedDir);
   ownerOnly(join(settings.dataDir, DEMO_TOKEN_FILE));
+  const jobs = await openJobQueue(settings, opts.clock);
   const { db, kind, close } = openDatabase(settings.database);
   // Instances sharing a PostgreSQL database agree through it on what configuration leaves open.
   const keys = kind === "postgres" ? await loadSharedKeys(db, settings) : loadServiceKeys(settings);
@@ -60,8 +63,9 @@ export async function createService(opts: ServiceOptions = {}) {
     await migrateReadingTables(conn, undefined, { hashes, webhookSecrets });
     await migrateAuthTables(settings, conn, kind, mailbox);
   });
-  // No import survives its process: one left running by a stopped service is ended here.
-  await failInterruptedImports(db);
+  // An import in this process's own queue does not survive it: one a stopped service left running
+  // is ended here. On the shared queue another instance (or this one) takes it over instead.
+  if (!jobs.shared) await failInterruptedImports(db);
   // Articles stored before stories were kept, or while grouping them failed, join their stories.
   await groupUngrouped(db);
   const auth = createAuth(settings, db, kind, mailbox);
@@ -83,7 +87,9 @@ export async function createService(opts: ServiceOptions = {}) {
   const speaker = opts.speaker ?? new EspeakOpus();
   const narrator = new Narrator({ db, hub, speaker, workers, dataDir: settings.sharedDir, origin: settings.publicOrigin });
 
-  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, readLater, translator, translations, narrator, workers };
+  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, readLater, translator, translations, narrator, workers, jobs };
+  await refresher.useQueue(jobs);
+  await registerImportJobs(services);
   const app = buildApp(services);
   fetcher.setLocal(async (req) => app.fetch(req));
   refresher.start(settings.refreshMinutes);
@@ -114,6 +120,7 @@ export async function createService(opts: ServiceOptions = {}) {
       // Work that runs after its answer must finish before the database closes under it.
       await settleImports();
       await refresher.idle();
+      await jobs.stop();
       await webhooks.close();
       await narrator.close();
       await demoWork;
@@ -122,6 +129,15 @@ export async function createService(opts: ServiceOptions = {}) {
       await close();
     },
   };
+}
+
+/** The queue of background jobs the settings ask for; the shared one only on PostgreSQL. */
+async function openJobQueue(settings: Settings, clock?: Clock): Promise<JobQueue> {
+  if (settings.jobQueue.kind === "local") return new LocalJobQueue(clock);
+  if (settings.database.kind !== "postgres") {
+    throw new Error("The shared job queue needs a PostgreSQL database: set DATABASE_URL, or TARVINE_SERVICE_JOB_QUEUE=local");
+  }
+  return PostgresJobQueue.open({ url: settings.database.url, pollMs: settings.jobQueue.pollMs, leaseSeconds: settings.jobQueue.leaseSeconds });
 }
 
 export type Service = Awaited<ReturnType<typeof createService>>;

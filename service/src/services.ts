@@ -2,6 +2,7 @@ import type { Auth } from "./auth/auth.js";
 import type { Mailbox } from "./auth/mailbox.js";
 import type { DB } from "./db/database.js";
 import type { Settings } from "./env.js";
+import type { JobQueue } from "./lib/job-queue.js";
 import type { EventHub } from "./events/hub.js";
 import type { FeedFetcher } from "./feeds/fetcher.js";
 import type { Refresher } from "./feeds/refresher.js";
@@ -28,4 +29,6 @@ export interface Services {
   narrator: Narrator;
   /** Threads for parsing what comes from outside (feeds, pages), off the event loop. */
   workers: Workers;
+  /** Background jobs: in this process, or shared by every instance on the PostgreSQL database. */
+  jobs: JobQueue;
 }

@@ -2,7 +2,10 @@ import type { DB } from "../db/database.js";
 import type { FeedRow, ItemRow } from "../db/schema.js";
 import type { EventHub } from "../events/hub.js";
 import { systemClock, type Clock } from "../lib/clock.js";
+import { isPostgres } from "../db/dialect.js";
+import type { JobQueue } from "../lib/job-queue.js";
 import { runKeyedLimited } from "../lib/keyed-limit.js";
+import { KeyedSlots } from "../lib/slots.js";
 import { FetchError, type FeedFetcher, type FetchResult } from "./fetcher.js";
 import { NOT_A_FEED } from "./discovery.js";
 import { failureWords, notAFeedWords } from "./failure-words.js";
@@ -35,6 +38,16 @@ export interface RefresherOptions {
   concurrency?: number;
   perHost?: number;
 }
+
+/** The queued job that refreshes one feed. */
+export const REFRESH_JOB = "feed-refresh";
+/**
+ * How long a claimed feed is held before it counts as due again, should its job be lost before it
+ * ran (the instance that claimed it died before queueing it).
+ */
+const CLAIM_HOLD_MS = 10 * 60_000;
+/** Feeds claimed by one run of the schedule; the rest wait for the next minute. */
+const CLAIM_BATCH = 2000;
 
 /** A failing feed waits at least this long before the next try, doubling up to a day. */
 const BACKOFF_BASE_MS = 15 * 60_000;
@@ -86,6 +99,9 @@ export class Refresher {
   private readonly clock: Clock;
   private readonly periodMs: number;
   private readonly limits: { total: number; perKey: number };
+  /** The per-host limit across the refresh jobs this instance runs at once. */
+  private readonly hosts: KeyedSlots;
+  private jobs: JobQueue | null = null;
 
   constructor(
     private readonly db: DB,
@@ -98,11 +114,26 @@ export class Refresher {
     this.clock = opts.clock ?? systemClock;
     this.periodMs = (opts.periodMinutes ?? 0) * 60_000;
     this.limits = { total: opts.concurrency ?? 8, perKey: opts.perHost ?? 2 };
+    this.hosts = new KeyedSlots(this.limits.perKey);
+  }
+
+  /**
+   * Refreshes feeds as jobs of the queue from now on: the schedule claims the due feeds and queues
+   * one job per feed, which whichever instance is free runs.
+   */
+  async useQueue(jobs: JobQueue) {
+    await jobs.work<{ feedId: string }>(REFRESH_JOB, (data) => this.refreshJob(data.feedId), {
+      concurrency: this.limits.total,
+      // A fetch and its parse take at most a minute; an instance gone longer than this died.
+      expireInSeconds: 5 * 60,
+      oneWaitingPerKey: true,
+    });
+    this.jobs = jobs;
   }
 
   start(minutes: number) {
     if (minutes <= 0 || this.timer) return;
-    const run = () => void this.refreshAll({ dueOnly: true }).catch((e) => logger.error({ err: e }, "refresh failed"));
+    const run = () => void this.scheduleDue().catch((e) => logger.error({ err: e }, "refresh failed"));
     // Each feed has its own next check (later while it fails); a run every minute fetches those due.
     this.timer = setInterval(run, Math.min(minutes, 1) * 60_000);
     this.timer.unref();
@@ -121,6 +152,55 @@ export class Refresher {
   /** Resolves once no refresh is running. */
   async idle() {
     await this.running?.catch(() => undefined);
+  }
+
+  /**
+   * Claims the feeds whose next check has come and queues a refresh job for each; answers how many
+   * it claimed. A claim moves the feed's next check on in the same statement that finds it, and
+   * rows another instance is claiming are skipped, so however many instances run their schedule
+   * at once, each due feed is claimed by one of them, once. Without a queue it refreshes them here.
+   */
+  async scheduleDue(): Promise<number> {
+    if (!this.jobs) return (await this.refreshAll({ dueOnly: true })).feeds;
+    const ids = await this.claimDue();
+    for (const id of ids) await this.jobs.send(REFRESH_JOB, { feedId: id }, { key: id });
+    return ids.length;
+  }
+
+  private async claimDue(): Promise<string[]> {
+    const now = this.clock.now();
+    const nowIso = new Date(now).toISOString();
+    const due = this.db
+      .selectFrom("feeds")
+      .select("id")
+      .where("id", "in", this.db.selectFrom("subscriptions").select("feed_id"))
+      .where("source_type", "!=", "newsletter")
+      .where((eb) => eb.or([eb("next_check_at", "is", null), eb("next_check_at", "<=", nowIso)]))
+      .orderBy("next_check_at")
+      .limit(CLAIM_BATCH)
+      .$if(isPostgres(this.db), (q) => q.forUpdate().skipLocked());
+    const rows = await this.db
+      .updateTable("feeds")
+      .set({ next_check_at: new Date(now + Math.max(CLAIM_HOLD_MS, this.periodMs)).toISOString() })
+      .where("id", "in", due)
+      // Checked again on the row itself: a claim that committed meanwhile leaves it not due.
+      .where((eb) => eb.or([eb("next_check_at", "is", null), eb("next_check_at", "<=", nowIso)]))
+      .returning("id")
+      .execute();
+    return rows.map((r) => r.id);
+  }
+
+  /** One queued refresh: the feed, then its subscribers told and its oldest items pruned. */
+  private async refreshJob(feedId: string) {
+    const feed = (await this.db.selectFrom("feeds").selectAll().where("id", "=", feedId).executeTakeFirst()) as FeedRow | undefined;
+    if (!feed) return;
+    await this.hosts.use(hostOf(feed.url), async () => {
+      // A failure is kept on the feed (its last error, its next try): the job itself is done.
+      const items = await this.refreshFeed(feed).catch(() => [] as ItemRow[]);
+      if (items.length === 0) return;
+      await this.announce([{ feed, items }]);
+      await pruneFeed(this.db, feed.id).catch((e) => logger.error(`pruning feed ${feed.id} failed: ${errorText(e)}`));
+    });
   }
 
   /**

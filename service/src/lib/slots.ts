@@ -18,3 +18,22 @@ export class Slots {
     }
   }
 }
+
+/** At most `size` pieces of work at once per key (e.g. a host), each key with its own line. */
+export class KeyedSlots {
+  private readonly byKey = new Map<string, { slots: Slots; users: number }>();
+
+  constructor(private readonly size: number) {}
+
+  async use<T>(key: string, work: () => Promise<T>): Promise<T> {
+    const entry = this.byKey.get(key) ?? { slots: new Slots(this.size), users: 0 };
+    this.byKey.set(key, entry);
+    entry.users++;
+    try {
+      return await entry.slots.use(work);
+    } finally {
+      // A key nobody waits on is forgotten, so the map holds only the hosts being fetched.
+      if (--entry.users === 0) this.byKey.delete(key);
+    }
+  }
+}

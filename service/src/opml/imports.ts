@@ -12,6 +12,7 @@ import { listSubscriptions } from "../subscriptions/records.js";
 import { listFolderRows } from "../folders/records.js";
 import { isFeedAddress, type OpmlEntry } from "./document.js";
 import { findJob } from "./jobs.js";
+import type { JobQueue } from "../lib/job-queue.js";
 import { logger } from "../lib/logger.js";
 
 export const TERMINAL_STATUSES = new Set(["completed", "completed_with_errors", "failed", "rolled_back"]);
@@ -88,10 +89,14 @@ export function finalStatus(imported: number, failed: number): "completed" | "co
 
 const running = new Map<string, Promise<void>>();
 
-/** Waits for imports still running (tests and shutdown). */
+/** Waits for imports this process is running (tests and shutdown). */
 export async function settleImports(): Promise<void> {
   while (running.size) await Promise.all(running.values());
 }
+
+/** The queued job that runs (or takes over) one import. */
+export const IMPORT_JOB = "opml-import";
+export const STOPPED = "The import stopped on an internal error";
 
 interface Deps {
   db: DB;
@@ -99,11 +104,44 @@ interface Deps {
   fetcher: FeedFetcher;
   workers: Services["workers"];
   webhooks: Pick<Services["webhooks"], "subscriptionAdded">;
+  jobs: JobQueue;
 }
 
 /**
- * Records an import job for the analysed file and starts it after the caller answers; progress
- * and the end arrive on the alert stream. Invalid addresses fail at once, duplicates count as such.
+ * Registers the import job. Each import is resumable: what it wrote is in its row, so an instance
+ * taking over a job whose instance died goes on with the feeds that have no outcome yet. One that
+ * fails for good ends as failed, the feeds it had not reached listed with the reason.
+ */
+export async function registerImportJobs(deps: Deps) {
+  await deps.jobs.work<{ jobId: string }>(
+    IMPORT_JOB,
+    (data, ctx) => {
+      const done = runImport(deps, data.jobId, ctx.signal);
+      running.set(data.jobId, done.catch(() => undefined));
+      return done.finally(() => running.delete(data.jobId));
+    },
+    {
+      concurrency: 4,
+      // A shared queue gives a dead instance's import to another; in one process nothing outlives
+      // a failure, so there is nothing to retry.
+      retryLimit: deps.jobs.shared ? 3 : 0,
+      retryDelaySeconds: 2,
+      // A 500-feed file takes a few minutes; the lease must outlast the slowest one.
+      expireInSeconds: 30 * 60,
+      onGiveUp: async (data, reason) => {
+        logger.error(`opml import ${data.jobId} failed: ${reason}`);
+        const r = await deps.db.selectFrom("opml_jobs").selectAll().where("id", "=", data.jobId).executeTakeFirst();
+        if (!r || TERMINAL_STATUSES.has(r.status)) return;
+        await endImport(deps.db, r, /timeout/i.test(reason) ? INTERRUPTED : STOPPED);
+        deps.hub.publish(r.user_id, "opml_import_failed", { import_id: r.id, message: "OPML import failed" });
+      },
+    },
+  );
+}
+
+/**
+ * Records an import job for the analysed file and queues it; progress and the end arrive on the
+ * alert stream. Invalid addresses fail at once, duplicates count as such.
  */
 export async function startImport(deps: Deps, userId: string, filename: string | null, entries: OpmlEntry[]): Promise<OpmlJobRow> {
   if (entries.length === 0) throw new ApiError(400, "NO_FEEDS", "The file lists no feeds");
@@ -128,13 +166,7 @@ export async function startImport(deps: Deps, userId: string, filename: string |
     completed_at: null,
   };
   await deps.db.insertInto("opml_jobs").values(job).execute();
-  const done = runImport(deps, job, a.fresh, failedLog).catch(async (err) => {
-    logger.error({ err }, "opml import failed");
-    await deps.db.updateTable("opml_jobs").set({ status: "failed", error: "The import stopped on an internal error", completed_at: nowIso() }).where("id", "=", job.id).execute();
-    deps.hub.publish(userId, "opml_import_failed", { import_id: job.id, message: "OPML import failed" });
-  });
-  running.set(job.id, done);
-  void done.finally(() => running.delete(job.id));
+  await deps.jobs.send(IMPORT_JOB, { jobId: job.id });
   return job;
 }
 
@@ -231,10 +263,15 @@ class Signal {
  * rewrite the same database pages again and again, and a long run of writes would keep the
  * service from answering while the import runs.
  */
-async function runImport({ db, hub, fetcher, workers, webhooks }: Deps, job: OpmlJobRow, entries: OpmlEntry[], failedLog: FailedFeed[]) {
+async function runImport({ db, hub, fetcher, workers, webhooks }: Omit<Deps, "jobs">, jobId: string, signal: AbortSignal) {
+  const job = await db.selectFrom("opml_jobs").selectAll().where("id", "=", jobId).executeTakeFirst();
+  // Finished already (a takeover of a job whose end was written but not reported): nothing to do.
+  if (!job || TERMINAL_STATUSES.has(job.status)) return;
+  const entries = JSON.parse(job.feeds) as OpmlEntry[];
+  const { progress: resumed, failedLog } = progressOf(job);
   // Folders first, so feeds fetched side by side never create the same folder twice.
   const folders = await folderIds(db, job.user_id, entries);
-  let progress: Progress = { outcomes: entries.map(() => "."), failures: [], created: [], imported: 0, duplicates: job.duplicate_feeds };
+  let progress = resumed;
   const failedCount = (p: Progress) => failedLog.length + p.failures.length;
   const jobValues = (p: Progress) => ({
     imported_feeds: p.imported,
@@ -244,6 +281,8 @@ async function runImport({ db, hub, fetcher, workers, webhooks }: Deps, job: Opm
     subscription_ids: JSON.stringify(p.created),
     outcomes: p.outcomes.join(""),
   });
+  // Only the feeds without an outcome: a taken-over import never writes one feed twice.
+  const pending = entries.map((_, i) => i).filter((i) => progress.outcomes[i] === ".");
 
   const ready: Fetched[] = [];
   const arrived = new Signal();
@@ -253,15 +292,15 @@ async function runImport({ db, hub, fetcher, workers, webhooks }: Deps, job: Opm
     for (;;) {
       while (ready.length >= MAX_WAITING) await taken.wait();
       // Another fetch may have taken the last feed while this one waited for room.
-      if (next >= entries.length) return;
-      const index = next++;
+      if (next >= pending.length || signal.aborted) return;
+      const index = pending[next++];
       const entry = entries[index];
       const result = await fetchFeed({ db, fetcher, workers }, normaliseAddress(entry.url)).catch((err: Error): FetchedFeed => ({ kind: "failed", message: err.message }));
       ready.push({ index, entry, folderId: entry.folder ? (folders.get(entry.folder) ?? null) : null, result });
       arrived.notify();
     }
   };
-  const fetching = Promise.all(Array.from({ length: Math.min(PARALLEL_FETCHES, entries.length) }, fetchAll));
+  const fetching = Promise.all(Array.from({ length: Math.min(PARALLEL_FETCHES, pending.length) }, fetchAll));
 
   /** A feed whose writing failed is recorded as failed with the reason; nothing of it was kept. */
   const recordFailure = async (f: Fetched, err: unknown) => {
@@ -275,6 +314,8 @@ async function runImport({ db, hub, fetcher, workers, webhooks }: Deps, job: Opm
    * long as the time budget lasts. Answers the feeds it took.
    */
   const commit = async (take: () => Fetched | undefined): Promise<Fetched[]> => {
+    // An instance told to stop writes nothing more: whoever takes the job over goes on from here.
+    if (signal.aborted) throw new Error("the import's instance stopped");
     const started = performance.now();
     const batch: Fetched[] = [];
     try {
@@ -294,6 +335,7 @@ async function runImport({ db, hub, fetcher, workers, webhooks }: Deps, job: Opm
       for (const s of settled) if (s.added) webhooks.subscriptionAdded(job.user_id, s.added);
       await groupNewItems(db, fresh);
     } catch (err) {
+      if (signal.aborted) throw err;
       // Nothing of the batch was kept. One feed's fault must not cost the others: each is tried
       // again on its own, and only the one that fails alone is recorded as failed.
       if (batch.length === 1) await recordFailure(batch[0], err);
@@ -303,7 +345,7 @@ async function runImport({ db, hub, fetcher, workers, webhooks }: Deps, job: Opm
   };
 
   let written = 0;
-  while (written < entries.length) {
+  while (written < pending.length) {
     if (ready.length === 0) await arrived.wait();
     written += (await commit(() => ready.shift())).length;
     taken.notify();
@@ -321,29 +363,53 @@ async function runImport({ db, hub, fetcher, workers, webhooks }: Deps, job: Opm
 
   const failed = failedCount(progress);
   const status = finalStatus(progress.imported, failed);
-  await db.updateTable("opml_jobs").set({ status, completed_at: nowIso() }).where("id", "=", job.id).execute();
+  // Ends once: should two instances ever reach the end of one import, only the first tells.
+  const ended = await db.updateTable("opml_jobs").set({ status, completed_at: nowIso() }).where("id", "=", job.id).where("status", "=", "processing").executeTakeFirst();
+  if (Number(ended.numUpdatedRows) === 0) return;
   if (status === "failed") hub.publish(job.user_id, "opml_import_failed", { import_id: job.id, message: "No feed of the file could be imported" });
   else hub.publish(job.user_id, "opml_import_complete", { import_id: job.id, imported_feeds: progress.imported, failed_feeds: failed, duplicate_feeds: progress.duplicates });
 }
 
+/** The totals an import's row holds, to go on from: the feed failures are the last entries of its log. */
+function progressOf(r: OpmlJobRow): { progress: Progress; failedLog: FailedFeed[] } {
+  const outcomes = [...r.outcomes] as Outcome[];
+  const log = JSON.parse(r.failed_feeds_log) as FailedFeed[];
+  const failedAt = outcomes.flatMap((o, i) => (o === "f" ? [i] : []));
+  const failedLog = log.slice(0, log.length - failedAt.length);
+  const feedFailures = log.slice(log.length - failedAt.length);
+  return {
+    failedLog,
+    progress: {
+      outcomes,
+      failures: failedAt.map((index, k) => ({ index, feed: feedFailures[k] })),
+      created: JSON.parse(r.subscription_ids) as string[],
+      imported: outcomes.filter((o) => o === "i").length,
+      duplicates: r.duplicate_feeds,
+    },
+  };
+}
+
+/** Ends an unfinished import as failed, every feed it had not reached listed with the reason. */
+async function endImport(db: DB, r: OpmlJobRow, reason: string) {
+  const entries = JSON.parse(r.feeds) as OpmlEntry[];
+  const log = JSON.parse(r.failed_feeds_log) as FailedFeed[];
+  const left = entries.filter((_, i) => (r.outcomes[i] ?? ".") === ".");
+  log.push(...left.map((e) => ({ title: e.title, url: e.url, error: reason })));
+  await db
+    .updateTable("opml_jobs")
+    .set({ status: "failed", error: reason, failed_feeds: r.failed_feeds + left.length, failed_feeds_log: JSON.stringify(log), completed_at: nowIso() })
+    .where("id", "=", r.id)
+    .execute();
+}
+
 /**
- * Ends the jobs a stopped service left unfinished: they can never progress, so each becomes
- * "failed" with the reason, and every feed it had not reached is listed as failed for that reason.
- * Runs at start, before any new import exists.
+ * Ends the jobs a stopped service left unfinished on a queue of its own process: they can never
+ * progress, so each becomes "failed" with the reason, and every feed it had not reached is listed
+ * as failed for that reason. Runs at start, before any new import exists.
  */
 export async function failInterruptedImports(db: DB): Promise<number> {
   const rows = await db.selectFrom("opml_jobs").selectAll().where("status", "in", ["pending", "processing"]).execute();
-  for (const r of rows) {
-    const entries = JSON.parse(r.feeds) as OpmlEntry[];
-    const log = JSON.parse(r.failed_feeds_log) as FailedFeed[];
-    const left = entries.filter((_, i) => (r.outcomes[i] ?? ".") === ".");
-    log.push(...left.map((e) => ({ title: e.title, url: e.url, error: INTERRUPTED })));
-    await db
-      .updateTable("opml_jobs")
-      .set({ status: "failed", error: INTERRUPTED, failed_feeds: r.failed_feeds + left.length, failed_feeds_log: JSON.stringify(log), completed_at: nowIso() })
-      .where("id", "=", r.id)
-      .execute();
-  }
+  for (const r of rows) await endImport(db, r, INTERRUPTED);
   return rows.length;
 }
 

@@ -71,6 +71,8 @@ export async function startTestService(overrides: Partial<Settings> = {}, opts: 
       database: database.target,
       refreshMinutes: 0,
       seedDemo: false,
+      // Tests drive the schedules with their own clocks: jobs run in the process unless a test shares a queue.
+      jobQueue: { kind: "local" },
       rateLimit: { enabled: true, window: 60, max: 10000, signInMax: 10000 },
       ...overrides,
     },
