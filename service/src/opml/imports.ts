@@ -117,8 +117,10 @@ export async function registerImportJobs(deps: Deps) {
     IMPORT_JOB,
     (data, ctx) => {
       const done = runImport(deps, data.jobId, ctx.signal);
-      running.set(data.jobId, done.catch(() => undefined));
-      return done.finally(() => running.delete(data.jobId));
+      const settled = done.catch(() => undefined);
+      running.set(data.jobId, settled);
+      // Two instances in one process (tests) may both hold the job: each forgets only its own run.
+      return done.finally(() => running.get(data.jobId) === settled && running.delete(data.jobId));
     },
     {
       concurrency: 4,
