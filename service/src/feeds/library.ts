@@ -12,19 +12,24 @@ import { mergeFeedInto, type MovedSubscription } from "./merge.js";
 export async function upsertFeed(db: DB, url: string, parsed: ParsedFeed, sourceType = parsed.source_type): Promise<FeedRow> {
   const existing = await db.selectFrom("feeds").selectAll().where("url", "=", url).executeTakeFirst();
   if (existing) {
-    await db
-      .updateTable("feeds")
-      .set({
-        title: parsed.title,
-        website: parsed.website,
-        description: parsed.description,
-        avatar_url: parsed.avatar_url,
-        artist: parsed.artist,
-        language: parsed.language,
-        ...(parsed.history_capped === undefined ? {} : { history_capped: parsed.history_capped ? 1 : 0 }),
-      })
-      .where("id", "=", existing.id)
-      .execute();
+    // New descriptive fields raise the subscribers' versions, which another feed's items may be
+    // raising in another order at the same time: the lone statement is simply run again then.
+    // Inside a caller's transaction a conflict aborts the whole of it, so it is the caller's to retry.
+    const update = () =>
+      db
+        .updateTable("feeds")
+        .set({
+          title: parsed.title,
+          website: parsed.website,
+          description: parsed.description,
+          avatar_url: parsed.avatar_url,
+          artist: parsed.artist,
+          language: parsed.language,
+          ...(parsed.history_capped === undefined ? {} : { history_capped: parsed.history_capped ? 1 : 0 }),
+        })
+        .where("id", "=", existing.id)
+        .execute();
+    await (db.isTransaction ? update() : retryConflicts(update));
     return { ...existing, title: parsed.title, website: parsed.website };
   }
   const row: FeedRow = {
