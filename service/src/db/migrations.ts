@@ -1132,6 +1132,14 @@ const migrations: Record<string, Migration> = {
       await db.schema.dropTable("rate_limits").ifExists().execute();
     },
   },
+  "0040_opml_import_runner": {
+    async up(db: Kysely<any>) {
+      await db.schema.alterTable("opml_jobs").addColumn("runner", "text").execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.alterTable("opml_jobs").dropColumn("runner").execute();
+    },
+  },
 };
 
 /** The keys the service keeps stored secrets under; the migrations that convert old rows need them. */

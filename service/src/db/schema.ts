@@ -180,6 +180,11 @@ export interface OpmlJobRow {
   outcomes: string;
   /** Why the job failed as a whole, when it did. */
   error: string | null;
+  /**
+   * The run of the job that may write it: a run taking the job over replaces it, and a run that
+   * finds it replaced writes nothing more.
+   */
+  runner?: string | null;
   created_at: string;
   completed_at: string | null;
 }

@@ -12,7 +12,7 @@ import { listSubscriptions } from "../subscriptions/records.js";
 import { listFolderRows } from "../folders/records.js";
 import { isFeedAddress, type OpmlEntry } from "./document.js";
 import { findJob } from "./jobs.js";
-import type { JobQueue } from "../lib/job-queue.js";
+import type { JobContext, JobQueue } from "../lib/job-queue.js";
 import { logger } from "../lib/logger.js";
 
 export const TERMINAL_STATUSES = new Set(["completed", "completed_with_errors", "failed", "rolled_back"]);
@@ -94,6 +94,13 @@ export async function settleImports(): Promise<void> {
   while (running.size) await Promise.all(running.values());
 }
 
+/** A run of an import that another run took over: it stops without writing. */
+class Replaced extends Error {
+  constructor() {
+    super("the import was taken over by another run");
+  }
+}
+
 /** The queued job that runs (or takes over) one import. */
 export const IMPORT_JOB = "opml-import";
 export const STOPPED = "The import stopped on an internal error";
@@ -116,7 +123,10 @@ export async function registerImportJobs(deps: Deps) {
   await deps.jobs.work<{ jobId: string }>(
     IMPORT_JOB,
     (data, ctx) => {
-      const done = runImport(deps, data.jobId, ctx.signal);
+      // A run replaced by a later one just stops: the later one finishes the import.
+      const done = runImport(deps, data.jobId, ctx).catch((err) => {
+        if (!(err instanceof Replaced)) throw err;
+      });
       const settled = done.catch(() => undefined);
       running.set(data.jobId, settled);
       // Two instances in one process (tests) may both hold the job: each forgets only its own run.
@@ -265,10 +275,20 @@ class Signal {
  * rewrite the same database pages again and again, and a long run of writes would keep the
  * service from answering while the import runs.
  */
-async function runImport({ db, hub, fetcher, workers, webhooks }: Omit<Deps, "jobs">, jobId: string, signal: AbortSignal) {
-  const job = await db.selectFrom("opml_jobs").selectAll().where("id", "=", jobId).executeTakeFirst();
+async function runImport({ db, hub, fetcher, workers, webhooks }: Omit<Deps, "jobs">, jobId: string, run: JobContext) {
+  const { signal } = run;
+  // This run takes the job: from now on a run before it (one whose instance was given up for dead
+  // but still writes) finds itself replaced and writes nothing more.
+  const runner = `${run.id}:${run.attempt}`;
+  const took = await db.updateTable("opml_jobs").set({ runner }).where("id", "=", jobId).where("status", "=", "processing").executeTakeFirst();
   // Finished already (a takeover of a job whose end was written but not reported): nothing to do.
-  if (!job || TERMINAL_STATUSES.has(job.status)) return;
+  if (Number(took.numUpdatedRows) === 0) return;
+  const job = await db.selectFrom("opml_jobs").selectAll().where("id", "=", jobId).executeTakeFirstOrThrow();
+  /** Writes the job's progress if this run still holds it; otherwise ends the run (and its transaction). */
+  const writeJob = async (q: DB, values: Partial<OpmlJobRow>) => {
+    const written = await q.updateTable("opml_jobs").set(values).where("id", "=", job.id).where("runner", "=", runner).executeTakeFirst();
+    if (Number(written.numUpdatedRows) === 0) throw new Replaced();
+  };
   const entries = JSON.parse(job.feeds) as OpmlEntry[];
   const { progress: resumed, failedLog } = progressOf(job);
   // Folders first, so feeds fetched side by side never create the same folder twice.
@@ -308,7 +328,7 @@ async function runImport({ db, hub, fetcher, workers, webhooks }: Omit<Deps, "jo
   const recordFailure = async (f: Fetched, err: unknown) => {
     const error = err instanceof Error ? err.message : String(err);
     const after = withSettled(progress, [{ index: f.index, outcome: "f", failure: { title: f.entry.title, url: f.entry.url, error } }]);
-    await db.updateTable("opml_jobs").set(jobValues(after)).where("id", "=", job.id).execute();
+    await writeJob(db, jobValues(after));
     progress = after;
   };
   /**
@@ -329,7 +349,7 @@ async function runImport({ db, hub, fetcher, workers, webhooks }: Omit<Deps, "jo
           settled.push(await settleFeed(tx as unknown as DB, job.user_id, f, fresh));
         }
         const after = withSettled(progress, settled);
-        await tx.updateTable("opml_jobs").set(jobValues(after)).where("id", "=", job.id).execute();
+        await writeJob(tx as unknown as DB, jobValues(after));
         return { after, fresh, settled };
       });
       progress = after;
@@ -337,7 +357,7 @@ async function runImport({ db, hub, fetcher, workers, webhooks }: Omit<Deps, "jo
       for (const s of settled) if (s.added) webhooks.subscriptionAdded(job.user_id, s.added);
       await groupNewItems(db, fresh);
     } catch (err) {
-      if (signal.aborted) throw err;
+      if (signal.aborted || err instanceof Replaced) throw err;
       // Nothing of the batch was kept. One feed's fault must not cost the others: each is tried
       // again on its own, and only the one that fails alone is recorded as failed.
       if (batch.length === 1) await recordFailure(batch[0], err);
@@ -365,9 +385,8 @@ async function runImport({ db, hub, fetcher, workers, webhooks }: Omit<Deps, "jo
 
   const failed = failedCount(progress);
   const status = finalStatus(progress.imported, failed);
-  // Ends once: should two instances ever reach the end of one import, only the first tells.
-  const ended = await db.updateTable("opml_jobs").set({ status, completed_at: nowIso() }).where("id", "=", job.id).where("status", "=", "processing").executeTakeFirst();
-  if (Number(ended.numUpdatedRows) === 0) return;
+  // Ends once: only the run that holds the job writes its end and tells the reader.
+  await writeJob(db, { status, completed_at: nowIso() });
   if (status === "failed") hub.publish(job.user_id, "opml_import_failed", { import_id: job.id, message: "No feed of the file could be imported" });
   else hub.publish(job.user_id, "opml_import_complete", { import_id: job.id, imported_feeds: progress.imported, failed_feeds: failed, duplicate_feeds: progress.duplicates });
 }
