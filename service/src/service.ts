@@ -89,6 +89,7 @@ export async function createService(opts: ServiceOptions = {}) {
 
   const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, readLater, translator, translations, narrator, workers, jobs };
   await refresher.useQueue(jobs);
+  await webhooks.useQueue(jobs);
   await registerImportJobs(services);
   const app = buildApp(services);
   fetcher.setLocal(async (req) => app.fetch(req));

@@ -4,6 +4,7 @@ import type { WebhookDeliveryRow, WebhookRow } from "../db/schema.js";
 import type { EventHub } from "../events/hub.js";
 import type { FeedFetcher } from "../feeds/fetcher.js";
 import { systemClock, type Clock } from "../lib/clock.js";
+import type { JobQueue } from "../lib/job-queue.js";
 import type { WebhookSecretBox } from "../lib/keys.js";
 import { newId } from "../lib/validate.js";
 import { logger } from "../lib/logger.js";
@@ -20,6 +21,16 @@ export const WEBHOOK_EVENTS = [
 export type WebhookEvent = (typeof WEBHOOK_EVENTS)[number];
 
 export const DISABLED_REASON = "Disabled after repeated delivery failures";
+
+/** The queued retry of one delivery, on the queue instances share. */
+export const RETRY_JOB = "webhook-retry";
+/**
+ * How long a retry an instance took is held before it counts as due again: long enough for any
+ * attempt, so only an instance that died while attempting it leaves it to the sweep of another.
+ */
+const RETRY_HOLD_MS = 5 * 60_000;
+/** How often each instance queues the retries that came due without one (lost with their instance). */
+const SWEEP_MS = 60_000;
 
 export interface RetryPolicy {
   /** Waits before each retry of a failed delivery, in milliseconds; its length is the number of retries. */
@@ -60,6 +71,9 @@ export class WebhookDispatcher {
   private readonly attempts = new Map<string, Promise<WebhookDeliveryRow>>();
   private readonly timers = new Map<string, () => void>();
   private closed = false;
+  /** The shared queue the retries wait in, when instances share one; else they are timers here. */
+  private jobs: JobQueue | null = null;
+  private sweeper: NodeJS.Timeout | null = null;
 
   constructor(
     private readonly db: DB,
@@ -86,9 +100,26 @@ export class WebhookDispatcher {
     while (this.inflight.size) await Promise.all([...this.inflight]);
   }
 
+  /**
+   * On a queue instances share, retries wait there as jobs: any instance attempts a due one, once,
+   * and one whose instance died while attempting it is queued again by a sweep of any other. On a
+   * queue of this process alone they stay timers here, resumed from the database at each start.
+   */
+  async useQueue(jobs: JobQueue) {
+    if (!jobs.shared) return;
+    await jobs.work<{ deliveryId: string; attempts: number }>(RETRY_JOB, (d) => this.retryJob(d.deliveryId, d.attempts), {
+      concurrency: 4,
+      expireInSeconds: 2 * 60,
+    });
+    this.jobs = jobs;
+    this.sweeper = setInterval(() => void this.track(this.sweep()), SWEEP_MS);
+    this.sweeper.unref();
+  }
+
   /** Cancels the waiting retries; they are picked up again by `resume` at the next start. */
   async close() {
     this.closed = true;
+    if (this.sweeper) clearInterval(this.sweeper);
     for (const cancel of this.timers.values()) cancel();
     this.timers.clear();
     await this.settle();
@@ -99,12 +130,44 @@ export class WebhookDispatcher {
     const rows = await this.db
       .selectFrom("webhook_deliveries")
       .innerJoin("webhooks", "webhooks.id", "webhook_deliveries.webhook_id")
-      .select(["webhook_deliveries.id", "webhook_deliveries.next_attempt_at"])
+      .select(["webhook_deliveries.id", "webhook_deliveries.next_attempt_at", "webhook_deliveries.attempts"])
       .where("webhook_deliveries.status", "=", "pending")
       .where("webhook_deliveries.next_attempt_at", "is not", null)
       .where("webhooks.is_active", "=", 1)
       .execute();
-    for (const r of rows) this.schedule(r.id, Date.parse(r.next_attempt_at!) - this.clock.now());
+    for (const r of rows) this.schedule(r.id, Date.parse(r.next_attempt_at!) - this.clock.now(), r.attempts);
+  }
+
+  /** Queues the retries that are due and waiting for no job (their job was lost, or held by a dead instance). */
+  private async sweep() {
+    const rows = await this.db
+      .selectFrom("webhook_deliveries")
+      .innerJoin("webhooks", "webhooks.id", "webhook_deliveries.webhook_id")
+      .select(["webhook_deliveries.id", "webhook_deliveries.attempts"])
+      .where("webhook_deliveries.status", "=", "pending")
+      .where("webhook_deliveries.next_attempt_at", "<=", this.isoNow())
+      .where("webhooks.is_active", "=", 1)
+      .execute();
+    for (const r of rows) this.schedule(r.id, 0, r.attempts);
+  }
+
+  /**
+   * The queued retry of a delivery that had `attempts` attempts: made only if it is still the one
+   * waiting (no attempt came between) and due, and taken by moving its time on by the hold in the
+   * same statement, so of several copies of the job (a sweep's, another instance's) one makes it.
+   */
+  async retryJob(deliveryId: string, attempts: number) {
+    const now = this.clock.now();
+    const took = await this.db
+      .updateTable("webhook_deliveries")
+      .set({ next_attempt_at: new Date(now + RETRY_HOLD_MS).toISOString() })
+      .where("id", "=", deliveryId)
+      .where("attempts", "=", attempts)
+      .where("status", "=", "pending")
+      .where("next_attempt_at", "<=", new Date(now).toISOString())
+      .executeTakeFirst();
+    if (Number(took.numUpdatedRows) === 0) return;
+    await this.attempt(deliveryId);
   }
 
   async record(hook: WebhookRow, eventType: string, data: unknown): Promise<WebhookDeliveryRow> {
@@ -166,8 +229,12 @@ export class WebhookDispatcher {
     for (const w of waiting) this.cancel(w.id);
   }
 
-  private schedule(deliveryId: string, delayMs: number) {
+  private schedule(deliveryId: string, delayMs: number, attempts: number) {
     if (this.closed) return;
+    if (this.jobs) {
+      this.track(this.jobs.send(RETRY_JOB, { deliveryId, attempts }, { startAfterMs: Math.max(0, delayMs) }));
+      return;
+    }
     this.cancel(deliveryId);
     const cancel = this.clock.later(Math.max(0, delayMs), () => {
       this.timers.delete(deliveryId);
@@ -231,7 +298,7 @@ export class WebhookDispatcher {
       updated_at: new Date(now).toISOString(),
     };
     await this.db.updateTable("webhook_deliveries").set(updated).where("id", "=", delivery.id).execute();
-    if (retry) this.schedule(delivery.id, delay);
+    if (retry) this.schedule(delivery.id, delay, updated.attempts);
     this.hub.publish(hook.user_id, "webhook_delivery_update", { webhook_id: hook.id, delivery_id: delivery.id, status: updated.status });
     if (disable) await this.switchOff(hook);
     return { ...delivery, ...updated };
