@@ -21,6 +21,35 @@ async function countingOrigin() {
   return { origin, fetches, close: () => new Promise<void>((resolve) => server.close(() => resolve())) };
 }
 
+/** Stores FEEDS feeds on the origin, each subscribed by two readers. */
+async function subscribeAll(svc: TestService, origin: string) {
+  const readers = [await quickUser(svc), await quickUser(svc)];
+  for (let n = 0; n < FEEDS; n++) {
+    const url = `${origin}/feed-${n}.xml`;
+    const feed = await upsertFeed(svc.db, url, { format: "rss", title: `Feed ${n}`, website: null, description: null, avatar_url: null, artist: null, language: "en", source_type: "web", items: [] }, "web");
+    for (const r of readers) await subscribe(svc.db, r.userId, feed, null);
+  }
+}
+
+// The one instance of SQLite runs its refresh jobs in the process.
+describe.skipIf(!!inject("postgresAdminUrl"))("refreshing on the schedule with the queue of the process", () => {
+  it("refreshes the due feeds once, however often the schedule runs", { timeout: 60_000 }, async () => {
+    const origin = await countingOrigin();
+    const svc = await startTestService({ fetchAllowOrigins: [origin.origin], refreshMinutes: 60 });
+    try {
+      await subscribeAll(svc, origin.origin);
+      const claimed = await Promise.all([svc.refresher.scheduleDue(), svc.refresher.scheduleDue()]);
+      await svc.jobs.idle();
+      expect(claimed.sort((x, y) => x - y)).toEqual([0, FEEDS]);
+      expect(Array.from({ length: FEEDS }, (_, n) => origin.fetches.get(`/feed-${n}.xml`))).toEqual(Array(FEEDS).fill(1));
+      expect(await svc.refresher.scheduleDue()).toBe(0);
+    } finally {
+      await svc.dispose();
+      await origin.close();
+    }
+  });
+});
+
 // Two instances share a queue only on PostgreSQL; on SQLite a second instance is not a thing.
 describe.skipIf(!inject("postgresAdminUrl"))("refreshing with two instances on one database", () => {
   let origin: Awaited<ReturnType<typeof countingOrigin>>;
@@ -33,12 +62,7 @@ describe.skipIf(!inject("postgresAdminUrl"))("refreshing with two instances on o
     // The second instance: the same database and keys, as another machine would have them.
     b = await createService({ settings: { ...a.settings }, log: () => {} });
     // Two readers subscribed to every feed: still one fetch per feed.
-    const readers = [await quickUser(a), await quickUser(a)];
-    for (let n = 0; n < FEEDS; n++) {
-      const url = `${origin.origin}/feed-${n}.xml`;
-      const feed = await upsertFeed(a.db, url, { format: "rss", title: `Feed ${n}`, website: null, description: null, avatar_url: null, artist: null, language: "en", source_type: "web", items: [] }, "web");
-      for (const r of readers) await subscribe(a.db, r.userId, feed, null);
-    }
+    await subscribeAll(a, origin.origin);
   });
   afterAll(async () => {
     await b?.close();
