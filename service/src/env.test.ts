@@ -1,7 +1,11 @@
 import { randomBytes } from "node:crypto";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { describeDatabase } from "./db/database.js";
 import { loadSettings, userDataDir } from "./env.js";
+import { createService } from "./service.js";
 
 describe("settings", () => {
   it("listens where the build configuration points and allows the desktop page's origins", () => {
@@ -68,6 +72,28 @@ describe("settings", () => {
     [{ DATABASE_URL: "postgresql:///tarvine?host=/run/postgresql" }, { kind: "postgres", url: "postgresql:///tarvine?host=/run/postgresql" }],
   ])("database from %j", (env, expected) => {
     expect(loadSettings({}, env as NodeJS.ProcessEnv).database).toEqual(expected);
+  });
+
+  const pgUrl = { DATABASE_URL: "postgres://db.internal/tarvine" };
+  it.each([
+    [{}, { kind: "local", leaseSeconds: undefined }],
+    [pgUrl, { kind: "postgres", leaseSeconds: undefined }],
+    [{ ...pgUrl, TARVINE_SERVICE_JOB_QUEUE: "local" }, { kind: "local", leaseSeconds: undefined }],
+    [{ ...pgUrl, TARVINE_SERVICE_JOB_LEASE_SECONDS: "5" }, { kind: "postgres", leaseSeconds: 5 }],
+  ])("job queue from %j", (env, expected) => {
+    expect(loadSettings({}, env as NodeJS.ProcessEnv).jobQueue).toEqual(expected);
+  });
+
+  it("refuses the shared job queue without PostgreSQL, and a lease that is no whole number of seconds", async () => {
+    const dir = mkdtempSync(join(tmpdir(), "tarvine-env-test-"));
+    try {
+      const database = { kind: "sqlite" as const, path: join(dir, "service.sqlite") };
+      const settings = { dataDir: dir, configDir: join(dir, "config"), database, jobQueue: { kind: "postgres" as const } };
+      await expect(createService({ settings, log: () => {} })).rejects.toThrow(/needs a PostgreSQL database/);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+    for (const lease of ["0", "1.5", "soon"]) expect(() => loadSettings({}, { ...pgUrl, TARVINE_SERVICE_JOB_LEASE_SECONDS: lease }), lease).toThrow();
   });
 
   it("refuses a DATABASE_URL for another kind of database, and never logs a password", () => {

@@ -167,6 +167,8 @@ const EnvSchema = z.object({
   TARVINE_SERVICE_DEV_ROUTES: z.enum(["0", "1"]).optional(),
   /** `local` keeps the background jobs in each process even on PostgreSQL (one instance only). */
   TARVINE_SERVICE_JOB_QUEUE: z.enum(["local", "postgres"]).optional(),
+  /** Seconds a dead instance's job stays taken on the shared queue, for every kind of job (cluster tests). */
+  TARVINE_SERVICE_JOB_LEASE_SECONDS: z.coerce.number().int().min(1).max(86_400).optional(),
   DATABASE_URL: z
     .string()
     .regex(/^postgres(ql)?:\/\//, "DATABASE_URL must be a postgres:// or postgresql:// connection string")
@@ -222,7 +224,7 @@ export function loadSettings(overrides: Partial<Settings> = {}, env: NodeJS.Proc
     },
     devRoutes: e.TARVINE_SERVICE_DEV_ROUTES === undefined ? cfg.dev_routes : e.TARVINE_SERVICE_DEV_ROUTES === "1",
     // Instances sharing a PostgreSQL database share its queue, so each job runs once among them.
-    jobQueue: { kind: e.TARVINE_SERVICE_JOB_QUEUE ?? (e.DATABASE_URL ? "postgres" : "local") },
+    jobQueue: { kind: e.TARVINE_SERVICE_JOB_QUEUE ?? (e.DATABASE_URL ? "postgres" : "local"), leaseSeconds: e.TARVINE_SERVICE_JOB_LEASE_SECONDS },
     readLaterBase: (e.TARVINE_SERVICE_READ_LATER_URL ?? `${publicOrigin}${READ_LATER_STAND_IN_PATH}`).replace(/\/+$/, ""),
   };
   // A stand-in named in the environment runs on loopback: the fetcher may reach it.

@@ -124,8 +124,8 @@ export class Refresher {
   async useQueue(jobs: JobQueue) {
     await jobs.work<{ feedId: string }>(REFRESH_JOB, (data) => this.refreshJob(data.feedId), {
       concurrency: this.limits.total,
-      // A fetch and its parse take at most a minute; an instance gone longer than this died.
-      expireInSeconds: 5 * 60,
+      // Renewed while the refresh runs: a dead instance's feed is refreshed elsewhere within a minute.
+      expireInSeconds: 60,
       oneWaitingPerKey: true,
     });
     this.jobs = jobs;

@@ -25,8 +25,8 @@ export interface WorkOptions<T> {
   /** Doubles the delay with every retry. */
   retryBackoff?: boolean;
   /**
-   * How long a try may run before it counts as failed (on a shared queue: how long a dead
-   * instance holds its job before another takes it over).
+   * On a shared queue: how long an instance that died holds its job before another takes it over.
+   * A live instance renews it while the job runs, however long that is.
    */
   expireInSeconds?: number;
   /** Told once a job failed for good, with the reason, so it can show it where a reader sees it. */

@@ -21,6 +21,8 @@ interface Kind {
   name: string;
   handler: JobHandler<unknown>;
   concurrency: number;
+  /** The lease of each of its jobs; a running job renews it a few times per lease. */
+  leaseSeconds: number;
   running: number;
   /** Wakes the kind's loop before its next poll: a job of it ended or was sent from here. */
   wake: () => void;
@@ -33,7 +35,7 @@ type FetchedJob = PgBoss.JobWithMetadata<unknown>;
  * The shared queue of instances on one PostgreSQL database, on pg-boss: a job is taken by one
  * instance (`FOR UPDATE SKIP LOCKED`), kept with its state, retries and failure reason in the
  * database, and a job whose instance died is failed by the maintenance of any living instance
- * once its lease (`expireInSeconds`) ran out, then retried elsewhere. Each kind of job has a
+ * once its lease (`expireInSeconds`, renewed while the job runs) ran out, then retried elsewhere. Each kind of job has a
  * loop here that asks for as many jobs as it has free places, so completion and failure are
  * reported job by job.
  */
@@ -46,6 +48,8 @@ export class PostgresJobQueue implements JobQueue {
   private readonly stopping = new AbortController();
   /** Set when the instance is to behave as if it died: nothing it ran is reported. */
   private abandoned = false;
+  /** The lease renewals of the jobs running here; a death stops them. */
+  private readonly heartbeats = new Set<NodeJS.Timeout>();
 
   private constructor(
     private readonly boss: PgBoss,
@@ -62,7 +66,9 @@ export class PostgresJobQueue implements JobQueue {
       supervise: true,
       // Expired leases are found at this pace; with a short test lease, every second.
       maintenanceIntervalSeconds: lease ? 1 : 30,
-      // Finished jobs are kept a week for the operator, then dropped.
+      // A job that failed for good stays in the job table a week with its reason, for the operator;
+      // finished ones are archived after 12 hours. The archive is emptied a week later.
+      archiveFailedAfterSeconds: 7 * 24 * 60 * 60,
       deleteAfterDays: 7,
     });
     boss.on("error", (err) => logger.error(`job queue: ${errorText(err)}`));
@@ -78,6 +84,7 @@ export class PostgresJobQueue implements JobQueue {
       retryLimit: opts.retryLimit ?? 0,
       retryDelay: opts.retryDelaySeconds ?? 0,
       retryBackoff: opts.retryBackoff ?? false,
+      // How long a job stays with an instance that stopped renewing its lease (that died).
       expireInSeconds: this.opts.leaseSeconds ?? opts.expireInSeconds ?? 15 * 60,
       deadLetter: deadLetterOf(name),
     };
@@ -86,7 +93,7 @@ export class PostgresJobQueue implements JobQueue {
     await this.boss.createQueue(name, settings);
     await this.boss.updateQueue(name, settings);
     const giveUp = opts.onGiveUp;
-    this.start(name, handler as JobHandler<unknown>, opts.concurrency ?? 1);
+    this.start(name, handler as JobHandler<unknown>, opts.concurrency ?? 1, settings.expireInSeconds!);
     // Every instance reports failures: the dead-letter job goes to whichever takes it.
     this.start(
       deadLetterOf(name),
@@ -96,6 +103,7 @@ export class PostgresJobQueue implements JobQueue {
         await giveUp?.(data as T, reason);
       },
       1,
+      60,
     );
   }
 
@@ -141,15 +149,17 @@ export class PostgresJobQueue implements JobQueue {
    */
   async abandon(): Promise<void> {
     this.abandoned = true;
+    for (const beat of this.heartbeats) clearInterval(beat);
+    this.heartbeats.clear();
     this.stopping.abort();
     for (const kind of this.kinds.values()) kind.wake();
     await Promise.all([...this.kinds.values()].map((k) => k.loop));
     await this.boss.stop({ graceful: false, close: true });
   }
 
-  private start(name: string, handler: JobHandler<unknown>, concurrency: number) {
+  private start(name: string, handler: JobHandler<unknown>, concurrency: number, leaseSeconds: number) {
     let wakeUp: (() => void) | null = null;
-    const kind: Kind = { name, handler, concurrency, running: 0, wake: () => wakeUp?.(), loop: Promise.resolve() };
+    const kind: Kind = { name, handler, concurrency, leaseSeconds, running: 0, wake: () => wakeUp?.(), loop: Promise.resolve() };
     this.kinds.set(name, kind);
     const pollMs = this.opts.pollMs ?? 2000;
     kind.loop = (async () => {
@@ -182,6 +192,7 @@ export class PostgresJobQueue implements JobQueue {
   private run(kind: Kind, job: FetchedJob) {
     kind.running++;
     const ctx = { id: job.id, attempt: job.retryCount + 1, signal: this.stopping.signal };
+    const beat = this.renewLease(kind, job.id);
     const done = (async () => {
       let failure: unknown = null;
       let failed = false;
@@ -200,11 +211,30 @@ export class PostgresJobQueue implements JobQueue {
       }
       if (failed) logger.warn(`job ${kind.name} ${job.id} failed (try ${ctx.attempt}): ${failureReason(failure)}`);
     })().finally(() => {
+      clearInterval(beat);
+      this.heartbeats.delete(beat);
       kind.running--;
       this.running.delete(done);
       kind.wake();
     });
     this.running.add(done);
+  }
+
+  /**
+   * Renews a running job's lease a few times per lease, so only an instance that died (and stopped
+   * renewing) loses its jobs to another, however long a job runs: pg-boss counts the lease from
+   * the job's start, which the renewal moves on.
+   */
+  private renewLease(kind: Kind, id: string): NodeJS.Timeout {
+    const beat = setInterval(() => {
+      this.boss
+        .getDb()
+        .executeSql("UPDATE pgboss.job SET started_on = now() WHERE name = $1 AND id = $2 AND state = 'active'", [kind.name, id])
+        .catch((err) => logger.warn(`job queue: renewing the lease of ${kind.name} ${id} failed: ${errorText(err)}`));
+    }, (kind.leaseSeconds * 1000) / 3);
+    beat.unref();
+    this.heartbeats.add(beat);
+    return beat;
   }
 
   /** The reason a job that failed for good left in its dead-letter copy. */

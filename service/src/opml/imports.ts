@@ -138,8 +138,8 @@ export async function registerImportJobs(deps: Deps) {
       // a failure, so there is nothing to retry.
       retryLimit: deps.jobs.shared ? 3 : 0,
       retryDelaySeconds: 2,
-      // A 500-feed file takes a few minutes; the lease must outlast the slowest one.
-      expireInSeconds: 30 * 60,
+      // Renewed while the import runs: a dead instance's import moves on within about a minute.
+      expireInSeconds: 60,
       onGiveUp: async (data, reason) => {
         logger.error(`opml import ${data.jobId} failed: ${reason}`);
         const r = await deps.db.selectFrom("opml_jobs").selectAll().where("id", "=", data.jobId).executeTakeFirst();

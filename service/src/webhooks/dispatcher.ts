@@ -109,7 +109,7 @@ export class WebhookDispatcher {
     if (!jobs.shared) return;
     await jobs.work<{ deliveryId: string; attempts: number }>(RETRY_JOB, (d) => this.retryJob(d.deliveryId, d.attempts), {
       concurrency: 4,
-      expireInSeconds: 2 * 60,
+      expireInSeconds: 60,
     });
     this.jobs = jobs;
     this.sweeper = setInterval(() => void this.track(this.sweep()), SWEEP_MS);
