@@ -198,8 +198,9 @@ export class Refresher {
       // A failure is kept on the feed (its last error, its next try): the job itself is done.
       const items = await this.refreshFeed(feed).catch(() => [] as ItemRow[]);
       if (items.length === 0) return;
-      await this.announce([{ feed, items }]);
-      await pruneFeed(this.db, feed.id).catch((e) => logger.error(`pruning feed ${feed.id} failed: ${errorText(e)}`));
+      const into = await this.storedIn(feed, items);
+      await this.announce([{ feed: into, items }]);
+      await pruneFeed(this.db, into.id).catch((e) => logger.error(`pruning feed ${into.id} failed: ${errorText(e)}`));
     });
   }
 
@@ -229,9 +230,7 @@ export class Refresher {
     await runKeyedLimited(feeds, (feed) => hostOf(feed.url), this.limits, async (feed) => {
       try {
         const items = await this.refreshFeed(feed);
-        // A feed that moved onto another one stored its items in that one.
-        const into = items.length && items[0].feed_id !== feed.id ? await findFeed(this.db, items[0].feed_id) : undefined;
-        if (items.length) arrived.push({ feed: into ?? feed, items });
+        if (items.length) arrived.push({ feed: await this.storedIn(feed, items), items });
         summary.newItems += items.length;
       } catch {
         summary.failed++;
@@ -242,6 +241,12 @@ export class Refresher {
       await pruneFeed(this.db, feed.id).catch((e) => logger.error(`pruning feed ${feed.id} failed: ${errorText(e)}`));
     }
     return summary;
+  }
+
+  /** The feed the new items were stored in: a feed that moved onto another one stored them in that one. */
+  private async storedIn(feed: FeedRow, items: ItemRow[]): Promise<FeedRow> {
+    if (items[0].feed_id === feed.id) return feed;
+    return (await findFeed(this.db, items[0].feed_id)) ?? feed;
   }
 
   /** Fetches one feed; answers the items that were new. Records the feed's health either way. */
