@@ -96,7 +96,9 @@ describe.skipIf(!inject("postgresAdminUrl"))("an import whose instance dies", ()
     const row = await b.db.selectFrom("opml_jobs").select("subscription_ids").where("id", "=", importId).executeTakeFirstOrThrow();
     expect(new Set(JSON.parse(row.subscription_ids)).size).toBe(FEEDS);
     await b.jobs.idle();
+    // Told once (alerts reach a reader on any instance, so both hubs may carry it), and never failed.
     expect(heardOnB.filter((n) => n === "opml_import_complete")).toHaveLength(1);
-    expect(heardOnA.filter((n) => n.startsWith("opml_import_"))).toEqual([]);
+    expect(heardOnA.filter((n) => n === "opml_import_complete").length).toBeLessThanOrEqual(1);
+    expect([...heardOnA, ...heardOnB]).not.toContain("opml_import_failed");
   });
 });
