@@ -22,8 +22,8 @@ std::string unread_of(const std::string& feed) {
 // A small library: two pages of saved items, a queue with an episode and two articles (one of
 // them saved), two feeds, one of whose unread lists the service refuses.
 void script_library(test::ScriptedApi& api) {
-    api.answer(kSavedFirst,
-               {{"data", {{{"id", "s1"}}, {{"id", "s2"}}}}, {"pagination", {{"next_cursor", "c 2"}}}});
+    api.answer(kSavedFirst, {{"data", {{{"id", "s1"}}, {{"id", "s2"}}}},
+                             {"pagination", {{"next_cursor", "c 2"}}}});
     api.answer(std::string(kSavedFirst) + "&cursor=c%202",
                {{"data", {{{"id", "s3"}}}}, {"pagination", {{"next_cursor", nullptr}}}});
     api.answer("/v1/playback-queue", {{"data",
@@ -60,9 +60,8 @@ TEST(KeepSelection, EachChoiceSelectsItsItemsOnceInOrder) {
         SCOPED_TRACE(std::string(keep_choice_word(c.choice)));
         test::ScriptedApi api;
         script_library(api);
-        auto selected = select_to_keep(c.choice, [&](const std::string& path) {
-            return api.read(path);
-        });
+        auto selected =
+            select_to_keep(c.choice, [&](const std::string& path) { return api.read(path); });
         ASSERT_TRUE(selected) << selected.error();
         EXPECT_EQ(described(selected.value()), c.expected);
         bool read_feeds = false;
@@ -92,7 +91,8 @@ TEST(KeepSelection, SavedItemsStopAtTheCapWhenTheServiceNeverEndsItsPages) {
     int pages = 0;
     auto selected = select_to_keep(KeepChoice::Saved, [&](const std::string& path) {
         if (!path.starts_with("/v1/items?")) {
-            return Result<ApiResponse>(ApiResponse{200, R"({"data":[]})", "application/json", {}, {}, {}});
+            return Result<ApiResponse>(
+                ApiResponse{200, R"({"data":[]})", "application/json", {}, {}, {}});
         }
         Json data = Json::array();
         for (int i = 0; i < 100; ++i) {
@@ -126,21 +126,26 @@ TEST(KeepSelection, PicturesOfAnItem) {
         {"artwork, the feed's icon, then the content's images in order",
          {{"artwork_url", "https://art.example/a.jpg"},
           {"feeds", feeds},
-          {"content", R"(<p><img src="https://img.example/1.png"> <IMG alt="x" SRC='https://img.example/2.png'/></p>)"}},
+          {"content",
+           R"(<p><img src="https://img.example/1.png"> <IMG alt="x" SRC='https://img.example/2.png'/></p>)"}},
          {"https://art.example/a.jpg", "https://feed.example/icon.png", "https://img.example/1.png",
           "https://img.example/2.png"}},
         {"relative, data: and other schemes are left out",
-         {{"content", R"(<img src="/local.png"><img src="data:image/png;base64,AAA"><img src="ftp://x.example/y.png"><img src="http://ok.example/z.png">)"}},
+         {{"content",
+           R"(<img src="/local.png"><img src="data:image/png;base64,AAA"><img src="ftp://x.example/y.png"><img src="http://ok.example/z.png">)"}},
          {"http://ok.example/z.png"}},
         {"data-src is not src, and a tag without src gives nothing",
-         {{"content", R"(<img data-src="https://lazy.example/a.png"><img alt="none"><img data-src="https://lazy.example/b.png" src="https://img.example/b.png">)"}},
+         {{"content",
+           R"(<img data-src="https://lazy.example/a.png"><img alt="none"><img data-src="https://lazy.example/b.png" src="https://img.example/b.png">)"}},
          {"https://img.example/b.png"}},
         {"entities decoded and an empty path written as the page's parser writes it",
-         {{"content", R"(<img src="https://img.example/p?a=1&amp;b=2"><img src="https://bare.example">)"}},
+         {{"content",
+           R"(<img src="https://img.example/p?a=1&amp;b=2"><img src="https://bare.example">)"}},
          {"https://img.example/p?a=1&b=2", "https://bare.example/"}},
         {"each picture once, and no more than the limit",
          {{"artwork_url", "https://img.example/1.png"},
-          {"content", R"(<img src="https://img.example/1.png"><img src="https://img.example/2.png"><img src="https://img.example/3.png">)"}},
+          {"content",
+           R"(<img src="https://img.example/1.png"><img src="https://img.example/2.png"><img src="https://img.example/3.png">)"}},
          {"https://img.example/1.png", "https://img.example/2.png"},
          2},
         {"a record that is not an object, or an unclosed tag",

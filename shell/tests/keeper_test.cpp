@@ -58,7 +58,10 @@ class RecordedEvents : public EventSink {
 // temporary directory, a clock the test moves and a session token it can end.
 class KeeperRun : public testing::Test {
   protected:
-    void SetUp() override { open_store(kDefaultOfflineLimitBytes); script(); }
+    void SetUp() override {
+        open_store(kDefaultOfflineLimitBytes);
+        script();
+    }
 
     void open_store(std::uint64_t max_bytes) {
         OfflineStoreSettings settings;
@@ -70,16 +73,20 @@ class KeeperRun : public testing::Test {
     }
 
     void script() {
-        m_api.answer(kSaved, {{"data", {{{"id", "s1"}}}}, {"pagination", {{"next_cursor", nullptr}}}});
+        m_api.answer(kSaved,
+                     {{"data", {{{"id", "s1"}}}}, {"pagination", {{"next_cursor", nullptr}}}});
         m_api.answer("/v1/playback-queue",
                      {{"data", {{{"item_id", "a9"}, {"item_type", "article"}}}}});
-        m_api.answer(item_read_path("s1"),
-                     {{"id", "s1"},
-                      {"artwork_url", "https://art.example/s1.jpg"},
-                      {"content", R"(<img src="https://img.example/1.png"><img src="https://art.example/s1.jpg">)"}});
+        m_api.answer(
+            item_read_path("s1"),
+            {{"id", "s1"},
+             {"artwork_url", "https://art.example/s1.jpg"},
+             {"content",
+              R"(<img src="https://img.example/1.png"><img src="https://art.example/s1.jpg">)"}});
         m_api.answer(item_read_path("a9"),
                      {{"id", "a9"}, {"content", R"(<img src="https://img.example/1.png">)"}});
-        m_api.answer(narration_read_path("a9"), {{"status", "ready"}, {"audio_url", "https://a.example/a9.mp3"}});
+        m_api.answer(narration_read_path("a9"),
+                     {{"status", "ready"}, {"audio_url", "https://a.example/a9.mp3"}});
     }
 
     std::optional<std::string> token() {
@@ -220,7 +227,8 @@ TEST_F(KeeperRun, ASessionThatEndsMidRunLeavesNoRowOfItBehind) {
 }
 
 TEST_F(KeeperRun, NoAnswerFromTheServiceStopsTheRunAndEndsItsProgress) {
-    m_on_read = [](const std::string& path, bool* unreachable) -> std::optional<Result<ApiResponse>> {
+    m_on_read = [](const std::string& path,
+                   bool* unreachable) -> std::optional<Result<ApiResponse>> {
         if (path == item_read_path("a9")) {
             *unreachable = true;
             return Result<ApiResponse>(Error{"send: no route"});
@@ -259,7 +267,8 @@ TEST_F(KeeperRun, WhatTheUserReadIsNeverEvictedForWhatIsFetchedAhead) {
     m_store.reset();
     open_store(1000);
     const std::string account = offline_account_of("token-a");
-    ASSERT_TRUE(m_store->keep(account, "GET /v1/sidebar", KeptAnswer{200, "", std::string(900, 'x'), 0}));
+    ASSERT_TRUE(
+        m_store->keep(account, "GET /v1/sidebar", KeptAnswer{200, "", std::string(900, 'x'), 0}));
     Keeper keeper(hooks());
     const KeepRunReport report = keeper.run_once();
     EXPECT_EQ(report.stopped, "store nearly full");

@@ -32,7 +32,8 @@ TEST(KeepingSettings, WrittenOwnerOnlyAndReadBack) {
     EXPECT_EQ(defaults.choice, KeepChoice::Saved);
     EXPECT_EQ(defaults.limit_bytes, kDefaultOfflineLimitBytes);
 
-    ASSERT_TRUE(write_keeping_settings(file, KeepingSettings{KeepChoice::SavedAndUnread, 2048 * kMib}));
+    ASSERT_TRUE(
+        write_keeping_settings(file, KeepingSettings{KeepChoice::SavedAndUnread, 2048 * kMib}));
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -74,10 +75,12 @@ TEST(KeepingSettings, ThePagesValuesAreCheckedWithAClearError) {
         {{{"keep", "saved"}, {"limit_mib", 1024}}, ""},
         {{{"keep", "all"}, {"limit_mib", 1024}},
          "offline keeping: keep must be one of none, saved, saved_and_unread, not all"},
-        {{{"limit_mib", 1024}}, "offline keeping: keep must be one of none, saved, saved_and_unread"},
+        {{{"limit_mib", 1024}},
+         "offline keeping: keep must be one of none, saved, saved_and_unread"},
         {{{"keep", "none"}, {"limit_mib", 0}},
          "offline keeping: limit_mib must be between 1 and 1048576, not 0"},
-        {{{"keep", "none"}, {"limit_mib", 1.5}}, "offline keeping: limit_mib must be a whole number of MiB"},
+        {{{"keep", "none"}, {"limit_mib", 1.5}},
+         "offline keeping: limit_mib must be a whole number of MiB"},
         {Json::array(), "offline keeping: settings must be an object"},
     };
     for (const Case& c : cases) {
@@ -102,7 +105,8 @@ class KeepingCommands : public testing::Test {
         ASSERT_TRUE(opened) << opened.error();
         m_store = std::move(opened).value();
         for (const char* key : {"one", "two", "three"}) {
-            ASSERT_TRUE(m_store->keep("a", key, KeptAnswer{200, "", std::string(600 * 1024, 'x'), 0}));
+            ASSERT_TRUE(
+                m_store->keep("a", key, KeptAnswer{200, "", std::string(600 * 1024, 'x'), 0}));
         }
     }
 

@@ -189,9 +189,8 @@ TEST_F(OfflineRelayTest, ShowsWhatWasReadWhenTheServiceIsGoneAndSaysWhatWasNotKe
     const ApiResponse session =
         relayed(request_of("GET", "/api/auth/get-session?disableCookieCache=true"));
     EXPECT_EQ(shell_header(session, kOfflineHeader), "kept");
-    EXPECT_EQ(Json::parse(session.body),
-              Json::parse(R"({"session":{"expiresAt":"2027-01-01"},)"
-                          R"("user":{"email":"reader@example.test"}})"));
+    EXPECT_EQ(Json::parse(session.body), Json::parse(R"({"session":{"expiresAt":"2027-01-01"},)"
+                                                     R"("user":{"email":"reader@example.test"}})"));
     for (const std::string suffix : {"", "-wal"}) {
         std::ifstream file(m_store->file().string() + suffix, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(file), {}};
@@ -380,7 +379,6 @@ TEST_F(OfflineRelayTest, KeepsTheServicesNewerStateOverAnOfflineChangeToTheSameF
     EXPECT_EQ(report.left, 0);
 }
 
-
 TEST_F(OfflineRelayTest, ShowsKeptListsWithTheChangesQueuedSinceTheyWereKept) {
     // Every list answers the same three items; what matters is what the kept copy becomes.
     start_service([](const SeenRequest& request) {
@@ -458,19 +456,18 @@ TEST_F(OfflineRelayTest, TriesAgainByItselfAfterTheServiceTurnedTheReplayAway) {
         }
         return CannedAnswer{200, {{"Content-Type", "application/json"}}, "{}"};
     });
-    m_relay.set_replay_retry(ReplayRetry{std::chrono::milliseconds(20),
-                                         std::chrono::milliseconds(40)});
+    m_relay.set_replay_retry(
+        ReplayRetry{std::chrono::milliseconds(20), std::chrono::milliseconds(40)});
     std::mutex lock;
     std::condition_variable heard;
     std::vector<ReplayReport> reports;
     testing::internal::CaptureStderr();
-    m_relay.replay_and_retry(m_base, m_tokens, m_settings,
-                             [&](const Result<ReplayReport>& report) {
-                                 ASSERT_TRUE(report) << report.error();
-                                 std::lock_guard guard(lock);
-                                 reports.push_back(report.value());
-                                 heard.notify_all();
-                             });
+    m_relay.replay_and_retry(m_base, m_tokens, m_settings, [&](const Result<ReplayReport>& report) {
+        ASSERT_TRUE(report) << report.error();
+        std::lock_guard guard(lock);
+        reports.push_back(report.value());
+        heard.notify_all();
+    });
     {
         std::unique_lock wait(lock);
         const bool done = heard.wait_for(wait, std::chrono::seconds(30), [&] {

@@ -65,12 +65,12 @@ class KeptImages : public testing::Test {
         auto store = OfflineStore::open(m_cache.path() / "offline");
         EXPECT_TRUE(store) << store.error();
         m_store = std::move(store).value();
-        m_origin.route("/cat.png", CannedAnswer{200, {{"Content-Type", "image/png"}},
-                                                std::string(kPicture)});
+        m_origin.route("/cat.png",
+                       CannedAnswer{200, {{"Content-Type", "image/png"}}, std::string(kPicture)});
         m_origin.route("/other.png",
                        CannedAnswer{200, {{"Content-Type", "image/png"}}, "other-picture"});
-        m_origin.route("/big.png", CannedAnswer{200, {{"Content-Type", "image/png"}},
-                                                std::string(64, 'b')});
+        m_origin.route("/big.png",
+                       CannedAnswer{200, {{"Content-Type", "image/png"}}, std::string(64, 'b')});
         m_origin.route("/gone.png", CannedAnswer{404, {}, ""});
 
         RelayOptions options;

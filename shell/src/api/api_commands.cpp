@@ -98,8 +98,7 @@ void register_api_commands(CommandTable& table, ApiContext& context) {
                             }
                             const ReplayReport& done = report.value();
                             if (done.applied > 0 || !done.refused.empty() || done.left > 0) {
-                                context.events.emit("offline-changes",
-                                                    replay_report_to_json(done));
+                                context.events.emit("offline-changes", replay_report_to_json(done));
                             }
                             // Keep ahead of time only once the changes made offline are sent, so
                             // that what is kept shows them.

@@ -75,8 +75,8 @@ std::string keep_key(const ApiRequest& request) {
 }
 
 bool is_session_read(const ApiRequest& request) {
-    return request.method == "GET" &&
-           (request.path == kSessionPath || request.path.starts_with(std::string(kSessionPath) + "?"));
+    return request.method == "GET" && (request.path == kSessionPath ||
+                                       request.path.starts_with(std::string(kSessionPath) + "?"));
 }
 
 // What is kept of an answer: the answer itself, but the session without its token, which is the
@@ -276,8 +276,8 @@ std::optional<std::string_view> query_value(std::string_view path, std::string_v
 
 // The state a list's filter asks for ("is_read=unread" wants unread items), or nothing when the
 // list takes both.
-std::optional<bool> wanted_state(std::string_view path, std::string_view name,
-                                 std::string_view yes, std::string_view no) {
+std::optional<bool> wanted_state(std::string_view path, std::string_view name, std::string_view yes,
+                                 std::string_view no) {
     const std::optional<std::string_view> value = query_value(path, name);
     if (value == "true" || value == yes) {
         return true;
@@ -346,8 +346,8 @@ std::string overlay_queued_changes(OfflineStore& store, const std::string& accou
                 changed = true;
             }
         }
-        const bool leaves = changed && (differs(item, "is_read", read) ||
-                                         differs(item, "is_saved", saved));
+        const bool leaves =
+            changed && (differs(item, "is_read", read) || differs(item, "is_saved", saved));
         if (!leaves) {
             kept_items.push_back(std::move(item));
         }
@@ -358,8 +358,7 @@ std::string overlay_queued_changes(OfflineStore& store, const std::string& accou
         gone > 0 && pagination != list.end() && pagination->is_object() &&
         pagination->value("total", Json()).is_number_integer()) {
         const auto total = (*pagination)["total"].get<std::int64_t>();
-        (*pagination)["total"] =
-            std::max<std::int64_t>(0, total - static_cast<std::int64_t>(gone));
+        (*pagination)["total"] = std::max<std::int64_t>(0, total - static_cast<std::int64_t>(gone));
     }
     return list.dump();
 }
@@ -484,10 +483,10 @@ ApiResponse OfflineRelay::answer_offline(OfflineStore& store, const std::string&
         ApiResponse response;
         response.status = kept.status;
         response.content_type = std::move(kept.content_type);
-        response.body = is_item_list(request.path)
-                            ? overlay_queued_changes(store, account, request.path,
-                                                     std::move(kept.body))
-                            : std::move(kept.body);
+        response.body =
+            is_item_list(request.path)
+                ? overlay_queued_changes(store, account, request.path, std::move(kept.body))
+                : std::move(kept.body);
         response.shell_headers = {{std::string(kOfflineHeader), "kept"},
                                   {std::string(kKeptAtHeader), format_kept_at(kept.kept_at_ms)}};
         return response;
@@ -548,8 +547,8 @@ Result<ApiResponse> OfflineRelay::relay(const ApiRequest& request, std::string_v
         if (std::optional<std::string> body = kept_body(request, response.value().body)) {
             KeptAnswer answer{response.value().status, response.value().content_type,
                               std::move(*body), 0};
-            auto stored = kept->keep(offline_account_of(*token), keep_key(request),
-                                     std::move(answer));
+            auto stored =
+                kept->keep(offline_account_of(*token), keep_key(request), std::move(answer));
             if (!stored) {
                 log_error(LogModule::bridge, "offline: keep: " + stored.error());
             }
@@ -649,34 +648,34 @@ void OfflineRelay::replay_and_retry(std::string api_base, SessionTokenStore& tok
         m_retry_thread.join();  // one that has finished: it takes the lock no more
     }
     m_retrying = true;
-    m_retry_thread = std::thread([this, api_base = std::move(api_base), &tokens,
-                                  settings = std::move(settings), report = std::move(report),
-                                  left_queued] {
-        std::chrono::milliseconds delay = m_retry.first;
-        while (true) {
-            {
-                std::unique_lock wait(m_retry_lock);
-                if (m_retry_wake.wait_for(wait, delay, [this] { return m_ending; })) {
+    m_retry_thread =
+        std::thread([this, api_base = std::move(api_base), &tokens, settings = std::move(settings),
+                     report = std::move(report), left_queued] {
+            std::chrono::milliseconds delay = m_retry.first;
+            while (true) {
+                {
+                    std::unique_lock wait(m_retry_lock);
+                    if (m_retry_wake.wait_for(wait, delay, [this] { return m_ending; })) {
+                        break;
+                    }
+                }
+                if (m_unreachable.load()) {
                     break;
                 }
+                const Result<ReplayReport> again = service_back(api_base, tokens, settings);
+                // Heard only when something came of it: a try that sent nothing says what the first
+                // report said already.
+                if (!again || again.value().applied > 0 || !again.value().refused.empty()) {
+                    report(again);
+                }
+                if (!left_queued(again)) {
+                    break;
+                }
+                delay = std::min(delay * 2, m_retry.longest);
             }
-            if (m_unreachable.load()) {
-                break;
-            }
-            const Result<ReplayReport> again = service_back(api_base, tokens, settings);
-            // Heard only when something came of it: a try that sent nothing says what the first
-            // report said already.
-            if (!again || again.value().applied > 0 || !again.value().refused.empty()) {
-                report(again);
-            }
-            if (!left_queued(again)) {
-                break;
-            }
-            delay = std::min(delay * 2, m_retry.longest);
-        }
-        std::lock_guard done(m_retry_lock);
-        m_retrying = false;
-    });
+            std::lock_guard done(m_retry_lock);
+            m_retrying = false;
+        });
 }
 
 OfflineRelay::~OfflineRelay() {

@@ -355,18 +355,18 @@ net::awaitable<std::optional<bool>> answer_kept(const Context& context, RelayExc
 // were removed.
 void keep_relayed(const Context& context, const KeptImageSlot& slot, std::string content_type,
                   std::string body) {
-    net::post(context.runtime->relays(), [account = context.options.keeping.account, slot,
-                                          content_type = std::move(content_type),
-                                          body = std::move(body)]() mutable {
-        if (account() != slot.account) {
-            return;
-        }
-        KeptAnswer answer;
-        answer.status = 200;
-        answer.content_type = std::move(content_type);
-        answer.body = std::move(body);
-        (void)slot.store->keep(slot.account, slot.key, std::move(answer));
-    });
+    net::post(context.runtime->relays(),
+              [account = context.options.keeping.account, slot,
+               content_type = std::move(content_type), body = std::move(body)]() mutable {
+                  if (account() != slot.account) {
+                      return;
+                  }
+                  KeptAnswer answer;
+                  answer.status = 200;
+                  answer.content_type = std::move(content_type);
+                  answer.body = std::move(body);
+                  (void)slot.store->keep(slot.account, slot.key, std::move(answer));
+              });
 }
 
 std::string field_value(const AnswerFields& fields, std::string_view name) {
@@ -401,7 +401,7 @@ net::awaitable<bool> relay_image(const Context& context, RelayExchange& exchange
             return kept_image_slot(keeping, url);
         };
         slot = co_await on_pool<std::optional<KeptImageSlot>>(context.runtime->relays(),
-                                                               std::move(slot_job));
+                                                              std::move(slot_job));
     }
     // Only a whole image is kept: a range is a piece of one, and HEAD has no body.
     const bool keep = slot && !range && exchange.request.method() == http::verb::get;

@@ -156,7 +156,6 @@ std::string normalised_address(std::string address) {
     return address;
 }
 
-
 // The src values of the <img> tags of an HTML text, in order. A scan rather than a parser: the
 // content is the service's sanitised HTML, and a missed picture only means one fetched later.
 std::vector<std::string> image_sources(std::string_view html) {
@@ -262,8 +261,8 @@ std::vector<std::string> pictures_of(const Json& item, std::size_t limit) {
         return pictures;
     }
     add(text_of(item, "artwork_url"));
-    if (const auto feeds = item.find("feeds"); feeds != item.end() && feeds->is_array() &&
-                                               !feeds->empty() && feeds->front().is_object()) {
+    if (const auto feeds = item.find("feeds");
+        feeds != item.end() && feeds->is_array() && !feeds->empty() && feeds->front().is_object()) {
         add(text_of(feeds->front(), "avatar_url"));
     }
     const std::string content = text_of(item, "content");

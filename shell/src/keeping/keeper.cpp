@@ -59,7 +59,8 @@ void Keeper::progress(int done, int total, bool running) {
         return;
     }
     m_last_progress = now;
-    m_hooks.events->emit(kKeepingEvent, Json{{"done", done}, {"total", total}, {"running", running}});
+    m_hooks.events->emit(kKeepingEvent,
+                         Json{{"done", done}, {"total", total}, {"running", running}});
 }
 
 KeepRunReport Keeper::run_once() {
@@ -107,8 +108,8 @@ KeepRunReport Keeper::run_once() {
     // Writes under the run's session; if the session ended meanwhile, the sign-out's clean-up may
     // have run before this row landed, so it is done again for the session there is now.
     const auto keep = [&](const std::string& key, const ApiResponse& answer) {
-        auto stored =
-            store->keep(account, key, KeptAnswer{answer.status, answer.content_type, answer.body, 0});
+        auto stored = store->keep(account, key,
+                                  KeptAnswer{answer.status, answer.content_type, answer.body, 0});
         if (!stored) {
             log_error(LogModule::bridge, "offline keeping: keep: " + stored.error());
         }

@@ -18,11 +18,11 @@ namespace {
 
 // The page's key for an image address: unpadded base64url of its bytes.
 std::string relay_key(std::string_view address) {
-    std::string key(sodium_base64_ENCODED_LEN(address.size(),
-                                              sodium_base64_VARIANT_URLSAFE_NO_PADDING),
-                    '\0');
-    sodium_bin2base64(key.data(), key.size(), reinterpret_cast<const unsigned char*>(address.data()),
-                      address.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+    std::string key(
+        sodium_base64_ENCODED_LEN(address.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
+    sodium_bin2base64(key.data(), key.size(),
+                      reinterpret_cast<const unsigned char*>(address.data()), address.size(),
+                      sodium_base64_VARIANT_URLSAFE_NO_PADDING);
     key.resize(std::char_traits<char>::length(key.c_str()));
     return key;
 }

@@ -28,7 +28,8 @@ std::string_view keep_choice_word(KeepChoice choice) {
 }
 
 std::optional<KeepChoice> keep_choice_from_word(std::string_view word) {
-    for (const KeepChoice choice : {KeepChoice::None, KeepChoice::Saved, KeepChoice::SavedAndUnread}) {
+    for (const KeepChoice choice :
+         {KeepChoice::None, KeepChoice::Saved, KeepChoice::SavedAndUnread}) {
         if (keep_choice_word(choice) == word) {
             return choice;
         }

@@ -250,10 +250,10 @@ Result<Unit> OfflineStore::evict_to_limit() {
 
 Result<std::optional<KeptAnswer>> OfflineStore::find(std::string_view account,
                                                      std::string_view key) {
-    auto prepared = prepare_alone(m_file, std::string("UPDATE answers SET touched = ") +
-                                              kNextTouch +
-                                              " WHERE account = ? AND key = ? "
-                                              "RETURNING status, content_type, body, kept_at");
+    auto prepared =
+        prepare_alone(m_file, std::string("UPDATE answers SET touched = ") + kNextTouch +
+                                  " WHERE account = ? AND key = ? "
+                                  "RETURNING status, content_type, body, kept_at");
     TARVINE_TRY(prepared);
     sqlite::Statement& touch = prepared.value().statement;
     auto row = touch.bind(account).bind(key).step();
