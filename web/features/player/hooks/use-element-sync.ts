@@ -78,6 +78,10 @@ export function useElementSync(element: HTMLMediaElement | null, events: Element
   useEffect(() => {
     if (!element) return;
     const store = usePlayerStore.getState;
+    // Until the element has reached the stored position its time is the start, not progress.
+    const reportTime = () => {
+      if (!settling.current) store().reportTime(element.currentTime);
+    };
     const listeners: [string, () => void][] = [
       [
         "loadedmetadata",
@@ -93,9 +97,12 @@ export function useElementSync(element: HTMLMediaElement | null, events: Element
       [
         "timeupdate",
         () => {
-          if (!settling.current) store().reportTime(element.currentTime);
+          // Nothing shows the position while the page is hidden: the store (and every bar that
+          // draws it) catches up when the page is shown, a pause or a seek.
+          if (document.visibilityState !== "hidden") reportTime();
         },
       ],
+      ["seeked", reportTime],
       ["waiting", () => store().setBuffering(true)],
       ["playing", () => store().setBuffering(false)],
       ["canplay", () => store().setBuffering(false)],
@@ -108,6 +115,7 @@ export function useElementSync(element: HTMLMediaElement | null, events: Element
       [
         "pause",
         () => {
+          reportTime();
           if (store().isPlaying && !element.ended) store().pause();
           handlers.current.onPause();
         },
@@ -121,9 +129,14 @@ export function useElementSync(element: HTMLMediaElement | null, events: Element
         },
       ],
     ];
+    const onShown = () => {
+      if (document.visibilityState !== "hidden") reportTime();
+    };
     for (const [name, listener] of listeners) element.addEventListener(name, listener);
+    document.addEventListener("visibilitychange", onShown);
     return () => {
       for (const [name, listener] of listeners) element.removeEventListener(name, listener);
+      document.removeEventListener("visibilitychange", onShown);
     };
   }, [element]);
 }
