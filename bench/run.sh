@@ -6,7 +6,8 @@
 #   bench/run.sh <release build dir>
 #
 # For a quick check that every step runs, the cases can be made shorter: BENCH_SECONDS and
-# BENCH_RUNS (server), BENCH_RELAY_RUNS, RUNS, IDLE and SETTLE (start-up), BENCH_SIGNIN_RUNS, and
+# BENCH_RUNS (server), BENCH_RELAY_RUNS, RUNS, IDLE and SETTLE (start-up), SAMPLE (player),
+# BENCH_SIGNIN_RUNS, and
 # BENCH_LIBRARY ("<feeds> <items>" for the service), BENCH_SEARCH_RUNS (search and stories),
 # BENCH_NARRATION_RUNS (narration), BENCH_ORG_FEEDS
 # (organization tables), BENCH_OPML_FEEDS (OPML import), BENCH_REFRESH_FEEDS (refresh), BENCH_ALERT_RUNS (alerts
@@ -36,6 +37,9 @@ section "bridge: api_request vs a plain libcurl GET"
 
 section "desktop program: first paint, memory, idle CPU vs Chromium app mode and a plain GTK window"
 "$here/startup/run.sh" "$build"
+
+section "player: the program's CPU while an episode plays and is paused, window hidden"
+"$here/player/run.sh" "$build"
 
 section "web bundle: scripts and first-load JavaScript vs an empty App Router page"
 (cd "$root/web" && node scripts/bundle-size.mjs)
