@@ -226,6 +226,28 @@ TEST(ApiResponseEncoding, ReusesAHandedBackBufferWithoutLeftoversOfItsLastRecord
     EXPECT_EQ(std::string(text.begin(), text.end()), encode_api_response(smaller));
 }
 
+// A body whose length was not announced (or was announced too short) arrives in pieces larger
+// than the room made for it, into a fresh buffer and into a kept one holding a longer text.
+TEST(ApiResponseEncoding, GrowsPastTheAnnouncedLengthPieceByPiece) {
+    std::string body;
+    for (int i = 0; i < 400 * 1000; ++i) {
+        body.push_back(static_cast<char>(i * 7));
+    }
+    const ApiResponse response{200, body, "application/octet-stream", {}, {}, {}};
+    const ApiResponse longer{200, std::string(600 * 1000, '\xff'), "", {}, {}, {}};
+    recycle_record_text(api_response_pre_encoded(longer).get_binary());
+    for (const std::size_t announced : {std::size_t{0}, std::size_t{1000}, body.size()}) {
+        ApiRecordEncoder encoder;
+        encoder.start(response.status, announced);
+        for (std::size_t at = 0; at < body.size(); at += 70000) {
+            encoder.append_body(std::string_view(body).substr(at, 70000));
+        }
+        const std::vector<std::uint8_t> text = encoder.finish(response);
+        EXPECT_EQ(std::string(text.begin(), text.end()), encode_api_response(response))
+            << "announced " << announced;
+    }
+}
+
 TEST(ApiResponseEncoding, PreEncodedValuesCarryTheTextAndNothingElseIsMistakenForOne) {
     const ApiResponse response{200, "ab", "text/plain", {}, "1", {}};
     const Json wrapped = api_response_pre_encoded(response);

@@ -247,16 +247,26 @@ void ApiRecordEncoder::start(long status, std::size_t expected_body_bytes) {
     const std::string head = "{\"status\":" + std::to_string(status) + ",\"body\":[";
     // Four bytes per value is the most any value takes ("255,"); the tail is short.
     m_text = take_record_buffer(head.size() + expected_body_bytes * 4 + 256);
-    m_text.assign(head.begin(), head.end());
+    m_length = 0;
+    std::memcpy(room(head.size()), head.data(), head.size());
+    m_length = head.size();
     m_started = true;
 }
 
+// The vector's size runs ahead of the text, up to its whole capacity: growing a vector's size
+// writes zeros over the new part, which the encoder would then write over once more. This way a
+// fresh buffer is zeroed once and a kept one not at all; finish() cuts it to the text.
+char* ApiRecordEncoder::room(std::size_t bytes) {
+    const std::size_t needed = m_length + bytes;
+    if (m_text.size() < needed) {
+        m_text.resize(std::max(needed, m_text.capacity()));
+    }
+    return reinterpret_cast<char*>(m_text.data()) + m_length;
+}
+
 void ApiRecordEncoder::append_body(std::string_view bytes) {
-    const std::size_t at = m_text.size();
-    m_text.resize(at + bytes.size() * 4);
-    char* const start = reinterpret_cast<char*>(m_text.data());
-    char* const end = write_byte_array(bytes, start + at);
-    m_text.resize(static_cast<std::size_t>(end - start));
+    char* const at = room(bytes.size() * 4);
+    m_length += static_cast<std::size_t>(write_byte_array(bytes, at) - at);
     m_body_seen = m_body_seen || !bytes.empty();
 }
 
@@ -265,14 +275,16 @@ std::vector<std::uint8_t> ApiRecordEncoder::finish(const ApiResponse& rest) {
         start(rest.status, 0);
     }
     if (m_body_seen) {
-        m_text.pop_back();  // the last value's comma
+        --m_length;  // the last value's comma
     }
     // The short members go through the JSON library so that string escaping is the library's.
     const std::string tail = "],\"content_type\":" + Json(rest.content_type).dump() +
                              ",\"headers\":" + response_headers(rest).dump() + "}";
-    m_text.insert(m_text.end(), tail.begin(), tail.end());
+    std::memcpy(room(tail.size()), tail.data(), tail.size());
+    m_text.resize(m_length + tail.size());
     m_started = false;
     m_body_seen = false;
+    m_length = 0;
     return std::move(m_text);
 }
 

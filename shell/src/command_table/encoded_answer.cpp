@@ -82,7 +82,8 @@ void recycle_record_text(std::vector<std::uint8_t> text) {
     if (text.capacity() < kSmallestKeptBuffer || text.capacity() > kLargestKeptBuffer) {
         return;
     }
-    text.clear();
+    // Its size stays: growing a vector's size zeroes the new part, and the next text is written
+    // over the old one anyway.
     RecordBufferPool& pool = record_buffer_pool();
     std::lock_guard lock(pool.mutex);
     if (pool.buffers.size() < kKeptBuffers) {

@@ -74,7 +74,12 @@ class ApiRecordEncoder {
     std::vector<std::uint8_t> finish(const ApiResponse& rest);
 
   private:
+    // Where `bytes` more go at the end of the text, made room for.
+    char* room(std::size_t bytes);
+
     std::vector<std::uint8_t> m_text;
+    // The text's length; the vector may be longer (see room()).
+    std::size_t m_length = 0;
     bool m_started = false;
     bool m_body_seen = false;
 };

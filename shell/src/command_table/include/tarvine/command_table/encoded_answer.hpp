@@ -30,7 +30,8 @@ std::optional<std::string_view> pre_encoded_json_text(const nlohmann::json& valu
 std::string answer_text(Result<nlohmann::json>& result);
 
 // A buffer for an answer's text of about `capacity` bytes: a kept one when one is large enough,
-// else a new one.
+// else a new one. A kept one still holds its last text (its size is that text's length): the
+// taker writes over it and sets the size it needs.
 std::vector<std::uint8_t> take_record_buffer(std::size_t capacity);
 
 // Hands a finished text back once it has been copied on, so that the next large answer is
