@@ -320,6 +320,10 @@ int main(int argc, char** argv) {
                         child.faults_per_call);
             if (mode != Mode::PlainGet && plain_median > 0) {
                 std::printf("  %.2fx plain", figures.median_us / plain_median);
+                // The page's own path is the one with a goal, for bodies from 100 KB up.
+                if (mode == Mode::RelayEncoded && s.size >= 100000) {
+                    std::printf("   (goal <= 2x)");
+                }
             }
             std::printf("\n");
         }
