@@ -46,11 +46,11 @@ unset WAYLAND_DISPLAY
 (cd "$root/service" && TARVINE_SERVICE_REFRESH_MINUTES=0 exec node --import tsx src/index.ts) \
   >"$work/service.log" 2>&1 &
 service=$!
-pids+=($service)
+pids+=("$service")
 
 exec 5> "$work/display"
 Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
+pids+=("$!")
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
@@ -112,7 +112,7 @@ fi
 
 "$build/shell/tarvine-e2e" >"$work/tarvine.log" 2>&1 &
 app=$!
-pids+=($app)
+pids+=("$app")
 for _ in $(seq 300); do
   hook State >/dev/null 2>&1 && port_open 39871 && break
   kill -0 "$app" 2>/dev/null || { cat "$work/tarvine.log" >&2; exit 1; }
