@@ -73,6 +73,33 @@ port_in_use() {  # [port], 39871 (the program's page server) by default
   (exec 3<>"/dev/tcp/127.0.0.1/${1:-39871}") 2>/dev/null
 }
 
+# A journey before may still be stopping: waits up to a minute for the program's and the service's
+# ports to be free, and stops the journey if they stay taken.
+e2e_wait_for_free_ports() {
+  for _ in $(seq 120); do
+    port_in_use 39871 || port_in_use 39880 || return 0
+    sleep 0.5
+  done
+  echo "port 39871 or 39880 is in use; stop whatever holds it before running this test" >&2
+  exit 1
+}
+
+# The reference service from this repository, its database under $XDG_DATA_HOME, with no scheduled
+# feed refreshes (counts stay what the demo library was seeded with); sets $service. Uses $root,
+# $out and $api.
+start_service() {
+  (cd "$root/service" && TARVINE_SERVICE_REFRESH_MINUTES=0 exec node --import tsx src/index.ts) \
+    >>"$out/service.log" 2>&1 &
+  service=$!
+  pids+=("$service")
+  for _ in $(seq 450); do
+    curl -fsS "$api/health" >/dev/null 2>&1 && return 0
+    kill -0 "$service" 2>/dev/null || break
+    sleep 0.2
+  done
+  fail "the reference service did not start"; cat "$out/service.log"; exit 1
+}
+
 # Xvfb on a free display; exports DISPLAY.
 e2e_start_xvfb() {
   exec 5> "$work/display"

@@ -41,30 +41,11 @@ app_data=$XDG_DATA_HOME/io.tarvine.app
 webhook_receiver=http://127.0.0.1:39881
 export TARVINE_SERVICE_FETCH_ALLOW_ORIGINS=$webhook_receiver
 
-for _ in $(seq 120); do
-  port_in_use 39871 || port_in_use 39880 || break
-  sleep 0.5
-done
-if port_in_use 39871 || port_in_use 39880; then
-  echo "port 39871 or 39880 is in use; stop whatever holds it before running this test" >&2
-  exit 1
-fi
+e2e_wait_for_free_ports
 
 # The service keeps its database in $XDG_DATA_HOME/tarvine-service, fresh here. No scheduled feed
 # refreshes: the unread count stays what the demo library was seeded with.
 service=""
-start_service() {
-  (cd "$root/service" && TARVINE_SERVICE_REFRESH_MINUTES=0 exec node --import tsx src/index.ts) \
-    >>"$out/service.log" 2>&1 &
-  service=$!
-  pids+=("$service")
-  for _ in $(seq 450); do
-    curl -fsS "$api/health" >/dev/null 2>&1 && return 0
-    kill -0 "$service" 2>/dev/null || break
-    sleep 0.2
-  done
-  fail "the reference service did not start"; cat "$out/service.log"; exit 1
-}
 
 # Asks the page (an async function body) until its JSON answer is `want`, for up to `seconds`;
 # prints the last answer. While a document is replaced an answer may be an error: asked again.
