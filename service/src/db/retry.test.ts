@@ -27,7 +27,7 @@ describe("retryConflicts", () => {
     const errors = [failure("40P01"), failure("40P01"), failure("40P01")];
     const run = vi.fn();
     for (const error of errors) run.mockRejectedValueOnce(error);
-    await expect(retryConflicts(run)).rejects.toBe(errors[2]);
+    await expect(retryConflicts(run, errors.length)).rejects.toBe(errors[2]);
     expect(run).toHaveBeenCalledTimes(3);
   });
 });

@@ -5,8 +5,11 @@
  */
 const RETRYABLE = new Set(["40P01", "40001"]);
 
-/** Attempts at most, the first included. */
-const ATTEMPTS = 3;
+/**
+ * Attempts at most, the first included. Several instances storing many feeds for the same readers
+ * at once can lose three rounds in a row on a loaded machine; a lost round costs only its pause.
+ */
+const ATTEMPTS = 6;
 
 const retryable = (error: unknown) =>
   typeof error === "object" && error !== null && RETRYABLE.has(String((error as { code?: unknown }).code));
@@ -23,7 +26,7 @@ export async function retryConflicts<T>(run: () => Promise<T>, attempts = ATTEMP
     } catch (error) {
       if (attempt >= attempts || !retryable(error)) throw error;
       // A short, growing pause lets the transaction that won finish first.
-      await new Promise((resolve) => setTimeout(resolve, 10 * attempt + Math.random() * 10));
+      await new Promise((resolve) => setTimeout(resolve, 10 * attempt + Math.random() * 10 * attempt));
     }
   }
 }
