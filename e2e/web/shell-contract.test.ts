@@ -43,7 +43,9 @@ test("the page's side of the shell commands", async ({ page, context, origin, st
     expect(requests).toContainEqual({ path: "/v1/subscriptions/check", method: "GET", headers: expect.any(Object) });
     for (const req of requests) {
       expect(Object.keys(req.headers as object).map((h) => h.toLowerCase())).not.toContain("authorization");
-      expect(req.path).toMatch(/^\/v1\//);
+      // The reading API, and the session itself: the shell keeps that answer (without its token)
+      // so that a start without the service still knows who is signed in.
+      expect(req.path).toMatch(/^\/v1\/|^\/api\/auth\/get-session(\?|$)/);
     }
     expect(shell.named("set_badge")).toContainEqual({ count: 0 });
     expect(shell.named("update_window_color")).toContainEqual({ theme: "light" });
