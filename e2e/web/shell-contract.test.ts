@@ -62,11 +62,13 @@ test("the page's side of the shell commands", async ({ page, context, origin, st
     await expect(page.getByText("You're offline")).toBeVisible();
     expect(shell.named("start_health_monitor")).toEqual([{}]);
 
-    const sent = shell.named("api_request").length;
+    // Offline, reads still go to the shell (it answers them from what it kept); a change does not.
+    const changes = () => shell.named("api_request").filter((c) => (c.req as { method: string }).method !== "GET");
+    const sent = changes().length;
     shell.rejectApi = false;
     await save.click();
     await expect(page.getByText("You are offline")).toBeVisible();
-    expect(shell.named("api_request")).toHaveLength(sent);
+    expect(changes()).toHaveLength(sent);
 
     await shell.emit(page, "network-status", { online: false });
     await expect(page.getByText("You're offline")).toBeVisible();
