@@ -3,8 +3,12 @@
  * share the service's event loop): time to completion and feeds per second, and the latency of
  * GET /v1/items asked for again and again while the import runs. Prints figures; asserts nothing.
  *
- *   npm run bench:opml            # 1,000 feeds of 10 items
- *   npm run bench:opml -- 200     # a smaller run
+ *   npm run bench:opml                        # 1,000 feeds of 10 items
+ *   npm run bench:opml -- 200                 # a smaller run
+ *   npm run bench:opml -- 1000 --profile-wal  # where the bytes go: the log's frames per table and index
+ *
+ * A profiled run keeps every page it writes in the log to count it, so its own figures are not
+ * the measured ones.
  */
 import { mkdtempSync, rmSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
@@ -15,8 +19,10 @@ import { settleImports } from "../src/opml/imports.js";
 import { createService } from "../src/service.js";
 import { fillLibrary } from "./fill.js";
 import { bytesWritten, mainThreadCpuMs } from "./harness.js";
+import { pinWal, printWalProfile } from "./wal-profile.js";
 
-const FEEDS = Number(process.argv[2] ?? 1000);
+const FEEDS = Number(process.argv.slice(2).find((a) => /^\d+$/.test(a)) ?? 1000);
+const PROFILE_WAL = process.argv.includes("--profile-wal");
 const ITEMS_PER_FEED = 10;
 /** The reader's own library, so that each list request does real work. */
 const LIBRARY = { feeds: 50, items: 20_000 };
@@ -65,6 +71,7 @@ try {
   // How long the service's event loop was held at a time: what every request waits behind.
   const loopDelay = monitorEventLoopDelay({ resolution: 10 });
   loopDelay.enable();
+  const wal = PROFILE_WAL ? pinWal(databasePath) : null;
   const cpu0 = mainThreadCpuMs();
   const written0 = bytesWritten();
   const t0 = performance.now();
@@ -102,6 +109,7 @@ try {
   console.log(`event loop delay during the import         p50 ${ms(loopDelay.percentile(50)).padStart(8)} ms   p99 ${ms(loopDelay.percentile(99)).padStart(8)} ms   max ${ms(loopDelay.max)} ms`);
   console.log(`service thread CPU during the import      ${cpuSeconds.toFixed(1)} s (${((cpuSeconds * 1000) / FEEDS).toFixed(1)} ms per feed; the list requests' own share included)`);
   console.log(`bytes written during the import           ${writtenMiB.toFixed(0)} MiB`);
+  if (wal) printWalProfile(wal.finish(), { label: "feed", count: FEEDS });
   console.log(`load average after ${loadavg().map((l) => l.toFixed(2)).join(" ")}`);
 } finally {
   await svc.close();
