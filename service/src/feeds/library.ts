@@ -1,6 +1,6 @@
 import type { DB } from "../db/database.js";
 import type { FeedRow, ItemRow, SubscriptionRow } from "../db/schema.js";
-import { newId, nowIso } from "../lib/validate.js";
+import { nowIso, orderedId } from "../lib/validate.js";
 import { groupIntoStories } from "../stories/store.js";
 import type { ParsedFeed } from "./parse.js";
 import { itemTexts, type PreparedItem } from "./feed-reading.js";
@@ -33,7 +33,7 @@ export async function upsertFeed(db: DB, url: string, parsed: ParsedFeed, source
     return { ...existing, title: parsed.title, website: parsed.website };
   }
   const row: FeedRow = {
-    id: newId(),
+    id: orderedId(),
     url,
     title: parsed.title,
     website: parsed.website,
@@ -114,7 +114,7 @@ export async function insertNewItems(tx: DB, feed: FeedRow, parsed: PreparedItem
       continue;
     }
     fresh.push({
-      id: newId(),
+      id: orderedId(),
       feed_id: feed.id,
       guid: p.guid,
       item_type: p.item_type,
@@ -232,7 +232,7 @@ export async function addSubscription(
     .executeTakeFirst();
   if (existing) return { subscription: existing, created: false };
   const sub: SubscriptionRow = {
-    id: newId(),
+    id: orderedId(),
     user_id: userId,
     feed_id: feed.id,
     title: null,

@@ -1,5 +1,6 @@
 import type { Context } from "hono";
 import { z } from "zod";
+import { v7 as uuidv7 } from "uuid";
 import { ApiError } from "./errors.js";
 
 /** Reads the JSON body; a missing or malformed body is a 400, never an exception that escapes. */
@@ -46,4 +47,11 @@ export const nullableId = z.string().min(1).max(200).nullable();
 
 export const nowIso = () => new Date().toISOString();
 export const newId = () => crypto.randomUUID();
+/**
+ * An id that sorts after the ids made before it (a version 7 UUID: the time first, then random
+ * bits). Rows written in bulk (items, and the feeds and subscriptions they come with) take these, so
+ * an index on such an id grows at its end: a random id changes a random page of every such index
+ * per row, and with large pages those pages are most of what a bulk write puts in the log.
+ */
+export const orderedId = () => uuidv7();
 export const bool = (n: number | null | undefined) => n === 1;
