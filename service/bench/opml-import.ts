@@ -19,7 +19,7 @@ import { settleImports } from "../src/opml/imports.js";
 import { createService } from "../src/service.js";
 import { fillLibrary } from "./fill.js";
 import { bytesWritten, mainThreadCpuMs } from "./harness.js";
-import { pinWal, printWalProfile } from "./wal-profile.js";
+import { emptyWal, pinWal, printWalProfile } from "./wal-profile.js";
 
 const FEEDS = Number(process.argv.slice(2).find((a) => /^\d+$/.test(a)) ?? 1000);
 const PROFILE_WAL = process.argv.includes("--profile-wal");
@@ -71,7 +71,8 @@ try {
   // How long the service's event loop was held at a time: what every request waits behind.
   const loopDelay = monitorEventLoopDelay({ resolution: 10 });
   loopDelay.enable();
-  const wal = PROFILE_WAL ? pinWal(databasePath) : null;
+  // The library just filled is still in the log: copied back now, it is not counted as the import's.
+  const wal = PROFILE_WAL ? pinWal(databasePath) : (emptyWal(databasePath).close(), null);
   const cpu0 = mainThreadCpuMs();
   const written0 = bytesWritten();
   const t0 = performance.now();

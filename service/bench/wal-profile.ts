@@ -23,17 +23,26 @@ export interface WalProfile {
   framesPerCommit: number[];
 }
 
-/** Empties the log and pins it until `finish`, which reads what the run wrote into it. */
-export function pinWal(databasePath: string): { finish(): WalProfile } {
+/**
+ * Copies everything the log holds into the database file and empties it, so that what is written
+ * next is the next step's own (a library filled just before would otherwise be copied back while
+ * the next step is measured). Answers the connection it used, open.
+ */
+export function emptyWal(databasePath: string): Database.Database {
   const db = new Database(databasePath);
   db.pragma("busy_timeout = 5000");
   // The service's own checkpoint thread may hold the checkpoint at the moment: try again shortly.
   for (let attempt = 0; ; attempt++) {
     const [emptied] = db.pragma("wal_checkpoint(TRUNCATE)") as { busy: number }[];
-    if (!emptied.busy) break;
-    if (attempt === 50) throw new Error("the log could not be emptied before profiling");
+    if (!emptied.busy) return db;
+    if (attempt === 50) throw new Error("the log could not be emptied");
     Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 20);
   }
+}
+
+/** Empties the log and pins it until `finish`, which reads what the run wrote into it. */
+export function pinWal(databasePath: string): { finish(): WalProfile } {
+  const db = emptyWal(databasePath);
   db.exec("begin");
   db.prepare("select count(*) from sqlite_schema").get();
   return {

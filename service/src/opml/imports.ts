@@ -23,13 +23,20 @@ export const INTERRUPTED = "The import was interrupted when the service stopped"
 /** Feeds fetched at once: enough to hide each fetch's wait. */
 const PARALLEL_FETCHES = 6;
 /** Fetched feeds waiting to be written; the fetches pause beyond this. */
-const MAX_WAITING = 24;
+const MAX_WAITING = 48;
 /**
- * How long one transaction of an import goes on taking feeds. Fewer, larger transactions write
- * far less, but every request waits for the one being written (on SQLite the whole event loop
- * does), so each stays short.
+ * Feeds the writer waits for before it opens a transaction. Every transaction rewrites whole pages
+ * (the ends of the items' and the reader's indexes, the job's row) however little of each it
+ * changes, so a transaction per feed or two wrote the same pages hundreds of times over.
  */
-const BATCH_BUDGET_MS = 15;
+const BATCH_FEEDS = 32;
+/** How long fetched feeds wait for the batch to fill: the job's progress moves on at least this often. */
+const BATCH_WAIT_MS = 1000;
+/**
+ * How long one transaction of an import goes on taking feeds. Every request waits for the one
+ * being written (on SQLite the whole event loop does), so each stays short.
+ */
+const BATCH_BUDGET_MS = 25;
 
 /** One letter per feed to import, saying how it ended ("." while it waits). */
 type Outcome = "." | "i" | "f" | "d";
@@ -258,8 +265,15 @@ function handOnce<T>(value: T): () => T | undefined {
 /** Wakes whoever waits on it. */
 class Signal {
   #waiting: (() => void)[] = [];
-  wait(): Promise<void> {
-    return new Promise((resolve) => this.#waiting.push(resolve));
+  /** Resolves at the next notification, or once `timeoutMs` have passed. */
+  wait(timeoutMs = Infinity): Promise<void> {
+    return new Promise((resolve) => {
+      const timer = Number.isFinite(timeoutMs) ? setTimeout(resolve, timeoutMs) : undefined;
+      this.#waiting.push(() => {
+        clearTimeout(timer);
+        resolve();
+      });
+    });
   }
   notify() {
     const waiting = this.#waiting;
@@ -369,7 +383,14 @@ async function runImport({ db, hub, fetcher, workers, webhooks }: Omit<Deps, "jo
   let written = 0;
   while (written < pending.length) {
     if (ready.length === 0) await arrived.wait();
-    written += (await commit(() => ready.shift())).length;
+    // Let a batch fill while fetches are still under way, but not for long.
+    const waitUntil = performance.now() + BATCH_WAIT_MS;
+    const toCome = () => pending.length - written - ready.length;
+    while (ready.length < BATCH_FEEDS && toCome() > 0 && !signal.aborted && performance.now() < waitUntil) {
+      await arrived.wait(waitUntil - performance.now());
+    }
+    let inBatch = 0;
+    written += (await commit(() => (inBatch++ < BATCH_FEEDS ? ready.shift() : undefined))).length;
     taken.notify();
     hub.publish(job.user_id, "opml_import_progress", {
       import_id: job.id,
