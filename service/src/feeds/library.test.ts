@@ -73,3 +73,26 @@ describe("storing what an item carries", () => {
     expect(row).toEqual({ title: "As stored", categories: null, content_hash: edited[0].content_hash });
   });
 });
+
+describe("ids of what is stored", () => {
+  it("sort in the order the items, feeds and subscriptions were written", async () => {
+    const u = await quickUser(svc);
+    const items = (n: number) => Array.from({ length: 20 }, (_, i) => `<item><guid>${n}-${i}</guid><title>Item ${i}</title></item>`).join("");
+    const written: { feed: string; subscription: string; items: string[] }[] = [];
+    for (const n of [1, 2, 3]) {
+      const url = `https://ordered${n}.example.test/feed.xml`;
+      const parsed = parseFeedText(`<rss version="2.0"><channel><title>Feed ${n}</title>${items(n)}</channel></rss>`, url);
+      const feed = await upsertFeed(svc.db, url, parsed);
+      const stored = await storeItems(svc.db, feed, parsed.items);
+      const { subscription } = await subscribe(svc.db, u.userId, feed, null);
+      written.push({ feed: feed.id, subscription: subscription.id, items: stored.map((s) => s.id) });
+    }
+    // Each index on these ids then grows at its end, rather than changing a random page per row.
+    const sorted = (ids: string[]) => [...ids].sort();
+    const allItems = written.flatMap((w) => w.items);
+    expect(allItems).toHaveLength(60);
+    expect(allItems).toEqual(sorted(allItems));
+    expect(written.map((w) => w.feed)).toEqual(sorted(written.map((w) => w.feed)));
+    expect(written.map((w) => w.subscription)).toEqual(sorted(written.map((w) => w.subscription)));
+  });
+});
