@@ -14,6 +14,7 @@ import { isFeedAddress, type OpmlEntry } from "./document.js";
 import { findJob } from "./jobs.js";
 import type { JobContext, JobQueue } from "../lib/job-queue.js";
 import { logger } from "../lib/logger.js";
+import { threadCpuMs } from "../lib/thread-clock.js";
 
 export const TERMINAL_STATUSES = new Set(["completed", "completed_with_errors", "failed", "rolled_back"]);
 
@@ -23,18 +24,19 @@ export const INTERRUPTED = "The import was interrupted when the service stopped"
 /** Feeds fetched at once: enough to hide each fetch's wait. */
 const PARALLEL_FETCHES = 6;
 /** Fetched feeds waiting to be written; the fetches pause beyond this. */
-const MAX_WAITING = 48;
+const MAX_WAITING = 36;
 /**
  * Feeds the writer waits for before it opens a transaction. Every transaction rewrites whole pages
  * (the ends of the items' and the reader's indexes, the job's row) however little of each it
  * changes, so a transaction per feed or two wrote the same pages hundreds of times over.
  */
-const BATCH_FEEDS = 32;
+const BATCH_FEEDS = 24;
 /** How long fetched feeds wait for the batch to fill: the job's progress moves on at least this often. */
 const BATCH_WAIT_MS = 1000;
 /**
- * How long one transaction of an import goes on taking feeds. Every request waits for the one
- * being written (on SQLite the whole event loop does), so each stays short.
+ * How long one transaction of an import goes on taking feeds, in CPU time of the service's thread.
+ * Every request waits for the one being written (on SQLite the whole event loop does), so each stays
+ * short; counted in wall time, a busy machine would cut every batch down to a feed or two.
  */
 const BATCH_BUDGET_MS = 25;
 
@@ -352,13 +354,13 @@ async function runImport({ db, hub, fetcher, workers, webhooks }: Omit<Deps, "jo
   const commit = async (take: () => Fetched | undefined): Promise<Fetched[]> => {
     // An instance told to stop writes nothing more: whoever takes the job over goes on from here.
     if (signal.aborted) throw new Error("the import's instance stopped");
-    const started = performance.now();
+    const started = threadCpuMs();
     const batch: Fetched[] = [];
     try {
       const { after, fresh, settled } = await db.transaction().execute(async (tx) => {
         const settled: Settled[] = [];
         const fresh: ItemRow[] = [];
-        for (let f = take(); f; f = performance.now() - started < BATCH_BUDGET_MS ? take() : undefined) {
+        for (let f = take(); f; f = threadCpuMs() - started < BATCH_BUDGET_MS ? take() : undefined) {
           batch.push(f);
           settled.push(await settleFeed(tx as unknown as DB, job.user_id, f, fresh));
         }
