@@ -109,7 +109,7 @@ try {
   const ms = (ns: number) => (ns / 1e6).toFixed(1);
   console.log(`event loop delay during the import         p50 ${ms(loopDelay.percentile(50)).padStart(8)} ms   p99 ${ms(loopDelay.percentile(99)).padStart(8)} ms   max ${ms(loopDelay.max)} ms`);
   console.log(`service thread CPU during the import      ${cpuSeconds.toFixed(1)} s (${((cpuSeconds * 1000) / FEEDS).toFixed(1)} ms per feed; the list requests' own share included)`);
-  console.log(`bytes written during the import           ${writtenMiB.toFixed(0)} MiB`);
+  console.log(`bytes written during the import           ${writtenMiB.toFixed(0)} MiB   (${((writtenMiB * 1024) / FEEDS).toFixed(0)} KiB per feed; goal: under 250 MiB for 1,000 feeds)`);
   if (wal) printWalProfile(wal.finish(), { label: "feed", count: FEEDS });
   console.log(`load average after ${loadavg().map((l) => l.toFixed(2)).join(" ")}`);
 } finally {
