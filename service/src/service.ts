@@ -85,11 +85,12 @@ export async function createService(opts: ServiceOptions = {}) {
   const translator = opts.translator ?? new Apertium();
   const translations = new Translator({ db, engine: translator, workers });
   const speaker = opts.speaker ?? new EspeakOpus();
-  const narrator = new Narrator({ db, hub, speaker, workers, dataDir: settings.sharedDir, origin: settings.publicOrigin });
+  const narrator = new Narrator({ db, hub, speaker, workers, jobs, dataDir: settings.sharedDir, origin: settings.publicOrigin });
 
   const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, readLater, translator, translations, narrator, workers, jobs };
   await refresher.useQueue(jobs);
   await webhooks.useQueue(jobs);
+  await narrator.useQueue();
   await registerImportJobs(services);
   const app = buildApp(services);
   fetcher.setLocal(async (req) => app.fetch(req));

@@ -1140,6 +1140,18 @@ const migrations: Record<string, Migration> = {
       await db.schema.alterTable("opml_jobs").dropColumn("runner").execute();
     },
   },
+  // A narration is made by whichever instance takes its job: the row says who asked for it (for
+  // the per-reader limit) and who is waiting to hear it is ready, on every instance.
+  "0042_narration_requesters": {
+    async up(db: Kysely<any>) {
+      await db.schema.alterTable("narrations").addColumn("requested_by", "text").execute();
+      await db.schema.alterTable("narrations").addColumn("listeners", "text").execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.alterTable("narrations").dropColumn("listeners").execute();
+      await db.schema.alterTable("narrations").dropColumn("requested_by").execute();
+    },
+  },
 };
 
 /** The keys the service keeps stored secrets under; the migrations that convert old rows need them. */

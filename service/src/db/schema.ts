@@ -262,6 +262,10 @@ export interface NarrationRow {
   duration_seconds: number | null;
   truncated: number;
   created_at: string;
+  /** The reader whose request started the narration being made. */
+  requested_by: string | null;
+  /** Readers told when it becomes playable or fails, comma-separated (repeats are harmless). */
+  listeners: string | null;
 }
 
 /** A story: articles of one event, grouped as they arrive. `key` is the id of its first article. */

@@ -8,7 +8,7 @@ const TYPES: Record<string, string> = { opus: "audio/ogg", wav: "audio/wav" };
 
 /**
  * The narrations' audio, by unguessable names (the player sends no credentials). One still being
- * made streams as it grows, like a live broadcast; a finished one is a file with byte ranges.
+ * made (here or on another instance) streams as it grows, like a live broadcast; a finished one is a file with byte ranges.
  */
 export function narrationFiles({ settings, narrator }: Services) {
   const app = new Hono();
@@ -16,10 +16,8 @@ export function narrationFiles({ settings, narrator }: Services) {
     const file = c.req.param("file");
     const ext = /^[0-9a-f-]{36}\.(opus|wav)$/.exec(file)?.[1];
     if (!ext) throw notFound("Narration");
-    const live = narrator.live(file);
-    if (live?.state === "growing") {
-      return c.body(live.stream(), 200, { "content-type": TYPES[ext], "cache-control": "no-store", "accept-ranges": "none" });
-    }
+    const growing = await narrator.growing(file);
+    if (growing) return c.body(growing, 200, { "content-type": TYPES[ext], "cache-control": "no-store", "accept-ranges": "none" });
     const res = await mediaFile(c, join(settings.sharedDir, "narrations", file), TYPES[ext], "private, max-age=86400");
     if (!res) throw notFound("Narration");
     return res;
