@@ -1,3 +1,5 @@
+import { errorText, logger } from "../lib/logger.js";
+
 /**
  * PostgreSQL ends one of two transactions that wait for each other's row locks (or that cannot
  * be serialised) and asks the client to try again; these are the codes it answers then. The
@@ -25,6 +27,8 @@ export async function retryConflicts<T>(run: () => Promise<T>, attempts = ATTEMP
       return await run();
     } catch (error) {
       if (attempt >= attempts || !retryable(error)) throw error;
+      // Kept in the log: a deadlock that comes back points at two writers taking locks in different orders.
+      logger.warn({ code: (error as { code?: string }).code, detail: (error as { detail?: string }).detail, where: (error as { where?: string }).where, attempt }, `transaction tried again: ${errorText(error)}`);
       // A short, growing pause lets the transaction that won finish first.
       await new Promise((resolve) => setTimeout(resolve, 10 * attempt + Math.random() * 10 * attempt));
     }

@@ -127,7 +127,10 @@ export async function insertNewItems(tx: DB, feed: FeedRow, parsed: PreparedItem
   for (let i = 0; i < fresh.length; i += 100) {
     await tx.insertInto("items").values(fresh.slice(i, i + 100)).execute();
   }
-  const subs = await tx.selectFrom("subscriptions").select("user_id").where("feed_id", "=", feed.id).execute();
+  // Each reader's version row is locked by the statement that gives them the items, and the feed's
+  // update below locks all of them in id order: given in that same order, two feeds stored at once
+  // for the same readers wait for each other instead of deadlocking.
+  const subs = await tx.selectFrom("subscriptions").select("user_id").where("feed_id", "=", feed.id).orderBy("user_id").execute();
   for (const s of subs) await insertUserItems(tx, s.user_id, fresh);
   const latest = fresh.reduce((a, b) => (a.published_at > b.published_at ? a : b)).published_at;
   if (!feed.last_update || latest > feed.last_update) {
