@@ -83,7 +83,7 @@ export async function createService(opts: ServiceOptions = {}) {
   const refresher = new Refresher(db, fetcher, workers, hub, webhooks, { periodMinutes: settings.refreshMinutes });
 
   const translator = opts.translator ?? new Apertium();
-  const translations = new Translator({ db, engine: translator, workers });
+  const translations = new Translator({ db, engine: translator, workers, jobs });
   const speaker = opts.speaker ?? new EspeakOpus();
   const narrator = new Narrator({ db, hub, speaker, workers, jobs, dataDir: settings.sharedDir, origin: settings.publicOrigin });
 
@@ -91,6 +91,7 @@ export async function createService(opts: ServiceOptions = {}) {
   await refresher.useQueue(jobs);
   await webhooks.useQueue(jobs);
   await narrator.useQueue();
+  await translations.useQueue();
   await registerImportJobs(services);
   const app = buildApp(services);
   fetcher.setLocal(async (req) => app.fetch(req));

@@ -10,6 +10,7 @@ import { ApiError } from "../lib/errors.js";
 import { Slots } from "../lib/slots.js";
 import { nowIso } from "../lib/validate.js";
 import type { Workers } from "../workers/pool.js";
+import type { JobQueue } from "../lib/job-queue.js";
 import type { JoinedItem } from "./item-record.js";
 import { errorText, logger } from "../lib/logger.js";
 
@@ -42,6 +43,12 @@ const TRANSLATIONS_PER_USER = 3;
 const TRANSLATIONS_OVERALL = 24;
 /** Reading the text out of an article's HTML, on a worker thread. */
 const TEXT_LIMIT_MS = 10_000;
+/** How often a request looks whether its translation, made on any instance, is stored. */
+const POLL_MS = 50;
+/** How long a request waits for its translation before giving up on an answer. */
+const ANSWER_WAIT_MS = 180_000;
+
+export const TRANSLATION_JOB = "translation";
 
 export interface TranslationEngine {
   /** Whether a mode is installed. */
@@ -147,19 +154,67 @@ export async function storedTranslation(db: DB, itemId: string, target: string, 
   return { item_id: itemId, status: "not_requested", source_language: null, target_language: primary(target), basis, title: null, body: null, summary: null, truncated: false, message: null };
 }
 
+/** What a translation job carries: the document to translate and where its outcome goes. */
+interface TranslationJob {
+  itemId: string;
+  target: string;
+  basis: Basis;
+  source: string;
+  mode: string;
+  /** The title, text and summary as one document of marked parts. */
+  document: string;
+  truncated: boolean;
+}
+
+type Outcome = Pick<TranslationRow, "status" | "error"> & Partial<TranslationRow>;
+
+/** Stores a translation's outcome, replacing the one before. */
+async function storeOutcome(db: DB, where: { itemId: string; target: string; basis: Basis; source: string | null }, outcome: Outcome): Promise<TranslationRecord> {
+  const base = { item_id: where.itemId, target: where.target, basis: where.basis, source_language: where.source, title: null, body: null, summary: null, truncated: 0, created_at: nowIso() };
+  const full: TranslationRow = { ...base, ...outcome };
+  await db
+    .insertInto("translations")
+    .values(full)
+    .onConflict((oc) => oc.columns(["item_id", "target", "basis"]).doUpdateSet({ ...full }))
+    .execute();
+  return toRecord(full);
+}
+
+/** What stands for a stored translation when telling whether a newer one replaced it. */
+const stamp = (row: Pick<TranslationRow, "status" | "created_at"> | undefined) => (row ? `${row.status}@${row.created_at}` : "");
+
 /**
- * Translations being made, bounded: a few Apertium runs at once, a few per user and a few dozen
- * overall waiting, and a request for a translation already being made (same item, text and
- * language) waits for that one instead of starting another.
+ * Translations being made, bounded: a few Apertium runs at once per instance, a few per user and
+ * a few dozen overall waiting here, and a request for a translation already being made (same
+ * item, text and language) waits for that one instead of starting another. The run itself is a
+ * job any instance may take; the request waits for its outcome in the store.
  */
 export class Translator {
   private readonly making = new Map<string, { owner: string; done: Promise<TranslationRecord> }>();
   private readonly runs = new Slots(PARALLEL_RUNS);
   private readonly engine: TranslationEngine;
+  /** Requests waiting here for a translation this instance is making, woken once it is stored. */
+  private readonly waiting = new Map<string, Set<() => void>>();
 
-  constructor(private readonly deps: { db: DB; engine: TranslationEngine; workers: Workers }) {
+  constructor(private readonly deps: { db: DB; engine: TranslationEngine; workers: Workers; jobs: JobQueue }) {
     const { engine } = deps;
     this.engine = { has: (mode) => engine.has(mode), run: (mode, html) => this.runs.use(() => engine.run(mode, html)) };
+  }
+
+  async useQueue() {
+    const { jobs, db } = this.deps;
+    await jobs.work<TranslationJob>(TRANSLATION_JOB, (job) => this.make(job), {
+      concurrency: PARALLEL_RUNS,
+      // On a shared queue another instance translates for one that died.
+      retryLimit: jobs.shared ? 2 : 0,
+      retryDelaySeconds: 1,
+      expireInSeconds: 120,
+      oneWaitingPerKey: true,
+      onGiveUp: async (job) => {
+        await storeOutcome(db, job, { status: "failed", error: "Translation failed" });
+        this.wake(keyOf(job.itemId, job.target, job.basis));
+      },
+    });
   }
 
   /**
@@ -169,7 +224,7 @@ export class Translator {
    */
   async translate(userId: string, item: JoinedItem, text: { body: string | null; basis: Basis }, targetTag: string): Promise<TranslationRecord> {
     if (!isPlainArticle(item)) throw new ApiError(400, "NOT_AN_ARTICLE", "Only articles can be translated");
-    const key = `${item.id}\n${primary(targetTag)}\n${text.basis}`;
+    const key = keyOf(item.id, primary(targetTag), text.basis);
     const joined = this.making.get(key);
     if (joined) return joined.done;
     const existing = await storedTranslation(this.deps.db, item.id, targetTag, text.basis);
@@ -180,7 +235,7 @@ export class Translator {
     if (this.startedBy(userId) >= TRANSLATIONS_PER_USER || this.making.size >= TRANSLATIONS_OVERALL) {
       throw new ApiError(429, "TOO_MANY_TRANSLATIONS", "Translating too fast. Try again shortly.");
     }
-    const done = translateItem({ ...this.deps, engine: this.engine }, item, text, targetTag).finally(() => this.making.delete(key));
+    const done = this.request(item, text, targetTag).finally(() => this.making.delete(key));
     this.making.set(key, { owner: userId, done });
     return done;
   }
@@ -191,27 +246,63 @@ export class Translator {
     for (const m of this.making.values()) if (m.owner === userId) n++;
     return n;
   }
+
+  /** Answers at once what needs no translating; otherwise queues the run and waits for its outcome. */
+  private async request(item: JoinedItem, text: { body: string | null; basis: Basis }, targetTag: string): Promise<TranslationRecord> {
+    const prepared = await prepareTranslation({ ...this.deps, engine: this.engine }, item, text, targetTag);
+    if ("answer" in prepared) return prepared.answer;
+    const { job } = prepared;
+    const key = keyOf(job.itemId, job.target, job.basis);
+    const before = stamp(await this.row(job));
+    await this.deps.jobs.send(TRANSLATION_JOB, job, { key });
+    const deadline = Date.now() + ANSWER_WAIT_MS;
+    for (;;) {
+      const row = await this.row(job);
+      if (row && stamp(row) !== before) return toRecord(row);
+      if (Date.now() > deadline) throw new ApiError(503, "TRANSLATION_BUSY", "Translating is taking too long. Try again shortly.");
+      await new Promise<void>((resolve) => {
+        const wake = () => {
+          clearTimeout(timer);
+          this.waiting.get(key)?.delete(wake);
+          resolve();
+        };
+        const timer = setTimeout(wake, POLL_MS);
+        if (!this.waiting.has(key)) this.waiting.set(key, new Set());
+        this.waiting.get(key)!.add(wake);
+      });
+    }
+  }
+
+  private row(job: Pick<TranslationJob, "itemId" | "target" | "basis">) {
+    return this.deps.db.selectFrom("translations").selectAll().where("item_id", "=", job.itemId).where("target", "=", job.target).where("basis", "=", job.basis).executeTakeFirst();
+  }
+
+  private wake(key: string) {
+    for (const wake of this.waiting.get(key) ?? []) wake();
+  }
+
+  /** The job: runs Apertium once over the document and stores the translation or the failure. */
+  private async make(job: TranslationJob) {
+    await runTranslation(this.deps.db, this.engine, job);
+    this.wake(keyOf(job.itemId, job.target, job.basis));
+  }
 }
 
-/** Makes one translation (or finds why there is none) and stores the outcome. */
-async function translateItem(
+const keyOf = (itemId: string, target: string, basis: Basis) => `${itemId}\n${target}\n${basis}`;
+
+/**
+ * Decides what a translation request needs: an outcome stored at once (unknown or same language,
+ * no installed pair), a refusal (no text), or a run of the engine, as a job.
+ */
+async function prepareTranslation(
   { db, engine, workers }: { db: DB; engine: TranslationEngine; workers: Workers },
   item: JoinedItem,
   text: { body: string | null; basis: Basis },
   targetTag: string,
-): Promise<TranslationRecord> {
+): Promise<{ answer: TranslationRecord } | { job: TranslationJob }> {
   const target = primary(targetTag);
   const source = item.language ? primary(item.language) : null;
-  const base = { item_id: item.id, target, basis: text.basis, source_language: source, title: null, body: null, summary: null, truncated: 0, created_at: nowIso() };
-  const answer = async (row: Pick<TranslationRow, "status" | "error"> & Partial<TranslationRow>) => {
-    const full: TranslationRow = { ...base, ...row };
-    await db
-      .insertInto("translations")
-      .values(full)
-      .onConflict((oc) => oc.columns(["item_id", "target", "basis"]).doUpdateSet({ ...full }))
-      .execute();
-    return toRecord(full);
-  };
+  const answer = async (outcome: Outcome) => ({ answer: await storeOutcome(db, { itemId: item.id, target, basis: text.basis, source }, outcome) });
 
   if (!source) return answer({ status: "not_available", error: "The article's language is not known" });
   if (source === target) return answer({ status: "same_language", error: null });
@@ -237,23 +328,29 @@ async function translateItem(
     part("body", cut),
     item.ai_summary ? part("summary", escapeText(item.ai_summary)) : "",
   ].join("\n");
+  return { job: { itemId: item.id, target, basis: text.basis, source, mode, document, truncated: cut.length < body.length } };
+}
+
+/** Translates a prepared document and stores the outcome. */
+async function runTranslation(db: DB, engine: TranslationEngine, job: TranslationJob): Promise<TranslationRecord> {
+  const store = (outcome: Outcome) => storeOutcome(db, job, outcome);
   try {
-    const out = await engine.run(mode, document);
+    const out = await engine.run(job.mode, job.document);
     const read = (id: string) => new RegExp(`<tarvine-part id="${id}">([\\s\\S]*?)</tarvine-part>`).exec(out)?.[1] ?? null;
     const title = read("title");
     const translated = read("body");
     if (title === null || translated === null) throw new Error("apertium output lost its parts");
     const summary = read("summary");
-    return answer({
+    return store({
       status: "ready",
       title: decodeHTML(title).trim(),
       body: translated.trim(),
       summary: summary === null ? null : decodeHTML(summary).trim(),
-      truncated: cut.length < body.length ? 1 : 0,
+      truncated: job.truncated ? 1 : 0,
       error: null,
     });
   } catch (err) {
-    logger.error(`translation of ${item.id} failed: ${errorText(err)}`);
-    return answer({ status: "failed", error: "Translation failed" });
+    logger.error(`translation of ${job.itemId} failed: ${errorText(err)}`);
+    return store({ status: "failed", error: "Translation failed" });
   }
 }
