@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Start-up benchmark of the desktop program, side by side with Debian's Chromium in app mode
-# showing the same bundle from tarvine-serve, and a plain GTK window as the floor:
+# showing the same bundle from tarvine-serve, and two floors: a plain GTK window, and a GTK window
+# holding one WebKitGTK web view with the program's web-view settings that shows a line of text
+# (what the web view alone costs on this stack, before any of the program's own work):
 #   - cold start to the page's first contentful paint (median of $RUNS starts, fresh profile each);
 #   - memory of the whole program after the start page settles: proportional set size summed
 #     over the process and all its descendants (web, network and GPU processes);
@@ -40,6 +42,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
 cc -O2 -o "$work/gtk-floor" "$here/gtk_floor.c" $(pkg-config --cflags --libs gtk+-3.0)
+cc -O2 -o "$work/webkit-floor" "$here/webkit_floor.c" $(pkg-config --cflags --libs webkit2gtk-4.1)
 
 now_ms() { date +%s%3N; }
 fresh_user() {  # a new, empty set of user directories (a browser's helpers may still be
@@ -174,34 +177,46 @@ measure_idle chromium "$pid"
 stop "$pid"
 stop "$serve_pid"
 
-# The floor.
-paints=()
-for _ in $(seq "$RUNS"); do
-  t0=$(now_ms)
-  "$work/gtk-floor" > "$work/floor.out" 2>/dev/null &
+# The floors: each prints the wall-clock time of its first paint.
+floor_paint() {  # name executable
+  local paints=() pid
+  for _ in $(seq "$RUNS"); do
+    fresh_user
+    rm -f "$work/floor.out"
+    t0=$(now_ms)
+    "$2" > "$work/floor.out" 2>/dev/null &
+    pid=$!; pids+=($pid)
+    for _ in $(seq 1000); do [ -s "$work/floor.out" ] && break; sleep 0.01; done
+    paints+=($(awk -v t0="$t0" '{printf "%d", $1 - t0; exit}' "$work/floor.out"))
+    stop "$pid"
+  done
+  printf -v "fp_$1" '%s' "$(median "${paints[@]}")"
+  fresh_user
+  "$2" >/dev/null 2>&1 &
   pid=$!; pids+=($pid)
-  for _ in $(seq 300); do [ -s "$work/floor.out" ] && break; sleep 0.01; done
-  paints+=($(awk -v t0="$t0" '{printf "%d", $1 - t0; exit}' "$work/floor.out"))
+  measure_idle "$1" "$pid"
   stop "$pid"
-done
-fp_floor=$(median "${paints[@]}")
-"$work/gtk-floor" >/dev/null 2>&1 &
-pid=$!; pids+=($pid)
-measure_idle floor "$pid"
-stop "$pid"
+}
+floor_paint floor "$work/gtk-floor"
+floor_paint webkit "$work/webkit-floor"
 
 printf '%-22s %16s %14s %14s %10s\n' program "first paint (ms)" "memory (MiB)" "idle CPU (%)" processes
-for name in tarvine chromium floor; do
+for name in tarvine chromium floor webkit; do
   fp_var="fp_$name"; mem_var="mem_$name"; cpu_var="cpu_$name"; procs_var="procs_$name"
   label=$name
   [ "$name" = chromium ] && label="chromium --app"
   [ "$name" = floor ] && label="plain GTK window"
+  [ "$name" = webkit ] && label="WebKit web view, text"
   printf '%-22s %16s %14s %14s %10s\n' "$label" "${!fp_var}" \
     "$(awk -v k="${!mem_var}" 'BEGIN {printf "%.1f", k / 1024}')" "${!cpu_var}" "${!procs_var}"
 done
 echo "PSS by process:"
 echo "  tarvine: $detail_tarvine"
 echo "  chromium:$detail_chromium"
-awk -v a="$fp_tarvine" -v b="$fp_chromium" 'BEGIN {printf "first paint  tarvine/chromium = %.2f   (goal <= 0.90)\n", a / b}'
-awk -v a="$mem_tarvine" -v b="$mem_chromium" 'BEGIN {printf "memory (PSS) tarvine/chromium = %.2f   (goal <= 0.60)\n", a / b}'
+echo "  WebKit web view:$detail_webkit"
+awk -v a="$fp_tarvine" -v b="$fp_chromium" 'BEGIN {printf "first paint  tarvine/chromium = %.2f   (goal <= 0.50)\n", a / b}'
+awk -v a="$fp_tarvine" -v b="$fp_floor" 'BEGIN {printf "first paint  tarvine/plain GTK window = %.2f   (goal <= 3.00)\n", a / b}'
+awk -v a="$fp_webkit" -v b="$fp_floor" 'BEGIN {printf "  floor: the WebKit web view/plain GTK window = %.2f\n", a / b}'
+awk -v a="$mem_tarvine" -v b="$mem_chromium" 'BEGIN {printf "memory (PSS) tarvine/chromium = %.2f   (goal <= 0.50)\n", a / b}'
+awk -v a="$mem_webkit" -v b="$mem_chromium" 'BEGIN {printf "  floor: the WebKit web view/chromium = %.2f\n", a / b}'
 echo "idle CPU     tarvine = ${cpu_tarvine}% of a core   (goal <= 0.5%)"
