@@ -136,7 +136,7 @@ export function report(run, notes = []) {
   out.push(line(`open an article to its text (median of ${run.opens.length})`, `${fixed(open, 0)} ms`, "< 100 ms", open < 100));
   out.push(cpuLine(run.opens));
   const cold = median(run.coldOpens.map((o) => o.ms));
-  out.push(line(`an article's own address, cold (median of ${run.coldOpens.length})`, `${fixed(cold, 0)} ms to its text`, "none set, reported", null));
+  out.push(line(`an article's own address, cold (median of ${run.coldOpens.length})`, `${fixed(cold, 0)} ms to its text`, "< 150 ms", cold < 150));
   out.push(cpuLine(run.coldOpens));
   for (const [direction, steps] of Object.entries(run.switches)) {
     const ms = median(steps.map((step) => step.ms));
