@@ -124,6 +124,22 @@ cdp_paint() {  # profile dir
     2>/dev/null | grep -o '[0-9]\{13\}' || true
 }
 
+# Polls a command that prints the epoch ms of the page's first paint, for up to a minute; prints
+# nothing when it never painted, so that a start is left out rather than counted as a negative time.
+wait_paint() {
+  local deadline paint
+  deadline=$(( $(now_ms) + 60000 ))
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    paint=$("$@")
+    if [ -n "$paint" ]; then echo "$paint"; return 0; fi
+    sleep 0.02
+  done
+}
+# The median of the figures given, or n/a for none.
+median_or_na() { if [ $# -eq 0 ]; then echo n/a; else median "$@"; fi; }
+# a / b to two places, or n/a when either is not a number.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a !~ /^[0-9.]+$/ || b !~ /^[0-9.]+$/ || b == 0) print "n/a"; else printf "%.2f", a / b}'; }
+
 chromium_args() {  # profile dir
   # Root needs --no-sandbox; the rest keeps the first run from showing anything but the page.
   echo --no-sandbox --no-first-run --no-default-browser-check --password-store=basic \
@@ -140,12 +156,11 @@ for _ in $(seq "$RUNS"); do
   t0=$(now_ms)
   "$tarvine_e2e" >/dev/null 2>&1 &
   pid=$!; pids+=($pid)
-  paint=""
-  for _ in $(seq 600); do paint=$(hook_paint); [ -n "$paint" ] && break; sleep 0.02; done
-  paints+=($((paint - t0)))
+  paint=$(wait_paint hook_paint)
+  if [ -n "$paint" ]; then paints+=($((paint - t0))); else echo "  a start of tarvine painted nothing in 60 s" >&2; fi
   stop "$pid"
 done
-fp_tarvine=$(median "${paints[@]}")
+fp_tarvine=$(median_or_na "${paints[@]}")
 fresh_user; wait_port_closed
 "$tarvine" >/dev/null 2>&1 &
 pid=$!; pids+=($pid)
@@ -164,12 +179,11 @@ for _ in $(seq "$RUNS"); do
   t0=$(now_ms)
   chromium $(chromium_args "$profile") >/dev/null 2>&1 &
   pid=$!; pids+=($pid)
-  paint=""
-  for _ in $(seq 600); do paint=$(cdp_paint "$profile"); [ -n "$paint" ] && break; sleep 0.02; done
-  paints+=($((paint - t0)))
+  paint=$(wait_paint cdp_paint "$profile")
+  if [ -n "$paint" ]; then paints+=($((paint - t0))); else echo "  a start of chromium painted nothing in 60 s" >&2; fi
   stop "$pid"
 done
-fp_chromium=$(median "${paints[@]}")
+fp_chromium=$(median_or_na "${paints[@]}")
 fresh_user
 chromium $(chromium_args "$HOME/chromium") >/dev/null 2>&1 &
 pid=$!; pids+=($pid)
@@ -190,7 +204,7 @@ floor_paint() {  # name executable
     paints+=($(awk -v t0="$t0" '{printf "%d", $1 - t0; exit}' "$work/floor.out"))
     stop "$pid"
   done
-  printf -v "fp_$1" '%s' "$(median "${paints[@]}")"
+  printf -v "fp_$1" '%s' "$(median_or_na "${paints[@]}")"
   fresh_user
   "$2" >/dev/null 2>&1 &
   pid=$!; pids+=($pid)
@@ -214,9 +228,9 @@ echo "PSS by process:"
 echo "  tarvine: $detail_tarvine"
 echo "  chromium:$detail_chromium"
 echo "  WebKit web view:$detail_webkit"
-awk -v a="$fp_tarvine" -v b="$fp_chromium" 'BEGIN {printf "first paint  tarvine/chromium = %.2f   (goal <= 0.50)\n", a / b}'
-awk -v a="$fp_tarvine" -v b="$fp_floor" 'BEGIN {printf "first paint  tarvine/plain GTK window = %.2f   (goal <= 3.00)\n", a / b}'
-awk -v a="$fp_webkit" -v b="$fp_floor" 'BEGIN {printf "  floor: the WebKit web view/plain GTK window = %.2f\n", a / b}'
+echo "first paint  tarvine/chromium = $(ratio "$fp_tarvine" "$fp_chromium")   (goal <= 0.50)"
+echo "first paint  tarvine/plain GTK window = $(ratio "$fp_tarvine" "$fp_floor")   (goal <= 3.00)"
+echo "  floor: the WebKit web view/plain GTK window = $(ratio "$fp_webkit" "$fp_floor")"
 awk -v a="$mem_tarvine" -v b="$mem_chromium" 'BEGIN {printf "memory (PSS) tarvine/chromium = %.2f   (goal <= 0.50)\n", a / b}'
 awk -v a="$mem_webkit" -v b="$mem_chromium" 'BEGIN {printf "  floor: the WebKit web view/chromium = %.2f\n", a / b}'
 echo "idle CPU     tarvine = ${cpu_tarvine}% of a core   (goal <= 0.5%)"
