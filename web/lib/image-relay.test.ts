@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { imageRelayUrl, relayKey, unfurlUrl } from "./image-relay";
+import { imageRelayUrl, playbackAddress, relayKey, unfurlUrl } from "./image-relay";
 
 describe("relay addresses", () => {
   it.each([
@@ -19,6 +19,18 @@ describe("relay addresses", () => {
     [null, true, null],
   ])("image %s (shell %s)", (address, inShell, expected) => {
     expect(imageRelayUrl(address, inShell)).toBe(expected);
+  });
+
+  const episode = "https://cdn.example/ep 1.mp3";
+  it.each([
+    // Offline in the shell the kept copy is asked for, under the parser's form of the address.
+    [episode, true, true, `/_audio/${relayKey("https://cdn.example/ep%201.mp3")}`],
+    // Online, or in a browser, the player loads the address itself.
+    [episode, false, true, episode],
+    [episode, true, false, episode],
+    ["blob:http://localhost/abc", true, true, "blob:http://localhost/abc"],
+  ])("plays %s (offline %s, shell %s)", (address, offline, inShell, expected) => {
+    expect(playbackAddress(address, offline, inShell)).toBe(expected);
   });
 
   it("previews only http(s) pages", () => {

@@ -33,6 +33,17 @@ export function imageRelayUrl(address: string | null | undefined, inShell: boole
   return `${inShell ? "/_image/" : "/images/"}${relayKey(remote)}`;
 }
 
+/**
+ * The address the player loads an episode or a narration from: inside the
+ * desktop program while offline, "/_audio/<key>", where the shell plays the
+ * copy it kept ahead of time (or sends the player on to the address itself);
+ * otherwise the address as it is.
+ */
+export function playbackAddress(address: string, offline: boolean, inShell: boolean = isInShell()): string {
+  const remote = inShell && offline ? remoteAddress(address) : null;
+  return remote ? `/_audio/${relayKey(remote)}` : address;
+}
+
 /** The link-preview address of a page (a player, a post): "/unfurl/<key>". */
 export function unfurlUrl(address: string | null | undefined): string | null {
   const remote = remoteAddress(address);

@@ -5,6 +5,8 @@
 // pauses it was not asked for, errors, the end).
 
 import { useEffect, useRef } from "react";
+import { playbackAddress } from "@/lib/image-relay";
+import { isOffline } from "@/lib/network/store";
 import { usePlayerStore } from "../store/player-store";
 import { SEEK_TOLERANCE_SECONDS, playFailureText } from "../lib/rules";
 
@@ -45,7 +47,8 @@ export function useElementSync(element: HTMLMediaElement | null, events: Element
   useEffect(() => {
     if (!element) return;
     settling.current = true;
-    if (url) element.src = url;
+    // Chosen as the entry loads (or is retried), so going offline mid-play does not restart it.
+    if (url) element.src = playbackAddress(url, isOffline());
     else element.removeAttribute("src");
     element.load();
   }, [element, url, attempt]);
