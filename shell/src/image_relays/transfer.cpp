@@ -106,7 +106,9 @@ void run_transfer(const std::shared_ptr<TransferPipe>& pipe, const TransferSpec&
 
     bool ready = apply_relay_preset(curl, spec.user_agent).ok() &&
                  curl_easy_setopt(curl, CURLOPT_URL, spec.url.c_str()) == CURLE_OK &&
-                 curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize) == CURLE_OK;
+                 curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize) == CURLE_OK &&
+                 curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                                  static_cast<long>(spec.connect_timeout.count())) == CURLE_OK;
     std::vector<std::string> header_lines;
     if (spec.range) {
         header_lines.push_back("Range: " + *spec.range);
@@ -147,7 +149,9 @@ void run_transfer(const std::shared_ptr<TransferPipe>& pipe, const TransferSpec&
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
 
     const CURLcode code = curl_easy_perform(curl);
-    const bool no_connection = !state.head.done() && (code == CURLE_COULDNT_CONNECT);
+    // No other time-out is set, so one before any head is the connection's.
+    const bool no_connection =
+        !state.head.done() && (code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT);
     pipe->finish(code == CURLE_OK ? TransferPipe::Ending::completed
                  : no_connection  ? TransferPipe::Ending::could_not_connect
                                   : TransferPipe::Ending::failed);

@@ -32,12 +32,20 @@ struct PinnedAddress {
     unsigned short port = 0;
 };
 
+// How long a relay waits for a connection (and its TLS handshake) to a remote server. A host
+// that answers at all does so well within it, even over a slow link; one that is unreachable
+// without saying so (a dropped packet, a dead route) would otherwise hold the request for the
+// kernel's retries, minutes, while the page waits for a picture that has a kept copy or should
+// simply fail.
+inline constexpr std::chrono::milliseconds kRelayConnectTimeout{5000};
+
 struct TransferSpec {
     std::string url;
     std::string user_agent;
     std::optional<std::string> range;          // sent as the Range header when set
     std::optional<PinnedAddress> pin;          // connect only here; no proxy
     std::optional<std::string> authorization;  // sent as the Authorization header when set
+    std::chrono::milliseconds connect_timeout = kRelayConnectTimeout;
 };
 
 // Carries one libcurl transfer, running on a blocking thread, to the coroutine that answers the
@@ -140,7 +148,8 @@ class TransferPipe : public std::enable_shared_from_this<TransferPipe> {
 
 // Starts the transfer on `pool` and returns its pipe, to be consumed on `consumer`. The
 // transfer sends GET with the user agent and, when given, the Range header, and nothing else:
-// no credentials, no cookies, no redirects followed, no time-out.
+// no credentials, no cookies, no redirects followed. Only connecting has a time-out, which counts
+// as no connection; once connected, a slow remote server is waited for.
 std::shared_ptr<TransferPipe> start_transfer(boost::asio::thread_pool& pool,
                                              boost::asio::any_io_executor consumer,
                                              TransferSpec spec);
