@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+
+#include "tarvine/image_relays/page_address.hpp"
 
 namespace tarvine {
 
@@ -64,16 +69,20 @@ std::string encode_component(std::string_view text) {
 // listed is added to it.
 class TargetList {
   public:
-    void add(const std::string& id, bool narration) {
+    void add(const std::string& id, bool narration, std::string audio_url = {}) {
         if (id.empty()) {
             return;
         }
         if (const auto seen = m_index.find(id); seen != m_index.end()) {
-            m_targets[seen->second].narration = m_targets[seen->second].narration || narration;
+            KeepTarget& target = m_targets[seen->second];
+            target.narration = target.narration || narration;
+            if (target.audio_url.empty()) {
+                target.audio_url = std::move(audio_url);
+            }
             return;
         }
         m_index.emplace(id, m_targets.size());
-        m_targets.push_back(KeepTarget{id, narration});
+        m_targets.push_back(KeepTarget{id, narration, std::move(audio_url)});
     }
     std::vector<KeepTarget> take() { return std::move(m_targets); }
 
@@ -113,7 +122,11 @@ Result<Unit> add_queue(const ApiRead& read, TargetList& targets) {
     auto answer = read("/v1/playback-queue");
     TARVINE_TRY(answer);
     for (const Json& entry : records_of(json_of(answer.value()))) {
-        targets.add(text_of(entry, "item_id"), text_of(entry, "item_type") == "article");
+        const bool article = text_of(entry, "item_type") == "article";
+        // An article's audio is its narration's, found in the narration record.
+        std::string audio = article ? std::string() : text_of(entry, "audio_url");
+        targets.add(text_of(entry, "item_id"), article,
+                    page_form_of_address(audio).value_or(std::string()));
     }
     return Unit{};
 }
@@ -137,23 +150,45 @@ Result<Unit> add_unread(const ApiRead& read, TargetList& targets) {
     return Unit{};
 }
 
-bool is_web_address(std::string_view address) {
-    return address.starts_with("https://") || address.starts_with("http://");
-}
-
-// An address as the page's URL parser writes it in the cases that matter for finding the same
-// picture again: entities of the HTML decoded, and "/" for an empty path.
-std::string normalised_address(std::string address) {
-    for (std::size_t at = address.find("&amp;"); at != std::string::npos;
-         at = address.find("&amp;", at + 1)) {
-        address.replace(at, 5, "&");
+// An attribute's text as the page's HTML parser hands it on: its character references (named
+// ones of the kinds an address holds, and numeric ones) decoded.
+std::string decoded_references(std::string_view text) {
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        {"amp", '&'}, {"quot", '"'}, {"apos", '\''}, {"lt", '<'}, {"gt", '>'}};
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const std::size_t semicolon = text.find(';', at);
+        if (text[at] != '&' || semicolon == std::string_view::npos || semicolon - at > 10) {
+            out += text[at];
+            continue;
+        }
+        const std::string_view name = text.substr(at + 1, semicolon - at - 1);
+        std::optional<unsigned> code;
+        if (name.size() > 1 && name[0] == '#') {
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            const std::string_view digits = name.substr(hex ? 2 : 1);
+            unsigned value = 0;
+            const auto [end, ec] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+            if (!digits.empty() && ec == std::errc{} && end == digits.data() + digits.size() &&
+                value > 0 && value < 0x80) {
+                code = value;
+            }
+        } else {
+            for (const auto& [entity, character] : kNamed) {
+                if (name == entity) {
+                    code = static_cast<unsigned char>(character);
+                }
+            }
+        }
+        if (!code) {
+            out += text[at];
+            continue;
+        }
+        out += static_cast<char>(*code);
+        at = semicolon;
     }
-    const std::size_t scheme_end = address.find("://");
-    if (scheme_end != std::string::npos &&
-        address.find_first_of("/?#", scheme_end + 3) == std::string::npos) {
-        address += '/';
-    }
-    return address;
+    return out;
 }
 
 // The src values of the <img> tags of an HTML text, in order. A scan rather than a parser: the
@@ -248,13 +283,13 @@ std::string narration_read_path(std::string_view id) {
 std::vector<std::string> pictures_of(const Json& item, std::size_t limit) {
     std::vector<std::string> pictures;
     std::unordered_set<std::string> seen;
-    const auto add = [&](std::string address) {
-        if (pictures.size() >= limit || !is_web_address(address)) {
+    const auto add = [&](std::string_view text) {
+        if (pictures.size() >= limit) {
             return;
         }
-        address = normalised_address(std::move(address));
-        if (seen.insert(address).second) {
-            pictures.push_back(std::move(address));
+        std::optional<std::string> address = page_form_of_address(text);
+        if (address && seen.insert(*address).second) {
+            pictures.push_back(std::move(*address));
         }
     };
     if (!item.is_object()) {
@@ -267,7 +302,7 @@ std::vector<std::string> pictures_of(const Json& item, std::size_t limit) {
     }
     const std::string content = text_of(item, "content");
     for (const std::string& source : image_sources(content)) {
-        add(source);
+        add(decoded_references(source));
     }
     return pictures;
 }
