@@ -10,7 +10,7 @@
 # in, says it is offline and when what it shows was kept, shows the kept inbox, the saved list and
 # the saved article with its picture drawn, and the translation asked for earlier; an article never
 # opened says "Not available offline"; a link to a screen never kept keeps the "You're offline"
-# toast. An article is marked read from the inbox's selection. Once the service is back the health
+# toast; an episode queued while online, whose audio the keeper downloaded ahead of time, plays. An article is marked read from the inbox's selection. Once the service is back the health
 # monitor's recovery sends the mark, and the service has it. The store's files are owner-only.
 # A screenshot of the offline window is left in $TARVINE_E2E_OUT.
 #
@@ -110,6 +110,19 @@ for _ in $(seq 600); do
   sleep 0.2
 done
 token=$(cat "$XDG_DATA_HOME/tarvine-service/demo-session-token")
+# An episode of the demo show in the playback queue before the program signs in, so that the
+# keeper's pass after the sign-in downloads its audio.
+for _ in $(seq 600); do
+  grep -q "demo podcasts ready" "$out/service.log" && break
+  sleep 0.2
+done
+episode_json=$(service_get "/v1/items?item_type=episode&order_by=oldest&limit=50" |
+  json "json.dumps([[i['id'], i['title']] for i in d['data'] if i.get('audio_url')][0])")
+episode=$(json "d[0]" <<<"$episode_json")
+# The title as a script's string literal.
+episode_title=$(json "json.dumps(d[1])" <<<"$episode_json")
+curl -fsS -X POST -H "Authorization: Bearer $token" -H "content-type: application/json" \
+  -d "{\"item_id\":\"$episode\"}" "$api/v1/playback-queue" >/dev/null
 e2e_start_xvfb
 : >"$out/tarvine.log"
 start_program
@@ -155,6 +168,11 @@ check "the saved list shows the saved article" true \
 page "$dom go('/inbox'); return null;" >/dev/null
 check "back to the inbox" true "$(page_until 60 true "return !!(await until(() => row('$to_mark')));")"
 sleep 1  # the pictures' copies are kept once they have been sent to the page
+kept_audio() {
+  find "$XDG_CACHE_HOME/io.tarvine.app/offline/files" -type f -name '*.audio' 2>/dev/null | wc -l
+}
+check "the keeper downloaded the queued episode's audio" 1 \
+  "$(for _ in $(seq 600); do [ "$(kept_audio)" == 1 ] && break; sleep 0.2; done; kept_audio)"
 
 # 3. The service stops; the program quits and starts again without it.
 e2e_stop "$service"
@@ -196,6 +214,22 @@ if (!link) return 'no automation link';
 link.click();
 return [location.pathname, !!(await until(() => [...document.querySelectorAll('[data-sonner-toast]')].some((t) => t.textContent.includes(\"You're offline\"))))];")"
 
+# The queued episode plays from the copy kept ahead of time: the page's one media element loads it
+# from the shell, and its time advances.
+page "$dom go('/podcasts'); return null;" >/dev/null
+check "the queued episode starts from Up Next offline" true \
+  "$(page_until 30 true "const play = [...document.querySelectorAll('button')].find((b) =>
+  b.getAttribute('aria-label') === 'Play ' + $episode_title && !b.disabled);
+if (play) play.click();
+return !!play;")"
+check "it plays from what was kept: enough data, and its time advances" true \
+  "$(page_until 30 true "const a = document.querySelector('audio, video');
+return !!a && a.currentSrc.includes('/_audio/') && a.readyState === HTMLMediaElement.HAVE_ENOUGH_DATA &&
+  !a.paused && a.currentTime > 1;")"
+page "document.querySelector('audio, video')?.pause(); return null;" >/dev/null
+page "$dom go('/inbox'); return null;" >/dev/null
+check "back to the kept inbox" true "$(page_until 30 true "return !!(await until(() => row('$to_mark')));")"
+
 # 4. Marked read offline from the inbox's selection: queued, and shown read.
 check "\"Select\" from the list's menu" true "$(page "$dom return await menuEntry('Article actions', 'Select');")"
 page "$dom row('$to_mark').click(); return null;" >/dev/null
@@ -223,9 +257,10 @@ check "the page heard the change was sent" true \
   "$(page_until 30 true 'return shown("1 change made offline was sent");')"
 
 # 6. Private: the store's directory and files are the user's alone.
-modes=$(stat -c '%a %n' "$XDG_CACHE_HOME/io.tarvine.app/offline" "$XDG_CACHE_HOME/io.tarvine.app/offline/"* |
+modes=$(stat -c '%a %n' "$XDG_CACHE_HOME/io.tarvine.app/offline" "$XDG_CACHE_HOME/io.tarvine.app/offline/"* \
+  "$XDG_CACHE_HOME/io.tarvine.app/offline/files/"* |
   awk '{print $1}' | sort -u | paste -sd' ')
-check "the store's directory is 700 and its files 600" "600 700" "$modes"
+check "the store's directories are 700 and its files (kept audio too) 600" "600 700" "$modes"
 
 quit_program
 e2e_finish

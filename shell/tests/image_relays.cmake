@@ -4,6 +4,8 @@ add_executable(tarvine_image_relays_tests
   relay_test.cpp
   relay_pipe_test.cpp
   relay_keeping_test.cpp
+  page_address_test.cpp
+  audio_relay_test.cpp
   relay_fuzz_replay_test.cpp
   ${CMAKE_SOURCE_DIR}/shell/fuzz/relay_key_fuzz.cpp
   support/relay_client.cpp

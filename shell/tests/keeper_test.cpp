@@ -1,6 +1,8 @@
 #include "tarvine/keeping/keeper.hpp"
 
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +17,7 @@
 #include "support/bridge_temp_dir.hpp"
 #include "support/scripted_api.hpp"
 #include "tarvine/api/offline_relay.hpp"
+#include "tarvine/image_relays/audio_relay.hpp"
 #include "tarvine/keeping/keep_selection.hpp"
 
 namespace tarvine {
@@ -175,6 +178,43 @@ TEST_F(KeeperRun, KeepsWhatWasChosenUnderThePagesKeysWithItsPicturesAndProgress)
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events.front(), (Json{{"done", 0}, {"total", 2}, {"running", true}}));
     EXPECT_EQ(events.back(), (Json{{"done", 2}, {"total", 2}, {"running", false}}));
+}
+
+TEST_F(KeeperRun, KeepsTheAudioOfQueuedEpisodesAndOfReadyNarrationsForThePlayer) {
+    m_api.answer("/v1/playback-queue",
+                 {{"data",
+                   {{{"item_id", "a9"}, {"item_type", "article"}},
+                    {{"item_id", "e1"},
+                     {"item_type", "episode"},
+                     {"audio_url", "https://cdn.example/E1.mp3?utm_source=feed"}},
+                    {{"item_id", "a8"}, {"item_type", "article"}}}}});
+    m_api.answer(item_read_path("e1"), {{"id", "e1"}});
+    m_api.answer(item_read_path("a8"), {{"id", "a8"}});
+    m_api.answer(narration_read_path("a9"),
+                 {{"status", "ready"}, {"url", "https://svc.example/narrations/a9.mp3"}});
+    m_api.answer(narration_read_path("a8"), {{"status", "pending"}, {"url", nullptr}});
+    std::vector<std::string> asked;
+    KeeperHooks with_audio = hooks();
+    with_audio.fetch_audio = [&asked](const std::string& url, const std::filesystem::path& to,
+                                      std::uint64_t, const GoOn&) -> Result<AudioDownload> {
+        asked.push_back(url);
+        std::ofstream(to, std::ios::binary) << "audio of " << url;
+        return AudioDownload{"audio/mpeg", 9 + url.size()};
+    };
+    Keeper keeper(std::move(with_audio));
+    const KeepRunReport report = keeper.run_once();
+    EXPECT_EQ(report.stopped, "");
+    EXPECT_EQ(report.audio, 2);
+    // The saved article has no audio, the pending narration none yet; the episode's address is
+    // the page's form of it, the one the player asks for.
+    EXPECT_EQ(asked, (std::vector<std::string>{"https://svc.example/narrations/a9.mp3",
+                                               "https://cdn.example/E1.mp3"}));
+    EXPECT_TRUE(kept("token-a", kept_audio_key("https://cdn.example/E1.mp3")));
+
+    // Once kept, audio is not downloaded again, also when the records are read again.
+    m_now += std::chrono::duration_cast<std::chrono::milliseconds>(kKeptFreshFor).count() + 1;
+    EXPECT_EQ(keeper.run_once().audio, 0);
+    EXPECT_EQ(asked.size(), 2u);
 }
 
 TEST_F(KeeperRun, FreshItemsAreNotFetchedAgainUntilTheyAge) {

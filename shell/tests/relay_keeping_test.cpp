@@ -2,6 +2,7 @@
 // answers with the kept copy.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -10,6 +11,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/ip/address.hpp>
 
@@ -55,7 +61,42 @@ std::string base64url(std::string_view bytes) {
 }
 
 // How the picture's origin is (or is not) reached for the next request.
-enum class Origin { Up, NoAddress, Refusing, Failing, Blocked };
+enum class Origin { Up, NoAddress, Refusing, Failing, Blocked, Silent };
+
+// A host that never accepts a connection and never refuses one either, as an unreachable host
+// behind a firewall that drops packets: a listener whose accept queue is full, so the kernel drops
+// every further connection attempt unanswered.
+class SilentHost {
+  public:
+    SilentHost(const char* address, unsigned short port) {
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(port);
+        ::inet_pton(AF_INET, address, &where.sin_addr);
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int reuse = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+        EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+        EXPECT_EQ(::listen(m_listener, 0), 0);
+        for (int& filler : m_fillers) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            (void)::connect(filler, reinterpret_cast<sockaddr*>(&where), sizeof where);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ~SilentHost() {
+        for (const int filler : m_fillers) {
+            ::close(filler);
+        }
+        ::close(m_listener);
+    }
+    SilentHost(const SilentHost&) = delete;
+    SilentHost& operator=(const SilentHost&) = delete;
+
+  private:
+    int m_listener = -1;
+    std::array<int, 3> m_fillers{};
+};
 
 // A relay over a store in a fresh directory, with a switchable session and a picture host,
 // "pics.test", whose reachability the test sets.
@@ -86,13 +127,16 @@ class KeptImages : public testing::Test {
                     return std::vector<Address>{net::ip::make_address("127.0.0.3")};
                 case Origin::Blocked:
                     return std::vector<Address>{net::ip::make_address("10.1.2.3")};
+                case Origin::Silent:
+                    return std::vector<Address>{net::ip::make_address("127.0.0.4")};
                 default:
                     return std::vector<Address>{net::ip::make_address("127.0.0.2")};
             }
         };
         options.is_blocked = [](const Address& address) {
             return address != net::ip::make_address("127.0.0.2") &&
-                   address != net::ip::make_address("127.0.0.3") && is_blocked_address(address);
+                   address != net::ip::make_address("127.0.0.3") &&
+                   address != net::ip::make_address("127.0.0.4") && is_blocked_address(address);
         };
         options.local_addresses = [] { return std::vector<Address>{}; };
         options.keeping.store = [this] { return m_store.get(); };
@@ -101,6 +145,7 @@ class KeptImages : public testing::Test {
             return m_account;
         };
         options.keeping.max_image_bytes = 32;
+        options.connect_timeout = std::chrono::milliseconds(300);
 
         LocalServerOptions server;
         server.store = &bundles::test_bundle();
@@ -162,6 +207,7 @@ class KeptImages : public testing::Test {
     test::TempDir m_cache;
     std::unique_ptr<OfflineStore> m_store;
     TestServer m_origin;
+    SilentHost m_silent{"127.0.0.4", m_origin.port()};
     Runtime m_runtime{2};
     unsigned short m_port = 0;
     std::mutex m_lock;
@@ -177,7 +223,8 @@ TEST_F(KeptImages, AnswersWithTheKeptPictureWhenItsOriginCannotBeReached) {
     // Counted against the store's limit like every kept answer.
     ASSERT_TRUE(wait_for_kept_bytes(cost_of("/cat.png", kPicture)));
 
-    for (const Origin state : {Origin::NoAddress, Origin::Refusing, Origin::Failing}) {
+    for (const Origin state :
+         {Origin::NoAddress, Origin::Refusing, Origin::Silent, Origin::Failing}) {
         if (state == Origin::Failing) {
             m_origin.route("/cat.png", CannedAnswer{503, {}, "busy"});
         }
@@ -195,6 +242,18 @@ TEST_F(KeptImages, AnswersWithTheKeptPictureWhenItsOriginCannotBeReached) {
     // A picture never kept fails as it always has.
     EXPECT_EQ(get("/other.png", Origin::NoAddress).status, 400U);
     EXPECT_EQ(get("/other.png", Origin::Refusing).status, 502U);
+    EXPECT_EQ(get("/other.png", Origin::Silent).status, 502U);
+}
+
+TEST_F(KeptImages, FindsAPictureKeptUnderAnotherFormOfItsAddress) {
+    // Kept as the content wrote it (a dot segment, tracking parameters), found as the page asks.
+    const std::string written = url("/a/../cat.png?utm_source=ahead&fbclid=1");
+    set_origin(Origin::Up);
+    ASSERT_EQ(RelayClient(m_port).request("GET", "/_image/" + base64url(written)).status, 200U);
+    ASSERT_TRUE(wait_for_kept_bytes(cost_of("/cat.png", kPicture)));
+    const FullReply offline = get("/cat.png", Origin::NoAddress);
+    EXPECT_EQ(offline.status, 200U);
+    EXPECT_EQ(offline.body, kPicture);
 }
 
 TEST_F(KeptImages, KeepsForTheSignedInSessionOnlyAndFindsItForNoOther) {

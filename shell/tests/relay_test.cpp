@@ -977,7 +977,7 @@ TEST(RelayRouting, RefusesSegmentsThatAreNotUtf8BeforeAnyHandler) {
     LocalServerOptions options;
     options.store = &bundles::test_bundle();
     options.sources = test::fixture_sources();
-    options.relays = {counting, counting};
+    options.relays = {counting, counting, counting};
     testing::internal::CaptureStderr();
     auto bound = start_local_server(runtime, 0, std::move(options));
     testing::internal::GetCapturedStderr();
@@ -988,9 +988,14 @@ TEST(RelayRouting, RefusesSegmentsThatAreNotUtf8BeforeAnyHandler) {
         int calls_after;
     };
     const Case cases[] = {
-        {"/_image/%FF", 400, 0},       {"/unfurl/a%C3", 400, 0}, {"/_image/%C3%A9", 502, 1},
-        {"/unfurl/%E2%82%AC", 502, 2}, {"/_image/a%zz", 502, 3},  // an escape that is not one stays
-                                                                  // literal, as for files
+        {"/_image/%FF", 400, 0},
+        {"/unfurl/a%C3", 400, 0},
+        {"/_image/%C3%A9", 502, 1},
+        {"/unfurl/%E2%82%AC", 502, 2},
+        {"/_image/a%zz", 502, 3},  // an escape that is not one stays
+                                   // literal, as for files
+        {"/_audio/%FF", 400, 3},
+        {"/_audio/%C3%A9", 502, 4},
     };
     for (const auto& c : cases) {
         RelayClient client(bound.value());

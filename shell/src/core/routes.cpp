@@ -37,7 +37,8 @@ RouteMatch match_route(std::string_view path) {
         RouteKind kind;
     };
     static constexpr Relay kRelays[] = {{"/_image/", RouteKind::Image},
-                                        {"/unfurl/", RouteKind::Unfurl}};
+                                        {"/unfurl/", RouteKind::Unfurl},
+                                        {"/_audio/", RouteKind::Audio}};
     for (const auto& relay : kRelays) {
         if (path.starts_with(relay.prefix)) {
             const std::string_view segment = path.substr(relay.prefix.size());

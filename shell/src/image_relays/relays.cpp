@@ -31,7 +31,9 @@
 #include <boost/beast/http/write.hpp>
 #include <curl/curl.h>
 
+#include "tarvine/image_relays/audio_relay.hpp"
 #include "tarvine/image_relays/image_address.hpp"
+#include "tarvine/image_relays/page_address.hpp"
 #include "origin.hpp"
 #include "tarvine/http/curl_handles.hpp"
 #include "tarvine/image_relays/answer_fields.hpp"
@@ -259,8 +261,9 @@ net::awaitable<std::variant<unsigned, Fetched>> fetch_vetted(const Context& cont
         std::optional<ResponseHead> head;
         for (const Address& candidate : lookup.resolved.value()) {
             // No credential: the image relay fetches for the page, never as the user.
-            TransferSpec spec{address.url, context.options.user_agent, range,
-                              PinnedAddress{candidate, address.connect_port}, std::nullopt};
+            TransferSpec spec{address.url,  context.options.user_agent,
+                              range,        PinnedAddress{candidate, address.connect_port},
+                              std::nullopt, context.options.connect_timeout};
             pipe = start_transfer(context.runtime->relays(), executor, std::move(spec));
             client.watch(pipe);
             head = co_await pipe->head();
@@ -397,7 +400,10 @@ net::awaitable<bool> relay_image(const Context& context, RelayExchange& exchange
 
     std::optional<KeptImageSlot> slot;
     if (context.options.keeping.store) {
-        auto slot_job = [&keeping = context.options.keeping, url = address.value().url] {
+        // Kept under the page's form of the address, whichever form the request came in (the
+        // keeper's fetch ahead of time, or the page's own), so either finds the other's copy.
+        auto slot_job = [&keeping = context.options.keeping,
+                         url = page_form_of_address(text.value()).value_or(address.value().url)] {
             return kept_image_slot(keeping, url);
         };
         slot = co_await on_pool<std::optional<KeptImageSlot>>(context.runtime->relays(),
@@ -517,8 +523,8 @@ net::awaitable<std::variant<unsigned, Fetched>> fetch_preview(const Context& con
         context.runtime->relays(), std::move(token_job));
     for (int hop = 0;; ++hop) {
         // Every hop stays on the web origin, so the credential never leaves it.
-        TransferSpec spec{url, context.options.user_agent, std::nullopt, std::nullopt,
-                          authorization};
+        TransferSpec spec{url,           context.options.user_agent,     std::nullopt, std::nullopt,
+                          authorization, context.options.connect_timeout};
         auto pipe = start_transfer(context.runtime->relays(), executor, std::move(spec));
         client.watch(pipe);
         std::optional<ResponseHead> head = co_await pipe->head();
@@ -605,7 +611,8 @@ RelayHandlers make_relay_handlers(Runtime& runtime, RelayOptions options) {
     RelayHandler unfurl = [context](RelayExchange& exchange) -> net::awaitable<bool> {
         co_return co_await relay_unfurl(*context, exchange);
     };
-    return {std::move(image), std::move(unfurl)};
+    RelayHandler audio = make_audio_relay(runtime, context->options.keeping);
+    return {std::move(image), std::move(unfurl), std::move(audio)};
 }
 
 }  // namespace tarvine

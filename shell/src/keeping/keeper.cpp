@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "tarvine/api/offline_relay.hpp"
+#include "tarvine/image_relays/page_address.hpp"
 #include "tarvine/keeping/keep_selection.hpp"
 #include "tarvine/util/diagnostics.hpp"
 
@@ -18,6 +19,17 @@ using Json = nlohmann::json;
 
 bool is_success(long status) {
     return status >= 200 && status <= 299;
+}
+
+// The audio of a narration record that is ready to play, in the page's form; empty otherwise.
+std::string narration_audio(std::string_view body) {
+    const Json record = Json::parse(body, nullptr, false);
+    if (!record.is_object() || record.value("status", Json()) != "ready") {
+        return {};
+    }
+    const Json url = record.value("url", Json());
+    return url.is_string() ? page_form_of_address(url.get<std::string>()).value_or(std::string())
+                           : std::string();
 }
 
 // The kernel's I/O priority classes (linux/ioprio.h, which not every system installs).
@@ -136,6 +148,31 @@ KeepRunReport Keeper::run_once() {
                            kKeeperShareOfLimit * static_cast<double>(store->max_bytes());
     };
 
+    // Audio gets what is left of the keeper's share of the limit (and less, see keep_audio).
+    const auto keep_audio_of = [&](const std::string& address) {
+        if (!m_hooks.fetch_audio || address.empty()) {
+            return;
+        }
+        const auto kept = store->kept_bytes();
+        const auto share = static_cast<std::uint64_t>(kKeeperShareOfLimit *
+                                                      static_cast<double>(store->max_bytes()));
+        if (!kept || kept.value() >= share) {
+            return;
+        }
+        const GoOn go_on = [&] { return may_go_on(); };
+        const AudioKeeping outcome =
+            keep_audio(*store, account, address, share - kept.value(), m_hooks.fetch_audio, go_on);
+        if (outcome == AudioKeeping::kept) {
+            ++report.audio;
+        }
+        // A write under a session that ended meanwhile is undone as for any other row.
+        if (outcome == AudioKeeping::kept && !same_session()) {
+            const std::optional<std::string> now = m_hooks.token();
+            (void)store->forget_all_but(now ? offline_account_of(*now) : "");
+            report.stopped = "session changed";
+        }
+    };
+
     auto selected = select_to_keep(choice, read);
     if (!selected) {
         if (report.stopped.empty()) {
@@ -190,6 +227,19 @@ KeepRunReport Keeper::run_once() {
                     break;
                 }
             }
+        }
+        // The audio is kept apart from the records' freshness: once kept it stays, and one that
+        // did not fit or failed before is tried again.
+        std::string audio = target.audio_url;
+        if (target.narration) {
+            if (auto kept = store->find(account, kept_narration_key(target.item_id));
+                kept && kept.value()) {
+                audio = narration_audio(kept.value()->body);
+            }
+        }
+        keep_audio_of(audio);
+        if (!report.stopped.empty()) {
+            break;
         }
         ++report.done;
         progress(report.done, report.total, true);

@@ -122,6 +122,7 @@ KeeperHooks program_keeper_hooks(ApiContext& api, KeepingContext& keeping) {
     hooks.fetch_picture = [](const std::string& address) {
         fetch_picture_through_relay(address, build_config::LOCAL_SERVER_PORT);
     };
+    hooks.fetch_audio = download_audio;
     hooks.service_unreachable = [&api] { return api.offline.service_unreachable(); };
     hooks.user_busy = [&api] { return api.requests_in_flight.load() > 0; };
     hooks.choice = [&keeping] { return keeping.settings().choice; };

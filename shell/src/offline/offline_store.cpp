@@ -126,7 +126,7 @@ Result<OneStatement> prepare_alone(const fs::path& file, std::string_view sql) {
 }  // namespace
 
 std::uint64_t kept_answer_cost(std::string_view key, const KeptAnswer& answer) {
-    return key.size() + answer.content_type.size() + answer.body.size();
+    return key.size() + answer.content_type.size() + answer.body.size() + answer.file_bytes;
 }
 
 fs::path default_offline_dir() {
@@ -245,7 +245,7 @@ Result<Unit> OfflineStore::evict_to_limit() {
     TARVINE_TRY(committed);
     // Gives the freed pages back; a failure only leaves the file larger than it need be.
     (void)db.value().exec("PRAGMA incremental_vacuum");
-    return Unit{};
+    return sweep_files();
 }
 
 Result<std::optional<KeptAnswer>> OfflineStore::find(std::string_view account,
@@ -351,7 +351,7 @@ Result<Unit> OfflineStore::forget_all_but(std::string_view account) {
     // The freed pages are given back and the write-ahead log, which still holds the old pages,
     // is folded in and emptied.
     (void)db.value().exec("PRAGMA incremental_vacuum; PRAGMA wal_checkpoint(TRUNCATE);");
-    return Unit{};
+    return sweep_files();
 }
 
 Result<std::optional<std::int64_t>> OfflineStore::kept_at(std::string_view account,

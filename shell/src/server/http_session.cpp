@@ -149,7 +149,7 @@ RelayHandlers unavailable_relays() {
         co_return co_await send_bare(exchange.stream, exchange.request, http::status::bad_gateway,
                                      exchange.keep_alive, OnRelayPath::Yes);
     };
-    return {bad_gateway, bad_gateway};
+    return {bad_gateway, bad_gateway, bad_gateway};
 }
 
 net::awaitable<void> run_http_session(beast::tcp_stream stream,
@@ -188,9 +188,12 @@ net::awaitable<void> run_http_session(beast::tcp_stream stream,
         } else {
             RelayExchange exchange{stream, request, std::move(route.param),
                                    std::move(route.param_as_sent), keep_alive};
-            const RelayHandler& handler =
-                route.kind == RouteKind::Image ? state->relays.image : state->relays.unfurl;
-            keep_going = co_await handler(exchange);
+            const RelayHandler& handler = route.kind == RouteKind::Image   ? state->relays.image
+                                          : route.kind == RouteKind::Audio ? state->relays.audio
+                                                                           : state->relays.unfurl;
+            keep_going = handler ? co_await handler(exchange)
+                                 : co_await send_bare(stream, request, http::status::bad_gateway,
+                                                      keep_alive, OnRelayPath::Yes);
         }
         if (!keep_going) {
             break;

@@ -24,7 +24,8 @@ bool origin_allowed(const Capability& capability, std::string_view origin);
 
 // Where the local server's relays answer with remote bytes. A document at such a path holds
 // someone else's content under the program's own origin, so the bridge never serves it.
-inline constexpr std::array<std::string_view, 2> kRelayPathPrefixes = {"/_image/", "/unfurl/"};
+inline constexpr std::array<std::string_view, 3> kRelayPathPrefixes = {"/_image/", "/unfurl/",
+                                                                       "/_audio/"};
 
 // Whether the bridge serves the document at `address`: an http(s) address of an origin in the
 // capability whose path is not under a relay.

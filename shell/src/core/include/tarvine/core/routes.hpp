@@ -7,7 +7,7 @@ namespace tarvine {
 
 // `BadSegment`: a relay path whose segment does not percent-decode to valid UTF-8. The router
 // refuses it itself (400), so relay handlers only ever see text.
-enum class RouteKind { Image, Unfurl, Static, BadSegment };
+enum class RouteKind { Image, Unfurl, Audio, Static, BadSegment };
 
 struct RouteMatch {
     RouteKind kind = RouteKind::Static;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "tarvine/util/build_config.hpp"
 #include "tarvine/server/http_session.hpp"
 #include "tarvine/image_relays/address_policy.hpp"
+#include "tarvine/image_relays/transfer.hpp"
 #include "tarvine/util/result.hpp"
 #include "tarvine/server/runtime.hpp"
 
@@ -39,8 +41,8 @@ struct ImageKeeping {
     std::size_t max_image_bytes = std::size_t{16} << 20;
 };
 
-// The store's key of a kept image: apart from every kept API answer, whose keys start with a
-// method.
+// The store's key of a kept image, from the page's form of its address (page_address.hpp): apart
+// from every kept API answer, whose keys start with a method.
 std::string kept_image_key(std::string_view url);
 
 struct RelayOptions {
@@ -60,6 +62,8 @@ struct RelayOptions {
     // or answering nothing, sends no credential.
     std::function<std::optional<std::string>()> session_token;
     ImageKeeping keeping;
+    // How long a remote server has to accept the connection; tests shorten it.
+    std::chrono::milliseconds connect_timeout = kRelayConnectTimeout;
 };
 
 // The image relay ("/_image/{key}") and the link-preview relay ("/unfurl/{key}"). Look-ups and

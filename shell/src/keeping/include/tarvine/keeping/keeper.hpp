@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tarvine/api/api_types.hpp"
+#include "tarvine/keeping/audio_keeping.hpp"
 #include "tarvine/keeping/keeping_settings.hpp"
 #include "tarvine/offline/offline_store.hpp"
 #include "tarvine/util/event_sink.hpp"
@@ -41,6 +42,9 @@ struct KeeperHooks {
     // Fetches a picture the way the page does (through the image relay), so that it is kept the
     // way the page's are. Failures are the relay's business.
     std::function<void(const std::string& address)> fetch_picture;
+    // Downloads an audio file for the player (queued episodes, narrations); unset, no audio is
+    // kept.
+    AudioFetch fetch_audio;
     // True while the service is known to be unreachable: nothing is tried then.
     std::function<bool()> service_unreachable = [] { return false; };
     // True while the user's own requests are in flight: the keeper waits for them.
@@ -63,6 +67,8 @@ struct KeepRunReport {
     int fetched = 0;
     int fresh = 0;
     int pictures = 0;
+    // Audio files downloaded and kept in this run.
+    int audio = 0;
     // Why the run stopped before the end ("signed out", "offline", "session changed", "store
     // nearly full", "stopping"); empty when it finished or had nothing to do.
     std::string stopped;

@@ -22,7 +22,15 @@ struct KeptAnswer {
     std::string body;
     // When it was kept, in milliseconds since the Unix epoch; set by the store.
     std::int64_t kept_at_ms = 0;
+    // For a kept file (a key starting with kKeptFileKeyPrefix): the size of the file in
+    // files_dir() that the body names, counted against the limit with the row.
+    std::uint64_t file_bytes = 0;
 };
+
+// Keys of kept files: large bodies (audio) that live as files in the store's files_dir() rather
+// than in the database, the row's body holding the file's name. Evicting or forgetting the row
+// removes the file.
+inline constexpr std::string_view kKeptFileKeyPrefix = "FILE ";
 
 // A change the user made while offline, waiting to be sent in the order it was made.
 struct QueuedChange {
@@ -46,7 +54,7 @@ struct OfflineStoreSettings {
     std::function<std::int64_t()> now_ms;
 };
 
-// What a kept answer costs against the limit: its key, type and body.
+// What a kept answer costs against the limit: its key, type and body, and the file it names.
 std::uint64_t kept_answer_cost(std::string_view key, const KeptAnswer& answer);
 
 // The user's cache directory for the store: $XDG_CACHE_HOME when absolute, else ~/.cache, joined
@@ -94,6 +102,14 @@ class OfflineStore {
     Result<Unit> forget_all_but(std::string_view account);
 
     const std::filesystem::path& file() const { return m_file; }
+
+    // The owner-only directory of kept files, beside the database; made when missing.
+    Result<std::filesystem::path> files_dir();
+    // Removes the files of files_dir() that no kept row names any more (evicted or forgotten),
+    // and downloads that were left unfinished long ago. Files still being written end in
+    // kPartialFileSuffix and are left alone while they are recent.
+    Result<Unit> sweep_files();
+    static constexpr std::string_view kPartialFileSuffix = ".part";
 
     // Set while a replay runs, so that a second one started meanwhile does nothing.
     std::atomic<bool>& replay_running() { return m_replay_running; }

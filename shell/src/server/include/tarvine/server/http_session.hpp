@@ -31,6 +31,7 @@ using RelayHandler = std::function<boost::asio::awaitable<bool>(RelayExchange&)>
 struct RelayHandlers {
     RelayHandler image;
     RelayHandler unfurl;
+    RelayHandler audio;  // kept audio files; none answers 502
 };
 
 // Relay handlers for a server without relays: every relay request is answered 502.
