@@ -152,29 +152,30 @@ TEST(Diagnostics, ModulesAreSilencedOrRaisedOneByOne) {
     struct Case {
         std::string spec;
         bool accepted;
-        LogLevel bridge;
+        LogLevel api;
         LogLevel relay;
     };
     const Case cases[] = {
         {"all=info", true, LogLevel::info, LogLevel::info},
-        {"bridge=debug, relay=off", true, LogLevel::debug, LogLevel::off},
+        {"api=debug, relay=off", true, LogLevel::debug, LogLevel::off},
         {"all=error,relay=debug", true, LogLevel::error, LogLevel::debug},  // later entries win
-        {"BRIDGE=Info,,", true, LogLevel::info, LogLevel::debug},           // case, empty entries
-        {"bridge=loud", false, LogLevel::info, LogLevel::debug},            // unknown level
-        {"brigde=debug", false, LogLevel::info, LogLevel::debug},           // unknown module
-        {"relay=off,bridge", false, LogLevel::info, LogLevel::debug},       // all or nothing
+        {"API=Info,,", true, LogLevel::info, LogLevel::debug},              // case, empty entries
+        {"api=loud", false, LogLevel::info, LogLevel::debug},               // unknown level
+        {"aip=debug", false, LogLevel::info, LogLevel::debug},              // unknown module
+        {"bridge=debug", false, LogLevel::info, LogLevel::debug},   // the page bridge has no tag
+        {"relay=off,api", false, LogLevel::info, LogLevel::debug},  // all or nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spec);
         const auto error = configure_logging(c.spec);
         EXPECT_EQ(!error.has_value(), c.accepted);
-        EXPECT_EQ(logging_level(LogModule::bridge), c.bridge);
+        EXPECT_EQ(logging_level(LogModule::api), c.api);
         EXPECT_EQ(logging_level(LogModule::relay), c.relay);
     }
 
-    ASSERT_FALSE(configure_logging("all=info,bridge=off,update=debug"));
+    ASSERT_FALSE(configure_logging("all=info,api=off,update=debug"));
     testing::internal::CaptureStderr();
-    log_error(LogModule::bridge, "silenced");
+    log_error(LogModule::api, "silenced");
     log_debug(LogModule::server, "below the server's level");
     log_debug(LogModule::update, "raised");
     log_info(LogModule::server, "GET /a\r\nforged: line\x7f");

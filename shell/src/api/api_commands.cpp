@@ -93,7 +93,7 @@ void register_api_commands(CommandTable& table, ApiContext& context) {
                         std::string(context.api_base), context.tokens, context.relay,
                         [&context](const Result<ReplayReport>& report) {
                             if (!report) {
-                                log_error(LogModule::bridge, "offline: replay: " + report.error());
+                                log_error(LogModule::api, "offline: replay: " + report.error());
                                 return;
                             }
                             const ReplayReport& done = report.value();

@@ -91,9 +91,9 @@ size_t take_header(Transfer& transfer, std::string_view line) {
     if (transfer.answer.feed(line)) {
         const long status = transfer.answer.head().status;
         if (status >= 400) {
-            log_error(LogModule::bridge, "api_request " + std::string(transfer.method) + " " +
-                                             std::string(transfer.url) + " -> " +
-                                             std::to_string(status));
+            log_error(LogModule::api, "api_request " + std::string(transfer.method) + " " +
+                                          std::string(transfer.url) + " -> " +
+                                          std::to_string(status));
         }
         if (!transfer.encoder) {
             transfer.body.reserve(std::min(announced_length(transfer.handle), transfer.max_body));
@@ -139,7 +139,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 }
 
 Error send_failure(const std::string& description) {
-    log_error(LogModule::bridge, "api_request send failed: " + description);
+    log_error(LogModule::api, "api_request send failed: " + description);
     return Error{"send: " + description};
 }
 
@@ -163,7 +163,7 @@ Result<ApiResponse> perform_api_request(const ApiRequest& request, std::string_v
                                         const RelaySettings& settings, ApiRecordEncoder* encoder,
                                         bool* unreachable) {
     const std::string url = join_api_url(api_base, request.path);
-    log_info(LogModule::bridge, "api_request " + request.method + " " + url);
+    log_info(LogModule::api, "api_request " + request.method + " " + url);
 
     auto created = create_curl_handle();
     TARVINE_TRY_STAGE(created, "client: ");

@@ -250,7 +250,7 @@ std::optional<Json> change_kept_item(OfflineStore& store, const std::string& acc
     apply_item_change(item, change);
     kept.body = item.dump();
     if (auto stored = store.keep(account, item_key(id), kept); !stored) {
-        log_error(LogModule::bridge, "offline: keep changed item: " + stored.error());
+        log_error(LogModule::api, "offline: keep changed item: " + stored.error());
     }
     return item;
 }
@@ -295,7 +295,7 @@ std::vector<std::pair<std::string, Json>> queued_item_changes(OfflineStore& stor
     std::vector<std::pair<std::string, Json>> changes;
     auto queued = store.queued_changes(account);
     if (!queued) {
-        log_error(LogModule::bridge, "offline: read queue: " + queued.error());
+        log_error(LogModule::api, "offline: read queue: " + queued.error());
         return changes;
     }
     for (const QueuedChange& change : queued.value()) {
@@ -477,7 +477,7 @@ ApiResponse OfflineRelay::answer_offline(OfflineStore& store, const std::string&
     }
     auto found = store.find(account, keep_key(request));
     if (!found) {
-        log_error(LogModule::bridge, "offline: read: " + found.error());
+        log_error(LogModule::api, "offline: read: " + found.error());
     } else if (found.value()) {
         KeptAnswer& kept = *found.value();
         ApiResponse response;
@@ -550,7 +550,7 @@ Result<ApiResponse> OfflineRelay::relay(const ApiRequest& request, std::string_v
             auto stored =
                 kept->keep(offline_account_of(*token), keep_key(request), std::move(answer));
             if (!stored) {
-                log_error(LogModule::bridge, "offline: keep: " + stored.error());
+                log_error(LogModule::api, "offline: keep: " + stored.error());
             }
         }
     }
@@ -701,7 +701,7 @@ void OfflineRelay::session_changed(const std::optional<std::string>& before,
     }
     const std::string keep_account = after ? offline_account_of(*after) : std::string();
     if (auto forgotten = kept->forget_all_but(keep_account); !forgotten) {
-        log_error(LogModule::bridge, "offline: forget: " + forgotten.error());
+        log_error(LogModule::api, "offline: forget: " + forgotten.error());
     }
 }
 
@@ -741,7 +741,7 @@ OfflineStore* process_offline_store() {
     std::call_once(opened, [] {
         auto created = OfflineStore::open(default_offline_dir());
         if (!created) {
-            log_error(LogModule::bridge, "offline store: " + created.error());
+            log_error(LogModule::api, "offline store: " + created.error());
             return;
         }
         store = std::move(created).value();

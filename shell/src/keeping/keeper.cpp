@@ -123,13 +123,13 @@ KeepRunReport Keeper::run_once() {
         auto stored = store->keep(account, key,
                                   KeptAnswer{answer.status, answer.content_type, answer.body, 0});
         if (!stored) {
-            log_error(LogModule::bridge, "offline keeping: keep: " + stored.error());
+            log_error(LogModule::api, "offline keeping: keep: " + stored.error());
         }
         if (!same_session()) {
             const std::optional<std::string> now = m_hooks.token();
             if (auto forgotten = store->forget_all_but(now ? offline_account_of(*now) : "");
                 !forgotten) {
-                log_error(LogModule::bridge, "offline keeping: forget: " + forgotten.error());
+                log_error(LogModule::api, "offline keeping: forget: " + forgotten.error());
             }
             report.stopped = "session changed";
             return false;
@@ -273,7 +273,7 @@ void Keeper::stop() {
 
 void Keeper::loop(std::chrono::milliseconds first_after, std::chrono::milliseconds every) {
     if (!lower_thread_priority()) {
-        log_info(LogModule::bridge, "offline keeping: the system refused a lower priority");
+        log_info(LogModule::api, "offline keeping: the system refused a lower priority");
     }
     auto next = std::chrono::steady_clock::now() + first_after;
     while (true) {
@@ -287,7 +287,7 @@ void Keeper::loop(std::chrono::milliseconds first_after, std::chrono::millisecon
         }
         const KeepRunReport report = run_once();
         if (!report.stopped.empty() && report.stopped != "signed out") {
-            log_debug(LogModule::bridge, "offline keeping stopped: " + report.stopped);
+            log_debug(LogModule::api, "offline keeping stopped: " + report.stopped);
         }
         next = std::chrono::steady_clock::now() + every;
     }

@@ -82,7 +82,7 @@ OfflineStore* KeepingContext::store() {
     if (!m_limit_applied) {
         m_limit_applied = true;
         if (auto applied = kept->set_max_bytes(saved.limit_bytes); !applied) {
-            log_error(LogModule::bridge, "offline keeping: limit: " + applied.error());
+            log_error(LogModule::api, "offline keeping: limit: " + applied.error());
         }
     }
     return kept;
@@ -147,7 +147,7 @@ void fetch_picture_through_relay(const std::string& address, unsigned short port
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &drop_body);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error.data());
     if (const CURLcode code = curl_easy_perform(curl); code != CURLE_OK) {
-        log_debug(LogModule::bridge,
+        log_debug(LogModule::api,
                   "offline keeping: picture: " + curl_error_text(code, error.data()));
     }
 }

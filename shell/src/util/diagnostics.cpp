@@ -16,7 +16,7 @@ constexpr std::array<std::pair<std::string_view, LogModule>, 7> kModules{{
     {"app", LogModule::app},
     {"server", LogModule::server},
     {"relay", LogModule::relay},
-    {"bridge", LogModule::bridge},
+    {"api", LogModule::api},
     {"alerts", LogModule::alerts},
     {"update", LogModule::update},
     {"platform", LogModule::platform},

@@ -9,7 +9,7 @@ namespace tarvine {
 // The part of the program a diagnostic line comes from. Each can be silenced or raised on its own
 // through the TARVINE_LOG environment variable; the tag selects, it is not printed, so every line
 // reads exactly as the program has always written it.
-enum class LogModule { app, server, relay, bridge, alerts, update, platform };
+enum class LogModule { app, server, relay, api, alerts, update, platform };
 
 // How much a line matters. Errors and information show by default; debugging lines only when a
 // module is raised to them.
@@ -32,7 +32,7 @@ inline void log_debug(LogModule module, std::string_view line) {
 }
 
 // Sets the modules' levels from a TARVINE_LOG value: comma-separated "<module>=<level>" entries
-// ("bridge=debug,relay=off"), "all" naming every module, later entries winning. Levels are off,
+// ("api=debug,relay=off"), "all" naming every module, later entries winning. Levels are off,
 // error, info and debug. The error names the first entry it could not read; nothing changes then.
 // The program reads TARVINE_LOG itself before its first line; tests call this directly.
 std::optional<std::string> configure_logging(std::string_view spec);
