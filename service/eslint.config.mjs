@@ -37,8 +37,8 @@ const zones = [
   },
   {
     target: "./src/feeds",
-    from: "./src/webhooks",
-    message: "Feeds report new items through the listener type the refresher declares; the webhooks depend on feeds, never the reverse.",
+    from: ["./src/webhooks", "./src/stories"],
+    message: "Feeds tell of new items through the listener declared in feeds/new-items.ts; the webhooks and the stories depend on feeds, never the reverse.",
   },
   ...resources.map((resource) => ({
     target: `./src/routes/${resource}`,

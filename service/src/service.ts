@@ -5,11 +5,13 @@ import { Mailbox } from "./auth/mailbox.js";
 import { oneAtATime, openDatabase } from "./db/database.js";
 import { migrateReadingTables } from "./db/migrations.js";
 import { groupUngrouped } from "./stories/store.js";
+import { StoryGrouping } from "./stories/grouping-job.js";
 import { loadSettings, type Settings } from "./env.js";
 import { EventHub } from "./events/hub.js";
 import { PostgresAlertRelay } from "./events/postgres-relay.js";
 import { FeedFetcher } from "./feeds/fetcher.js";
 import { Refresher } from "./feeds/refresher.js";
+import { listenToNewItems } from "./feeds/new-items.js";
 import { WebhookDispatcher } from "./webhooks/dispatcher.js";
 import { failInterruptedImports, registerImportJobs, settleImports } from "./opml/imports.js";
 import { credentialBox } from "./integrations/credentials.js";
@@ -88,6 +90,10 @@ export async function createService(opts: ServiceOptions = {}) {
   const narrator = new Narrator({ db, hub, speaker, workers, jobs, dataDir: settings.sharedDir, origin: settings.publicOrigin });
 
   const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, readLater, translator, translations, narrator, workers, jobs };
+  // New articles are grouped into stories by a job, which any instance may run.
+  const grouping = new StoryGrouping(db, jobs);
+  await grouping.register();
+  listenToNewItems(db, grouping);
   await refresher.useQueue(jobs);
   await webhooks.useQueue(jobs);
   await narrator.useQueue();

@@ -4,7 +4,8 @@ import type { Workers } from "../workers/pool.js";
 import { FetchError, type FeedFetcher, type FetchResult } from "./fetcher.js";
 import type { PreparedItem } from "./feed-reading.js";
 import { FeedReadError, readFetchedFeed, readPageFeedLinks } from "./intake.js";
-import { groupNewItems, storeFetchedFeed } from "./library.js";
+import { storeFetchedFeed } from "./library.js";
+import { tellStored } from "./new-items.js";
 import type { ParsedFeed } from "./parse.js";
 import { pruneFeed } from "./retention.js";
 
@@ -130,7 +131,7 @@ async function subscribeParsed(
   // Bulk imports report through their own events, not one toast per feed.
   const hub = quiet ? { publish() {} } : deps.hub;
   const stored = await db.transaction().execute((tx) => storeFetchedFeed(tx as unknown as DB, userId, url, parsed, validators, folderId));
-  await groupNewItems(db, stored.fresh);
+  await tellStored(db, stored.fresh);
   if (stored.fresh.length > 0) await pruneFeed(db, stored.feed.id);
   const { feed, subscription } = stored;
   const candidate = { url, title: feed.title, source_type: feed.source_type };

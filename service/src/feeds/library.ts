@@ -1,12 +1,11 @@
 import type { DB } from "../db/database.js";
 import type { FeedRow, ItemRow, SubscriptionRow } from "../db/schema.js";
 import { nowIso, orderedId } from "../lib/validate.js";
-import { groupIntoStories } from "../stories/store.js";
 import type { ParsedFeed } from "./parse.js";
 import { itemTexts, type PreparedItem } from "./feed-reading.js";
-import { errorText, logger } from "../lib/logger.js";
 import { retryConflicts } from "../db/retry.js";
 import { mergeFeedInto, type MovedSubscription } from "./merge.js";
+import { tellStored } from "./new-items.js";
 
 /** Creates the feed record for an address, or refreshes its descriptive fields. */
 export async function upsertFeed(db: DB, url: string, parsed: ParsedFeed, sourceType = parsed.source_type): Promise<FeedRow> {
@@ -58,36 +57,23 @@ export async function upsertFeed(db: DB, url: string, parsed: ParsedFeed, source
   return (await db.selectFrom("feeds").selectAll().where("url", "=", url).executeTakeFirstOrThrow()) as FeedRow;
 }
 
-/** Stores the items not seen before (by guid) and gives them to every subscriber. */
+/**
+ * Stores the items not seen before (by guid), gives them to every subscriber, and tells the
+ * listeners of new items (see new-items.ts) once they are stored.
+ */
 export async function storeItems(db: DB, feed: FeedRow, parsed: PreparedItem[]): Promise<ItemRow[]> {
   if (parsed.length === 0) return [];
   // Giving items to every subscriber raises those readers' versions, which a grouping may be
   // raising in another order at the same time (see retryConflicts).
   const fresh = await retryConflicts(() => db.transaction().execute((tx) => insertNewItems(tx as unknown as DB, feed, parsed)));
-  // The items are stored whatever becomes of this; an article left out of the stories is
-  // grouped when the service next starts.
-  await groupNewItems(db, fresh);
+  await tellStored(db, fresh);
   return fresh;
 }
 
 /**
- * Articles grouped at a time. Grouping is CPU work on the event loop (a thousand articles took it
- * about half a second), so a large arrival is grouped a slice at a time and requests are answered
- * in between.
- */
-const GROUPING_SLICE = 100;
-
-/** Groups freshly stored items into stories; a failure is logged, never the caller's. */
-export async function groupNewItems(db: DB, fresh: ItemRow[]): Promise<void> {
-  for (let i = 0; i < fresh.length; i += GROUPING_SLICE) {
-    await groupIntoStories(db, fresh.slice(i, i + GROUPING_SLICE)).catch((e) => logger.error(`story grouping failed: ${errorText(e)}`));
-  }
-}
-
-/**
- * The writing half of `storeItems`, inside the caller's transaction: answers the new items, which
- * the caller groups into stories once the transaction has committed. A known item that comes
- * again edited (its content hash changed) is updated in place, not stored a second time.
+ * The writing half of `storeItems`, inside the caller's transaction: answers the new items, of
+ * which the caller tells the listeners (`tellStored`) once the transaction has committed. A known
+ * item that comes again edited (its content hash changed) is updated in place, not stored twice.
  */
 export async function insertNewItems(tx: DB, feed: FeedRow, parsed: PreparedItem[]): Promise<ItemRow[]> {
   if (parsed.length === 0) return [];
@@ -262,7 +248,7 @@ export interface StoredFeed {
   /** Whether the subscription is new; an existing one asked for another folder was moved there. */
   created: boolean;
   moved: boolean;
-  /** Items stored for the first time, to be grouped into stories once the transaction commits. */
+  /** Items stored for the first time, to be told of (`tellStored`) once the transaction commits. */
   fresh: ItemRow[];
 }
 

@@ -14,14 +14,7 @@ import { FeedReadError, readFetchedFeed } from "./intake.js";
 import { pruneFeed } from "./retention.js";
 import { errorText, logger } from "../lib/logger.js";
 import type { Workers } from "../workers/pool.js";
-
-/**
- * Where the refresher reports each new item by its kind (the webhook dispatcher, in the service).
- * Declared here, where it is used, so feeds never depend on the webhooks that listen to them.
- */
-export interface NewItemListener {
-  emit(userId: string, eventType: "article.new" | "episode.new" | "newsletter.new", data: unknown): void;
-}
+import type { NewItemListener } from "./new-items.js";
 
 export interface RefreshSummary {
   feeds: number;
@@ -347,7 +340,7 @@ export class Refresher {
       const entry = perUser.get(s.user_id) ?? {};
       entry[s.id] = { count: a.items.length, last_update: last };
       perUser.set(s.user_id, entry);
-      if (this.webhooks) {
+      if (this.webhooks?.emit) {
         const type = a.feed.source_type === "newsletter" ? "newsletter.new" : a.feed.source_type === "podcast" ? "episode.new" : "article.new";
         for (const item of a.items) {
           this.webhooks.emit(s.user_id, type, { item_id: item.id, title: item.title, url: item.canonical_url, subscription_id: s.id, published_at: item.published_at });

@@ -4,7 +4,8 @@ import { setImmediate } from "node:timers/promises";
 import type { ItemRow, OpmlJobRow } from "../db/schema.js";
 import { type FetchedFeed, fetchFeed, normaliseAddress, NOT_A_FEED } from "../feeds/discovery.js";
 import type { FeedFetcher } from "../feeds/fetcher.js";
-import { groupNewItems, storeFetchedFeed, unsubscribe } from "../feeds/library.js";
+import { storeFetchedFeed, unsubscribe } from "../feeds/library.js";
+import { tellStored } from "../feeds/new-items.js";
 import type { Services } from "../services.js";
 import { ApiError } from "../lib/errors.js";
 import { newId, nowIso } from "../lib/validate.js";
@@ -371,7 +372,7 @@ async function runImport({ db, hub, fetcher, workers, webhooks }: Omit<Deps, "jo
       progress = after;
       // Webhooks hear of an imported subscription once it is stored, as of any other new one.
       for (const s of settled) if (s.added) webhooks.subscriptionAdded(job.user_id, s.added);
-      await groupNewItems(db, fresh);
+      await tellStored(db, fresh);
     } catch (err) {
       if (signal.aborted || err instanceof Replaced) throw err;
       // Nothing of the batch was kept. One feed's fault must not cost the others: each is tried

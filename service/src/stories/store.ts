@@ -119,10 +119,18 @@ export function groupIntoStories(db: DB, items: Groupable[], now = Date.now()): 
 }
 
 /**
- * Groups the articles of the story window that are in no story yet: those stored before stories
- * were kept, or while grouping failed. Answers how many it grouped.
+ * Articles grouped at a time. Grouping is CPU work on the event loop (a thousand articles took it
+ * about half a second), so a large arrival is grouped a slice at a time and requests are answered
+ * in between.
  */
-export async function groupUngrouped(db: DB, now = Date.now()): Promise<number> {
+const GROUPING_SLICE = 100;
+
+/**
+ * Groups the articles of the story window that are in no story yet, of one feed or of all: those
+ * just stored, those stored before stories were kept, or while grouping failed. Answers how many
+ * it grouped.
+ */
+export async function groupUngrouped(db: DB, now = Date.now(), feedId?: string): Promise<number> {
   const since = new Date(now - STORY_WINDOW_HOURS * 3600_000).toISOString();
   let done = 0;
   for (;;) {
@@ -133,12 +141,13 @@ export async function groupUngrouped(db: DB, now = Date.now()): Promise<number> 
       .where("si.item_id", "is", null)
       .where("i.item_type", "=", "article")
       .where("i.published_at", ">=", since)
+      .$if(feedId !== undefined, (q) => q.where("i.feed_id", "=", feedId!))
       .orderBy("i.published_at")
       .orderBy("i.id")
       .limit(BATCH)
       .execute();
     if (rows.length === 0) return done;
-    await groupIntoStories(db, rows, now);
+    for (let i = 0; i < rows.length; i += GROUPING_SLICE) await groupIntoStories(db, rows.slice(i, i + GROUPING_SLICE), now);
     done += rows.length;
   }
 }

@@ -35,7 +35,7 @@ async function feedWith(userIds: string[], name: string, posts: [string, number,
 }
 
 async function post(feed: Awaited<ReturnType<typeof upsertFeed>>, posts: [string, number, string?][]) {
-  return storeItems(
+  const stored = await storeItems(
     svc.db,
     feed,
     posts.map(([title, h, summary]) => ({
@@ -44,6 +44,9 @@ async function post(feed: Awaited<ReturnType<typeof upsertFeed>>, posts: [string
       media_url: null, audio_url: null, media_mime: null, artwork_url: null, duration_seconds: null,
     })),
   );
+  // New articles are grouped by a job of the queue.
+  await svc.jobs.idle();
+  return stored;
 }
 
 const stories = async (token: string) => (await svc.json("GET", "/v1/stories", { token })).body.data as any[];
