@@ -18,7 +18,7 @@ import { credentialBox } from "./integrations/credentials.js";
 import { ReadLater } from "./integrations/read-later.js";
 import type { Clock } from "./lib/clock.js";
 import { SecretHashes, WebhookSecretBox, loadServiceKeys, loadSharedKeys } from "./lib/keys.js";
-import { agreeOnSettings } from "./db/shared-settings.js";
+import { agreeOnSettings } from "./lib/shared-settings.js";
 import { type JobQueue, LocalJobQueue } from "./lib/job-queue.js";
 import { PostgresJobQueue } from "./lib/postgres-job-queue.js";
 import { ownerOnly, privateDir } from "./lib/secret-file.js";

@@ -2,7 +2,7 @@ import { createHmac, hkdfSync, randomBytes } from "node:crypto";
 import { existsSync, readFileSync } from "node:fs";
 import type { Kysely } from "kysely";
 import { join } from "node:path";
-import { agreeOnSettings } from "../db/shared-settings.js";
+import { agreeOnSettings } from "./shared-settings.js";
 import { logger } from "./logger.js";
 import { SealedBox } from "./sealed-box.js";
 import { moveSecretOnce, privateDir, readOrCreateKey, readOrCreateSecret } from "./secret-file.js";

@@ -18,7 +18,7 @@ import {
 import { toItemRecords } from "../../reading/item-record.js";
 import { recordProgress, type ProgressReport } from "../../reading/playback.js";
 import { readPreferences } from "../../reading/preferences.js";
-import { similarItems } from "../../reading/stories.js";
+import { similarItems } from "../../stories/similar.js";
 import { suggestTags } from "../../reading/suggest-tags.js";
 import { storedTranslation } from "../../reading/translate.js";
 import { plural } from "../../lib/plural.js";

@@ -1,6 +1,6 @@
 import type { DB } from "../db/database.js";
-import { titleTokens } from "../stories/terms.js";
-import { type JoinedItem, USER_COLUMNS } from "./item-record.js";
+import { titleTokens } from "./terms.js";
+import { type JoinedItem, USER_COLUMNS } from "../reading/item-record.js";
 
 /** The user's articles published in the last `hours`. */
 function articlesSince(db: DB, userId: string, hours: number) {
