@@ -1,5 +1,5 @@
 import type { DB } from "../db/database.js";
-import { listSubscriptions } from "../subscriptions/records.js";
+import { listSubscriptions } from "./records.js";
 import { listFolderRows, toFolders } from "../folders/records.js";
 
 /** Everything the sidebar shows: the subscriptions, the folder tree with its totals, and the badge's count. */
