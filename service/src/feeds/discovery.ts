@@ -1,6 +1,6 @@
 import type { DB } from "../db/database.js";
 import type { EventHub } from "../events/hub.js";
-import type { Workers } from "../workers/pool.js";
+import type { FeedWorkers } from "./feed-reading.js";
 import { FetchError, type FeedFetcher, type FetchResult } from "./fetcher.js";
 import type { PreparedItem } from "./feed-reading.js";
 import { FeedReadError, readFetchedFeed, readPageFeedLinks } from "./intake.js";
@@ -13,7 +13,7 @@ import { pruneFeed } from "./retention.js";
 export interface DiscoveryDeps {
   db: DB;
   fetcher: FeedFetcher;
-  workers: Workers;
+  workers: FeedWorkers;
   hub: EventHub;
 }
 
@@ -100,7 +100,7 @@ export const NOT_A_FEED = "does not appear to be a valid RSS/Atom feed";
  * Fetches and parses an address expected to be a feed; the failure message is the one users see.
  * The items answered are those new to the store (see feeds/intake.ts).
  */
-export async function fetchFeed(deps: { db: DB; fetcher: FeedFetcher; workers: Workers }, address: string): Promise<FetchedFeed> {
+export async function fetchFeed(deps: { db: DB; fetcher: FeedFetcher; workers: FeedWorkers }, address: string): Promise<FetchedFeed> {
   let res;
   try {
     res = await deps.fetcher.fetch(address);

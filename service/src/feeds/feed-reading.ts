@@ -1,3 +1,4 @@
+import type { TaskRunner } from "../lib/worker-pool.js";
 import { bodySearchText } from "../db/full-text.js";
 import { flattenDeepHtml } from "../text/html-depth.js";
 import { extractiveSummary } from "../text/summarise.js";
@@ -79,3 +80,9 @@ export function readFeedDocument(doc: FeedDocument): ParsedFeed & { items: Prepa
 export function readFeedLinks(doc: FetchedDocument): FeedLink[] {
   return findFeedLinks(decodeDocument(asBuffer(doc.bytes), doc.contentType), doc.url);
 }
+
+/** What feeds run on the service's worker threads. */
+export const feedTasks = { readFeed: readFeedDocument, readFeedLinks };
+
+/** The worker threads as feeds use them. */
+export type FeedWorkers = TaskRunner<typeof feedTasks>;

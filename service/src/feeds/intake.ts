@@ -1,6 +1,6 @@
 import type { DB } from "../db/database.js";
 import { PoolBusy, TaskTimedOut } from "../lib/worker-pool.js";
-import type { Workers } from "../workers/pool.js";
+import type { FeedWorkers } from "./feed-reading.js";
 import type { FeedLink, ParsedFeed } from "./parse.js";
 import type { FetchResult } from "./fetcher.js";
 import type { PreparedItem } from "./feed-reading.js";
@@ -34,7 +34,7 @@ const documentOf = (res: Pick<FetchResult, "bytes" | "contentType" | "url">) => 
 
 /** Parses a fetched feed stored (or to be stored) under `feedUrl`; throws FeedReadError or the parser's error. */
 export async function readFetchedFeed(
-  { db, workers }: { db: DB; workers: Workers },
+  { db, workers }: { db: DB; workers: FeedWorkers },
   feedUrl: string,
   res: Pick<FetchResult, "bytes" | "contentType" | "url">,
 ): Promise<ParsedFeed & { items: PreparedItem[] }> {
@@ -49,7 +49,7 @@ export async function readFetchedFeed(
 }
 
 /** The feed links of a fetched web page. */
-export async function readPageFeedLinks(workers: Workers, res: Pick<FetchResult, "bytes" | "contentType" | "url">): Promise<FeedLink[]> {
+export async function readPageFeedLinks(workers: FeedWorkers, res: Pick<FetchResult, "bytes" | "contentType" | "url">): Promise<FeedLink[]> {
   try {
     return await workers.run("readFeedLinks", documentOf(res), { timeLimitMs: READ_LIMIT_MS });
   } catch (err) {

@@ -13,7 +13,7 @@ import { findFeed, moveFeed, storeItems, upsertFeed } from "./library.js";
 import { FeedReadError, readFetchedFeed } from "./intake.js";
 import { pruneFeed } from "./retention.js";
 import { errorText, logger } from "../lib/logger.js";
-import type { Workers } from "../workers/pool.js";
+import type { FeedWorkers } from "./feed-reading.js";
 import type { NewItemListener } from "./new-items.js";
 
 export interface RefreshSummary {
@@ -99,7 +99,7 @@ export class Refresher {
   constructor(
     private readonly db: DB,
     private readonly fetcher: FeedFetcher,
-    private readonly workers: Workers,
+    private readonly workers: FeedWorkers,
     private readonly hub: EventHub,
     private readonly webhooks: NewItemListener | null = null,
     opts: RefresherOptions = {},

@@ -11,6 +11,14 @@ import { Worker } from "node:worker_threads";
 /** What a pool's module exports as `tasks`: functions of one structured-cloneable input. */
 export type TaskTable = Record<string, (input: any) => unknown>;
 
+/**
+ * What a caller needs of a pool that runs some tasks: declared by the caller with the table of its
+ * own tasks, so it depends on no module that gathers every task (a pool of more tasks serves it).
+ */
+export interface TaskRunner<T extends TaskTable> {
+  run<K extends keyof T & string>(task: K, input: Parameters<T[K]>[0], limits: { timeLimitMs: number }): Promise<Awaited<ReturnType<T[K]>>>;
+}
+
 /** The job ran past its time limit; its thread was terminated. */
 export class TaskTimedOut extends Error {
   override name = "TaskTimedOut";
@@ -57,7 +65,7 @@ interface Thread {
 
 const BODY = new URL("./worker-thread.mjs", import.meta.url);
 
-export class WorkerPool<T extends TaskTable> {
+export class WorkerPool<T extends TaskTable> implements TaskRunner<T> {
   private readonly threads = new Set<Thread>();
   private readonly waiting: Job[] = [];
   private nextId = 0;

@@ -1,5 +1,6 @@
 import { generateOpml, parseOpml } from "feedsmith";
 import { ApiError } from "../lib/errors.js";
+import type { TaskRunner } from "../lib/worker-pool.js";
 
 export interface OpmlEntry {
   url: string;
@@ -61,3 +62,19 @@ export function writeOpml(feeds: ExportedFeed[], folders: { id: string; name: st
     },
   } as never);
 }
+
+/** What OPML runs on the service's worker threads. */
+export const opmlTasks = {
+  /** The feeds an OPML file lists; null when it is no OPML document. */
+  readOpml(text: string) {
+    try {
+      return readOpml(text);
+    } catch (err) {
+      if (err instanceof ApiError) return null;
+      throw err;
+    }
+  },
+};
+
+/** The worker threads as OPML uses them. */
+export type OpmlWorkers = TaskRunner<typeof opmlTasks>;

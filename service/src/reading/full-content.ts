@@ -4,7 +4,7 @@ import { FetchError, type FeedFetcher } from "../feeds/fetcher.js";
 import { ApiError } from "../lib/errors.js";
 import { nowIso } from "../lib/validate.js";
 import { PoolBusy, TaskTimedOut } from "../lib/worker-pool.js";
-import type { Workers } from "../workers/pool.js";
+import type { ReadingWorkers } from "./worker-tasks.js";
 import type { FullContent } from "./article-page.js";
 
 export type { FullContent } from "./article-page.js";
@@ -37,7 +37,7 @@ function extractionFailure(err: unknown): ApiError {
 
 /** The item's full content, from the cache or fetched and extracted now; throws ApiError when it cannot be had. */
 export async function loadFullContent(
-  { db, fetcher, workers }: { db: DB; fetcher: FeedFetcher; workers: Workers },
+  { db, fetcher, workers }: { db: DB; fetcher: FeedFetcher; workers: ReadingWorkers },
   item: Pick<ItemRow, "id" | "canonical_url">,
 ): Promise<FullContent> {
   const cached = await cachedFullContent(db, item.id);

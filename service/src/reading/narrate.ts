@@ -12,7 +12,7 @@ import type { JoinedItem } from "./item-record.js";
 import { NoVoice, type Speaker } from "./speech.js";
 import { isPlainArticle, storedTranslation } from "./translate.js";
 import { errorText, logger } from "../lib/logger.js";
-import type { Workers } from "../workers/pool.js";
+import type { ReadingWorkers } from "./worker-tasks.js";
 import type { JobContext, JobQueue } from "../lib/job-queue.js";
 
 /**
@@ -98,7 +98,7 @@ export class Narrator {
   private readonly expected = new Set<string>();
   private closed = false;
 
-  constructor(private readonly deps: { db: DB; hub: EventHub; speaker: Speaker; workers: Workers; jobs: JobQueue; dataDir: string; origin: string }) {}
+  constructor(private readonly deps: { db: DB; hub: EventHub; speaker: Speaker; workers: ReadingWorkers; jobs: JobQueue; dataDir: string; origin: string }) {}
 
   /** Takes narration jobs; on the queue of one process, ends the narrations a stopped one left. */
   async useQueue() {

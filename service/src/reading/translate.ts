@@ -9,7 +9,7 @@ import type { TranslationRow } from "../db/schema.js";
 import { ApiError } from "../lib/errors.js";
 import { Slots } from "../lib/slots.js";
 import { nowIso } from "../lib/validate.js";
-import type { Workers } from "../workers/pool.js";
+import type { ReadingWorkers } from "./worker-tasks.js";
 import type { JobQueue } from "../lib/job-queue.js";
 import type { JoinedItem } from "./item-record.js";
 import { errorText, logger } from "../lib/logger.js";
@@ -196,7 +196,7 @@ export class Translator {
   /** Requests waiting here for a translation this instance is making, woken once it is stored. */
   private readonly waiting = new Map<string, Set<() => void>>();
 
-  constructor(private readonly deps: { db: DB; engine: TranslationEngine; workers: Workers; jobs: JobQueue }) {
+  constructor(private readonly deps: { db: DB; engine: TranslationEngine; workers: ReadingWorkers; jobs: JobQueue }) {
     const { engine } = deps;
     this.engine = { has: (mode) => engine.has(mode), run: (mode, html) => this.runs.use(() => engine.run(mode, html)) };
   }
@@ -295,7 +295,7 @@ const keyOf = (itemId: string, target: string, basis: Basis) => `${itemId}\n${ta
  * no installed pair), a refusal (no text), or a run of the engine, as a job.
  */
 async function prepareTranslation(
-  { db, engine, workers }: { db: DB; engine: TranslationEngine; workers: Workers },
+  { db, engine, workers }: { db: DB; engine: TranslationEngine; workers: ReadingWorkers },
   item: JoinedItem,
   text: { body: string | null; basis: Basis },
   targetTag: string,
