@@ -1,8 +1,9 @@
 import { existsSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { discover } from "../feeds/discovery.js";
+import { discover, type DiscoveryDeps } from "../feeds/discovery.js";
 import { storeItems, subscribe, upsertFeed } from "../feeds/library.js";
-import type { Services } from "../services.js";
+import type { Auth } from "../auth/auth.js";
+import type { Settings } from "../env.js";
 import { newId, nowIso } from "../lib/validate.js";
 import { DEMO_ACCOUNT, DEMO_FEEDS, DEMO_NEWSLETTER, DEMO_SHOWS } from "./content.js";
 import { prepareDemoMedia } from "./media.js";
@@ -12,6 +13,12 @@ import { plainSummary } from "../text/text.js";
 import { logger } from "../lib/logger.js";
 
 export const DEMO_TOKEN_FILE = "demo-session-token";
+
+/** What seeding the demo account uses of the service. */
+export interface SeedDeps extends DiscoveryDeps {
+  auth: Auth;
+  settings: Pick<Settings, "publicOrigin" | "dataDir">;
+}
 /** Present while the demo account still waits for its shows (their media are being made). */
 const SHOWS_PENDING_FILE = "demo-shows-pending";
 
@@ -22,7 +29,7 @@ const SHOWS_PENDING_FILE = "demo-shows-pending";
  * made (the first start only); `shows` settles then.
  */
 export async function seedDemo(
-  services: Services,
+  services: SeedDeps,
   log: (line: string) => void = (line) => logger.info(line),
   signal?: AbortSignal,
 ): Promise<{ userId: string; token: string; shows: Promise<void> }> {
@@ -66,7 +73,7 @@ export async function seedDemo(
 }
 
 /** Subscribes the demo account to the shows once every episode's media exists. */
-async function subscribeShows(services: Services, userId: string, log: (line: string) => void, signal?: AbortSignal) {
+async function subscribeShows(services: SeedDeps, userId: string, log: (line: string) => void, signal?: AbortSignal) {
   const { settings, hub } = services;
   await prepareDemoMedia(settings.dataDir, signal);
   signal?.throwIfAborted();
@@ -77,7 +84,7 @@ async function subscribeShows(services: Services, userId: string, log: (line: st
   log(`demo podcasts ready: ${DEMO_SHOWS.map((s) => s.title).join(", ")}`);
 }
 
-async function seedNewsletter(services: Services, userId: string) {
+async function seedNewsletter(services: SeedDeps, userId: string) {
   const { db } = services;
   const feed = await upsertFeed(
     db,

@@ -6,7 +6,8 @@ import { type FetchedFeed, fetchFeed, normaliseAddress, NOT_A_FEED } from "../fe
 import type { FeedFetcher } from "../feeds/fetcher.js";
 import { storeFetchedFeed, unsubscribe } from "../feeds/library.js";
 import { tellStored } from "../feeds/new-items.js";
-import type { Services } from "../services.js";
+import type { FeedWorkers } from "../feeds/feed-reading.js";
+import type { WebhookDispatcher } from "../webhooks/dispatcher.js";
 import { ApiError } from "../lib/errors.js";
 import { newId, nowIso } from "../lib/validate.js";
 import { listSubscriptions } from "../subscriptions/records.js";
@@ -119,8 +120,8 @@ interface Deps {
   db: DB;
   hub: EventHub;
   fetcher: FeedFetcher;
-  workers: Services["workers"];
-  webhooks: Pick<Services["webhooks"], "subscriptionAdded">;
+  workers: FeedWorkers;
+  webhooks: Pick<WebhookDispatcher, "subscriptionAdded">;
   jobs: JobQueue;
 }
 
