@@ -14,6 +14,8 @@ let shows: Promise<void>;
 beforeAll(async () => {
   svc = await startTestService();
   ({ token, shows } = await seedDemo(svc, () => {}));
+  // The demo's articles are grouped into stories by jobs of the queue.
+  await svc.jobs.idle();
 });
 afterAll(async () => {
   await svc?.dispose();
