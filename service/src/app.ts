@@ -19,6 +19,8 @@ import { unfurlRoutes } from "./routes/unfurl/unfurl.routes.js";
 import { webRoutes } from "./routes/web/web.routes.js";
 import { opmlExportDownloads } from "./routes/opml/opml.routes.js";
 import { narrationFiles } from "./routes/narrations/narrations.routes.js";
+import { websubCallbacks } from "./routes/websub/websub.routes.js";
+import { CALLBACK_PATH } from "./feeds/websub/subscriber.js";
 import { contentPolicy, noSniff } from "./lib/content-policy.js";
 
 /** Builds the HTTP application; tests call `app.request()` on it directly. */
@@ -56,6 +58,8 @@ export function buildApp(services: Services) {
   // The desktop page never sends cookies (it carries a bearer token), so its origin is not one a
   // cookie-signed change may come from; the pages the service serves itself are.
   app.use("*", cookieRequestsFromOwnPages(ownPageOrigins(settings)));
+  // Before the general body limit: a hub pushes whole feed documents, bounded by the route itself.
+  app.route(CALLBACK_PATH, websubCallbacks(services));
   app.use(
     "*",
     bodyLimit({

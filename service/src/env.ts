@@ -92,6 +92,11 @@ export interface Settings {
   devRoutes: boolean;
   /** Where background jobs wait: in this process, or in the PostgreSQL database every instance shares. */
   jobQueue: JobQueueSettings;
+  /**
+   * The origin hubs call back to with pushed feed updates; null polls every feed. Hubs on the
+   * internet must reach it, so it is never worked out from this instance's own address.
+   */
+  websubOrigin: string | null;
 }
 
 export interface JobQueueSettings {
@@ -169,6 +174,10 @@ const EnvSchema = z.object({
   TARVINE_SERVICE_JOB_QUEUE: z.enum(["local", "postgres"]).optional(),
   /** Seconds a dead instance's job stays taken on the shared queue, for every kind of job (cluster tests). */
   TARVINE_SERVICE_JOB_LEASE_SECONDS: z.coerce.number().int().min(1).max(86_400).optional(),
+  /** Where hubs reach the service (an origin), or "off"; the configured public origin by default. */
+  TARVINE_SERVICE_WEBSUB_ORIGIN: z
+    .union([z.literal("off"), z.string().url().transform((o) => new URL(o).origin)])
+    .optional(),
   DATABASE_URL: z
     .string()
     .regex(/^postgres(ql)?:\/\//, "DATABASE_URL must be a postgres:// or postgresql:// connection string")
@@ -225,6 +234,7 @@ export function loadSettings(overrides: Partial<Settings> = {}, env: NodeJS.Proc
     devRoutes: e.TARVINE_SERVICE_DEV_ROUTES === undefined ? cfg.dev_routes : e.TARVINE_SERVICE_DEV_ROUTES === "1",
     // Instances sharing a PostgreSQL database share its queue, so each job runs once among them.
     jobQueue: { kind: e.TARVINE_SERVICE_JOB_QUEUE ?? (e.DATABASE_URL ? "postgres" : "local"), leaseSeconds: e.TARVINE_SERVICE_JOB_LEASE_SECONDS },
+    websubOrigin: e.TARVINE_SERVICE_WEBSUB_ORIGIN === "off" ? null : (e.TARVINE_SERVICE_WEBSUB_ORIGIN ?? e.TARVINE_SERVICE_PUBLIC_ORIGIN ?? null),
     readLaterBase: (e.TARVINE_SERVICE_READ_LATER_URL ?? `${publicOrigin}${READ_LATER_STAND_IN_PATH}`).replace(/\/+$/, ""),
   };
   // A stand-in named in the environment runs on loopback: the fetcher may reach it.

@@ -12,12 +12,14 @@ import { PostgresAlertRelay } from "./events/postgres-relay.js";
 import { FeedFetcher } from "./feeds/fetcher.js";
 import { Refresher } from "./feeds/refresher.js";
 import { listenToNewItems } from "./feeds/new-items.js";
+import { WebSubSubscriber } from "./feeds/websub/subscriber.js";
+import { SealedBox } from "./lib/sealed-box.js";
 import { WebhookDispatcher } from "./webhooks/dispatcher.js";
 import { failInterruptedImports, registerImportJobs, settleImports } from "./opml/imports.js";
 import { credentialBox } from "./integrations/credentials.js";
 import { ReadLater } from "./integrations/read-later.js";
 import type { Clock } from "./lib/clock.js";
-import { SecretHashes, WebhookSecretBox, loadServiceKeys, loadSharedKeys } from "./lib/keys.js";
+import { SecretHashes, WebhookSecretBox, loadServiceKeys, loadSharedKeys, sealingKey } from "./lib/keys.js";
 import { agreeOnSettings } from "./lib/shared-settings.js";
 import { type JobQueue, LocalJobQueue } from "./lib/job-queue.js";
 import { PostgresJobQueue } from "./lib/postgres-job-queue.js";
@@ -83,13 +85,16 @@ export async function createService(opts: ServiceOptions = {}) {
   const readLater = new ReadLater(db, fetcher, credentialBox(keys.integrationsKey), settings.readLaterBase);
   await readLater.sealPlainConfigs();
   const refresher = new Refresher(db, fetcher, workers, hub, webhooks, { periodMinutes: settings.refreshMinutes });
+  const hubSecrets = new SealedBox(sealingKey(keys.integrationsKey, "websub secrets"));
+  const websub = new WebSubSubscriber(db, fetcher, hubSecrets, refresher, { callbackOrigin: settings.websubOrigin, clock: opts.clock });
+  refresher.usePush(websub);
 
   const translator = opts.translator ?? new Apertium();
   const translations = new Translator({ db, engine: translator, workers, jobs });
   const speaker = opts.speaker ?? new EspeakOpus();
   const narrator = new Narrator({ db, hub, speaker, workers, jobs, dataDir: settings.sharedDir, origin: settings.publicOrigin });
 
-  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, webhooks, readLater, translator, translations, narrator, workers, jobs };
+  const services: Services = { settings, db, auth, mailbox, hub, fetcher, refresher, websub, webhooks, readLater, translator, translations, narrator, workers, jobs };
   // New articles are grouped into stories by a job, which any instance may run.
   const grouping = new StoryGrouping(db, jobs);
   await grouping.register();
@@ -102,6 +107,7 @@ export async function createService(opts: ServiceOptions = {}) {
   const app = buildApp(services);
   fetcher.setLocal(async (req) => app.fetch(req));
   refresher.start(settings.refreshMinutes);
+  if (settings.refreshMinutes > 0) websub.start();
   await webhooks.resume();
   // The demo's media are made in the background: the service answers meanwhile.
   const stopping = new AbortController();
@@ -125,6 +131,7 @@ export async function createService(opts: ServiceOptions = {}) {
     },
     async close() {
       refresher.stop();
+      await websub.stop();
       stopping.abort();
       // Work that runs after its answer must finish before the database closes under it.
       await settleImports();

@@ -6,6 +6,7 @@ import type { JobQueue } from "./lib/job-queue.js";
 import type { EventHub } from "./events/hub.js";
 import type { FeedFetcher } from "./feeds/fetcher.js";
 import type { Refresher } from "./feeds/refresher.js";
+import type { WebSubSubscriber } from "./feeds/websub/subscriber.js";
 import type { Narrator } from "./reading/narrate.js";
 import type { TranslationEngine, Translator } from "./reading/translate.js";
 import type { ReadLater } from "./integrations/read-later.js";
@@ -21,6 +22,8 @@ export interface Services {
   hub: EventHub;
   fetcher: FeedFetcher;
   refresher: Refresher;
+  /** Subscriptions at the hubs that push feeds' updates. */
+  websub: WebSubSubscriber;
   webhooks: WebhookDispatcher;
   readLater: ReadLater;
   translator: TranslationEngine;

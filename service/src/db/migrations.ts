@@ -1140,6 +1140,30 @@ const migrations: Record<string, Migration> = {
       await db.schema.alterTable("opml_jobs").dropColumn("runner").execute();
     },
   },
+  // Feeds whose hub pushes their updates: the hub and topic a fetch announced, and the state of
+  // this service's subscription there. The callback id is the only name the hub knows it by.
+  "0041_websub_subscriptions": {
+    async up(db: Kysely<any>) {
+      await db.schema
+        .createTable("websub_subscriptions")
+        .addColumn("feed_id", "text", (c) => c.primaryKey().references("feeds.id").onDelete("cascade"))
+        .addColumn("hub", "text", (c) => c.notNull())
+        .addColumn("topic", "text", (c) => c.notNull())
+        .addColumn("callback_id", "text", (c) => c.notNull().unique())
+        .addColumn("secret", "text")
+        .addColumn("state", "text", (c) => c.notNull())
+        .addColumn("lease_ends_at", "text")
+        .addColumn("next_action_at", "text", (c) => c.notNull())
+        .addColumn("claimed_until", "text")
+        .addColumn("reason", "text")
+        .addColumn("updated_at", "text", (c) => c.notNull())
+        .execute();
+      await db.schema.createIndex("websub_subscriptions_next_action").on("websub_subscriptions").column("next_action_at").execute();
+    },
+    async down(db: Kysely<any>) {
+      await db.schema.dropTable("websub_subscriptions").ifExists().execute();
+    },
+  },
   // A narration is made by whichever instance takes its job: the row says who asked for it (for
   // the per-reader limit) and who is waiting to hear it is ready, on every instance.
   "0042_narration_requesters": {

@@ -338,7 +338,30 @@ export interface AlertSequenceRow {
   seq: number;
 }
 
+/** This service's subscription at the hub of a feed that announces one. */
+export interface WebsubSubscriptionRow {
+  feed_id: string;
+  hub: string;
+  topic: string;
+  /** The unguessable last part of the callback address the hub calls. */
+  callback_id: string;
+  /** The HMAC key the hub signs content with, sealed; null until the first request. */
+  secret: string | null;
+  /** "idle" (not subscribed), "subscribing" (asked, awaiting the hub), "active", "denied", "unsubscribing". */
+  state: string;
+  /** When the hub's lease ends; null while there is none. */
+  lease_ends_at: string | null;
+  /** When the next request to the hub is due (a subscription, a renewal, a retry). */
+  next_action_at: string;
+  /** While set and in the future, one instance is making that request. */
+  claimed_until: string | null;
+  /** Why the hub denied the subscription or the last request failed. */
+  reason: string | null;
+  updated_at: string;
+}
+
 export interface Tables {
+  websub_subscriptions: WebsubSubscriptionRow;
   rate_limits: RateLimitRow;
   alert_events: AlertEventRow;
   alert_sequences: AlertSequenceRow;

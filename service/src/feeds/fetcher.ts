@@ -29,6 +29,8 @@ export interface FetchResult {
   lastModified: string | null;
   /** `Retry-After` as sent (seconds or an HTTP date), for a site that asks to be left alone a while. */
   retryAfter: string | null;
+  /** The `Link` header as sent: where a feed's answer may name its hub and its own address. */
+  link?: string | null;
   /**
    * Where the address now lives for good: the last hop reached through permanent redirects (301,
    * 308) only, from the first request on; null when the first answer was not such a redirect.
@@ -182,6 +184,7 @@ export class FeedFetcher {
         etag: res.headers.get("etag"),
         lastModified: res.headers.get("last-modified"),
         retryAfter: res.headers.get("retry-after"),
+        link: res.headers.get("link"),
         movedTo,
       };
     }

@@ -5,6 +5,7 @@ import type { FeedLink, ParsedFeed } from "./parse.js";
 import type { FetchResult } from "./fetcher.js";
 import type { PreparedItem } from "./feed-reading.js";
 import { retentionCutoff } from "./retention.js";
+import { announcedHub, headerHubLinks } from "./websub/announce.js";
 
 /**
  * Reading what a fetch brought, on the worker threads: a feed's document (parsed, at most
@@ -36,16 +37,18 @@ const documentOf = (res: Pick<FetchResult, "bytes" | "contentType" | "url">) => 
 export async function readFetchedFeed(
   { db, workers }: { db: DB; workers: FeedWorkers },
   feedUrl: string,
-  res: Pick<FetchResult, "bytes" | "contentType" | "url">,
+  res: Pick<FetchResult, "bytes" | "contentType" | "url" | "link">,
 ): Promise<ParsedFeed & { items: PreparedItem[] }> {
   const feed = await db.selectFrom("feeds").select(["id", "language"]).where("url", "=", feedUrl).executeTakeFirst();
   const known = feed ? (await db.selectFrom("items").select("guid").where("feed_id", "=", feed.id).execute()).map((r) => r.guid) : [];
   const keepAfter = feed ? await retentionCutoff(db, feed.id) : null;
+  let parsed: ParsedFeed & { items: PreparedItem[] };
   try {
-    return await workers.run("readFeed", { ...documentOf(res), known, keepAfter, language: feed?.language ?? null }, { timeLimitMs: READ_LIMIT_MS });
+    parsed = await workers.run("readFeed", { ...documentOf(res), known, keepAfter, language: feed?.language ?? null }, { timeLimitMs: READ_LIMIT_MS });
   } catch (err) {
     throw readFailure(err, "feed");
   }
+  return { ...parsed, websub: announcedHub(headerHubLinks(res.link, res.url), parsed.hubLinks, feedUrl) };
 }
 
 /** The feed links of a fetched web page. */

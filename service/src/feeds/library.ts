@@ -6,9 +6,19 @@ import { itemTexts, type PreparedItem } from "./feed-reading.js";
 import { retryConflicts } from "../db/retry.js";
 import { mergeFeedInto, type MovedSubscription } from "./merge.js";
 import { tellStored } from "./new-items.js";
+import { recordHub } from "./websub/store.js";
 
-/** Creates the feed record for an address, or refreshes its descriptive fields. */
+/**
+ * Creates the feed record for an address, or refreshes its descriptive fields, and keeps the hub
+ * that pushes its updates when it announced one.
+ */
 export async function upsertFeed(db: DB, url: string, parsed: ParsedFeed, sourceType = parsed.source_type): Promise<FeedRow> {
+  const feed = await putFeed(db, url, parsed, sourceType);
+  if (parsed.websub) await recordHub(db, feed.id, parsed.websub, nowIso());
+  return feed;
+}
+
+async function putFeed(db: DB, url: string, parsed: ParsedFeed, sourceType: string): Promise<FeedRow> {
   const existing = await db.selectFrom("feeds").selectAll().where("url", "=", url).executeTakeFirst();
   if (existing) {
     // New descriptive fields raise the subscribers' versions, which another feed's items may be

@@ -7,6 +7,7 @@ import { feedPlatform, itemPlatformMetadata } from "./platform.js";
 import { asHtml, decodeDocument, decodeTitle, firstImageSrc, languageTag, looksLikeHtml, plainSummary, plainTitle, resolveHtmlUrls, textKind } from "../text/text.js";
 import { normaliseFeedXml } from "./xml-normalise.js";
 import { escapeStrayLessThan, mendFeedXml } from "./xml-repair.js";
+import { documentHubLinks, type AnnouncedHub, type HubLinks } from "./websub/announce.js";
 
 export type { Enclosure } from "./item-fields.js";
 
@@ -54,6 +55,10 @@ export interface ParsedFeed {
    * the oldest item stored is the oldest the service will ever have.
    */
   history_capped?: boolean;
+  /** The hub and self links the document carries. */
+  hubLinks?: HubLinks;
+  /** The hub that pushes the feed's updates, with its headers' links counted (set where it is fetched). */
+  websub?: AnnouncedHub | null;
   items: ParsedItem[];
 }
 
@@ -422,6 +427,7 @@ export function parseFeedText(body: string, baseUrl: string): ParsedFeed {
     language: feedLanguage,
     source_type: podcast ? "podcast" : platform ? "social" : "web",
     history_capped: !archived,
+    hubLinks: documentHubLinks(format, feed, feedBase),
     items: valid,
   };
 }

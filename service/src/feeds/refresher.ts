@@ -16,6 +16,18 @@ import { errorText, logger } from "../lib/logger.js";
 import type { FeedWorkers } from "./feed-reading.js";
 import type { NewItemListener } from "./new-items.js";
 
+/** Which feeds a hub pushes now (the WebSub subscriber): those are polled only as a safety net. */
+export interface PushedFeeds {
+  pushed(feedId: string): Promise<boolean>;
+}
+
+/**
+ * How often a feed whose hub pushes its updates is still fetched: once a day, in case the hub
+ * missed a publication or quietly dropped the subscription. A lease that lapses restores the
+ * ordinary period at once.
+ */
+export const PUSHED_POLL_MS = 24 * 60 * 60_000;
+
 export interface RefreshSummary {
   feeds: number;
   newItems: number;
@@ -95,6 +107,7 @@ export class Refresher {
   /** The per-host limit across the refresh jobs this instance runs at once. */
   private readonly hosts: KeyedSlots;
   private jobs: JobQueue | null = null;
+  private push: PushedFeeds | null = null;
 
   constructor(
     private readonly db: DB,
@@ -122,6 +135,11 @@ export class Refresher {
       oneWaitingPerKey: true,
     });
     this.jobs = jobs;
+  }
+
+  /** Polls feeds whose updates are pushed only once a day from now on. */
+  usePush(push: PushedFeeds) {
+    this.push = push;
   }
 
   start(minutes: number) {
@@ -276,6 +294,21 @@ export class Refresher {
     }
   }
 
+  /**
+   * Content a hub pushed for the feed, read, stored and announced exactly as a fetched document
+   * would be; answers the items that were new.
+   */
+  async takePushed(feed: FeedRow, doc: { bytes: Buffer; contentType: string; link: string | null }): Promise<ItemRow[]> {
+    const res: FetchResult = { status: 200, url: feed.url, ...doc, body: doc.bytes.toString("utf8"), etag: null, lastModified: null, retryAfter: null, movedTo: null };
+    const parsed = await this.read(feed, res);
+    const stored = await upsertFeed(this.db, feed.url, parsed);
+    const items = await storeItems(this.db, stored, parsed.items);
+    if (items.length === 0) return items;
+    await this.announce([{ feed: stored, items }]);
+    await pruneFeed(this.db, stored.id).catch((e) => logger.error(`pruning feed ${stored.id} failed: ${errorText(e)}`));
+    return items;
+  }
+
   /** The conditional request; an error status becomes a failure carrying the site's Retry-After. */
   private async fetch(feed: FeedRow): Promise<FetchResult> {
     const res = await this.fetcher.fetch(feed.url, { etag: feed.etag, lastModified: feed.last_modified });
@@ -295,6 +328,7 @@ export class Refresher {
   }
 
   private async succeeded(feed: FeedRow, validators: { etag?: string | null; last_modified?: string | null }) {
+    const period = (await this.push?.pushed(feed.id)) ? Math.max(this.periodMs, PUSHED_POLL_MS) : this.periodMs;
     const now = this.clock.now();
     await this.db
       .updateTable("feeds")
@@ -305,7 +339,7 @@ export class Refresher {
         error_count: 0,
         last_error: null,
         failing_since: null,
-        next_check_at: this.periodMs > 0 ? new Date(now + this.periodMs).toISOString() : null,
+        next_check_at: period > 0 ? new Date(now + period).toISOString() : null,
       })
       .where("id", "=", feed.id)
       .execute();

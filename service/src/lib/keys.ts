@@ -107,6 +107,9 @@ function readKeyFile<T>(src: KeySources, name: string, read: (path: string) => T
 
 const derive = (material: string | Buffer, purpose: string) => Buffer.from(hkdfSync("sha256", material, Buffer.alloc(0), `tarvine-service ${purpose}`, 32));
 
+/** A key of its own for one kind of sealed secret, derived from the integrations key. */
+export const sealingKey = (integrationsKey: Buffer, purpose: string): Buffer => derive(integrationsKey, purpose);
+
 const keyedHash = (key: Buffer, text: string) => createHmac("sha256", key).update(text).digest("base64url");
 
 /**
