@@ -67,6 +67,21 @@ describe("settings", () => {
   });
 
   it.each([
+    [{}, null],
+    [{ TARVINE_SERVICE_PUBLIC_ORIGIN: "https://reader.example.org/app" }, "https://reader.example.org"],
+    [{ TARVINE_SERVICE_PUBLIC_ORIGIN: "https://reader.example.org", TARVINE_SERVICE_WEBSUB_ORIGIN: "https://push.example.org" }, "https://push.example.org"],
+    [{ TARVINE_SERVICE_PUBLIC_ORIGIN: "https://reader.example.org", TARVINE_SERVICE_WEBSUB_ORIGIN: "off" }, null],
+    // An address worked out from the port is this machine's own: no hub could call it.
+    [{ TARVINE_SERVICE_PORT: "40001" }, null],
+  ])("hubs call back to the origin from %j: %s", (env, origin) => {
+    expect(loadSettings({}, env as NodeJS.ProcessEnv).websubOrigin).toBe(origin);
+  });
+
+  it("refuses a hub callback origin that is no address", () => {
+    expect(() => loadSettings({}, { TARVINE_SERVICE_WEBSUB_ORIGIN: "push-here" })).toThrow(/TARVINE_SERVICE_WEBSUB_ORIGIN/);
+  });
+
+  it.each([
     [{ TARVINE_SERVICE_DATA_DIR: "/d" }, { kind: "sqlite", path: "/d/service.sqlite" }],
     [{ DATABASE_URL: "postgres://reader:secret@db.internal:5433/tarvine" }, { kind: "postgres", url: "postgres://reader:secret@db.internal:5433/tarvine" }],
     [{ DATABASE_URL: "postgresql:///tarvine?host=/run/postgresql" }, { kind: "postgres", url: "postgresql:///tarvine?host=/run/postgresql" }],
