@@ -124,7 +124,7 @@ export async function startWebSubHub() {
         const key = signature === "valid" && secret ? secret : "not-the-subscribers-secret";
         headers["x-hub-signature"] = `${method}=${createHmac(method, key).update(bytes).digest("hex")}`;
       }
-      const res = await fetch(callback, { method: "POST", headers, body: bytes });
+      const res = await fetch(callback, { method: "POST", headers, body: new Uint8Array(bytes) });
       await res.arrayBuffer();
       return res.status;
     },

@@ -1,6 +1,7 @@
 import { randomBytes } from "node:crypto";
 import type { DB } from "../../db/database.js";
-import type { WebsubSubscriptionRow } from "../../db/schema.js";
+import type { ExpressionBuilder } from "kysely";
+import type { Tables, WebsubSubscriptionRow } from "../../db/schema.js";
 import { isPostgres } from "../../db/dialect.js";
 import type { AnnouncedHub } from "./announce.js";
 
@@ -61,7 +62,7 @@ export async function leaseRuns(db: DB, feedId: string, now: string): Promise<bo
 export async function claimDue(db: DB, now: number, holdMs: number, limit = 100): Promise<WebsubSubscriptionRow[]> {
   const nowIso = new Date(now).toISOString();
   const unfollowed = db.selectFrom("subscriptions").select("feed_id");
-  const due = (eb: any) =>
+  const due = (eb: ExpressionBuilder<Tables, "websub_subscriptions">) =>
     eb.and([
       eb.or([eb("claimed_until", "is", null), eb("claimed_until", "<=", nowIso)]),
       eb.or([eb("next_action_at", "<=", nowIso), eb.and([eb("state", "!=", "unsubscribing"), eb("feed_id", "not in", unfollowed)])]),

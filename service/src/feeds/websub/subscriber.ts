@@ -4,6 +4,7 @@ import type { FeedRow, ItemRow, WebsubSubscriptionRow } from "../../db/schema.js
 import { systemClock, type Clock } from "../../lib/clock.js";
 import { errorText, logger } from "../../lib/logger.js";
 import type { SealedBox } from "../../lib/sealed-box.js";
+import { findFeed } from "../library.js";
 import { headerHubLinks } from "./announce.js";
 import { signatureMatches } from "./signature.js";
 import {
@@ -33,6 +34,8 @@ const CLAIM_HOLD_MS = 5 * 60_000;
 const RETRY_MS = 60 * 60_000;
 /** A hub that denied the subscription is asked again after this. */
 const DENIED_RETRY_MS = 24 * 60 * 60_000;
+/** The longest lease taken from a hub: past it the subscription is renewed all the same. */
+const MAX_LEASE_SECONDS = 365 * 24 * 60 * 60;
 /** Reasons and challenges longer than this are not a hub's. */
 const MAX_PARAM = 1000;
 
@@ -199,7 +202,7 @@ export class WebSubSubscriber {
     if (!challenge || challenge.length > MAX_PARAM) return null;
     if (mode === "subscribe" && row.state === "subscribing") {
       const granted = Number(query["hub.lease_seconds"]);
-      const leaseMs = (Number.isInteger(granted) && granted > 0 ? granted : LEASE_SECONDS) * 1000;
+      const leaseMs = Math.min(Number.isInteger(granted) && granted > 0 ? granted : LEASE_SECONDS, MAX_LEASE_SECONDS) * 1000;
       const confirmed = await updateSubscription(
         this.db,
         row,
@@ -244,7 +247,7 @@ export class WebSubSubscriber {
     if (!signatureMatches(secret, headers.signature, body)) return drop(headers.signature ? "the signature does not match" : "it is not signed");
     const self = headerHubLinks(headers.link, row.topic).self;
     if (self && self !== row.topic) return drop(`it is for another topic (${self})`);
-    const feed = (await this.db.selectFrom("feeds").selectAll().where("id", "=", row.feed_id).executeTakeFirst()) as FeedRow | undefined;
+    const feed = (await findFeed(this.db, row.feed_id)) as FeedRow | undefined;
     if (!feed) return drop("its feed is gone");
     await this.intake.takePushed(feed, { bytes: body, contentType: headers.contentType, link: headers.link });
     return "stored";

@@ -262,6 +262,13 @@ describe("leases and polling", () => {
     expect(await svc.websub.pushed(feed.id)).toBe(true);
   });
 
+  it("takes no lease longer than a year, whatever the hub grants", async () => {
+    hub.behaviour.leaseSeconds = 10 ** 13;
+    const { feed } = await pushedFeed();
+    const row = await subscriptionOf(feed.id);
+    expect(Date.parse(row!.lease_ends_at!) - clock.now()).toBe(365 * 24 * 60 * 60 * 1000);
+  });
+
   it("unsubscribes once the last reader leaves, and refuses what the hub sends after", async () => {
     const first = await pushedFeed();
     const second = await quickUser(svc);
