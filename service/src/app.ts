@@ -35,7 +35,7 @@ export function buildApp(services: Services) {
   app.use("*", requestLogging());
   app.use("*", noSniff());
   // Content that is not the web app nor the API's JSON: never a document of the service's origin.
-  for (const prefix of ["/images/*", "/unfurl/*", "/demo/*", "/narrations/*", "/opml-exports/*"]) app.use(prefix, contentPolicy());
+  for (const prefix of ["/images/*", "/unfurl/*", "/demo/*", "/narrations/*", "/opml-exports/*", "/websub/*"]) app.use(prefix, contentPolicy());
   app.use(
     "*",
     cors({

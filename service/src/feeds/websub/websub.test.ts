@@ -181,6 +181,13 @@ describe("subscribing and pushed content", () => {
     expect(hub.requests.filter((r) => r.topic === url)).toHaveLength(1);
   });
 
+  it("sends nothing to a hub on a private address, and keeps why", async () => {
+    const { feed } = await followedFeed((self) => rssWithHub(self, [], "http://127.0.0.1:9/hub"));
+    await round();
+    expect(await subscriptionOf(feed.id)).toMatchObject({ state: "idle", reason: expect.stringMatching(/not allowed/) });
+    expect(await svc.websub.pushed(feed.id)).toBe(false);
+  });
+
   it("records a denial with its reason and keeps polling", async () => {
     hub.behaviour.deny = "Topic not served here";
     const { feed } = await followedFeed();
@@ -239,6 +246,7 @@ describe("the callback address is hostile ground", () => {
     const query = new URLSearchParams({ "hub.mode": q.mode, "hub.topic": q.topic, "hub.challenge": "echo-me", "hub.lease_seconds": "60" });
     const res = await svc.call("GET", `/websub/${q.id}?${query}`);
     expect(res.status).toBe(404);
+    expect(res.headers.get("content-security-policy")).toContain("sandbox");
     expect(await res.text()).not.toContain("echo-me");
     expect(await subscriptionOf(feed.id)).toEqual(before);
   });
