@@ -249,7 +249,12 @@ export class WebSubSubscriber {
     if (self && self !== row.topic) return drop(`it is for another topic (${self})`);
     const feed = (await findFeed(this.db, row.feed_id)) as FeedRow | undefined;
     if (!feed) return drop("its feed is gone");
-    await this.intake.takePushed(feed, { bytes: body, contentType: headers.contentType, link: headers.link });
+    try {
+      await this.intake.takePushed(feed, { bytes: body, contentType: headers.contentType, link: headers.link });
+    } catch (e) {
+      // Sent again it would fail again; the daily poll brings whatever it held.
+      return drop(`it could not be read: ${errorText(e)}`);
+    }
     return "stored";
   }
 

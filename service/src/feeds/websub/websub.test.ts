@@ -164,13 +164,14 @@ describe("subscribing and pushed content", () => {
     const unsubscribeEvents = svc.hub.subscribe(reader.userId, (e) => events.push(e));
     const fetched = feeds.hits(path);
     const statuses = await hub.publish(url, rssWithHub(url, [{ guid: `${path}-1`, title: "First" }, { guid: `${path}-2`, title: "Pushed news" }]));
-    unsubscribeEvents();
     expect(statuses).toEqual([202]);
+    // Through the database's notifications on PostgreSQL, so it may arrive a moment later.
+    await expect.poll(() => events).toContainEqual({ name: "new_articles", payload: { [reader.subscriptionId]: { count: 1, last_update: expect.any(String) } } });
+    unsubscribeEvents();
     expect(feeds.hits(path)).toBe(fetched);
     expect(await storedGuids(feed.id)).toEqual([`${path}-1`, `${path}-2`]);
     const list = await svc.json("GET", `/v1/items?subscription_id=${reader.subscriptionId}`, { token: reader.token });
     expect(list.body.data.map((i: { title: string }) => i.title)).toContain("Pushed news");
-    expect(events).toContainEqual({ name: "new_articles", payload: { [reader.subscriptionId]: { count: 1, last_update: expect.any(String) } } });
   });
 
   it("makes each request to a hub once, whichever instance's round claims it", async () => {
@@ -208,10 +209,11 @@ describe("the callback address is hostile ground", () => {
     ["signed with an unknown method", { signature: "none", headers: { "x-hub-signature": "md5=00112233445566778899aabbccddeeff" } }, false],
     ["carrying a signature of other content", { signature: "none", replay: true }, false],
     ["for another topic", { signature: "valid", headers: { link: '<https://elsewhere.example.test/feed>; rel="self"' } }, false],
+    ["that is no feed", { signature: "valid", notAFeed: true }, false],
   ] as const)("acknowledges content %s and stores it only when the signature holds", async (_name, opts, stored) => {
     const { url, path, feed, callback } = await pushedFeed();
     const secret = hub.subscribers.get(callback)!.secret!;
-    const body = rssWithHub(url, [{ guid: `${path}-new`, title: "Pushed" }]);
+    const body = "notAFeed" in opts ? `<html><body>${path}-new</body></html>` : rssWithHub(url, [{ guid: `${path}-new`, title: "Pushed" }]);
     const headers: Record<string, string> = { ...("headers" in opts ? opts.headers : {}) };
     if ("replay" in opts) headers["x-hub-signature"] = signed(secret, rssWithHub(url, []));
     const status = await hub.deliver(callback, Buffer.from(body), secret, { ...opts, headers } as Parameters<WebSubHub["deliver"]>[3]);
