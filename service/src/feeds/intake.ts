@@ -5,7 +5,8 @@ import type { FeedLink, ParsedFeed } from "./parse.js";
 import type { FetchResult } from "./fetcher.js";
 import type { PreparedItem } from "./feed-reading.js";
 import { retentionCutoff } from "./retention.js";
-import { announcedHub, headerHubLinks } from "./websub/announce.js";
+import { announcedHub } from "./websub/announce.js";
+import { headerHubLinks } from "./websub/link-header.js";
 
 /**
  * Reading what a fetch brought, on the worker threads: a feed's document (parsed, at most

@@ -1,5 +1,3 @@
-import LinkHeader from "http-link-header";
-
 /**
  * Where a feed says its updates are pushed from: the hub's address and the topic (the feed's own
  * address as the hub knows it). Pure, so the feed's document can be read for it on a worker thread.
@@ -17,7 +15,7 @@ export interface AnnouncedHub {
   topic: string;
 }
 
-const NONE: HubLinks = { hub: null, self: null };
+export const NONE: HubLinks = { hub: null, self: null };
 
 /** An absolute http(s) address, or null: a hub elsewhere (mailto:, a relative nothing) is no hub. */
 function httpAddress(href: unknown, base: string): string | null {
@@ -27,7 +25,7 @@ function httpAddress(href: unknown, base: string): string | null {
 }
 
 /** The first hub and self link of a list of `{rel, href}`; a rel may name several relations. */
-function fromLinks(links: { rel?: unknown; href?: unknown }[], base: string): HubLinks {
+export function fromLinks(links: { rel?: unknown; href?: unknown }[], base: string): HubLinks {
   const first = (relation: string) => {
     for (const l of links) {
       const rels = typeof l?.rel === "string" ? l.rel.toLowerCase().split(/\s+/) : [];
@@ -52,16 +50,6 @@ export function documentHubLinks(format: string, feed: any, base: string): HubLi
     return { hub: hub ?? null, self: httpAddress(feed?.feed_url, base) };
   }
   return NONE;
-}
-
-/** The hub and self links of an HTTP `Link` header; a header that does not parse names none. */
-export function headerHubLinks(header: string | null | undefined, base: string): HubLinks {
-  if (!header) return NONE;
-  try {
-    return fromLinks(LinkHeader.parse(header).refs.map((r) => ({ rel: r.rel, href: r.uri })), base);
-  } catch {
-    return NONE;
-  }
 }
 
 /**

@@ -5,7 +5,7 @@ import { systemClock, type Clock } from "../../lib/clock.js";
 import { errorText, logger } from "../../lib/logger.js";
 import type { SealedBox } from "../../lib/sealed-box.js";
 import { findFeed } from "../library.js";
-import { headerHubLinks } from "./announce.js";
+import { headerHubLinks } from "./link-header.js";
 import { signatureMatches } from "./signature.js";
 import {
   claimDue,
