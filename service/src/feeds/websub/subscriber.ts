@@ -151,7 +151,7 @@ export class WebSubSubscriber {
     if (failure) {
       logger.warn(`websub subscription to ${row.topic} at ${row.hub} failed: ${failure}`);
       // A renewal that failed leaves the running lease to run out; it is tried again meanwhile.
-      await updateSubscription(this.db, row, { state: row.state === "active" ? "active" : "idle", reason: failure }, ["subscribing"]);
+      await updateSubscription(this.db, row, { state: row.lease_ends_at ? "active" : "idle", reason: failure }, ["subscribing"]);
     }
   }
 
