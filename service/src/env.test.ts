@@ -111,6 +111,14 @@ describe("settings", () => {
     for (const lease of ["0", "1.5", "soon"]) expect(() => loadSettings({}, { ...pgUrl, TARVINE_SERVICE_JOB_LEASE_SECONDS: lease }), lease).toThrow();
   });
 
+  it("reads how often the refresh schedule runs, refusing what is no whole number of seconds", () => {
+    expect(loadSettings({}, {}).refreshScheduleSeconds).toBeUndefined();
+    expect(loadSettings({}, { TARVINE_SERVICE_REFRESH_SCHEDULE_SECONDS: "2" }).refreshScheduleSeconds).toBe(2);
+    for (const every of ["0", "0.5", "3601", "often"]) {
+      expect(() => loadSettings({}, { TARVINE_SERVICE_REFRESH_SCHEDULE_SECONDS: every }), every).toThrow();
+    }
+  });
+
   it("refuses a DATABASE_URL for another kind of database, and never logs a password", () => {
     expect(() => loadSettings({}, { DATABASE_URL: "mysql://db/tarvine" })).toThrow(/postgres/);
     expect(() => loadSettings({}, { DATABASE_URL: "/var/lib/service.sqlite" })).toThrow(/postgres/);

@@ -77,6 +77,12 @@ export interface Settings {
   fetchAllowOrigins: string[];
   /** Minutes between scheduled refreshes; 0 turns the scheduler off. */
   refreshMinutes: number;
+  /**
+   * Seconds between runs of the refresh schedule, which claims the feeds that are due; unset, it
+   * runs every minute (or every refresh period, when shorter). Tests and benchmarks with a period of
+   * seconds run it often, so a feed waits little past its due time.
+   */
+  refreshScheduleSeconds?: number;
   maxBodyBytes: number;
   /** Create the demo account and its library at start. */
   seedDemo: boolean;
@@ -142,6 +148,8 @@ const EnvSchema = z.object({
   TARVINE_SERVICE_SHARED_DIR: z.string().min(1).refine(isAbsolute, "TARVINE_SERVICE_SHARED_DIR must be an absolute path").optional(),
   TARVINE_SERVICE_PORT: z.coerce.number().int().min(0).max(65535).optional(),
   TARVINE_SERVICE_REFRESH_MINUTES: z.coerce.number().min(0).optional(),
+  /** Seconds between runs of the refresh schedule (tests and benchmarks with short periods). */
+  TARVINE_SERVICE_REFRESH_SCHEDULE_SECONDS: z.coerce.number().int().min(1).max(3600).optional(),
   TARVINE_SERVICE_SEED_DEMO: z.enum(["0", "1"]).optional(),
   TARVINE_SERVICE_DEMO_MEDIA: z.enum(["0", "1"]).optional(),
   /** Sign-in, sign-up and e-mail code requests allowed per minute and client; 0 turns limits off. */
@@ -220,6 +228,7 @@ export function loadSettings(overrides: Partial<Settings> = {}, env: NodeJS.Proc
     },
     fetchAllowOrigins: [],
     refreshMinutes: e.TARVINE_SERVICE_REFRESH_MINUTES ?? 15,
+    refreshScheduleSeconds: e.TARVINE_SERVICE_REFRESH_SCHEDULE_SECONDS,
     maxBodyBytes: 1024 * 1024,
     seedDemo: (e.TARVINE_SERVICE_SEED_DEMO ?? "1") === "1",
     demoMediaAtStart: (e.TARVINE_SERVICE_DEMO_MEDIA ?? "1") === "1",

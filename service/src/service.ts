@@ -106,7 +106,7 @@ export async function createService(opts: ServiceOptions = {}) {
   await registerImportJobs(services);
   const app = buildApp(services);
   fetcher.setLocal(async (req) => app.fetch(req));
-  refresher.start(settings.refreshMinutes);
+  refresher.start(settings.refreshMinutes, settings.refreshScheduleSeconds);
   if (settings.refreshMinutes > 0) websub.start();
   await webhooks.resume();
   // The demo's media are made in the background: the service answers meanwhile.

@@ -142,14 +142,15 @@ export class Refresher {
     this.push = push;
   }
 
-  start(minutes: number) {
+  start(minutes: number, scheduleSeconds?: number) {
     if (minutes <= 0 || this.timer) return;
     const run = () => void this.scheduleDue().catch((e) => logger.error({ err: e }, "refresh failed"));
     // Each feed has its own next check (later while it fails); a run every minute fetches those due.
-    this.timer = setInterval(run, Math.min(minutes, 1) * 60_000);
+    const everyMs = scheduleSeconds ? scheduleSeconds * 1000 : Math.min(minutes, 1) * 60_000;
+    this.timer = setInterval(run, everyMs);
     this.timer.unref();
     // Catch up soon after a start instead of waiting a whole period.
-    this.first = setTimeout(run, 30_000);
+    this.first = setTimeout(run, Math.min(everyMs, 30_000));
     this.first.unref();
   }
 
