@@ -11,7 +11,7 @@ export default defineConfig({
     // The same tests run twice: on SQLite files, and on a private PostgreSQL server started for the
     // run. `npm test -- --project sqlite` runs only the first.
     projects: [
-      { extends: true, test: { name: "sqlite", include: ["src/**/*.test.ts"] } },
+      { extends: true, test: { name: "sqlite", include: ["src/**/*.test.ts", "cluster/**/*.test.ts"] } },
       {
         extends: true,
         test: {

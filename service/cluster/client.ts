@@ -33,6 +33,8 @@ export function expectStatus(answer: Answer, status: number, what: string) {
 export interface AlertStream {
   /** Resolves with the next event of that name (events before it are passed over), or fails after `timeoutMs`. */
   next(name: string, timeoutMs?: number): Promise<unknown>;
+  /** Takes every event of that name received so far and not yet taken. */
+  takeAll(name: string): unknown[];
   close(): void;
 }
 
@@ -85,6 +87,11 @@ export async function openAlertStream(origin: string, token: string): Promise<Al
         wake = null;
       }
     },
+    takeAll(name) {
+      const taken = events.filter((e) => e.name === name).map((e) => e.data);
+      events.splice(0, events.length, ...events.filter((e) => e.name !== name));
+      return taken;
+    },
     close() {
       abort.abort();
     },
@@ -109,3 +116,41 @@ export async function signUpAndSignIn(origin: string, page: string): Promise<{ e
   if (!token) throw new Error("sign-in gave no token");
   return { email, token };
 }
+
+/** An OPML file subscribing to `urls`. */
+export function opmlOf(urls: string[]): string {
+  const outlines = urls.map((url, n) => `<outline type="rss" text="Feed ${n}" xmlUrl="${url}"/>`).join("\n");
+  return `<?xml version="1.0"?><opml version="2.0"><head><title>Cluster feeds</title></head><body>\n${outlines}\n</body></opml>`;
+}
+
+/** Uploads an OPML file of `urls` through `origin`; answers the import's id. */
+export async function uploadOpml(origin: string, token: string, urls: string[]): Promise<string> {
+  const form = new FormData();
+  form.append("file", new Blob([opmlOf(urls)], { type: "text/x-opml" }), "cluster.opml");
+  const res = await fetch(`${origin}/v1/opml/upload`, { method: "POST", headers: { authorization: `Bearer ${token}` }, body: form, signal: AbortSignal.timeout(30_000) });
+  const body = (await res.json()) as { import_id?: string };
+  if (res.status !== 202 || !body.import_id) throw new Error(`OPML upload: expected 202, got ${res.status} ${JSON.stringify(body)}`);
+  return body.import_id;
+}
+
+export interface ImportStatus {
+  status: string;
+  total_feeds: number;
+  imported_feeds: number;
+  failed_feeds: number;
+  duplicate_feeds: number;
+  failed_feeds_log: { url: string; error: string }[];
+}
+
+/** Polls an import's status through `origin` until `done` says so; fails after `timeoutMs`. */
+export async function waitForImport(origin: string, token: string, id: string, done: (s: ImportStatus) => boolean, timeoutMs = 180_000): Promise<ImportStatus> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const status = expectStatus(await call<ImportStatus>(origin, "GET", `/v1/opml/status/${id}`, { token }), 200, "import status").body;
+    if (done(status)) return status;
+    if (Date.now() > deadline) throw new Error(`import ${id} did not get there within ${timeoutMs} ms: ${JSON.stringify({ ...status, failed_feeds_log: status.failed_feeds_log.slice(0, 3) })}`);
+    await new Promise((r) => setTimeout(r, 250));
+  }
+}
+
+export const IMPORT_ENDED = new Set(["completed", "completed_with_errors", "failed", "rolled_back"]);

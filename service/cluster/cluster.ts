@@ -106,6 +106,9 @@ function haproxyConfig(port: number, backends: Instance[]) {
 
 defaults
   mode http
+  # A request sent to an instance that just died goes to another before the health check notices.
+  retries 3
+  option redispatch
   timeout connect 2s
   timeout client 60s
   timeout server 60s

@@ -6,15 +6,19 @@
 import { startCluster } from "./cluster.js";
 import { CHECKS } from "./checks/index.js";
 import { startFeedOrigin } from "./checks/alerts.js";
+import { startFeedFarm } from "./feed-farm.js";
 
 const started = Date.now();
 const log = (line: string) => console.log(`cluster: ${line} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
 
 const feeds = await startFeedOrigin();
 process.env.TARVINE_CLUSTER_FEED_ORIGIN = feeds.origin;
+const farm = await startFeedFarm();
 let failed = false;
 try {
-  const cluster = await startCluster({ log, env: { TARVINE_SERVICE_FETCH_ALLOW_ORIGINS: feeds.origin } });
+  // One cluster for every check: each check's settings, and every origin of the feeds they serve.
+  const env = Object.assign({}, ...CHECKS.map((c) => c.env ?? {}), { TARVINE_SERVICE_FETCH_ALLOW_ORIGINS: [feeds.origin, ...farm.origins].join(",") });
+  const cluster = await startCluster({ log, env });
   // Ctrl-C or a stop of the run still stops what was started.
   const interrupt = () => void cluster.stop().finally(() => process.exit(130));
   process.once("SIGINT", interrupt);
@@ -23,7 +27,7 @@ try {
     for (const check of CHECKS) {
       log(`check: ${check.name}`);
       try {
-        await check.run(cluster, log);
+        await check.run(cluster, log, farm);
         log(`passed: ${check.name}`);
       } catch (err) {
         failed = true;
@@ -39,6 +43,7 @@ try {
   console.error(`cluster: could not run: ${err instanceof Error ? err.message : String(err)}`);
 } finally {
   await feeds.close();
+  await farm.close();
 }
 log(failed ? "failed" : "every check passed");
 process.exit(failed ? 1 : 0);
