@@ -11,7 +11,7 @@
 # BENCH_LIBRARY ("<feeds> <items>" for the service), BENCH_SEARCH_RUNS (search and stories),
 # BENCH_NARRATION_RUNS (narration), BENCH_ORG_FEEDS
 # (organization tables), BENCH_OPML_FEEDS (OPML import), BENCH_REFRESH_FEEDS (refresh), BENCH_ALERT_RUNS (alerts
-# across instances),
+# across instances), BENCH_CLUSTER_FEEDS (feeds refreshed per minute, one instance vs two),
 # BENCH_LIST_ITEMS, BENCH_LIST_ROWS, BENCH_LIST_RUNS and BENCH_LIST_EMPTY_FRAMES (article lists),
 # BENCH_KEEP_ARTICLES, BENCH_KEEP_ROWS, BENCH_KEEP_RUNS and BENCH_KEEP_ITEMS (offline keeping), and
 # BENCH_OFFLINE_ITEMS and BENCH_OFFLINE_RUNS (reading offline).
@@ -69,6 +69,9 @@ section "reference service: refreshing ${BENCH_REFRESH_FEEDS:-1000} feeds twice 
 
 section "reference service: alert latency across instances (three instances on one PostgreSQL)"
 (cd "$root/service" && npm run --silent bench:alerts -- "${BENCH_ALERT_RUNS:-200}")
+
+section "reference service: feeds refreshed per minute from a loopback farm of ${BENCH_CLUSTER_FEEDS:-10000} feeds, one instance vs two"
+"$here/cluster-refresh/run.sh" "${BENCH_CLUSTER_FEEDS:-10000}"
 
 section "article lists: a feed of ${BENCH_LIST_ITEMS:-100000} items in headless Chromium and in the program's WebKit"
 "$here/lists/run.sh" "$build"

@@ -154,3 +154,14 @@ export async function waitForImport(origin: string, token: string, id: string, d
 }
 
 export const IMPORT_ENDED = new Set(["completed", "completed_with_errors", "failed", "rolled_back"]);
+
+/** Asks `probe` every 200 ms until it answers something; fails after `ms`, saying what it waited for. */
+export async function until<T>(probe: () => T | undefined | Promise<T | undefined>, what: string, ms = 60_000): Promise<T> {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await probe();
+    if (value !== undefined) return value;
+    if (Date.now() > deadline) throw new Error(`gave up waiting for ${what} after ${ms} ms`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}

@@ -42,6 +42,8 @@ export interface ClusterOptions {
   env?: Record<string, string>;
   /** Called with progress lines. */
   log?: (line: string) => void;
+  /** More arguments for Node in every instance (e.g. `--cpu-prof` to see where a benchmark's time goes). */
+  nodeArgs?: string[];
 }
 
 /** A free loopback port: bound by the kernel's choice, then released for the process to take. */
@@ -173,7 +175,7 @@ export async function startCluster(opts: ClusterOptions = {}): Promise<Cluster> 
         TARVINE_SERVICE_LOG_LEVEL: "warn",
         ...opts.env,
       };
-      const { child, output } = spawnTied([process.execPath, "--import", "tsx", "src/index.ts"], { cwd: SERVICE_DIR, env });
+      const { child, output } = spawnTied([process.execPath, ...(opts.nodeArgs ?? []), "--import", "tsx", "src/index.ts"], { cwd: SERVICE_DIR, env });
       started.push(child);
       instances.push({
         name,

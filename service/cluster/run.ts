@@ -8,6 +8,9 @@ import { CHECKS } from "./checks/index.js";
 import { startFeedOrigin } from "./checks/alerts.js";
 import { startFeedFarm } from "./feed-farm.js";
 
+// `node cluster/run.ts <words>` runs only the checks whose name contains them (while working on one).
+const only = process.argv.slice(2).join(" ");
+const chosen = CHECKS.filter((c) => c.name.includes(only));
 const started = Date.now();
 const log = (line: string) => console.log(`cluster: ${line} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
 
@@ -17,14 +20,14 @@ const farm = await startFeedFarm();
 let failed = false;
 try {
   // One cluster for every check: each check's settings, and every origin of the feeds they serve.
-  const env = Object.assign({}, ...CHECKS.map((c) => c.env ?? {}), { TARVINE_SERVICE_FETCH_ALLOW_ORIGINS: [feeds.origin, ...farm.origins].join(",") });
+  const env = Object.assign({}, ...chosen.map((c) => c.env ?? {}), { TARVINE_SERVICE_FETCH_ALLOW_ORIGINS: [feeds.origin, ...farm.origins].join(",") });
   const cluster = await startCluster({ log, env });
   // Ctrl-C or a stop of the run still stops what was started.
   const interrupt = () => void cluster.stop().finally(() => process.exit(130));
   process.once("SIGINT", interrupt);
   process.once("SIGTERM", interrupt);
   try {
-    for (const check of CHECKS) {
+    for (const check of chosen) {
       log(`check: ${check.name}`);
       try {
         await check.run(cluster, log, farm);

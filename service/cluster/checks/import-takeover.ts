@@ -1,7 +1,7 @@
 import { execFileSync } from "node:child_process";
 import pg from "pg";
 import type { Cluster, Instance } from "../cluster.js";
-import { type AlertStream, call, expectStatus, IMPORT_ENDED, openAlertStream, signUpAndSignIn, uploadOpml, waitForImport } from "../client.js";
+import { type AlertStream, call, expectStatus, IMPORT_ENDED, openAlertStream, signUpAndSignIn, until, uploadOpml, waitForImport } from "../client.js";
 import type { FeedFarm } from "../feed-farm.js";
 import type { ClusterCheck } from "./check.js";
 
@@ -26,14 +26,16 @@ function instanceHolding(cluster: Cluster, ports: number[]): Instance | undefine
   return undefined;
 }
 
-async function until<T>(probe: () => T | undefined | Promise<T | undefined>, what: string, ms = 60_000): Promise<T> {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const value = await probe();
-    if (value !== undefined) return value;
-    if (Date.now() > deadline) throw new Error(`gave up waiting for ${what} after ${ms} ms`);
-    await new Promise((r) => setTimeout(r, 200));
-  }
+/** Where the import stands in the database and at the origin, for a failure's message. */
+async function queueState(db: pg.Client, id: string, farm: FeedFarm): Promise<string> {
+  const job = await db.query("SELECT status, runner, imported_feeds, failed_feeds, error FROM opml_jobs WHERE id = $1", [id]);
+  const runs = await db.query(
+    "SELECT id, state, retry_count, started_on, completed_on, output FROM pgboss.job WHERE name LIKE 'opml-import%' AND data->>'jobId' = $1 ORDER BY created_on",
+    [id],
+  );
+  const asked = [...farm.requests(SET).values()].map((t) => t.length);
+  const never = FEEDS - asked.length;
+  return `opml_jobs: ${JSON.stringify(job.rows)}\nqueue: ${JSON.stringify(runs.rows)}\norigin: ${never} feeds never asked for, ${asked.filter((n) => n > 1).length} asked more than once`;
 }
 
 /**
@@ -45,7 +47,7 @@ async function until<T>(probe: () => T | undefined | Promise<T | undefined>, wha
 export const importSurvivesKilledInstance: ClusterCheck = {
   name: "an OPML import survives a killed instance",
   // A short lease, so the dead instance's job is taken over within seconds.
-  env: { TARVINE_SERVICE_JOB_LEASE_SECONDS: "5" },
+  env: { TARVINE_SERVICE_JOB_LEASE_SECONDS: "15" },
   async run(cluster: Cluster, log, farm: FeedFarm) {
     const urls = Array.from({ length: FEEDS }, (_, n) => farm.url(SET, n));
     const { token } = await signUpAndSignIn(cluster.instances[0].origin, cluster.origin);
@@ -69,7 +71,9 @@ export const importSurvivesKilledInstance: ClusterCheck = {
       streams.delete(victim);
       farm.release();
 
-      const done = await waitForImport(cluster.origin, token, id, (s) => IMPORT_ENDED.has(s.status), 180_000);
+      const done = await waitForImport(cluster.origin, token, id, (s) => IMPORT_ENDED.has(s.status), 180_000).catch(async (err) => {
+        throw new Error(`${err instanceof Error ? err.message : String(err)}\n${await queueState(db, id, farm)}`);
+      });
       if (done.status !== "completed" || done.imported_feeds !== FEEDS || done.failed_feeds !== 0 || done.duplicate_feeds !== 0) {
         throw new Error(`the import ended ${JSON.stringify({ ...done, failed_feeds_log: done.failed_feeds_log.slice(0, 3) })}`);
       }
