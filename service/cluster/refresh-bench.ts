@@ -1,7 +1,7 @@
 /**
  * Feeds refreshed per minute by one instance and by two on one private PostgreSQL, against a
  * loopback farm of distinct small feeds on fifty loopback hosts (cluster/feed-farm.ts, in this
- * process). Each run starts a fresh cluster, stores the feeds and one reader's subscriptions with
+ * process). Each run starts a fresh cluster, stores the feeds and readers' subscriptions with
  * nothing due, then makes every feed due at once: the schedule (every second on each instance)
  * claims them and the shared queue spreads the refreshes. The clock runs from that moment until
  * the last feed's refresh is stored. Each feed is fetched with its body the first time (its items
@@ -15,11 +15,11 @@
  */
 import pg from "pg";
 import { startCluster } from "./cluster.js";
-import { call, signUpAndSignIn } from "./client.js";
 import { startFeedFarm } from "./feed-farm.js";
 
 const FEEDS = Number(process.argv[2] ?? 10_000);
 const HOSTS = 50;
+const FEEDS_PER_READER = 50;
 const PASS_TIMEOUT_MS = 30 * 60_000;
 
 interface Pass {
@@ -66,8 +66,13 @@ async function measure(instances: number): Promise<Run> {
   const db = new pg.Client(cluster.databaseUrl);
   try {
     await db.connect();
-    const { token } = await signUpAndSignIn(cluster.instances[0].origin, cluster.origin);
-    const userId = (await call(cluster.instances[0].origin, "GET", "/api/auth/get-session", { token })).body.user.id as string;
+    // Many readers, as a service with this many feeds has: every reader's new items are counted
+    // under that reader's one version row, so a single reader of every feed would measure that row.
+    const readers = Array.from({ length: Math.ceil(FEEDS / FEEDS_PER_READER) }, () => crypto.randomUUID());
+    await db.query(
+      `INSERT INTO "user" (id, name, email, "emailVerified") SELECT id, '', 'bench-' || id || '@example.test', true FROM unnest($1::text[]) AS u(id)`,
+      [readers],
+    );
     const set = `bench${instances}`;
     const ids = Array.from({ length: FEEDS }, () => crypto.randomUUID());
     const urls = ids.map((_, n) => farm.url(set, n));
@@ -80,8 +85,8 @@ async function measure(instances: number): Promise<Run> {
     );
     await db.query(
       `INSERT INTO subscriptions (id, user_id, feed_id, is_pinned, is_active, notify_on_new, created_at)
-       SELECT gen_random_uuid()::text, $2, feed_id, 0, 1, 0, now()::text FROM unnest($1::text[]) AS f(feed_id)`,
-      [ids, userId],
+       SELECT gen_random_uuid()::text, ($2::text[])[1 + (ord - 1) % $3], feed_id, 0, 1, 0, now()::text FROM unnest($1::text[]) WITH ORDINALITY AS f(feed_id, ord)`,
+      [ids, readers, readers.length],
     );
     const passes = [await refreshPass(db, set, farm)];
     passes.push(await refreshPass(db, set, farm));
@@ -99,7 +104,7 @@ async function measure(instances: number): Promise<Run> {
 const one = await measure(1);
 const two = await measure(2);
 const rate = (x: number) => `${Math.round(x).toLocaleString("en")}`.padStart(7);
-console.log(`${FEEDS.toLocaleString("en")} feeds of 4 items on ${HOSTS} loopback hosts, one reader subscribed to all`);
+console.log(`${FEEDS.toLocaleString("en")} feeds of 4 items on ${HOSTS} loopback hosts, ${FEEDS_PER_READER} feeds per reader`);
 for (const run of [one, two]) {
   const [first, second] = run.passes;
   console.log(

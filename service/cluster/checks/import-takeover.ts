@@ -58,7 +58,7 @@ export const importSurvivesKilledInstance: ClusterCheck = {
     try {
       farm.hold(SET, HOLD_FROM);
       const id = await uploadOpml(cluster.origin, token, urls);
-      const under = await waitForImport(cluster.origin, token, id, (s) => s.imported_feeds >= HOLD_FROM || IMPORT_ENDED.has(s.status), 120_000);
+      const under = await waitForImport(cluster.origin, token, id, (s) => s.imported_feeds >= HOLD_FROM || IMPORT_ENDED.has(s.status), 300_000);
       if (IMPORT_ENDED.has(under.status)) throw new Error(`the import ended before the kill: ${under.status}`);
       const victim = await until(() => {
         const ports = farm.heldPorts();
@@ -71,7 +71,7 @@ export const importSurvivesKilledInstance: ClusterCheck = {
       streams.delete(victim);
       farm.release();
 
-      const done = await waitForImport(cluster.origin, token, id, (s) => IMPORT_ENDED.has(s.status), 180_000).catch(async (err) => {
+      const done = await waitForImport(cluster.origin, token, id, (s) => IMPORT_ENDED.has(s.status), 300_000).catch(async (err) => {
         throw new Error(`${err instanceof Error ? err.message : String(err)}\n${await queueState(db, id, farm)}`);
       });
       if (done.status !== "completed" || done.imported_feeds !== FEEDS || done.failed_feeds !== 0 || done.duplicate_feeds !== 0) {

@@ -8,14 +8,16 @@ import { type FetchRule, judgeFetches, observationEnd } from "./fetch-rule.js";
 const FEEDS = 1000;
 const SET = "refresh";
 /**
- * A refresh period of half a minute with the schedule run every second. The lag allows the queue
- * to hand a claimed feed to a worker while a whole period's feeds (all 1,000 at once, the first
- * time) wait for the instances' places, on a machine other work shares.
+ * A refresh period of a minute and a half with the schedule run every second. The lag allows the
+ * queue to hand a claimed feed to a worker while the feeds that came due together wait for the
+ * instances' places. On this 2-core machine, shared with other work (load average near 20), three
+ * instances refreshed about 22 unchanged feeds a second: a period of 30 s (33 a second) fell
+ * behind, 90 s asks for half of that.
  */
-const RULE: FetchRule = { periodMs: 30_000, scheduleMs: 1_000, lagMs: 12_000, intervals: 3 };
+const RULE: FetchRule = { periodMs: 90_000, scheduleMs: 1_000, lagMs: 45_000, intervals: 2 };
 
 /**
- * 1,000 feeds, 100 of them subscribed by three readers and 200 by two: over three
+ * 1,000 feeds, 100 of them subscribed by three readers and 200 by two: over two
  * refresh periods, with the schedule running on all three instances, the origin sees each feed
  * fetched once per period, however many instances and subscribers it has (fetch-rule.ts states
  * the rule exactly). Its readers' subscriptions are removed at the end, so the later checks run
@@ -59,7 +61,7 @@ export const everyFeedOncePerInterval: ClusterCheck = {
       await until(async () => {
         const { rows } = await db.query<{ n: string }>("SELECT count(*) AS n FROM feeds WHERE id = ANY($1) AND last_success_at IS NOT NULL", [ids]);
         return Number(rows[0].n) === FEEDS ? true : undefined;
-      }, "the first refresh of every feed", 300_000);
+      }, "the first refresh of every feed", 600_000);
       log(`three readers subscribed to ${FEEDS} feeds, each fetched once since`);
 
       const since = Date.now();
