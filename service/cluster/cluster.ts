@@ -44,6 +44,11 @@ export interface ClusterOptions {
   log?: (line: string) => void;
   /** More arguments for Node in every instance (e.g. `--cpu-prof` to see where a benchmark's time goes). */
   nodeArgs?: string[];
+  /**
+   * Starts each instance once the one before is healthy, for runs that measure something other
+   * than a start. Instances started together on a new database is what the checks do.
+   */
+  oneByOne?: boolean;
 }
 
 /** A free loopback port: bound by the kernel's choice, then released for the process to take. */
@@ -177,6 +182,7 @@ export async function startCluster(opts: ClusterOptions = {}): Promise<Cluster> 
       };
       const { child, output } = spawnTied([process.execPath, ...(opts.nodeArgs ?? []), "--import", "tsx", "src/index.ts"], { cwd: SERVICE_DIR, env });
       started.push(child);
+      if (opts.oneByOne) await waitHealthy(`http://127.0.0.1:${port}`, child, output);
       instances.push({
         name,
         origin: `http://127.0.0.1:${port}`,

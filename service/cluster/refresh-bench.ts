@@ -55,6 +55,7 @@ async function measure(instances: number): Promise<Run> {
   const cpuProf = process.env.BENCH_CPU_PROF;
   const cluster = await startCluster({
     instances,
+    oneByOne: true,
     nodeArgs: cpuProf ? ["--cpu-prof", "--cpu-prof-dir", cpuProf] : [],
     env: {
       // Each feed is due once per pass: the period is far longer than a pass.
@@ -101,16 +102,18 @@ async function measure(instances: number): Promise<Run> {
   }
 }
 
-const one = await measure(1);
-const two = await measure(2);
 const rate = (x: number) => `${Math.round(x).toLocaleString("en")}`.padStart(7);
 console.log(`${FEEDS.toLocaleString("en")} feeds of 4 items on ${HOSTS} loopback hosts, ${FEEDS_PER_READER} feeds per reader`);
-for (const run of [one, two]) {
+const print = (run: Run) => {
   const [first, second] = run.passes;
   console.log(
     `${run.instances === 1 ? "one instance " : "two instances"}  new items: ${rate(first.perMinute)} feeds/min (${first.seconds.toFixed(1)} s)   ` +
       `unchanged (304): ${rate(second.perMinute)} feeds/min (${second.seconds.toFixed(1)} s)   duplicate fetches ${run.duplicates}, unfetched ${run.unfetched}`,
   );
-}
+};
+const one = await measure(1);
+print(one);
+const two = await measure(2);
+print(two);
 const ratio = (i: number) => (two.passes[i].perMinute / one.passes[i].perMinute).toFixed(2);
 console.log(`two instances / one: ${ratio(0)}x with new items, ${ratio(1)}x unchanged (goal: >= 1.6x, 0 duplicate fetches)`);
