@@ -1,5 +1,6 @@
 #include "tarvine/offline/offline_store.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <system_error>
@@ -59,15 +60,11 @@ CREATE TABLE IF NOT EXISTS changes (
 // every row.
 constexpr const char* kKeptBytes = "SELECT kept_bytes FROM totals";
 
-// A connection for one operation. The file is a cache of the service: after a power loss it may
+// Every connection of the store. The file is a cache of the service: after a power loss it may
 // lack its last few writes, which is why commits need not wait for the disk (an application crash
 // loses nothing in this mode).
-Result<sqlite::Database> connect(const fs::path& file) {
-    auto db = sqlite::Database::open(file);
-    TARVINE_TRY(db);
-    auto tuned = db.value().exec("PRAGMA synchronous = NORMAL");
-    TARVINE_TRY(tuned);
-    return db;
+Result<Unit> tune(sqlite::Database& db) {
+    return db.exec("PRAGMA synchronous = NORMAL");
 }
 
 // The logical clock of reads: each keep or find moves its answer past every other one, so the
@@ -107,20 +104,20 @@ Result<sqlite::Statement> prepare(sqlite::Database& db, std::string_view sql) {
     return sqlite::Statement::prepare(db, sql);
 }
 
-// The shape of most operations: one statement on a connection of its own. The connection lives on
-// the heap because the statement points at it.
+// The shape of most operations: one statement on a connection of its own. The statement is
+// declared last so that it is finalized before the connection goes back to the pool.
 struct OneStatement {
-    std::unique_ptr<sqlite::Database> db;
+    sqlite::ConnectionPool::Lease db;
     sqlite::Statement statement;
 };
 
-Result<OneStatement> prepare_alone(const fs::path& file, std::string_view sql) {
-    auto db = connect(file);
+Result<OneStatement> prepare_alone(sqlite::ConnectionPool& pool, std::string_view sql) {
+    auto db = pool.take();
     TARVINE_TRY(db);
-    auto owned = std::make_unique<sqlite::Database>(std::move(db).value());
-    auto statement = prepare(*owned, sql);
+    sqlite::ConnectionPool::Lease lease = std::move(db).value();
+    auto statement = prepare(*lease, sql);
     TARVINE_TRY(statement);
-    return OneStatement{std::move(owned), std::move(statement).value()};
+    return OneStatement{std::move(lease), std::move(statement).value()};
 }
 
 }  // namespace
@@ -142,7 +139,19 @@ fs::path default_offline_dir() {
 OfflineStore::OfflineStore(fs::path file, OfflineStoreSettings settings)
     : m_file(std::move(file)),
       m_now_ms(std::move(settings.now_ms)),
-      m_max_bytes(settings.max_bytes) {}
+      m_max_bytes(settings.max_bytes),
+      m_connections(std::make_unique<sqlite::ConnectionPool>(m_file, tune)) {}
+
+OfflineStore::~OfflineStore() {
+    // The reads noted since the last write still count for the order of eviction next time.
+    if (auto db = m_connections->take()) {
+        if (auto transaction = sqlite::Transaction::begin(*db.value())) {
+            if (write_reads(*db.value())) {
+                (void)transaction.value().commit();
+            }
+        }
+    }
+}
 
 Result<std::unique_ptr<OfflineStore>> OfflineStore::open(fs::path dir,
                                                          OfflineStoreSettings settings) {
@@ -151,11 +160,12 @@ Result<std::unique_ptr<OfflineStore>> OfflineStore::open(fs::path dir,
     fs::path file = dir / kStoreFileName;
     auto made_file = make_private_file(file);
     TARVINE_TRY(made_file);
-    auto db = connect(file);
-    TARVINE_TRY_STAGE(db, "open " + file.string() + ": ");
-    auto schema = db.value().exec(kSchema);
+    std::unique_ptr<OfflineStore> store(new OfflineStore(std::move(file), std::move(settings)));
+    auto db = store->m_connections->take();
+    TARVINE_TRY_STAGE(db, "open " + store->m_file.string() + ": ");
+    auto schema = db.value()->exec(kSchema);
     TARVINE_TRY_STAGE(schema, "schema: ");
-    return std::unique_ptr<OfflineStore>(new OfflineStore(std::move(file), std::move(settings)));
+    return store;
 }
 
 std::int64_t OfflineStore::now_ms() const {
@@ -168,27 +178,39 @@ std::int64_t OfflineStore::now_ms() const {
 }
 
 Result<Unit> OfflineStore::keep(std::string_view account, std::string_view key, KeptAnswer answer) {
-    auto db = connect(m_file);
-    TARVINE_TRY(db);
-    auto transaction = sqlite::Transaction::begin(db.value());
+    {
+        auto db = m_connections->take();
+        TARVINE_TRY(db);
+        auto kept = keep_on(*db.value(), account, key, std::move(answer));
+        TARVINE_TRY(kept);
+    }
+    return evict_to_limit();
+}
+
+Result<Unit> OfflineStore::keep_on(sqlite::Database& db, std::string_view account,
+                                   std::string_view key, KeptAnswer answer) {
+    auto transaction = sqlite::Transaction::begin(db);
     TARVINE_TRY(transaction);
+    // The reads before this one come before it in the order of eviction.
+    auto read = write_reads(db);
+    TARVINE_TRY(read);
     const std::uint64_t cost = kept_answer_cost(key, answer);
     if (cost > m_max_bytes.load()) {
         // Too large to keep at all; an older, smaller version would now be stale.
-        auto forget = prepare(db.value(), "DELETE FROM answers WHERE account = ? AND key = ?");
+        auto forget = prepare(db, "DELETE FROM answers WHERE account = ? AND key = ?");
         TARVINE_TRY(forget);
         auto forgotten = forget.value().bind(account).bind(key).run();
         TARVINE_TRY(forgotten);
         return transaction.value().commit();
     }
-    auto insert = prepare(db.value(),
-                          std::string("INSERT INTO answers (account, key, status, content_type, "
-                                      "body, kept_at, touched, cost) VALUES (?, ?, ?, ?, ?, ?, ") +
-                              kNextTouch +
-                              ", ?) ON CONFLICT (account, key) DO UPDATE SET "
-                              "status = excluded.status, content_type = excluded.content_type, "
-                              "body = excluded.body, kept_at = excluded.kept_at, "
-                              "touched = excluded.touched, cost = excluded.cost");
+    auto insert =
+        prepare(db, std::string("INSERT INTO answers (account, key, status, content_type, "
+                                "body, kept_at, touched, cost) VALUES (?, ?, ?, ?, ?, ?, ") +
+                        kNextTouch +
+                        ", ?) ON CONFLICT (account, key) DO UPDATE SET "
+                        "status = excluded.status, content_type = excluded.content_type, "
+                        "body = excluded.body, kept_at = excluded.kept_at, "
+                        "touched = excluded.touched, cost = excluded.cost");
     TARVINE_TRY(insert);
     auto inserted = insert.value()
                         .bind(account)
@@ -200,29 +222,34 @@ Result<Unit> OfflineStore::keep(std::string_view account, std::string_view key, 
                         .bind(static_cast<std::int64_t>(cost))
                         .run();
     TARVINE_TRY(inserted);
-    auto committed = transaction.value().commit();
-    TARVINE_TRY(committed);
-    return evict_to_limit();
+    return transaction.value().commit();
 }
 
 Result<Unit> OfflineStore::evict_to_limit() {
-    auto db = connect(m_file);
-    TARVINE_TRY(db);
-    auto transaction = sqlite::Transaction::begin(db.value());
+    auto lease = m_connections->take();
+    TARVINE_TRY(lease);
+    sqlite::Database& db = *lease.value();
+    auto transaction = sqlite::Transaction::begin(db);
     TARVINE_TRY(transaction);
-    auto total = prepare(db.value(), kKeptBytes);
-    TARVINE_TRY(total);
-    auto summed = total.value().step();
-    TARVINE_TRY(summed);
-    std::uint64_t kept = static_cast<std::uint64_t>(total.value().integer(0));
+    // Eviction goes by every read so far, including those only noted in memory.
+    auto read = write_reads(db);
+    TARVINE_TRY(read);
+    std::uint64_t kept = 0;
+    {
+        auto total = prepare(db, kKeptBytes);
+        TARVINE_TRY(total);
+        auto summed = total.value().step();
+        TARVINE_TRY(summed);
+        kept = static_cast<std::uint64_t>(total.value().integer(0));
+    }
     const std::uint64_t limit = m_max_bytes.load();
     if (kept <= limit) {
-        return Unit{};
+        return transaction.value().commit();
     }
     // Least recently read first, until what is left fits.
     std::vector<std::int64_t> doomed;
     {
-        auto oldest = prepare(db.value(), "SELECT rowid, cost FROM answers ORDER BY touched");
+        auto oldest = prepare(db, "SELECT rowid, cost FROM answers ORDER BY touched");
         TARVINE_TRY(oldest);
         while (kept > limit) {
             auto row = oldest.value().step();
@@ -235,7 +262,7 @@ Result<Unit> OfflineStore::evict_to_limit() {
                                             static_cast<std::uint64_t>(oldest.value().integer(1)));
         }
     }
-    auto remove = prepare(db.value(), "DELETE FROM answers WHERE rowid = ?");
+    auto remove = prepare(db, "DELETE FROM answers WHERE rowid = ?");
     TARVINE_TRY(remove);
     for (const std::int64_t rowid : doomed) {
         auto removed = remove.value().reset().bind(rowid).run();
@@ -244,35 +271,62 @@ Result<Unit> OfflineStore::evict_to_limit() {
     auto committed = transaction.value().commit();
     TARVINE_TRY(committed);
     // Gives the freed pages back; a failure only leaves the file larger than it need be.
-    (void)db.value().exec("PRAGMA incremental_vacuum");
+    (void)db.exec("PRAGMA incremental_vacuum");
     return sweep_files();
 }
 
 Result<std::optional<KeptAnswer>> OfflineStore::find(std::string_view account,
                                                      std::string_view key) {
-    auto prepared =
-        prepare_alone(m_file, std::string("UPDATE answers SET touched = ") + kNextTouch +
-                                  " WHERE account = ? AND key = ? "
-                                  "RETURNING status, content_type, body, kept_at");
+    // Only a read: writing the use here made every kept answer wait for the disk.
+    auto prepared = prepare_alone(*m_connections,
+                                  "SELECT status, content_type, body, kept_at FROM answers "
+                                  "WHERE account = ? AND key = ?");
     TARVINE_TRY(prepared);
-    sqlite::Statement& touch = prepared.value().statement;
-    auto row = touch.bind(account).bind(key).step();
+    sqlite::Statement& select = prepared.value().statement;
+    auto row = select.bind(account).bind(key).step();
     TARVINE_TRY(row);
     if (!row.value()) {
         return std::optional<KeptAnswer>();
     }
     KeptAnswer answer;
-    answer.status = static_cast<long>(touch.integer(0));
-    answer.content_type = touch.text(1);
-    answer.body = touch.text(2);
-    answer.kept_at_ms = touch.integer(3);
-    auto rest = touch.run();
-    TARVINE_TRY(rest);
+    answer.status = static_cast<long>(select.integer(0));
+    answer.content_type = select.text(1);
+    answer.body = select.text(2);
+    answer.kept_at_ms = select.integer(3);
+    note_read(account, key);
     return std::optional<KeptAnswer>(std::move(answer));
 }
 
+void OfflineStore::note_read(std::string_view account, std::string_view key) {
+    std::lock_guard lock(m_reads_lock);
+    m_reads[std::pair(std::string(account), std::string(key))] = ++m_read_count;
+}
+
+Result<Unit> OfflineStore::write_reads(sqlite::Database& db) {
+    std::vector<std::pair<std::uint64_t, std::pair<std::string, std::string>>> reads;
+    {
+        std::lock_guard lock(m_reads_lock);
+        for (auto& [row, order] : m_reads) {
+            reads.emplace_back(order, row);
+        }
+        m_reads.clear();
+    }
+    if (reads.empty()) {
+        return Unit{};
+    }
+    std::sort(reads.begin(), reads.end());
+    auto touch = prepare(db, std::string("UPDATE answers SET touched = ") + kNextTouch +
+                                 " WHERE account = ? AND key = ?");
+    TARVINE_TRY(touch);
+    for (const auto& [order, row] : reads) {
+        auto touched = touch.value().reset().bind(row.first).bind(row.second).run();
+        TARVINE_TRY(touched);
+    }
+    return Unit{};
+}
+
 Result<std::uint64_t> OfflineStore::kept_bytes() {
-    auto total = prepare_alone(m_file, kKeptBytes);
+    auto total = prepare_alone(*m_connections, kKeptBytes);
     TARVINE_TRY(total);
     auto row = total.value().statement.step();
     TARVINE_TRY(row);
@@ -287,7 +341,7 @@ Result<Unit> OfflineStore::set_max_bytes(std::uint64_t max_bytes) {
 Result<std::int64_t> OfflineStore::queue_change(std::string_view account, std::string_view method,
                                                 std::string_view path, std::string_view body,
                                                 std::string_view base) {
-    auto prepared = prepare_alone(m_file,
+    auto prepared = prepare_alone(*m_connections,
                                   "INSERT INTO changes (account, method, path, body, queued_at, "
                                   "base) VALUES (?, ?, ?, ?, ?, ?) RETURNING sequence");
     TARVINE_TRY(prepared);
@@ -307,7 +361,7 @@ Result<std::int64_t> OfflineStore::queue_change(std::string_view account, std::s
 }
 
 Result<std::vector<QueuedChange>> OfflineStore::queued_changes(std::string_view account) {
-    auto prepared = prepare_alone(m_file,
+    auto prepared = prepare_alone(*m_connections,
                                   "SELECT sequence, method, path, body, queued_at, base FROM "
                                   "changes WHERE account = ? ORDER BY sequence");
     TARVINE_TRY(prepared);
@@ -326,22 +380,34 @@ Result<std::vector<QueuedChange>> OfflineStore::queued_changes(std::string_view 
 }
 
 Result<Unit> OfflineStore::settle_change(std::int64_t sequence) {
-    auto remove = prepare_alone(m_file, "DELETE FROM changes WHERE sequence = ?");
+    auto remove = prepare_alone(*m_connections, "DELETE FROM changes WHERE sequence = ?");
     TARVINE_TRY(remove);
     return remove.value().statement.bind(sequence).run();
 }
 
 Result<Unit> OfflineStore::forget_all_but(std::string_view account) {
-    auto db = connect(m_file);
-    TARVINE_TRY(db);
+    {
+        std::lock_guard lock(m_reads_lock);
+        std::erase_if(m_reads, [&](const auto& read) { return read.first.first != account; });
+    }
+    auto lease = m_connections->take();
+    TARVINE_TRY(lease);
+    sqlite::Database& db = *lease.value();
     // Deleted rows are overwritten, so the private data does not linger in free pages either.
-    auto secure = db.value().exec("PRAGMA secure_delete = ON");
+    auto secure = db.exec("PRAGMA secure_delete = ON");
     TARVINE_TRY(secure);
-    auto transaction = sqlite::Transaction::begin(db.value());
+    auto forgotten = forget_on(db, account);
+    // The connection goes back to the pool as the others are.
+    (void)db.exec("PRAGMA secure_delete = OFF");
+    return forgotten;
+}
+
+Result<Unit> OfflineStore::forget_on(sqlite::Database& db, std::string_view account) {
+    auto transaction = sqlite::Transaction::begin(db);
     TARVINE_TRY(transaction);
     for (const char* sql :
          {"DELETE FROM answers WHERE account <> ?", "DELETE FROM changes WHERE account <> ?"}) {
-        auto remove = prepare(db.value(), sql);
+        auto remove = prepare(db, sql);
         TARVINE_TRY(remove);
         auto removed = remove.value().bind(account).run();
         TARVINE_TRY(removed);
@@ -350,22 +416,21 @@ Result<Unit> OfflineStore::forget_all_but(std::string_view account) {
     TARVINE_TRY(committed);
     // The freed pages are given back and the write-ahead log, which still holds the old pages,
     // is folded in and emptied.
-    (void)db.value().exec("PRAGMA incremental_vacuum; PRAGMA wal_checkpoint(TRUNCATE);");
+    (void)db.exec("PRAGMA incremental_vacuum; PRAGMA wal_checkpoint(TRUNCATE);");
     return sweep_files();
 }
 
 Result<std::optional<std::int64_t>> OfflineStore::kept_at(std::string_view account,
                                                           std::string_view key) {
-    auto db = connect(m_file);
-    TARVINE_TRY(db);
-    auto select = prepare(db.value(), "SELECT kept_at FROM answers WHERE account = ? AND key = ?");
+    auto select =
+        prepare_alone(*m_connections, "SELECT kept_at FROM answers WHERE account = ? AND key = ?");
     TARVINE_TRY(select);
-    auto row = select.value().bind(account).bind(key).step();
+    auto row = select.value().statement.bind(account).bind(key).step();
     TARVINE_TRY(row);
     if (!row.value()) {
         return std::optional<std::int64_t>();
     }
-    return std::optional<std::int64_t>(select.value().integer(0));
+    return std::optional<std::int64_t>(select.value().statement.integer(0));
 }
 
 }  // namespace tarvine

@@ -36,6 +36,54 @@ std::string Database::last_error() const {
     return sqlite3_errmsg(m_db.get());
 }
 
+namespace {
+
+// Idle connections beyond this many are closed: the store rarely runs more operations at once.
+constexpr std::size_t kMostIdleConnections = 4;
+
+}  // namespace
+
+ConnectionPool::Lease::~Lease() {
+    if (m_db) {
+        m_pool->give_back(std::move(m_db));
+    }
+}
+
+Result<ConnectionPool::Lease> ConnectionPool::take() {
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_idle.empty()) {
+            std::unique_ptr<Database> db = std::move(m_idle.back());
+            m_idle.pop_back();
+            return Lease(*this, std::move(db));
+        }
+    }
+    auto opened = Database::open(m_file);
+    TARVINE_TRY(opened);
+    auto db = std::make_unique<Database>(std::move(opened).value());
+    if (m_prepare) {
+        auto prepared = m_prepare(*db);
+        TARVINE_TRY(prepared);
+    }
+    return Lease(*this, std::move(db));
+}
+
+void ConnectionPool::give_back(std::unique_ptr<Database> db) {
+    // A connection left inside a transaction (an operation that failed half-way) is closed, not
+    // reused.
+    if (sqlite3_get_autocommit(db->get()) == 0) {
+        return;
+    }
+    {
+        std::lock_guard lock(m_lock);
+        if (m_idle.size() < kMostIdleConnections) {
+            m_idle.push_back(std::move(db));
+            return;
+        }
+    }
+    // One too many: closed here, outside the lock.
+}
+
 Result<Statement> Statement::prepare(Database& db, std::string_view sql) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -13,9 +16,9 @@
 
 namespace tarvine::sqlite {
 
-// One connection, closed with its owner. Every operation of the store opens its own, so that no
-// lock of ours is ever held while SQLite reads or writes the file: SQLite's own file locking (with
-// a busy time-out) orders concurrent writers.
+// One connection, closed with its owner. Every operation of the store has one to itself (from the
+// pool below), so that no lock of ours is ever held while SQLite reads or writes the file: SQLite's
+// own file locking (with a busy time-out) orders concurrent writers.
 class Database {
   public:
     // Opens (creating it when missing) the database file at `path`, which must already exist with
@@ -34,6 +37,47 @@ class Database {
     };
     explicit Database(sqlite3* db) : m_db(db) {}
     std::unique_ptr<sqlite3, Close> m_db;
+};
+
+// Connections to one database file, kept open between operations: opening one costs a read of
+// the schema, and closing the last one folds the write-ahead log into the file and syncs it, which
+// made every operation wait for the disk. Each connection serves one operation at a time; the
+// lock guards only the list of idle ones, never a connection's I/O.
+class ConnectionPool {
+  public:
+    // A connection lent for one operation, given back when the lease ends.
+    class Lease {
+      public:
+        Lease(ConnectionPool& pool, std::unique_ptr<Database> db)
+            : m_pool(&pool), m_db(std::move(db)) {}
+        Lease(Lease&& other) noexcept = default;
+        Lease& operator=(Lease&&) = delete;
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease();
+
+        Database& operator*() const { return *m_db; }
+        Database* operator->() const { return m_db.get(); }
+
+      private:
+        ConnectionPool* m_pool;
+        std::unique_ptr<Database> m_db;
+    };
+
+    // `prepare` runs once on every connection the pool opens (its pragmas).
+    ConnectionPool(std::filesystem::path file, std::function<Result<Unit>(Database&)> prepare)
+        : m_file(std::move(file)), m_prepare(std::move(prepare)) {}
+
+    // An idle connection, or a new one when every open one is in use.
+    Result<Lease> take();
+
+  private:
+    void give_back(std::unique_ptr<Database> db);
+
+    std::filesystem::path m_file;
+    std::function<Result<Unit>(Database&)> m_prepare;
+    std::mutex m_lock;
+    std::vector<std::unique_ptr<Database>> m_idle;
 };
 
 // A prepared statement, finalized with its owner. Parameters are bound from 1, in order.

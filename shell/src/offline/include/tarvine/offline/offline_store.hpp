@@ -4,15 +4,23 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tarvine/util/result.hpp"
 
 namespace tarvine {
+
+namespace sqlite {
+class ConnectionPool;
+class Database;
+}  // namespace sqlite
 
 // An answer of the service kept on this computer, to be shown again when the service cannot be
 // reached.
@@ -64,8 +72,9 @@ std::filesystem::path default_offline_dir();
 // The kept answers and the queue of offline changes of the signed-in account, in one SQLite file
 // in a directory only the user can enter. Every row carries the account it belongs to (a digest
 // of the session, never the token itself) and is only ever found for that account. Each
-// operation opens its own connection: nothing here holds a lock of its own across file I/O, and
-// any thread may call any operation. Blocking: never call from the GTK thread.
+// operation has a connection to itself, from a pool kept open: nothing here holds a lock of its
+// own across file I/O, and any thread may call any operation. Blocking: never call from the GTK
+// thread.
 class OfflineStore {
   public:
     // Creates `dir` (0700) and the store file (0600) when missing, tightens them when they are
@@ -76,7 +85,9 @@ class OfflineStore {
     // Keeps `answer` under `key` for `account`, replacing an older one, as the most recently read;
     // then evicts down to the limit. An answer larger than the whole limit is not kept.
     Result<Unit> keep(std::string_view account, std::string_view key, KeptAnswer answer);
-    // The kept answer, now counted as the most recently read, or nothing.
+    // The kept answer, now counted as the most recently read, or nothing. Finding only reads the
+    // file: the use is noted in memory and written with the next keep or eviction, which go by it
+    // (a use noted when the program ends is written by the destructor, if it runs).
     Result<std::optional<KeptAnswer>> find(std::string_view account, std::string_view key);
     // When the answer under `key` was kept (milliseconds since the Unix epoch), or nothing; unlike
     // find(), it does not count as a read, so looking does not change what is evicted first.
@@ -111,18 +122,35 @@ class OfflineStore {
     Result<Unit> sweep_files();
     static constexpr std::string_view kPartialFileSuffix = ".part";
 
+    ~OfflineStore();
+    OfflineStore(const OfflineStore&) = delete;
+    OfflineStore& operator=(const OfflineStore&) = delete;
+
     // Set while a replay runs, so that a second one started meanwhile does nothing.
     std::atomic<bool>& replay_running() { return m_replay_running; }
 
   private:
     OfflineStore(std::filesystem::path file, OfflineStoreSettings settings);
     std::int64_t now_ms() const;
+    Result<Unit> keep_on(sqlite::Database& db, std::string_view account, std::string_view key,
+                         KeptAnswer answer);
     Result<Unit> evict_to_limit();
+    Result<Unit> forget_on(sqlite::Database& db, std::string_view account);
+    void note_read(std::string_view account, std::string_view key);
+    // Writes the reads noted since the last time into the order of eviction, oldest first; inside
+    // the caller's transaction.
+    Result<Unit> write_reads(sqlite::Database& db);
 
     std::filesystem::path m_file;
     std::function<std::int64_t()> m_now_ms;
     std::atomic<std::uint64_t> m_max_bytes;
     std::atomic<bool> m_replay_running{false};
+    std::unique_ptr<sqlite::ConnectionPool> m_connections;
+    // Reads not yet written: (account, key) to the order in which each was last read. Guards only
+    // the map, never file I/O.
+    std::mutex m_reads_lock;
+    std::map<std::pair<std::string, std::string>, std::uint64_t> m_reads;
+    std::uint64_t m_read_count = 0;
 };
 
 }  // namespace tarvine
