@@ -443,6 +443,114 @@ TEST_F(OfflineRelayTest, ShowsKeptListsWithTheChangesQueuedSinceTheyWereKept) {
     EXPECT_EQ(unread.at("data").size(), 3U);
 }
 
+// Opening an article reads it: online the service marks it read as it answers; offline the kept
+// copy answers, so the mark waits in the queue with the user's other changes.
+TEST_F(OfflineRelayTest, OpeningAKeptUnreadArticleOfflineQueuesItsMarkAsRead) {
+    struct Case {
+        std::string name;
+        std::string record;
+        bool queued;
+    };
+    const std::vector<Case> cases = {
+        {"unread", R"({"id":"1","is_read":false})", true},
+        {"already read", R"({"id":"1","is_read":true})", false},
+        // Found beyond the library: the service keeps no read state for it.
+        {"global", R"({"id":"1","is_read":false,"is_global":true})", false},
+        {"no read state", R"({"id":"1"})", false},
+    };
+    for (const Case& c : cases) {
+        const std::string record = c.record;
+        start_service([record](const SeenRequest&) {
+            return CannedAnswer{200, {{"Content-Type", "application/json"}}, record};
+        });
+        service_back();  // the previous case left the relay offline
+        relayed(request_of("GET", "/v1/items/1"));
+        stop_service();
+
+        const ApiResponse opened = relayed(request_of("GET", "/v1/items/1"));
+        EXPECT_EQ(shell_header(opened, kOfflineHeader), "kept") << c.name;
+        const Json item = Json::parse(opened.body);
+        auto queued = m_store->queued_changes(offline_account_of("token-a"));
+        ASSERT_TRUE(queued) << queued.error();
+        if (c.queued) {
+            EXPECT_EQ(item.at("is_read"), true) << c.name;
+            ASSERT_EQ(queued.value().size(), 1U) << c.name;
+            EXPECT_EQ(queued.value()[0].method, "PATCH");
+            EXPECT_EQ(queued.value()[0].path, "/v1/items/1");
+            EXPECT_EQ(Json::parse(queued.value()[0].body), Json::parse(R"({"is_read":true})"));
+            EXPECT_EQ(Json::parse(queued.value()[0].base), Json::parse(R"({"is_read":false})"));
+            EXPECT_TRUE(m_store->settle_change(queued.value()[0].sequence));
+        } else {
+            EXPECT_EQ(item, Json::parse(c.record)) << c.name;
+            EXPECT_TRUE(queued.value().empty()) << c.name;
+        }
+    }
+}
+
+TEST_F(OfflineRelayTest, SendsTheMarkOfAnArticleOpenedOfflineOnceAndInItsPlace) {
+    start_service([](const SeenRequest& request) {
+        const auto json = [](std::string body) {
+            return CannedAnswer{200, {{"Content-Type", "application/json"}}, std::move(body)};
+        };
+        if (request.method == "PATCH") {
+            return json("{}");
+        }
+        if (request.path() == "/v1/items") {
+            return json(R"({"data":[{"id":"1","is_read":false},{"id":"2","is_read":false}],)"
+                        R"("pagination":{"has_more":false,"total":2}})");
+        }
+        return json(R"({"id":")" + request.path().substr(std::string("/v1/items/").size()) +
+                    R"(","is_read":false,"is_saved":false})");
+    });
+    relayed(request_of("GET", "/v1/items/1"));
+    relayed(request_of("GET", "/v1/items/2"));
+    relayed(request_of("GET", "/v1/items?is_read=unread"));
+    relayed(request_of("GET", "/v1/items?limit=20"));
+    stop_service();
+
+    relayed(request_of("PATCH", "/v1/items/2", R"({"is_saved":true})"));
+    relayed(request_of("GET", "/v1/items/1"));
+    relayed(request_of("PATCH", "/v1/items", R"({"action":"mark_unread","item_ids":["2"]})"));
+    // Opened again, in the list's pane and on its own route: still one mark.
+    relayed(request_of("GET", "/v1/items/1"));
+    relayed(request_of("GET", "/v1/items/1"));
+
+    // The kept lists show it read: gone from the unread one, read in the other.
+    const Json unread = Json::parse(relayed(request_of("GET", "/v1/items?is_read=unread")).body);
+    ASSERT_EQ(unread.at("data").size(), 1U);
+    EXPECT_EQ(unread.at("data").at(0).at("id"), "2");
+    EXPECT_EQ(unread.at("pagination").at("total"), 1);
+    const Json all = Json::parse(relayed(request_of("GET", "/v1/items?limit=20")).body);
+    EXPECT_EQ(all.at("data").at(0).at("is_read"), true);
+
+    // The service still holds it unread, so the mark goes, in the order the changes were made.
+    start_service([](const SeenRequest& request) {
+        const auto json = [](std::string body) {
+            return CannedAnswer{200, {{"Content-Type", "application/json"}}, std::move(body)};
+        };
+        if (request.method == "PATCH") {
+            return json("{}");
+        }
+        return json(R"({"id":"1","is_read":false,"is_saved":false})");
+    });
+    const ReplayReport report = service_back();
+    EXPECT_EQ(report.applied, 3);
+    EXPECT_TRUE(report.refused.empty());
+    std::vector<std::pair<std::string, std::string>> patches;
+    for (const auto& seen : m_service->requests()) {
+        if (seen.method == "PATCH") {
+            patches.emplace_back(seen.target, seen.body);
+        }
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"/v1/items/2", R"({"is_saved":true})"},
+        {"/v1/items/1", R"({"is_read":true})"},
+        {"/v1/items", R"({"action":"mark_unread","item_ids":["2"]})"},
+    };
+    EXPECT_EQ(patches, expected);
+    EXPECT_EQ(service_back().applied, 0);
+}
+
 TEST_F(OfflineRelayTest, TriesAgainByItselfAfterTheServiceTurnedTheReplayAway) {
     stop_service();
     relayed(request_of("PATCH", "/v1/items/7", R"({"is_saved":true})"));

@@ -391,6 +391,31 @@ std::optional<Json> change_kept_items(OfflineStore& store, const std::string& ac
     return std::nullopt;
 }
 
+// Opening an article reads it: the service marks it read as it answers. Offline the kept copy
+// answers instead, so its mark is queued like a change the user made, in the order made, and the
+// kept copy (and every kept list) shows it read. A kept item already read, found beyond the
+// library (no read state of the user's), or not an item record needs nothing.
+void mark_opened_read(OfflineStore& store, const std::string& account, const std::string& path,
+                      KeptAnswer& kept) {
+    Json item = Json::parse(kept.body, nullptr, false);
+    if (!item.is_object() || item.value("is_read", Json()) != false ||
+        item.value("is_global", Json()) == true) {
+        return;
+    }
+    static const Json kMark = {{"is_read", true}};
+    static const Json kUnread = {{"is_read", false}};
+    auto queued = store.queue_change(account, "PATCH", path, kMark.dump(), kUnread.dump());
+    if (!queued) {
+        log_error(LogModule::bridge, "offline: queue read mark: " + queued.error());
+        return;
+    }
+    apply_item_change(item, kMark);
+    kept.body = item.dump();
+    if (auto stored = store.keep(account, keep_key("GET", path), kept); !stored) {
+        log_error(LogModule::bridge, "offline: keep read item: " + stored.error());
+    }
+}
+
 ApiResponse queued_answer(OfflineStore& store, const std::string& account,
                           const ApiRequest& request) {
     const std::optional<Json> item = change_kept_items(store, account, request);
@@ -480,6 +505,9 @@ ApiResponse OfflineRelay::answer_offline(OfflineStore& store, const std::string&
         log_error(LogModule::api, "offline: read: " + found.error());
     } else if (found.value()) {
         KeptAnswer& kept = *found.value();
+        if (request.method == "GET" && single_item(request.path)) {
+            mark_opened_read(store, account, request.path, kept);
+        }
         ApiResponse response;
         response.status = kept.status;
         response.content_type = std::move(kept.content_type);
