@@ -51,6 +51,18 @@ describe("useItem", () => {
     expect(fetcher).toHaveBeenCalledTimes(1);
   });
 
+  it("asks for the record at once, without waiting for a frame, while the list's copy shows", () => {
+    const frame = vi.spyOn(window, "requestAnimationFrame").mockImplementation(() => 0);
+    try {
+      const { fetcher, wrapper } = setup();
+      const { result } = renderHook(() => useItem("a1", listCopy), { wrapper });
+      expect(result.current.data).toBe(listCopy);
+      expect(fetcher).toHaveBeenCalledTimes(1);
+    } finally {
+      frame.mockRestore();
+    }
+  });
+
   it("keeps the failure visible when the record cannot be fetched", async () => {
     const { fetcher, answer, wrapper } = setup();
     const { result } = renderHook(() => useItem("a1", listCopy), { wrapper });

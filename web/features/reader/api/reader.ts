@@ -19,9 +19,12 @@ const NO_RETRY = { shouldRetryOnError: false } as const;
  * it so the text paints at once; the fetch still runs and replaces it.
  */
 export function useItem(id: string | null, listCopy?: Item) {
-  const answer = useSWR<Item>(id ? itemKey(id) : null, { ...NO_RETRY, fallbackData: listCopy });
-  // SWR hands back the fallback itself until something is cached under the key.
-  return { ...answer, partial: listCopy !== undefined && answer.data === listCopy };
+  // The list's copy is laid over the answer here rather than handed to the
+  // cache as its fallback: with data in hand the cache waits a frame before it
+  // fetches, and the text the reader is waiting for would wait with it.
+  const answer = useSWR<Item>(id ? itemKey(id) : null, NO_RETRY);
+  const partial = answer.data === undefined && listCopy !== undefined;
+  return { ...answer, data: answer.data ?? listCopy, partial };
 }
 
 export function translationKey(id: string, target: string) {
