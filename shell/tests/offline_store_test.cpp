@@ -40,7 +40,8 @@ bool is_kept(OfflineStore& store, const std::string& key) {
     return found && found.value().has_value();
 }
 
-// One step of an eviction case: keep `key` with a body of `bytes` bytes, or read it (bytes 0).
+// One step of an eviction case: keep `key` with a body of `bytes` bytes, or read it (bytes 0); an
+// empty key closes the store and opens it again, as the program ending and starting does.
 struct Step {
     std::string key;
     std::size_t bytes;
@@ -74,6 +75,16 @@ TEST(OfflineStore, EvictsLeastRecentlyReadFirst) {
          {{"a", 100}, {"b", 100}, {"c", 100}, {"d", 250}},
          {"d"},
          {"a", "b", "c"}},
+        {"reads count in the order they were made",
+         302,
+         {{"a", 100}, {"b", 100}, {"b", 0}, {"a", 0}, {"c", 100}},
+         {"a", "c"},
+         {"b"}},
+        {"a read still counts after the program started again",
+         302,
+         {{"a", 100}, {"b", 100}, {"a", 0}, {"", 0}, {"c", 100}},
+         {"a", "c"},
+         {"b"}},
         {"an answer larger than the limit is not kept and drops its older version",
          150,
          {{"a", 100}, {"b", 10}, {"a", 200}},
@@ -86,7 +97,11 @@ TEST(OfflineStore, EvictsLeastRecentlyReadFirst) {
         auto store = open_store(dir.path(), c.limit);
         ASSERT_NE(store, nullptr);
         for (const auto& step : c.steps) {
-            if (step.bytes == 0) {
+            if (step.key.empty()) {
+                store.reset();
+                store = open_store(dir.path(), c.limit);
+                ASSERT_NE(store, nullptr);
+            } else if (step.bytes == 0) {
                 ASSERT_TRUE(is_kept(*store, step.key));
             } else {
                 auto kept = store->keep(kAccount, step.key, answer_of(step.bytes));
@@ -118,6 +133,20 @@ TEST(OfflineStore, ALowerLimitEvictsAtOnce) {
     EXPECT_FALSE(is_kept(*store, "a"));
     EXPECT_FALSE(is_kept(*store, "b"));
     EXPECT_TRUE(is_kept(*store, "c"));
+}
+
+TEST(OfflineStore, ALowerLimitGoesByTheReadsSinceTheLastKeep) {
+    TempDir dir;
+    auto store = open_store(dir.path());
+    ASSERT_NE(store, nullptr);
+    for (const char* key : {"a", "b", "c"}) {
+        ASSERT_TRUE(store->keep(kAccount, key, answer_of(100)));
+    }
+    ASSERT_TRUE(is_kept(*store, "a"));
+    ASSERT_TRUE(store->set_max_bytes(101));
+    EXPECT_FALSE(is_kept(*store, "b"));
+    EXPECT_FALSE(is_kept(*store, "c"));
+    EXPECT_TRUE(is_kept(*store, "a"));
 }
 
 TEST(OfflineStore, GivesBackWhatWasKeptOnlyToTheSameAccount) {
