@@ -1,8 +1,9 @@
 // What the desktop shell keeps on this computer for reading offline, as the
 // page sees it. The shell answers a read it kept (or could not keep) itself
 // when the service cannot be reached, and marks the answer with a header; it
-// queues the changes of the kinds it keeps, sends them when the service is
-// back and reports the outcome with the event "offline-changes".
+// queues the changes of the kinds it keeps (an unread article it answers is
+// marked read there, as the service marks it when online), sends them when
+// the service is back and reports the outcome with the event "offline-changes".
 
 import { toast } from "@/lib/toast";
 import { invoke, isInShell, listenUntilCleanup } from "../shell/bridge";
