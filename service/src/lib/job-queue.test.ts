@@ -107,3 +107,26 @@ describe.each(implementations)("the job queue %s", (_, make) => {
     }
   });
 });
+
+describe.runIf(inject("postgresAdminUrl"))("the shared job queue's start", () => {
+  it("lets instances starting together on a new database register the same kinds of job", async () => {
+    const dir = mkdtempSync(join(tmpdir(), "tarvine-jobs-test-"));
+    const database = await freshDatabase(dir);
+    if (database.target.kind !== "postgres") throw new Error("expected a PostgreSQL database");
+    const url = database.target.url;
+    const queues = await Promise.all([1, 2, 3].map(() => PostgresJobQueue.open({ url, pollMs: 100 })));
+    try {
+      // What three instances do right after opening the queue: each kind makes its queue and its
+      // queue of failures, all instances at once.
+      const kinds = ["refresh", "import", "delivery", "narration", "translation", "grouping"];
+      const registered = await Promise.allSettled(queues.flatMap((queue) => kinds.map((kind) => queue.work(kind, async () => {}))));
+      expect(registered.filter((r) => r.status === "rejected")).toEqual([]);
+      const id = await queues[0].send("narration", {});
+      expect(id).toEqual(expect.any(String));
+    } finally {
+      for (const queue of queues) await queue.stop();
+      await database.drop();
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});

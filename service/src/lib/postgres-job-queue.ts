@@ -1,3 +1,4 @@
+import pg from "pg";
 import PgBoss from "pg-boss";
 import { failureReason, type JobHandler, type JobQueue, type SendOptions, type WorkOptions } from "./job-queue.js";
 import { errorText, logger } from "./logger.js";
@@ -88,10 +89,7 @@ export class PostgresJobQueue implements JobQueue {
       expireInSeconds: this.opts.leaseSeconds ?? opts.expireInSeconds ?? 15 * 60,
       deadLetter: deadLetterOf(name),
     };
-    await this.boss.createQueue(deadLetterOf(name), { name: deadLetterOf(name) });
-    // Creating is a no-op for a queue that exists; its settings follow this version of the code.
-    await this.boss.createQueue(name, settings);
-    await this.boss.updateQueue(name, settings);
+    await this.makeQueue(settings);
     const giveUp = opts.onGiveUp;
     this.start(name, handler as JobHandler<unknown>, opts.concurrency ?? 1, settings.expireInSeconds!);
     // Every instance reports failures: the dead-letter job goes to whichever takes it.
@@ -105,6 +103,26 @@ export class PostgresJobQueue implements JobQueue {
       1,
       60,
     );
+  }
+
+  /**
+   * Makes the kind's queue and its queue of failures. pg-boss makes a queue's tables in statements
+   * that deadlock when two sessions make queues at once, as instances starting together do; so
+   * queues are made by one session at a time across the database, under a lock held by a
+   * connection of its own (ending it releases the lock, whatever happened meanwhile).
+   */
+  private async makeQueue(settings: PgBoss.Queue) {
+    const lock = new pg.Client({ connectionString: this.opts.url });
+    await lock.connect();
+    try {
+      await lock.query("select pg_advisory_lock(hashtext('tarvine job queues'))");
+      await this.boss.createQueue(deadLetterOf(settings.name), { name: deadLetterOf(settings.name) });
+      // Creating is a no-op for a queue that exists; its settings follow this version of the code.
+      await this.boss.createQueue(settings.name, settings);
+      await this.boss.updateQueue(settings.name, settings);
+    } finally {
+      await lock.end();
+    }
   }
 
   async send<T>(name: string, data: T, opts: SendOptions = {}): Promise<string | null> {
