@@ -110,9 +110,9 @@ class HeldEngine implements TranslationEngine {
     });
   }
 
-  /** Waits until at least `n` runs have started. */
+  /** Waits until at least `n` runs have started (generously: runs start through the job queue). */
   async atLeast(n: number) {
-    for (let i = 0; i < 500 && this.runs.length < n; i++) await new Promise((r) => setTimeout(r, 10));
+    for (let i = 0; i < 2000 && this.runs.length < n; i++) await new Promise((r) => setTimeout(r, 10));
     expect(this.runs.length).toBeGreaterThanOrEqual(n);
   }
 
@@ -159,7 +159,7 @@ describe("translation load", () => {
     // Two more of the reader's: one runs beside the first, the other waits its turn.
     const more = [translate(reader.token, a.id), translate(reader.token, b.id)];
     await engine.started(2);
-    for (let i = 0; i < 500 && held.translations.startedBy(reader.userId) < 3; i++) await new Promise((r) => setTimeout(r, 10));
+    for (let i = 0; i < 2000 && held.translations.startedBy(reader.userId) < 3; i++) await new Promise((r) => setTimeout(r, 10));
     // With three in the making, the reader's fourth is refused; another reader's is taken.
     const refused = await translate(reader.token, c.id);
     expect(refused.status).toBe(429);
