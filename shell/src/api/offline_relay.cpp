@@ -406,13 +406,13 @@ void mark_opened_read(OfflineStore& store, const std::string& account, const std
     static const Json kUnread = {{"is_read", false}};
     auto queued = store.queue_change(account, "PATCH", path, kMark.dump(), kUnread.dump());
     if (!queued) {
-        log_error(LogModule::bridge, "offline: queue read mark: " + queued.error());
+        log_error(LogModule::api, "offline: queue read mark: " + queued.error());
         return;
     }
     apply_item_change(item, kMark);
     kept.body = item.dump();
     if (auto stored = store.keep(account, keep_key("GET", path), kept); !stored) {
-        log_error(LogModule::bridge, "offline: keep read item: " + stored.error());
+        log_error(LogModule::api, "offline: keep read item: " + stored.error());
     }
 }
 
