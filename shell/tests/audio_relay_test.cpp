@@ -11,6 +11,7 @@
 
 #include "support/bridge_temp_dir.hpp"
 #include "support/fixture_bundle.hpp"
+#include "support/image_key.hpp"
 #include "support/relay_client.hpp"
 #include "tarvine/image_relays/audio_relay.hpp"
 #include "tarvine/image_relays/byte_range.hpp"
@@ -20,6 +21,8 @@
 
 namespace tarvine {
 namespace {
+
+using test::base64url;
 
 using test::FullReply;
 using test::RelayClient;
@@ -56,26 +59,6 @@ TEST(ByteRange, ReadsOneRangeAgainstTheBodysSize) {
         EXPECT_EQ(answer.last, c.expected.last);
     }
     EXPECT_EQ(byte_range_of("bytes=0-", 0).kind, Kind::unsatisfiable);
-}
-
-std::string base64url(std::string_view bytes) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    std::uint32_t accumulator = 0;
-    int bits = 0;
-    for (const char c : bytes) {
-        accumulator = (accumulator << 8) | static_cast<unsigned char>(c);
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out.push_back(kAlphabet[(accumulator >> bits) & 0x3F]);
-        }
-    }
-    if (bits > 0) {
-        out.push_back(kAlphabet[(accumulator << (6 - bits)) & 0x3F]);
-    }
-    return out;
 }
 
 constexpr std::string_view kEpisode = "https://cdn.example/show/ep1.mp3";

@@ -21,6 +21,7 @@
 
 #include "support/bridge_temp_dir.hpp"
 #include "support/fixture_bundle.hpp"
+#include "support/image_key.hpp"
 #include "support/relay_client.hpp"
 #include "support/test_server.hpp"
 #include "tarvine/offline/offline_store.hpp"
@@ -31,6 +32,8 @@
 namespace tarvine {
 namespace {
 
+using test::base64url;
+
 namespace net = boost::asio;
 using Address = net::ip::address;
 using test::CannedAnswer;
@@ -39,26 +42,6 @@ using test::RelayClient;
 using test::TestServer;
 
 constexpr std::string_view kPicture = "\x89PNG-kept-picture";
-
-std::string base64url(std::string_view bytes) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    std::uint32_t accumulator = 0;
-    int bits = 0;
-    for (const char c : bytes) {
-        accumulator = (accumulator << 8) | static_cast<unsigned char>(c);
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out.push_back(kAlphabet[(accumulator >> bits) & 0x3F]);
-        }
-    }
-    if (bits > 0) {
-        out.push_back(kAlphabet[(accumulator << (6 - bits)) & 0x3F]);
-    }
-    return out;
-}
 
 // How the picture's origin is (or is not) reached for the next request.
 enum class Origin { Up, NoAddress, Refusing, Failing, Blocked, Silent };

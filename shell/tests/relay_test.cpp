@@ -24,11 +24,14 @@
 #include "tarvine/image_relays/image_address.hpp"
 #include "tarvine/image_relays/relays.hpp"
 #include "support/fixture_bundle.hpp"
+#include "support/image_key.hpp"
 #include "support/relay_client.hpp"
 #include "support/test_server.hpp"
 
 namespace tarvine {
 namespace {
+
+using test::base64url;
 
 namespace net = boost::asio;
 using Address = net::ip::address;
@@ -47,27 +50,6 @@ CannedAnswer reply(unsigned status, test::HeaderFields headers, std::string body
 }
 
 const std::string kCacheControl = "public, max-age=31536000, immutable";
-
-// An encoder written independently of the relay's decoder: RFC 4648 section 5, no padding.
-std::string base64url(std::string_view bytes) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    std::uint32_t accumulator = 0;
-    int bits = 0;
-    for (const char c : bytes) {
-        accumulator = (accumulator << 8) | static_cast<unsigned char>(c);
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out.push_back(kAlphabet[(accumulator >> bits) & 0x3F]);
-        }
-    }
-    if (bits > 0) {
-        out.push_back(kAlphabet[(accumulator << (6 - bits)) & 0x3F]);
-    }
-    return out;
-}
 
 std::string image_path(std::string_view address) {
     return "/_image/" + base64url(address);

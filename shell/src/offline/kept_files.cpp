@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "private_files.hpp"
 #include "sqlite.hpp"
 #include "tarvine/offline/offline_store.hpp"
 
@@ -24,14 +25,8 @@ constexpr auto kAbandonedAfter = std::chrono::hours(24);
 
 Result<fs::path> OfflineStore::files_dir() {
     fs::path dir = m_file.parent_path() / kFilesDirName;
-    std::error_code error;
-    fs::create_directories(dir, error);
-    if (error) {
-        return Error{"create " + dir.string() + ": " + error.message()};
-    }
-    if (::chmod(dir.c_str(), 0700) != 0) {
-        return Error{"chmod " + dir.string() + ": " + std::generic_category().message(errno)};
-    }
+    auto made = offline_files::make_private_dir(dir);
+    TARVINE_TRY(made);
     return dir;
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "private_files.hpp"
 #include "sqlite.hpp"
 #include "tarvine/util/xdg_paths.hpp"
 
@@ -71,35 +72,6 @@ Result<Unit> tune(sqlite::Database& db) {
 // order of eviction is exactly the order of use, whatever the wall clock does.
 constexpr const char* kNextTouch = "(SELECT coalesce(max(touched), 0) + 1 FROM answers)";
 
-Result<Unit> make_private_dir(const fs::path& dir) {
-    std::error_code error;
-    fs::create_directories(dir, error);
-    if (error) {
-        return Error{"create " + dir.string() + ": " + error.message()};
-    }
-    if (::chmod(dir.c_str(), 0700) != 0) {
-        return Error{"chmod " + dir.string() + ": " + std::generic_category().message(errno)};
-    }
-    return Unit{};
-}
-
-// The file exists owner-only before SQLite opens it, and SQLite gives its journal the same mode.
-Result<Unit> make_private_file(const fs::path& file) {
-    const int fd =
-        ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        return Error{"create " + file.string() + ": " + std::generic_category().message(errno)};
-    }
-    const int changed = ::fchmod(fd, S_IRUSR | S_IWUSR);
-    const int saved_errno = errno;
-    ::close(fd);
-    if (changed != 0) {
-        return Error{"chmod " + file.string() + ": " +
-                     std::generic_category().message(saved_errno)};
-    }
-    return Unit{};
-}
-
 Result<sqlite::Statement> prepare(sqlite::Database& db, std::string_view sql) {
     return sqlite::Statement::prepare(db, sql);
 }
@@ -155,10 +127,10 @@ OfflineStore::~OfflineStore() {
 
 Result<std::unique_ptr<OfflineStore>> OfflineStore::open(fs::path dir,
                                                          OfflineStoreSettings settings) {
-    auto made_dir = make_private_dir(dir);
+    auto made_dir = offline_files::make_private_dir(dir);
     TARVINE_TRY(made_dir);
     fs::path file = dir / kStoreFileName;
-    auto made_file = make_private_file(file);
+    auto made_file = offline_files::make_private_file(file);
     TARVINE_TRY(made_file);
     std::unique_ptr<OfflineStore> store(new OfflineStore(std::move(file), std::move(settings)));
     auto db = store->m_connections->take();
