@@ -32,8 +32,8 @@ section "loopback server: tarvine-serve vs nginx"
 section "image relay: streaming through the relay vs a direct download"
 "$here/relay/run.sh" "$build" "${BENCH_RELAY_RUNS:-5}"
 
-section "bridge: api_request vs a plain libcurl GET"
-"$build/shell/src/api/tarvine-bench-bridge"
+section "api_request vs a plain libcurl GET"
+"$build/shell/src/api/tarvine-bench-api-request"
 
 section "desktop program: first paint, memory, idle CPU vs Chromium app mode and a plain GTK window"
 "$here/startup/run.sh" "$build"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tarvine/api/api_commands.hpp"
-#include "support/bridge_temp_dir.hpp"
+#include "support/temp_dir.hpp"
 #include "support/test_server.hpp"
 
 namespace tarvine {

@@ -6,7 +6,7 @@
 
 #include "tarvine/util/build_config.hpp"
 #include "tarvine/api/api_relay.hpp"
-#include "support/bridge_temp_dir.hpp"
+#include "support/temp_dir.hpp"
 #include "support/test_server.hpp"
 
 namespace tarvine {

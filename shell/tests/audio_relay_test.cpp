@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/bridge_temp_dir.hpp"
+#include "support/temp_dir.hpp"
 #include "support/fixture_bundle.hpp"
 #include "support/image_key.hpp"
 #include "support/relay_client.hpp"

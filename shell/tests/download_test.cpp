@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "tarvine/api/download.hpp"
-#include "support/bridge_temp_dir.hpp"
+#include "support/temp_dir.hpp"
 #include "support/test_server.hpp"
 
 namespace tarvine {

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/bridge_temp_dir.hpp"
+#include "support/temp_dir.hpp"
 #include "support/scripted_api.hpp"
 #include "tarvine/api/offline_relay.hpp"
 #include "tarvine/image_relays/audio_relay.hpp"

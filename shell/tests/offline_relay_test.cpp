@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/bridge_temp_dir.hpp"
+#include "support/temp_dir.hpp"
 #include "support/test_server.hpp"
 
 namespace tarvine {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/bridge_temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tarvine {
 namespace {

@@ -19,7 +19,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
-#include "support/bridge_temp_dir.hpp"
+#include "support/temp_dir.hpp"
 #include "support/fixture_bundle.hpp"
 #include "support/image_key.hpp"
 #include "support/relay_client.hpp"

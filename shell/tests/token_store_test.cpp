@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "tarvine/api/token_store.hpp"
-#include "support/bridge_temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tarvine {
 namespace {

@@ -3,7 +3,7 @@
 // encoding. Every measurement runs in a child process of its own, so its peak memory (maximum
 // resident set) is its own; the loopback server is another child, ended by its pid.
 //
-// Usage: tarvine-bench-bridge [iterations-scale]   (default 1; 0.1 for a quick look)
+// Usage: tarvine-bench-api-request [iterations-scale]   (default 1; 0.1 for a quick look)
 
 #include <algorithm>
 #include <chrono>
