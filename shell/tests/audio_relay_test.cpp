@@ -13,6 +13,7 @@
 #include "support/fixture_bundle.hpp"
 #include "support/image_key.hpp"
 #include "support/relay_client.hpp"
+#include "support/relay_server.hpp"
 #include "tarvine/image_relays/audio_relay.hpp"
 #include "tarvine/image_relays/byte_range.hpp"
 #include "tarvine/image_relays/relays.hpp"
@@ -89,15 +90,7 @@ class KeptAudio : public testing::Test {
             std::lock_guard lock(m_lock);
             return m_account;
         };
-        LocalServerOptions server;
-        server.store = &bundles::test_bundle();
-        server.sources = test::fixture_sources();
-        server.relays = make_relay_handlers(m_runtime, std::move(options));
-        testing::internal::CaptureStderr();
-        auto bound = start_local_server(m_runtime, 0, std::move(server));
-        testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(bound.ok());
-        m_port = bound.ok() ? bound.value() : 0;
+        m_port = test::start_relay_server(m_runtime, std::move(options));
     }
 
     FullReply get(std::string_view address,

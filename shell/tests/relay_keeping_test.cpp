@@ -23,6 +23,7 @@
 #include "support/fixture_bundle.hpp"
 #include "support/image_key.hpp"
 #include "support/relay_client.hpp"
+#include "support/relay_server.hpp"
 #include "support/test_server.hpp"
 #include "tarvine/offline/offline_store.hpp"
 #include "tarvine/image_relays/address_policy.hpp"
@@ -130,15 +131,7 @@ class KeptImages : public testing::Test {
         options.keeping.max_image_bytes = 32;
         options.connect_timeout = std::chrono::milliseconds(300);
 
-        LocalServerOptions server;
-        server.store = &bundles::test_bundle();
-        server.sources = test::fixture_sources();
-        server.relays = make_relay_handlers(m_runtime, std::move(options));
-        testing::internal::CaptureStderr();
-        auto bound = start_local_server(m_runtime, 0, std::move(server));
-        testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(bound.ok());
-        m_port = bound.ok() ? bound.value() : 0;
+        m_port = test::start_relay_server(m_runtime, std::move(options));
     }
 
     std::string url(std::string_view path) const {
